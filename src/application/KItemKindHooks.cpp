@@ -8,6 +8,7 @@
 #include "equations/KFitGuru.h"
 #include "equations/KFitWizard.h"
 #include "equations/ploteq/CFuncPropSheet.h"
+#include "equations/ploteq/KFunctionEntry.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
 #include "graph/KGallery.h"
 #include "graph/KPageTemplateHooks.h"
@@ -17,6 +18,7 @@
 #include "macro/KMacroDocItemView.h"
 #include "macro/KPreferenceMacroDlg.h"
 #include "macro/MacroCommands.h"
+#include "mainframe/KMainFrame.h"
 #include "mainframe/KPreferencePages.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KRQVNotebookDoc.h"
@@ -115,6 +117,23 @@ void InstallItemKindHooks(KNotebookApp* app) {
   SetFitGraphBuilder(TheRegressionGraphBuilder());
   static FunctionGraphBuilder functionGraphs;
   SetFunctionGraphBuilder(&functionGraphs);
+  // Plot Equation and Quick Transform show the main window's Functions bar
+  // and open the program's help.
+  function_entry::Hooks& functions = function_entry::GetHooks();
+  functions.showFunctionBar = [](POINT at) {
+    if (KMainFrame* frame = FindMainFrame()) frame->ShowFunctionBar(at);
+  };
+  functions.hideFunctionBar = [] {
+    if (KMainFrame* frame = FindMainFrame()) frame->HideFunctionBar();
+  };
+  functions.isFunctionBarVisible = [] {
+    KMainFrame* frame = FindMainFrame();
+    return frame && frame->IsFunctionBarVisible();
+  };
+  functions.showHelp = [app](int topic) {
+    const int id = app->GetHelpContextId(topic);
+    if (id != -2) app->WinHelp(static_cast<DWORD_PTR>(id), HELP_CONTEXT);
+  };
   InstallColumnWizards();
   SetWizardHelpLookup([](int topic) {
     KNotebookApp* notebookApp = GetNotebookApp();

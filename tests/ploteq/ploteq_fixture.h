@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "equations/KFitDocItem.h"
+#include "equations/ploteq/KFunctionEntry.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
 #include "foundation/KDataTable.h"
 #include "foundation/KWorksheetDataTable.h"
@@ -41,6 +43,26 @@ class Builder : public KFunctionGraphBuilder {
   }
   int builds = 0;
   KFunctionGraphRequest last;
+};
+
+// Stands in for the main window's Functions bar and the program's help:
+// what the function dialogs asked of them. Installed for its lifetime.
+class BarAndHelp {
+ public:
+  BarAndHelp() {
+    function_entry::Hooks& h = function_entry::GetHooks();
+    h.showFunctionBar = [this](POINT at) { shown = true, where = at, ++shows; };
+    h.hideFunctionBar = [this] { shown = false; };
+    h.isFunctionBarVisible = [this] { return shown; };
+    h.setFunctionBarMode = [this](int m) { mode = m; };
+    h.showHelp = [this](int topic) { topics.push_back(topic); };
+  }
+  ~BarAndHelp() { function_entry::GetHooks() = {}; }
+  bool shown = false;
+  int shows = 0;
+  int mode = -1;
+  POINT where{};
+  std::vector<int> topics;
 };
 
 class PlotTest : public worksheet_test::WorksheetItemTest {

@@ -114,4 +114,39 @@ TEST_F(QuickTransform, PaletteFunctionsGoWhereTheFocusWas) {
   EXPECT_FALSE(function_entry::InsertPaletteFunction("abs"));
 }
 
+// With the program's Functions bar and help: the bar shows by the dialog
+// when it opens, the side with the focus sets its functions (only "col",
+// "cell" and "block" for the left side), the palette button hides and shows
+// it, Help asks topic 39 (the Trig Units dialog 40), and closing hides it.
+TEST_F(QuickTransform, FunctionsBarFollowsTheDialog) {
+  ploteq_test::BarAndHelp bar;
+  CQuickTransforms* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND window = dialog->GetSafeHwnd();
+  EXPECT_TRUE(bar.shown);
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  EXPECT_EQ(bar.where.x, r.left);
+  EXPECT_EQ(bar.where.y, r.bottom);
+  ::SetFocus(::GetWindow(::GetDlgItem(window, CQuickTransforms::kLeft), GW_CHILD));
+  EXPECT_EQ(bar.mode, 1);
+  ::SetFocus(::GetWindow(::GetDlgItem(window, CQuickTransforms::kRight), GW_CHILD));
+  EXPECT_EQ(bar.mode, 0);
+  auto press = [&](int id) {
+    ::SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(window, id)));
+  };
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(window, CQuickTransforms::kPalette)));
+  press(CQuickTransforms::kPalette);
+  EXPECT_FALSE(bar.shown);
+  press(CQuickTransforms::kPalette);
+  EXPECT_TRUE(bar.shown);
+  EXPECT_EQ(bar.mode, 0);
+  press(CQuickTransforms::kHelp);
+  driver_.Dialog("Trig Units").Press(57670).Press(IDCANCEL);
+  press(CQuickTransforms::kTrigUnits);
+  EXPECT_EQ(bar.topics, (std::vector<int>{39, 40}));
+  dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(bar.shown);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // points, an empty right-hand side is refused with its message alone, and
 // the Solve page evaluates and solves the equation typed on the Equation
 // page.
+#include "equations/KFitGuru.h"
 #include "equations/KRootFinder.h"
 #include "equations/ploteq/CFuncPropSheet.h"
 #include "equations/ploteq/KFunctionEntry.h"
@@ -189,6 +190,145 @@ TEST_F(Sheet, ClosingTheWorksheetWithTheMadePageClosesTheSheet) {
   worksheet_->Close(FALSE);
   EXPECT_EQ(CFuncPropSheet::Current(), nullptr);
   EXPECT_TRUE(IsNoWizardOpen());
+}
+
+}  // namespace
+
+namespace {
+
+std::string ListRow(HWND list, int row) {
+  char text[128] = {};
+  ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// The Options page's column list: a worksheet click assigns the clicked
+// column to the selected row, the combo offers "First Empty" and the
+// columns the rows name, and Plot writes into the columns the rows say.
+TEST_F(Sheet, OptionsPageSendsThePointsToTheChosenColumns) {
+  Type(1383, "2*x");
+  sheet_->SetActivePage(1);
+  HWND list = ::GetDlgItem(Page(), KFuncOptionsPage::kColumnList);
+  HWND combo = ::GetDlgItem(Page(), KFuncOptionsPage::kColumns);
+  ASSERT_EQ(::SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(ListRow(list, 0), "x column: First Empty");
+  EXPECT_EQ(ListRow(list, 1), "y column: First Empty");
+  EXPECT_EQ(::SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
+  ::SetFocus(list);
+  // Palette functions do not go into the list.
+  EXPECT_FALSE(function_entry::InsertPaletteFunction("abs"));
+  EXPECT_TRUE(function_entry::InsertWorksheetReference(table_, {3, 0, 3, 0}));
+  EXPECT_TRUE(function_entry::InsertWorksheetReference(table_, {5, 0, 5, 9}));
+  EXPECT_EQ(ListRow(list, 0), "x column: Column 4");
+  EXPECT_EQ(ListRow(list, 1), "y column: Column 6");
+  EXPECT_EQ(::SendMessageA(list, LB_GETCURSEL, 0, 0), 1);  // stays on the last row
+  ::SendMessageA(Page(), WM_COMMAND, MAKEWPARAM(KFuncOptionsPage::kColumns, CBN_DROPDOWN), reinterpret_cast<LPARAM>(combo));
+  ASSERT_EQ(::SendMessageA(combo, CB_GETCOUNT, 0, 0), 3);
+  const LRESULT firstEmpty = ::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>("First Empty"));
+  ASSERT_GE(firstEmpty, 0);
+  ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(firstEmpty), 0);
+  ::SendMessageA(Page(), WM_COMMAND, MAKEWPARAM(KFuncOptionsPage::kColumns, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  EXPECT_EQ(ListRow(list, 1), "y column: First Empty");
+  Press(IDOK);
+  // x in column 4; f in the first empty column after it.
+  EXPECT_DOUBLE_EQ(Cell(4, 3), 0.2);
+  EXPECT_DOUBLE_EQ(Cell(4, 4), 0.4);
+  EXPECT_TRUE(std::isnan(Cell(4, 0)));
+  EXPECT_EQ(sheet_->Model().XColumn, 3u);
+  EXPECT_EQ(sheet_->Model().ZColumn, KFunctionPlotObj::kFirstEmpty);
+  // A surface has three rows, the function's named "z column".
+  sheet_->SetActivePage(0);
+  PressOnPage(1318);
+  sheet_->SetActivePage(1);
+  ASSERT_EQ(::SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(ListRow(list, 1), "y column: First Empty");
+  EXPECT_EQ(ListRow(list, 2), "z column: First Empty");
+}
+
+// A library equation with a picture shows it on the Library page in place
+// of "Preview not available".
+TEST_F(Sheet, LibraryPageShowsTheEquationsPicture) {
+  // A two-by-two 8-bit bitmap with two colours.
+  std::vector<BYTE> bmp(14 + 40 + 8 + 8, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, 14 + 40 + 8);
+  put32(14, 40), put32(18, 2), put32(22, 2);
+  bmp[26] = 1, bmp[28] = 8;
+  put32(46, 2);
+  put32(54 + 4, 0x00FF0000);
+  bmp[62] = 1, bmp[67] = 1;
+  KFitDocItem* cubic = sheet_->Model().GetLibrary()->FindEquationItem("Cubic", "Polynomial");
+  ASSERT_NE(cubic, nullptr);
+  cubic->SetPictureBytes(0, bmp);
+  sheet_->SetActivePage(2);
+  auto* library = dynamic_cast<KFitEquationsDlg*>(sheet_->GetActivePage());
+  ASSERT_NE(library, nullptr);
+  HWND categories = ::GetDlgItem(Page(), 1412), names = ::GetDlgItem(Page(), 1411);
+  HWND none = ::GetDlgItem(Page(), 1413);
+  ::SendMessageA(categories, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Polynomial"));
+  ::SendMessageA(Page(), WM_COMMAND, MAKEWPARAM(1412, CBN_SELCHANGE), reinterpret_cast<LPARAM>(categories));
+  const struct {
+    const char* name;
+    bool picture;
+  } cases[] = {{"Cubic", true}, {"Quadratic", false}};
+  for (const auto& c : cases) {
+    ::SendMessageA(names, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(c.name));
+    ::SendMessageA(Page(), WM_COMMAND, MAKEWPARAM(1411, LBN_SELCHANGE), reinterpret_cast<LPARAM>(names));
+    EXPECT_EQ(library->GetPreview() != nullptr, c.picture) << c.name;
+    EXPECT_EQ(::IsWindowVisible(none) != FALSE, !c.picture) << c.name;
+  }
+  // Looking is not choosing: the model keeps its equation.
+  EXPECT_EQ(sheet_->Model().GetEquationName(), "Untitled");
+}
+
+// With the program's Functions bar and help: the palette button shows and
+// hides the bar (every function but "block") by the sheet, Help asks the
+// page's topic, and closing the sheet hides the bar.
+class SheetWithBar : public Sheet {
+ protected:
+  void SetUp() override {
+    bar_ = std::make_unique<ploteq_test::BarAndHelp>();
+    Sheet::SetUp();
+  }
+  void TearDown() override {
+    Sheet::TearDown();
+    bar_.reset();
+  }
+  std::unique_ptr<ploteq_test::BarAndHelp> bar_;
+};
+
+TEST_F(SheetWithBar, PaletteAndHelpButtons) {
+  ploteq_test::BarAndHelp& bar = *bar_;
+  HWND palette = ::GetDlgItem(Page(), 1415);
+  EXPECT_TRUE(::IsWindowEnabled(palette));
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(sheet_->GetSafeHwnd(), CFuncPropSheet::kHelpButton)));
+  PressOnPage(1415);
+  EXPECT_TRUE(bar.shown);
+  EXPECT_EQ(bar.mode, 2);
+  RECT r{};
+  ::GetWindowRect(sheet_->GetSafeHwnd(), &r);
+  EXPECT_EQ(bar.where.x, r.left);
+  EXPECT_EQ(bar.where.y, r.bottom);
+  PressOnPage(1415);
+  EXPECT_FALSE(bar.shown);
+  PressOnPage(1415);
+  for (int page : {0, 1, 2, 3}) {
+    sheet_->SetActivePage(page);
+    Press(CFuncPropSheet::kHelpButton);
+  }
+  EXPECT_EQ(bar.topics, (std::vector<int>{47, 48, 49, 50}));
+  Press(IDCANCEL);
+  EXPECT_FALSE(bar.shown);
+}
+
+TEST_F(Sheet, WithoutTheProgramsBarThePaletteButtonIsGreyed) {
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(Page(), 1415)));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(sheet_->GetSafeHwnd(), CFuncPropSheet::kHelpButton)));
 }
 
 }  // namespace

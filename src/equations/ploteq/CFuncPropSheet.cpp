@@ -1,15 +1,18 @@
 #include "equations/ploteq/CFuncPropSheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "equations/KFitDocItem.h"
 #include "equations/KFitGuru.h"
 #include "equations/KRootFinder.h"
 #include "equations/ploteq/CQuickTransforms.h"
 #include "equations/ploteq/KFunctionEntry.h"
 #include "equations/ploteq/PlotText.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
+#include "foundation/CDIB.h"
 #include "foundation/Settings.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
@@ -62,6 +65,7 @@ BEGIN_MESSAGE_MAP(KFunctionPlotDlg, CPropertyPage)
   ON_CONTROL_RANGE(EN_SETFOCUS, 1216, 1217, &KFunctionPlotDlg::OnEditFocus)
   ON_CONTROL_RANGE(EN_SETFOCUS, 1383, 1383, &KFunctionPlotDlg::OnEditFocus)
   ON_CONTROL_RANGE(EN_SETFOCUS, 1406, 1407, &KFunctionPlotDlg::OnEditFocus)
+  ON_BN_CLICKED(1415, &KFunctionPlotDlg::OnPalette)
 END_MESSAGE_MAP()
 
 namespace {
@@ -231,8 +235,14 @@ void KFunctionPlotDlg::FillControls() {
   const bool locked = m.IsProtectedEquation() != 0;
   for (int id : {1383, 1385, 1386}) ::SendDlgItemMessageA(m_hWnd, id, EM_SETREADONLY, locked || (id == 1386 && !surface), 0);
   for (int id : {1317, 1318}) ::EnableWindow(::GetDlgItem(m_hWnd, id), !locked);
-  // The palette button would show the Functions bar, which is not shown yet.
-  ::EnableWindow(::GetDlgItem(m_hWnd, 1415), FALSE);
+  ::EnableWindow(::GetDlgItem(m_hWnd, 1415), !locked && function_entry::HasFunctionBar());
+}
+
+// Shows the Functions bar (every function but "block") at the sheet's
+// lower-left corner, or hides it; the page keeps the focus.
+void KFunctionPlotDlg::OnPalette() {
+  function_entry::ToggleFunctionBar(m_pSheet->m_hWnd, 2);
+  ::SetFocus(m_hWnd);
 }
 
 void KFunctionPlotDlg::ReadControls() {
@@ -271,6 +281,96 @@ namespace {
 constexpr const char* kUnitNames[3] = {"Radians", "Degrees", "Grads"};
 }
 
+// The output columns' rows: "x column", then "y column" for a surface, then
+// the function's row, named by the next of the three.
+namespace {
+constexpr const char* kRoleNames[3] = {"x column", "y column", "z column"};
+constexpr const char* kFirstEmptyText = "First Empty";
+constexpr WORD kListSetFocus = 4;
+
+std::string ColumnText(uint32_t code) {
+  if (code == KFunctionPlotObj::kFirstEmpty) return kFirstEmptyText;
+  char text[32];
+  std::snprintf(text, sizeof text, "Column %u", code + 1);
+  return text;
+}
+
+std::string ListText(HWND list, int row) {
+  const LRESULT n = ::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+  if (n < 0) return {};
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+std::string AfterRole(const std::string& row) {
+  const size_t at = row.find(": ");
+  return at == std::string::npos ? std::string() : row.substr(at + 2);
+}
+}  // namespace
+
+BEGIN_MESSAGE_MAP(KFuncOptionsPage, CPropertyPage)
+  ON_CBN_DROPDOWN(KFuncOptionsPage::kColumns, &KFuncOptionsPage::OnColumnsDropDown)
+  ON_CBN_SELCHANGE(KFuncOptionsPage::kColumns, &KFuncOptionsPage::OnColumnChosen)
+  ON_CONTROL(kListSetFocus, KFuncOptionsPage::kColumnList, &KFuncOptionsPage::OnColumnListFocus)
+END_MESSAGE_MAP()
+
+void KFuncOptionsPage::FillColumnList() {
+  KFunctionPlotObj& m = *m_pModel;
+  HWND list = ::GetDlgItem(m_hWnd, kColumnList);
+  ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  std::vector<uint32_t> codes{m.XColumn};
+  if (m.Dimension == 2) codes.push_back(m.YColumn);
+  codes.push_back(m.ZColumn);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const std::string row = std::string(kRoleNames[i]) + ": " + ColumnText(codes[i]);
+    const LRESULT at = ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(codes[i]));
+  }
+  ::SendMessageA(list, LB_SETCURSEL, 0, 0);
+  ::SendDlgItemMessageA(m_hWnd, kColumns, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+void KFuncOptionsPage::OnColumnsDropDown() {
+  HWND combo = ::GetDlgItem(m_hWnd, kColumns), list = ::GetDlgItem(m_hWnd, kColumnList);
+  ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  std::vector<std::string> seen{kFirstEmptyText};
+  LRESULT at = ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kFirstEmptyText));
+  ::SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(KFunctionPlotObj::kFirstEmpty));
+  const int rows = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    const std::string text = AfterRole(ListText(list, row));
+    if (text.empty() || std::find(seen.begin(), seen.end(), text) != seen.end()) continue;
+    seen.push_back(text);
+    at = ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(at),
+                   ::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+  }
+}
+
+void KFuncOptionsPage::OnColumnChosen() {
+  HWND combo = ::GetDlgItem(m_hWnd, kColumns), list = ::GetDlgItem(m_hWnd, kColumnList);
+  const LRESULT choice = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  const LRESULT row = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
+  if (choice < 0 || row < 0) return;
+  char chosen[64] = {};
+  ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(choice), reinterpret_cast<LPARAM>(chosen));
+  const LPARAM code = ::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(choice), 0);
+  std::string text = ListText(list, static_cast<int>(row));
+  const size_t at = text.find(": ");
+  text = (at == std::string::npos ? text : text.substr(0, at)) + ": " + chosen;
+  ::SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+  ::SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.c_str()));
+  ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(row), code);
+  ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+  ::SetFocus(list);
+}
+
+// While the list has the focus a worksheet click assigns the clicked
+// column to its selected row.
+void KFuncOptionsPage::OnColumnListFocus() { function_entry::SetActiveListBox(::GetDlgItem(m_hWnd, kColumnList)); }
+
 BOOL KFuncOptionsPage::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   for (const char* name : kUnitNames) SendDlgItemMessageA(m_hWnd, 1393, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
@@ -291,6 +391,7 @@ BOOL KFuncOptionsPage::OnSetActive() {
   CheckDlgButton(1394, m.AddToGraph ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(1395, m.CreateGraph ? BST_CHECKED : BST_UNCHECKED);
   EnableAddToGraph();
+  FillColumnList();
   return CPropertyPage::OnSetActive();
 }
 
@@ -305,6 +406,16 @@ void KFuncOptionsPage::ReadControls() {
   if (units >= 0 && units <= 2) m.TrigUnit = static_cast<LONG>(units);
   m.AddToGraph = IsDlgButtonChecked(1394) ? 1 : 0;
   m.CreateGraph = IsDlgButtonChecked(1395) ? 1 : 0;
+  // Row 0 the first variable, row 1 the second of a surface, the last row
+  // the function.
+  HWND list = ::GetDlgItem(m_hWnd, kColumnList);
+  const int rows = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+  auto code = [&](int row) { return static_cast<uint32_t>(::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(row), 0)); };
+  if (rows >= 2) {
+    m.XColumn = code(0);
+    if (rows >= 3) m.YColumn = code(1);
+    m.ZColumn = code(rows - 1);
+  }
 }
 
 void KFuncOptionsPage::OnPlotted() {
@@ -312,6 +423,8 @@ void KFuncOptionsPage::OnPlotted() {
 }
 
 BEGIN_MESSAGE_MAP(KFitEquationsDlg, CPropertyPage)
+  ON_WM_PAINT()
+  ON_LBN_SELCHANGE(1411, &KFitEquationsDlg::OnName)
   ON_CBN_SELCHANGE(1412, &KFitEquationsDlg::OnCategory)
   ON_BN_CLICKED(1414, &KFitEquationsDlg::OnSelect)
   ON_LBN_DBLCLK(1411, &KFitEquationsDlg::OnSelect)
@@ -344,7 +457,45 @@ BOOL KFitEquationsDlg::OnSetActive() {
   }
   FillNames();
   ::SendDlgItemMessageA(m_hWnd, 1411, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(m_strName.c_str()));
+  ShowPreview(m_strName);
   return CPropertyPage::OnSetActive();
+}
+
+KFitEquationsDlg::~KFitEquationsDlg() = default;
+
+// The preview is looked up without making the equation the model's: only
+// its picture is wanted.
+void KFitEquationsDlg::ShowPreview(const std::string& name) {
+  m_pPreview.reset();
+  KFitEquationLibrary* library = m_pModel->GetLibrary();
+  KFitDocItem* item = library && !name.empty() ? library->FindEquationItem(name, m_strCategory) : nullptr;
+  if (item) {
+    auto picture = std::make_unique<CDIB>();
+    if (item->GetPicture(0, *picture)) m_pPreview = std::move(picture);
+  }
+  if (!m_hWnd) return;
+  ::ShowWindow(::GetDlgItem(m_hWnd, 1413), m_pPreview ? SW_HIDE : SW_SHOW);
+  ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+// The picture stands where "Preview not available" would.
+void KFitEquationsDlg::OnPaint() {
+  CPaintDC dc(this);
+  HWND place = ::GetDlgItem(m_hWnd, 1413);
+  if (!m_pPreview || !place) return;
+  RECT r{};
+  ::GetWindowRect(place, &r);
+  POINT at{r.left, r.top};
+  ::ScreenToClient(m_hWnd, &at);
+  m_pPreview->Draw(dc.m_hDC, at.x, at.y);
+}
+
+void KFitEquationsDlg::OnName() {
+  HWND names = ::GetDlgItem(m_hWnd, 1411);
+  const LRESULT at = ::SendMessageA(names, LB_GETCURSEL, 0, 0);
+  char name[512] = {};
+  if (at >= 0) ::SendMessageA(names, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name));
+  ShowPreview(name);
 }
 
 void KFitEquationsDlg::FillNames() {
@@ -367,6 +518,7 @@ void KFitEquationsDlg::OnCategory() {
   m_strCategory = text;
   FillNames();
   ::SendDlgItemMessageA(m_hWnd, 1411, LB_SETCURSEL, 0, 0);
+  OnName();
 }
 
 void KFitEquationsDlg::OnSelect() {
@@ -629,6 +781,18 @@ BOOL CFuncPropSheet::OnInitDialog() {
                                    p.x - width - 8, p.y, width, height, m_hWnd,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddAs)), AfxGetInstanceHandle(), nullptr);
     if (addAs) ::SendMessageA(addAs, WM_SETFONT, ::SendMessageA(ok, WM_GETFONT, 0, 0), 0);
+    // Help stands at the left, level with the others.
+    RECT tab = {};
+    ::GetWindowRect(GetTabControl(), &tab);
+    POINT left{tab.left, tab.top};
+    ::ScreenToClient(m_hWnd, &left);
+    HWND help = ::CreateWindowExA(0, "Button", "Help", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, left.x, p.y,
+                                  width, height, m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHelpButton)),
+                                  AfxGetInstanceHandle(), nullptr);
+    if (help) {
+      ::SendMessageA(help, WM_SETFONT, ::SendMessageA(ok, WM_GETFONT, 0, 0), 0);
+      ::EnableWindow(help, function_entry::HasHelp());
+    }
   }
   UpdateTitle();
   return TRUE;
@@ -653,6 +817,9 @@ BOOL CFuncPropSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
       case kAddAs:
         OnAddAs();
+        return TRUE;
+      case kHelpButton:
+        OnHelp();
         return TRUE;
       default:
         break;
@@ -696,9 +863,12 @@ void CFuncPropSheet::OnAddAs() {
   if (GetActivePage() == &m_equation) m_equation.FillControls();
 }
 
+void CFuncPropSheet::OnHelp() { function_entry::ShowHelp(kFirstHelpTopic + std::max(0, GetActiveIndex())); }
+
 void CFuncPropSheet::Close() {
   if (m_pPicker && gModelessPicker == m_pPicker.get()) gModelessPicker = nullptr;
   m_pModel->OpenLibrary(nullptr, 0);
+  function_entry::HideFunctionBar();
   function_entry::ForgetActiveEdits(m_hWnd);
   DestroyWindow();
 }

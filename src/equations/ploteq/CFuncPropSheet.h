@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CDIB.h"
 #include "platform/afx/afxdlgs.h"
 
 class KFunctionPlotObj;
@@ -56,22 +57,32 @@ class KFunctionPlotDlg : public KFunctionPlotPage {
   void OnNameChosen();
   void OnDimension(UINT id);
   void OnEditFocus(UINT id);
+  void OnPalette();
   std::vector<Recent> m_recent;
   int m_nSelected = -1;
   CFuncPropSheet* m_pSheet;
 };
 
 class KFuncOptionsPage : public KFunctionPlotPage {
+  DECLARE_MESSAGE_MAP()
+
  public:
   static constexpr UINT IDD = 729;
+  enum ControlId : int { kColumns = 1408, kColumnList = 1409 };
   explicit KFuncOptionsPage(KFunctionPlotObj* model) : KFunctionPlotPage(IDD, model) {}
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   void ReadControls() override;
   void OnPlotted() override;
+  // The columns combo opens: "First Empty" and the columns the rows name.
+  void OnColumnsDropDown();
+  // A column chosen in the combo goes to the selected row.
+  void OnColumnChosen();
 
  private:
   void EnableAddToGraph();
+  void FillColumnList();
+  void OnColumnListFocus();
 };
 
 class KFitEquationsDlg : public KFunctionPlotPage {
@@ -80,15 +91,23 @@ class KFitEquationsDlg : public KFunctionPlotPage {
  public:
   static constexpr UINT IDD = 728;
   KFitEquationsDlg(KFunctionPlotObj* model, CFuncPropSheet* sheet) : KFunctionPlotPage(IDD, model), m_pSheet(sheet) {}
+  ~KFitEquationsDlg() override;
   BOOL OnSetActive() override;
   void OnSelect();
   // The library's notebook goes: both lists go dark.
   void OnLibraryClosed();
+  // The picture of the equation shown, or null ("Preview not available").
+  const CDIB* GetPreview() const { return m_pPreview.get(); }
 
  private:
   void OnCategory();
+  void OnName();
   void FillNames();
+  // The first picture of the named equation of the current category.
+  void ShowPreview(const std::string& name);
+  void OnPaint();
   std::string m_strName, m_strSection, m_strCategory;
+  std::unique_ptr<CDIB> m_pPreview;
   CFuncPropSheet* m_pSheet;
 };
 
@@ -134,6 +153,10 @@ class CFuncPropSheet : public CPropertySheet {
   void OnAddAs();
   void Close();
   void UpdateTitle();
+  // Help: the topic of the page shown (Equation, Options, Library, Solve).
+  void OnHelp();
+  static constexpr int kHelpButton = 4;
+  static constexpr int kFirstHelpTopic = 47;
   void ShowOptions() { SetActivePage(&m_options); }
   void ShowEquation() { SetActivePage(&m_equation); }
 

@@ -71,12 +71,14 @@ class CQuickTransforms::Picker : public KModelessPicker {
 // --- Trig Units --------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CTrigUnitsDlg, CDialog)
+  ON_BN_CLICKED(57670, &CTrigUnitsDlg::OnHelp)
 END_MESSAGE_MAP()
+
+void CTrigUnitsDlg::OnHelp() { function_entry::ShowHelp(kHelpTopic); }
 
 BOOL CTrigUnitsDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  // No help topic is reached from the function dialogs yet.
-  ::EnableWindow(::GetDlgItem(m_hWnd, 57670), FALSE);
+  ::EnableWindow(::GetDlgItem(m_hWnd, 57670), function_entry::HasHelp());
   CheckRadioButton(1317, 1319, 1317 + (m_nUnits >= 0 && m_nUnits <= 2 ? m_nUnits : 0));
   return TRUE;
 }
@@ -92,6 +94,8 @@ void CTrigUnitsDlg::OnOK() {
 
 BEGIN_MESSAGE_MAP(CQuickTransforms, CDialog)
   ON_BN_CLICKED(CQuickTransforms::kTrigUnits, &CQuickTransforms::OnTrigUnits)
+  ON_BN_CLICKED(CQuickTransforms::kPalette, &CQuickTransforms::OnPalette)
+  ON_BN_CLICKED(CQuickTransforms::kHelp, &CQuickTransforms::OnHelp)
   ON_CBN_SELCHANGE(CQuickTransforms::kRight, &CQuickTransforms::OnRightChosen)
   ON_CONTROL_RANGE(CBN_SETFOCUS, CQuickTransforms::kRight, CQuickTransforms::kLeft, &CQuickTransforms::OnSideFocus)
 END_MESSAGE_MAP()
@@ -125,9 +129,8 @@ CQuickTransforms::~CQuickTransforms() {
 
 BOOL CQuickTransforms::OnInitDialog() {
   CDialog::OnInitDialog();
-  // Help and the palette button (which shows the Functions bar) stay greyed:
-  // no help topic is reached from here and the bar is not shown yet.
-  for (int id : {kHelp, kPalette}) ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
+  ::EnableWindow(::GetDlgItem(m_hWnd, kHelp), function_entry::HasHelp());
+  ::EnableWindow(::GetDlgItem(m_hWnd, kPalette), function_entry::HasFunctionBar());
   HWND right = ::GetDlgItem(m_hWnd, kRight), left = ::GetDlgItem(m_hWnd, kLeft);
   char key[16], value[1024];
   for (int i = 1; i <= kHistory; ++i) {
@@ -153,6 +156,7 @@ BOOL CQuickTransforms::OnInitDialog() {
     ::SetWindowPos(m_hWnd, nullptr, gPlace.left, gPlace.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   else
     CenterWindow();
+  function_entry::ShowFunctionBar(m_hWnd, 0);
   m_pTransform = std::make_unique<KUserDefinedTransform>(Instance(), nullptr);
   if (!m_pTransform->GetContext()) {
     m_pTransform.reset();
@@ -174,7 +178,16 @@ void CQuickTransforms::OnSideFocus(UINT id) {
   HWND combo = ::GetDlgItem(m_hWnd, static_cast<int>(id));
   HWND edit = combo ? ::GetWindow(combo, GW_CHILD) : nullptr;
   if (edit) function_entry::SetActiveEdit(edit, 0, id == kLeft);
+  // The left side names a place: only "col", "cell" and "block" apply.
+  function_entry::SetFunctionBarMode(id == kLeft ? 1 : 0);
 }
+
+void CQuickTransforms::OnPalette() {
+  function_entry::ToggleFunctionBar(m_hWnd, -1);
+  ::SetFocus(m_hWnd);
+}
+
+void CQuickTransforms::OnHelp() { function_entry::ShowHelp(kHelpTopic); }
 
 void CQuickTransforms::OnTrigUnits() {
   EnsurePlotEquationResources();
@@ -251,6 +264,7 @@ void CQuickTransforms::OnCancel() {
   m_runs.clear();
   if (m_hWnd) {
     ::GetWindowRect(m_hWnd, &gPlace);
+    function_entry::HideFunctionBar();
     function_entry::ForgetActiveEdits(m_hWnd);
   }
   DestroyWindow();

@@ -30,8 +30,10 @@ class CTrigUnitsDlg : public CDialog {
   BOOL OnInitDialog() override;
   void OnOK() override;
   int GetUnits() const { return m_nUnits; }
+  static constexpr int kHelpTopic = 40;
 
  private:
+  void OnHelp();
   int m_nUnits;
 };
 
@@ -63,7 +65,10 @@ class CQuickTransforms : public CDialog {
  private:
   explicit CQuickTransforms(KPickeeView* view);
   ~CQuickTransforms() override;
+  static constexpr int kHelpTopic = 39;
   void OnTrigUnits();
+  void OnPalette();
+  void OnHelp();
   void OnRightChosen();
   void OnSideFocus(UINT id);
   void Remember(int id, const std::string& text, int units);

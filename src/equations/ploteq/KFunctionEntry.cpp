@@ -111,11 +111,35 @@ struct ActiveEdit {
   int flags = 0;
   bool replaceAll = false;
   HWND partner = nullptr;
+  bool list = false;
 } gActive;
 }  // namespace
 
 void SetActiveEdit(HWND edit, int flags, bool replaceAll, HWND partner) {
-  gActive = {edit, flags, replaceAll, partner};
+  gActive = {edit, flags, replaceAll, partner, false};
+}
+
+void SetActiveListBox(HWND list) { gActive = {list, 8, false, nullptr, true}; }
+
+void AssignColumn(HWND list, LONG column) {
+  ::SetFocus(list);
+  const LRESULT row = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
+  if (row < 0) return;
+  const LRESULT n = ::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+  std::string text(static_cast<size_t>(std::max<LRESULT>(n, 0)) + 1, '\0');
+  ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(std::max<LRESULT>(n, 0)));
+  const size_t colon = text.find(':');
+  // The role, its colon and the character after it.
+  text = colon == std::string::npos ? text + ": " : text.substr(0, std::min(colon + 2, text.size()));
+  char name[32];
+  std::snprintf(name, sizeof name, "Column %ld", static_cast<long>(column) + 1);
+  text += name;
+  ::SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+  ::SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.c_str()));
+  ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(column));
+  const LRESULT count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
+  ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(std::min<LRESULT>(row + 1, count - 1)), 0);
 }
 
 void ForgetActiveEdits(HWND dialog) {
@@ -140,6 +164,7 @@ void InsertText(HWND edit, const std::string& text, int start, int end) {
 
 bool InsertPaletteFunction(const char* caption) {
   HWND edit = GetActiveEdit();
+  if (gActive.list) return false;
   Insertion in;
   if (!edit || (gActive.flags & 8) || !caption || !PaletteInsertion(caption, in)) return false;
   InsertText(edit, in.text, in.selectionStart, in.selectionEnd);
@@ -149,6 +174,10 @@ bool InsertPaletteFunction(const char* caption) {
 bool InsertWorksheetReference(KDataTable* table, const RECT& selection) {
   HWND edit = GetActiveEdit();
   if (!edit || (gActive.flags & 4)) return false;
+  if (gActive.list) {
+    AssignColumn(edit, std::min(selection.left, selection.right));
+    return true;
+  }
   if (gActive.flags & 3) {
     std::string lo, hi;
     ColumnMinMax(table, std::min(selection.left, selection.right), lo, hi);
@@ -162,6 +191,46 @@ bool InsertWorksheetReference(KDataTable* table, const RECT& selection) {
   const std::string text = ReferenceText(selection);
   InsertText(edit, text, static_cast<int>(text.size()), static_cast<int>(text.size()));
   return true;
+}
+
+Hooks& GetHooks() {
+  static Hooks hooks;
+  return hooks;
+}
+
+bool HasFunctionBar() {
+  const Hooks& h = GetHooks();
+  return h.showFunctionBar && h.hideFunctionBar && h.isFunctionBarVisible;
+}
+
+bool HasHelp() { return static_cast<bool>(GetHooks().showHelp); }
+
+void SetFunctionBarMode(int mode) {
+  if (GetHooks().setFunctionBarMode) GetHooks().setFunctionBarMode(mode);
+}
+
+void ShowFunctionBar(HWND window, int mode) {
+  if (!HasFunctionBar()) return;
+  if (mode >= 0) SetFunctionBarMode(mode);
+  RECT r{};
+  if (window) ::GetWindowRect(window, &r);
+  GetHooks().showFunctionBar(POINT{r.left, r.bottom});
+}
+
+void HideFunctionBar() {
+  if (HasFunctionBar()) GetHooks().hideFunctionBar();
+}
+
+void ToggleFunctionBar(HWND window, int mode) {
+  if (!HasFunctionBar()) return;
+  if (GetHooks().isFunctionBarVisible())
+    HideFunctionBar();
+  else
+    ShowFunctionBar(window, mode);
+}
+
+void ShowHelp(int topic) {
+  if (HasHelp()) GetHooks().showHelp(topic);
 }
 
 }  // namespace function_entry

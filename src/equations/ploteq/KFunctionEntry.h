@@ -7,6 +7,7 @@
 // separator.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/core/windef.h"
@@ -46,6 +47,14 @@ void SetActiveEdit(HWND edit, int flags, bool replaceAll = false, HWND partner =
 // The dialog goes: its edits no longer take insertions.
 void ForgetActiveEdits(HWND dialog);
 HWND GetActiveEdit();
+// The column list of the Plot Equation sheet's Options page takes the
+// worksheet's clicks in place of an edit: a clicked column is assigned to
+// its selected row (no palette functions).
+void SetActiveListBox(HWND list);
+// Gives the list's selected row ("role: column") the column (zero-based):
+// the row reads its text up to ": " and "Column %d", carries the column as
+// item data, and the selection moves to the next row.
+void AssignColumn(HWND list, LONG column);
 // Inserts a palette button's template into the active edit; false when no
 // edit takes it.
 bool InsertPaletteFunction(const char* caption);
@@ -58,6 +67,30 @@ bool InsertWorksheetReference(KDataTable* table, const RECT& selection);
 // Inserts a text over the active edit's selection (all of it for a
 // replace-all edit) and selects from start to end within the text.
 void InsertText(HWND edit, const std::string& text, int start, int end);
+
+// What the function dialogs ask of the program: the main window's
+// Functions bar (shown floating at a screen point, hidden, its palette
+// mode: 0 every button, 1 only "col", "cell" and "block", 2 every button but
+// "block") and the help of a topic. The program fills them at start-up;
+// without them the dialogs grey their palette and Help buttons.
+struct Hooks {
+  std::function<void(POINT screen)> showFunctionBar;
+  std::function<void()> hideFunctionBar;
+  std::function<bool()> isFunctionBarVisible;
+  std::function<void(int mode)> setFunctionBarMode;
+  std::function<void(int topic)> showHelp;
+};
+Hooks& GetHooks();
+bool HasFunctionBar();
+bool HasHelp();
+// Shows the Functions bar at the window's lower-left corner in a mode (-1
+// keeps the mode it has).
+void ShowFunctionBar(HWND window, int mode);
+void HideFunctionBar();
+// The palette button: hides a visible bar, else shows it as above.
+void ToggleFunctionBar(HWND window, int mode);
+void SetFunctionBarMode(int mode);
+void ShowHelp(int topic);
 
 // Commas of a generated text as the locale wants them.
 std::string LocalCommas(std::string text);
