@@ -214,6 +214,16 @@ TEST_F(ExcelItemTest, SavedItemIsReadBack) {
   const std::string path = TempPath("excel_item.KNB");
   ASSERT_TRUE(doc_->OnSaveDocument(path.c_str()));
   EXPECT_FALSE(item->IsModified());
+  EXPECT_FALSE(doc_->IsModified());
+  // Graph pages refresh the item's copy of the workbook: the notebook then
+  // holds the change to be saved.
+  KCellValue later = Number(8);
+  ASSERT_EQ(item->GetDataTable()->PutCells(5, 0, &later, 1), 0);
+  LONG columns = 0, rows = 0;
+  ASSERT_EQ(item->RefreshColumnCache(&columns, &rows, FALSE), 1);
+  EXPECT_FALSE(item->IsModified());
+  EXPECT_TRUE(doc_->IsModified());
+  ASSERT_TRUE(doc_->OnSaveDocument(path.c_str()));
   doc_->OnCloseDocument();
   doc_.reset();
 
@@ -228,6 +238,9 @@ TEST_F(ExcelItemTest, SavedItemIsReadBack) {
   EXPECT_EQ(back[0].GetDouble(), 1.5);
   EXPECT_EQ(TextOf(back[1]), "two");
   EXPECT_EQ(back[2].GetDouble(), -3);
+  KCellValue sixth;
+  ASSERT_EQ(loaded->GetDataTable()->GetCells(5, 0, &sixth, 1), 0);
+  EXPECT_EQ(sixth.GetDouble(), 8);
   EXPECT_FALSE(loaded->IsModified());
   EXPECT_EQ(loaded->Close(FALSE), 6);
 }
@@ -431,6 +444,29 @@ TEST_F(ExcelItemTest, PagesThatPlotTheWorkbookFollowIt) {
   EXPECT_EQ(PageDataAttribute(page, 3588), 10);
   EXPECT_EQ(PageDataAttribute(page, 3589), 4);
   EXPECT_EQ(PageCell(page, 3, 9), 7);
+
+  // Two result columns the page engine adds go into the workbook from the
+  // column remembered before (the columns before it stay).
+  auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 313, 0));
+  PageSetDataAttribute(data, 3589, 6);
+  KCellValue added[2] = {Number(51), Number(52)};
+  for (LONG column : {4, 5}) {
+    LONG start[2] = {column, 0}, end[2] = {column, 1};
+    PageSetDataAttribute(data, 3594, reinterpret_cast<PAGEVALUE>(start));
+    PageSetDataAttribute(data, 3595, reinterpret_cast<PAGEVALUE>(end));
+    PageSetDataAttribute(data, 3600, reinterpret_cast<PAGEVALUE>(added));
+  }
+  KCellValue overwritten = Number(-1);
+  item->GetDataTable()->PutCells(0, 3, &overwritten, 1);
+  EXPECT_TRUE(item->CopyPageColumnsToExcel(page->GetPage(), 4));
+  KCellValue row[6];
+  for (LONG column = 0; column < 6; ++column) item->GetDataTable()->GetCells(1, column, &row[column], 1);
+  EXPECT_EQ(row[0].GetDouble(), 11);
+  EXPECT_EQ(row[5].GetDouble(), 52);
+  EXPECT_EQ(row[4].GetDouble(), 52);
+  KCellValue kept;
+  item->GetDataTable()->GetCells(0, 3, &kept, 1);
+  EXPECT_EQ(kept.GetDouble(), -1);
 
   // Renaming the workbook retitles the page; closing it closes the page.
   EXPECT_TRUE(item->Rename("Results"));

@@ -9,6 +9,7 @@
 #include "engines/grid/gridwnd.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "graph/KPageClientItem.h"
+#include "notebook/KNotebookDoc.h"
 #include "platform/ole/ole2.h"
 #include "worksheet/excel/ExcelProgress.h"
 #include "worksheet/excel/ExcelStrings.h"
@@ -114,8 +115,13 @@ int KExcelClientItem::RefreshColumnCache(LONG* columns, LONG* rows, BOOL force) 
       }
     }
     m_pColumnInfo->Clear(*columns);
+    // The save in place takes the workbook's changes into the item's
+    // storage, after which the item no longer reports them: the notebook
+    // keeps them as its own, so they are not lost when it is closed.
+    const BOOL changed = IsModified();
     SaveToStorage(nullptr, FALSE, TRUE);
     SaveCompleted(FALSE);
+    if (KNotebookDoc* doc = changed ? GetDocument() : nullptr) doc->SetModifiedFlag(TRUE);
   } catch (const CException&) {
     gRefreshing = false;
     return 0;
