@@ -306,7 +306,7 @@ int KMainFrame::CreateBars() {
   m_bToolTips = GetIniInt(kGeneral, "ToolTips", 1) != 0;
   m_bLargeButtons = GetIniInt(kGeneral, "BigButtons", 0) != 0;
 
-  if (!CreateToolBar(m_wndStandardBar, IDB_STANDARD_BAR, 0)) return -1;
+  if (!CreateToolBar(m_wndStandardBar, IDB_STANDARD_BAR, 0) || !m_wndStandardBar.CreateZoomCombo()) return -1;
   struct {
     CToolBar& bar;
     UINT id;
@@ -488,6 +488,7 @@ void KMainFrame::ApplyToolbarSettings(BOOL color, BOOL tooltips, BOOL largeButto
                                IDB_DRAWING_BAR,  IDB_PROPERTIES_BAR, IDB_ARRANGING_BAR};
   for (int i = 0; i < 6; ++i) ShowBarByID(visible[i], kIds[i]);
   RecalcLayout();
+  m_wndStandardBar.PositionZoomCombo();
   m_wndStandardBar.Invalidate();
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "foundation/KToolBar.h"
+#include "mainframe/CRQVToolBar.h"
 #include "graph/KGalleryBar.h"
 #include "mainframe/CNewPaletteBar.h"
 #include "mainframe/KFunctionBar.h"
@@ -214,7 +215,7 @@ class KMainFrame : public CMDIFrameWnd {
   CNewToolBar m_wndDrawingBar;
   CNewToolBar m_wndPropertiesBar;
   CNewToolBar m_wndArrangingBar;
-  CNewToolBar m_wndStandardBar;
+  CRQVToolBar m_wndStandardBar;
   KToolBar* m_pMacroBar = nullptr;
   KToolBar m_wndMacroBar;
   KCToolBar* m_pRecordingBar = nullptr;

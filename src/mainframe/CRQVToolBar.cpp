@@ -1,0 +1,196 @@
+#include "mainframe/CRQVToolBar.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "graph/KPageClientItemView.h"
+#include "graph/KRQVPageClientItemView.h"
+#include "notebook/KItem.h"
+#include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
+#include "platform/controls/commctrl.h"
+
+namespace {
+
+const char* const kEntryText[KZoomComboBox::kEntries] = {"Fit", "50%", "100%", "200%", "400%"};
+constexpr int kSlotWidth = 60;
+constexpr int kDroppedHeight = 150;
+
+// A text's number as the C library's conversion reads it: leading digits
+// after optional blanks and sign, 0 when there are none.
+long NumberOf(const char* text) { return std::strtol(text, nullptr, 10); }
+
+}  // namespace
+
+// --- KZoomComboBox ----------------------------------------------------------
+
+KRQVPageClientItemView* KZoomComboBox::CurrentPageView() const {
+  KNotebookHost* host = GetNotebookHost();
+  KNotebookDoc* doc = host ? host->GetActiveDocument() : nullptr;
+  KItem* page = doc ? doc->GetCurrentPageItem() : nullptr;
+  return page ? dynamic_cast<KRQVPageClientItemView*>(page->GetView()) : nullptr;
+}
+
+void KZoomComboBox::OnSelectZoom() {
+  KRQVPageClientItemView* view = CurrentPageView();
+  if (!view) return;
+  // Entries after Fit are the zoom indexes 0 to 3.
+  switch (const int entry = GetCurSel()) {
+    case 0: view->ZoomTo(KPageClientItemView::kZoomFit); break;
+    case 1:
+    case 2:
+    case 3:
+    case 4: view->ZoomTo(entry - 1); break;
+    default: break;
+  }
+}
+
+void KZoomComboBox::OnEditZoom() {
+  char text[64] = {};
+  ::GetWindowTextA(GetInnerCombo() ? GetInnerCombo() : m_hWnd, text, sizeof text);
+  const long typed = NumberOf(text);
+  const int entry = GetCurSel();
+  if (entry >= 0) {
+    char shown[64] = {};
+    ::SendMessageA(GetInnerCombo(), CB_GETLBTEXT, static_cast<WPARAM>(entry), reinterpret_cast<LPARAM>(shown));
+    if (NumberOf(shown) == typed) return;
+  }
+  KRQVPageClientItemView* view = CurrentPageView();
+  if (!view) return;
+  const int percent = typed < 0 || typed > 100000 ? -1 : static_cast<int>(typed);
+  view->ApplyZoomPercent(percent);
+}
+
+BOOL KZoomComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) {
+    OnSelectZoom();
+  } else if (message == WM_COMMAND && HIWORD(wParam) == CBN_KILLFOCUS) {
+    OnEditZoom();
+  }
+  return CFlatCombo::OnChildNotify(message, wParam, lParam, result);
+}
+
+BOOL KZoomComboBox::PreTranslateMessage(MSG* msg) {
+  if (msg->message != WM_KEYDOWN) return CFlatCombo::PreTranslateMessage(msg);
+  switch (msg->wParam) {
+    case VK_RETURN:
+      OnEditZoom();
+      return TRUE;
+    case VK_ESCAPE:
+      return TRUE;
+    case VK_DELETE:
+      // The field with the focus loses its selected text.
+      ::SendMessageA(msg->hwnd, WM_CLEAR, 0, 0);
+      return TRUE;
+    default:
+      return CFlatCombo::PreTranslateMessage(msg);
+  }
+}
+
+// --- CRQVToolBar ------------------------------------------------------------
+
+CRQVToolBar::~CRQVToolBar() {
+  // The page views no longer have a box to show their zoom in.
+  if (m_pZoom) {
+    PageViewHooks().showZoom = nullptr;
+    PageViewHooks().enableZoomBox = nullptr;
+  }
+}
+
+int CRQVToolBar::ZoomSlot() const { return CommandToIndex(KZoomComboBox::kId); }
+
+BOOL CRQVToolBar::CreateZoomCombo() {
+  if (!m_hWnd || m_pZoom) return m_pZoom != nullptr;
+  // The box's place: a separator at the end of the bar, after a gap.
+  const int count = GetCount();
+  UINT ids[64];
+  int n = 0;
+  for (int i = 0; i < count && n < 62; ++i) ids[n++] = GetItemID(i);
+  ids[n++] = ID_SEPARATOR;
+  ids[n++] = ID_SEPARATOR;
+  int images[64];
+  for (int i = 0; i < count; ++i) {
+    UINT id = 0, style = 0;
+    GetButtonInfo(i, id, style, images[i]);
+  }
+  if (!SetButtons(ids, n)) return FALSE;
+  for (int i = 0; i < count; ++i) {
+    UINT id = 0, style = 0;
+    int image = 0;
+    GetButtonInfo(i, id, style, image);
+    SetButtonInfo(i, id, style, images[i]);
+  }
+  SetButtonInfo(n - 1, KZoomComboBox::kId, TBBS_SEPARATOR, kSlotWidth);
+  RECT slot{};
+  GetItemRect(n - 1, &slot);
+  std::unique_ptr<KZoomComboBox> box(NewZoomCombo());
+  if (!box->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN,
+                   RECT{slot.left, slot.top + 1, slot.left + kSlotWidth, slot.top + 1 + kDroppedHeight}, this,
+                   KZoomComboBox::kId))
+    return FALSE;
+  m_pZoom = std::move(box);
+  FillZoomCombo();
+  PositionZoomCombo();
+  KPageViewHooks& hooks = PageViewHooks();
+  hooks.showZoom = [this](int index, int percent) { ShowZoom(index, percent); };
+  hooks.enableZoomBox = [this](bool enable) { EnableZoom(enable ? TRUE : FALSE); };
+  return TRUE;
+}
+
+void CRQVToolBar::FillZoomCombo() {
+  if (!m_pZoom || !m_pZoom->m_hWnd) return;
+  m_pZoom->ResetContent();
+  for (const char* text : kEntryText) m_pZoom->AddString(text);
+  m_pZoom->SetCurSel(1);
+  m_pZoom->EnableWindow(FALSE);
+}
+
+void CRQVToolBar::PositionZoomCombo() {
+  if (!m_pZoom || !m_pZoom->m_hWnd) return;
+  const int slot = ZoomSlot();
+  RECT bar{};
+  GetClientRect(&bar);
+  // Upright (docked at a side) the bar has no room for the box.
+  if (slot < 0 || bar.bottom - bar.top > bar.right - bar.left) {
+    m_pZoom->ShowWindow(SW_HIDE);
+    return;
+  }
+  RECT r{};
+  GetItemRect(slot, &r);
+  m_pZoom->SetWindowPos(nullptr, r.left, r.top + 1, kSlotWidth, kDroppedHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  m_pZoom->ShowWindow(SW_SHOW);
+}
+
+void CRQVToolBar::ShowZoom(int mode, int percent) {
+  if (!m_pZoom || !m_pZoom->m_hWnd) return;
+  if (m_pZoom->GetCount() > KZoomComboBox::kEntries) m_pZoom->DeleteString(KZoomComboBox::kEntries);
+  auto select = [this](int entry) {
+    if (m_pZoom->GetCurSel() != entry) m_pZoom->SetCurSel(entry);
+  };
+  switch (mode) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: select(mode + 1); break;
+    case 4: select(0); break;
+    case 6: {
+      char text[32];
+      std::snprintf(text, sizeof text, "%d%%", percent);
+      m_pZoom->InsertString(KZoomComboBox::kEntries, text);
+      m_pZoom->SetCurSel(KZoomComboBox::kEntries);
+      break;
+    }
+    default: break;
+  }
+}
+
+void CRQVToolBar::EnableZoom(BOOL enable) {
+  if (m_pZoom && m_pZoom->m_hWnd) m_pZoom->EnableWindow(enable);
+}
+
+LRESULT CRQVToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = CNewToolBar::WindowProc(message, wParam, lParam);
+  // The bar chooses its layout on every size change.
+  if (message == WM_SIZE) PositionZoomCombo();
+  return result;
+}

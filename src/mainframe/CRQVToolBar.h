@@ -1,0 +1,63 @@
+// The standard toolbar and its zoom box: the box shows the zoom of the
+// active graph page's view and sets it, from its list ("Fit", "50%" to
+// "400%") or from a typed percentage of 10 to 2500.
+#pragma once
+
+#include <memory>
+
+#include "foundation/CFlatCombo.h"
+#include "mainframe/CNewPaletteBar.h"
+
+class KRQVPageClientItemView;
+
+class KZoomComboBox : public CFlatCombo {
+ public:
+  static constexpr UINT kId = 57859;
+  // The list's entries: Fit, 50%, 100%, 200%, 400%, then the custom
+  // percentage while one is shown.
+  static constexpr int kEntries = 5;
+
+  // A list choice: entry 0 zooms to fit, 1 to 4 zoom to 50% to 400%.
+  void OnSelectZoom();
+  // The typed text, read as a whole number from its start ("150%" is 150):
+  // nothing when it is the selected entry's number, else the view takes it
+  // as a custom zoom (a number outside 10 to 2500 is not applied and the
+  // box shows the view's zoom again).
+  void OnEditZoom();
+  // The page view of the active notebook's current page item, or null.
+  virtual KRQVPageClientItemView* CurrentPageView() const;
+
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // Enter applies the typed text, Esc is eaten, Delete clears the selected
+  // text of the field.
+  BOOL PreTranslateMessage(MSG* msg) override;
+};
+
+class CRQVToolBar : public CNewToolBar {
+ public:
+  ~CRQVToolBar() override;
+  // The zoom box over a separator 60 pixels wide at the end of the bar,
+  // filled and disabled until a page view enables it; the page views are
+  // told to show their zoom in it.
+  BOOL CreateZoomCombo();
+  void FillZoomCombo();
+  // Over its separator; hidden while the bar stands upright.
+  void PositionZoomCombo();
+  // The zoom index (0 50%, 1 100%, 2 200%, 3 400%, 4 fit, 6 the custom
+  // percentage) in the box; 5 (full screen) leaves it as it is.
+  void ShowZoom(int mode, int percent);
+  void EnableZoom(BOOL enable);
+
+  KZoomComboBox* GetZoomCombo() const { return m_pZoom.get(); }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ protected:
+  // The box CreateZoomCombo makes.
+  virtual KZoomComboBox* NewZoomCombo() { return new KZoomComboBox; }
+
+ private:
+  std::unique_ptr<KZoomComboBox> m_pZoom;  // null until CreateZoomCombo
+
+  int ZoomSlot() const;
+};
