@@ -8,6 +8,7 @@
 #include "macro/KMacroDocItem.h"
 #include "macro/KMacroDocItemView.h"
 #include "notebook/KNotebookDoc.h"
+#include "worksheet/excel/KExcelClientItem.h"
 
 KNotebookDoc* ApplicationNotebookHost::GetActiveDocument() {
   KNotebookApp* app = GetNotebookApp();
@@ -87,6 +88,13 @@ BOOL ApplicationNotebookHost::EditNewEquation(KNotebookDoc* notebook, std::strin
 BOOL ApplicationNotebookHost::ApplyPageTemplate(KItem* page, const std::string& templateName, KNotebookDoc* templateDoc) {
   auto* item = dynamic_cast<KPageClientItem*>(page);
   return item ? item->ApplyPageTemplate(templateDoc, templateName, TRUE) : FALSE;
+}
+
+BOOL ApplicationNotebookHost::IsExcelAvailable() { return KExcelClientItem::IsExcelRegistered(); }
+
+BOOL ApplicationNotebookHost::PreferNativeWorksheets() {
+  KNotebookApp* app = GetNotebookApp();
+  return app && app->IsAddOnRunning();
 }
 
 CDocTemplate* ApplicationNotebookHost::GetExcelTemplate() {

@@ -29,6 +29,11 @@ class ApplicationNotebookHost : public KNotebookHost {
   // File/New Equation's editor.
   BOOL EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& text) override;
   BOOL ApplyPageTemplate(KItem* page, const std::string& templateName, KNotebookDoc* templateDoc) override;
+  // Whether a workbook server of either class is registered.
+  BOOL IsExcelAvailable() override;
+  // While the add-on tool kit runs, new notebooks start with a native
+  // worksheet.
+  BOOL PreferNativeWorksheets() override;
   // The Excel template, its in-place container menu and keys, and the menu
   // of the workbook active in place.
   CDocTemplate* GetExcelTemplate() override;

@@ -23,6 +23,7 @@
 #include "application/PropertyDialogs.h"
 #include "application/Registration.h"
 #include "application/TextOptions.h"
+#include "application/ExcelWiring.h"
 #include "foundation/FoundationStrings.h"
 #include "notebook/KNotebookDialogs.h"
 #include "notebook/NotebookStrings.h"
@@ -222,6 +223,7 @@ BOOL KRQVNotebookApp::InitInstance() {
   RegisterEquationResources(m_hInstance);
   // The item kinds a notebook opens.
   KDWDocItem::Register();
+  RegisterExcelWorksheets();
   RegisterGraphPageItems();
   RegisterReportItems();
   RegisterEquationItems();
@@ -358,6 +360,7 @@ BOOL KRQVNotebookApp::InitInstance() {
   KDWDocItem::SetWorksheetTemplate(m_pWorksheetTemplate);
   KColStatView::SetDocTemplate(m_pColStatsTemplate);
   KPageClientItem::SetDocTemplate(m_pPageTemplate);
+  InstallExcelWindowHooks(this);
 
   // Files dropped on the main window are opened.
   frame->DragAcceptFiles(TRUE);
