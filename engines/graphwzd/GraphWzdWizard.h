@@ -74,6 +74,9 @@ class GraphWzdWizard : public WzdBaseWizardSheet {
 
   // Pages refresh their controls from the choices.
   void RefreshPages();
+  // The picture the active page shows (the catalogue's picture of the style
+  // or the data format chosen), or null.
+  HBITMAP GetShownPicture();
 
  private:
   class TypePage;

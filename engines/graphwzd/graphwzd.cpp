@@ -14,8 +14,8 @@ void RegisterGraphWizardResources(HINSTANCE instance);
 namespace {
 
 constexpr UINT kTypePage = 7301, kFormatPage = 7302, kColumnsPage = 7303, kAnglePage = 7304;
-constexpr int kTypeList = 7311, kStyleList = 7312, kTypeDescription = 7313;
-constexpr int kFormatList = 7321, kSymbolCombo = 7322, kError1Combo = 7323, kError2Combo = 7324;
+constexpr int kTypeList = 7311, kStyleList = 7312, kTypeDescription = 7313, kTypePicture = 7314;
+constexpr int kFormatList = 7321, kSymbolCombo = 7322, kError1Combo = 7323, kError2Combo = 7324, kFormatPicture = 7325;
 constexpr int kPlotLabel = 7331, kPickList = 7332, kColumnCombo = 7333, kAddButton = 7334, kRemoveButton = 7335,
               kPickSelectionButton = 7336, kNewPlotButton = 7337, kRolePrompt = 7338;
 constexpr int kUnitsCombo = 7341, kStartEdit = 7342, kEndEdit = 7343;
@@ -102,10 +102,15 @@ GraphWzdWizard* AsGraphWizard(WzdBaseWizardSheet* sheet) { return dynamic_cast<G
 namespace {
 
 // A page of the sheet: it shows the sheet's choices and refreshes when they
-// change.
+// change. A page with a picture control shows the catalogue's picture of
+// its choice there.
 class WizardPage : public CPropertyPage {
  public:
-  WizardPage(UINT templateId, GraphWzdWizard& sheet) : CPropertyPage(templateId), m_sheet(sheet) {}
+  WizardPage(UINT templateId, GraphWzdWizard& sheet, int pictureControl = 0)
+      : CPropertyPage(templateId), m_sheet(sheet), m_pictureControl(pictureControl) {}
+  ~WizardPage() override {
+    if (m_picture) ::DeleteObject(m_picture);
+  }
   BOOL OnInitDialog() override {
     CPropertyPage::OnInitDialog();
     OnOpened();
@@ -114,16 +119,46 @@ class WizardPage : public CPropertyPage {
   }
   virtual void OnOpened() {}
   virtual void Refresh() = 0;
+  // The picture shown, 0 for none.
+  virtual UINT PictureId() { return 0; }
+  // The picture control shows the picture of the current choice.
+  void ShowPicture() {
+    const UINT id = PictureId();
+    if (id != m_pictureId) {
+      if (m_picture) ::DeleteObject(m_picture);
+      m_picture = id ? CatalogLoadPicture(id) : nullptr;
+      m_pictureId = id;
+    }
+    if (HWND control = m_hWnd && m_pictureControl ? ::GetDlgItem(m_hWnd, m_pictureControl) : nullptr)
+      ::InvalidateRect(control, nullptr, TRUE);
+  }
+  HBITMAP GetPicture() const { return m_picture; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_DRAWITEM && m_pictureControl && static_cast<int>(wParam) == m_pictureControl && lParam) {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      RECT area = item->rcItem;
+      ::FillRect(item->hDC, &area, ::GetSysColorBrush(COLOR_BTNFACE));
+      CatalogDrawPicture(item->hDC, &area, m_picture);
+      return TRUE;
+    }
+    return CPropertyPage::WindowProc(message, wParam, lParam);
+  }
 
  protected:
   GraphWzdWizard& m_sheet;
+
+ private:
+  int m_pictureControl;
+  UINT m_pictureId = 0;
+  HBITMAP m_picture = nullptr;
 };
 
 }  // namespace
 
 class GraphWzdWizard::TypePage : public WizardPage {
  public:
-  explicit TypePage(GraphWzdWizard& sheet) : WizardPage(kTypePage, sheet) {}
+  explicit TypePage(GraphWzdWizard& sheet) : WizardPage(kTypePage, sheet, kTypePicture) {}
+  UINT PictureId() override { return CatalogGetTypePictureId(m_sheet.m_nStyle); }
   BOOL OnCommand(WPARAM w, LPARAM l) override {
     if (HIWORD(w) == LBN_SELCHANGE && LOWORD(w) == kTypeList) {
       m_sheet.SelectGraphType(SelectedData(*this, kTypeList, false));
@@ -144,12 +179,14 @@ class GraphWzdWizard::TypePage : public WizardPage {
     // A type that is its own style lists no styles.
     ::EnableWindow(::GetDlgItem(m_hWnd, kStyleList), Send(*this, kStyleList, LB_GETCOUNT) > 0);
     SetDlgItemText(kTypeDescription, CatalogText(CatalogGetTypeDescriptionId(m_sheet.m_nStyle), m_sheet.m_nStyle).c_str());
+    ShowPicture();
   }
 };
 
 class GraphWzdWizard::FormatPage : public WizardPage {
  public:
-  explicit FormatPage(GraphWzdWizard& sheet) : WizardPage(kFormatPage, sheet) {}
+  explicit FormatPage(GraphWzdWizard& sheet) : WizardPage(kFormatPage, sheet, kFormatPicture) {}
+  UINT PictureId() override { return CatalogGetFormatPictureId(m_sheet.m_nFormat); }
   BOOL OnCommand(WPARAM w, LPARAM l) override {
     const int id = LOWORD(w);
     if (HIWORD(w) == LBN_SELCHANGE && id == kFormatList) {
@@ -173,6 +210,7 @@ class GraphWzdWizard::FormatPage : public WizardPage {
     FillCombo(*this, kError1Combo, 17, CatalogGetErrorBarCalcNameId, m_sheet.m_nErrorCalc1);
     FillCombo(*this, kError2Combo, 17, CatalogGetErrorBarCalcNameId, m_sheet.m_nErrorCalc2);
     for (int id : {kSymbolCombo, kError1Combo, kError2Combo}) ::EnableWindow(::GetDlgItem(m_hWnd, id), errors);
+    ShowPicture();
   }
 };
 
@@ -496,6 +534,11 @@ void GraphWzdWizard::RefreshPages() {
   if (m_pColumnsPage) m_pColumnsPage->Refresh();
   if (m_pAnglePage) m_pAnglePage->Refresh();
   if (m_pGalleryPage) m_pGalleryPage->Refresh();
+}
+
+HBITMAP GraphWzdWizard::GetShownPicture() {
+  auto* page = dynamic_cast<WizardPage*>(GetActivePage());
+  return page ? page->GetPicture() : nullptr;
 }
 
 BOOL GraphWzdWizard::IsGalleryPick() const {

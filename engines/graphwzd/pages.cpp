@@ -13,6 +13,7 @@ constexpr DWORD kLabel = WS_VISIBLE | SS_LEFT;
 constexpr DWORD kList = WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY;
 constexpr DWORD kDropList = WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST;
 constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kPicture = WS_VISIBLE | 0x000D;  // a static its page draws
 constexpr DWORD kEdit = WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 
 void AddPage(HINSTANCE module, int id, const char* caption, std::vector<Item> items) {
@@ -32,8 +33,9 @@ void RegisterGraphWizardResources(HINSTANCE module) {
           {{"Static", "&Graph type:", -1, kLabel, 0, 7, 7, 110, 8},
            {"ListBox", "", 7311, kList, 0, 7, 18, 110, 124},
            {"Static", "&Style:", -1, kLabel, 0, 124, 7, 128, 8},
-           {"ListBox", "", 7312, kList, 0, 124, 18, 128, 100},
-           {"Static", "", 7313, kLabel, 0, 124, 122, 128, 20}});
+           {"ListBox", "", 7312, kList, 0, 124, 18, 128, 54},
+           {"Static", "", 7314, kPicture, 0, 124, 75, 128, 46},
+           {"Static", "", 7313, kLabel, 0, 124, 124, 128, 20}});
   AddPage(module, 7302, "Data Format",
           {{"Static", "&Data format:", -1, kLabel, 0, 7, 7, 120, 8},
            {"ListBox", "", 7321, kList, 0, 7, 18, 120, 124},
@@ -42,7 +44,8 @@ void RegisterGraphWizardResources(HINSTANCE module) {
            {"Static", "Error bar &1:", -1, kLabel, 0, 134, 40, 118, 8},
            {"ComboBox", "", 7323, kDropList, 0, 134, 51, 118, 100},
            {"Static", "Error bar &2:", -1, kLabel, 0, 134, 73, 118, 8},
-           {"ComboBox", "", 7324, kDropList, 0, 134, 84, 118, 100}});
+           {"ComboBox", "", 7324, kDropList, 0, 134, 84, 118, 100},
+           {"Static", "", 7325, kPicture, 0, 134, 100, 118, 46}});
   AddPage(module, 7303, "Columns",
           {{"Static", "", 7331, kLabel, 0, 7, 7, 246, 8},
            {"ListBox", "", 7332, kList, 0, 7, 18, 150, 100},

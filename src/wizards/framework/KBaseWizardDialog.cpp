@@ -659,6 +659,11 @@ LRESULT KBaseWizardDialog::OnDrawItemMessage(WPARAM id, LPARAM lParam) {
   if (id != kPicture || !item) return Default();
   RECT area = item->rcItem;
   ::FillRect(item->hDC, &area, ::GetSysColorBrush(COLOR_BTNFACE));
-  if (m_hPagePicture) DrawTransparentBitmapCentered(item->hDC, &area, m_hPagePicture, RGB(255, 0, 255));
+  // The catalogue's pictures are made at the display's scale; resource
+  // bitmaps have a magenta background.
+  if (CatalogIsPictureBitmap(m_hPagePicture))
+    CatalogDrawPicture(item->hDC, &area, m_hPagePicture);
+  else if (m_hPagePicture)
+    DrawTransparentBitmapCentered(item->hDC, &area, m_hPagePicture, RGB(255, 0, 255));
   return TRUE;
 }

@@ -531,9 +531,17 @@ void KColWizGraphGuru::ReadSecondEdit(CEdit* edit) {
   m_strEndAngle = line;
 }
 
-void KColWizGraphGuru::GetPageBitmap(HBITMAP* bitmap, LONG) {
-  // The catalogue names its pictures only; the page shows none.
-  if (bitmap) *bitmap = nullptr;
+void KColWizGraphGuru::GetPageBitmap(HBITMAP* bitmap, LONG item) {
+  if (!bitmap) return;
+  UINT id = 0;
+  switch (GetPage()) {
+    case kGuruPageGraphType:
+    case kGuruPageGraphStyle: id = CatalogGetTypePictureId(item); break;
+    case kGuruPageDataFormat: id = CatalogGetFormatPictureId(item); break;
+    case kGuruPageErrorBars: id = CatalogGetSymbolCalcPictureId(item, m_pFinish ? m_pFinish->GetGraphStyle() : 0); break;
+    default: id = CatalogGetPagePictureId(GetPage()); break;
+  }
+  *bitmap = id ? CatalogLoadPicture(id) : nullptr;
 }
 
 void KColWizGraphGuru::GetInstruction(CString& text, LONG item) {
@@ -854,6 +862,7 @@ void KHistogramGuru::FillPageDisplay(CString& title, CString& instruction, HBITM
       break;
     case kGuruPageColumns:
       instruction = LoadWizardString(item == 1 ? kSourceInstruction : kOutputInstruction);
+      bitmap = CatalogLoadPicture(CatalogGetPagePictureId(kGuruPageColumns));
       break;
     default:
       instruction = LoadWizardString(kBinsInstruction);

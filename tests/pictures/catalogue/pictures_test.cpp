@@ -136,7 +136,7 @@ TEST_F(Pictures, LookAsReviewed) {
     DeleteDC(dc);
     const SIZE size = PixelsOf(sheet);
     DeleteObject(sheet);
-    const std::string reference = std::string(VENNORA_SOURCE_DIR) + "/tests/pictures/pictures/" + name + ".png";
+    const std::string reference = std::string(VENNORA_SOURCE_DIR) + "/tests/pictures/catalogue/pictures/" + name + ".png";
     if (std::getenv("VENNORA_UPDATE_PICTURES")) {
       std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
       continue;
