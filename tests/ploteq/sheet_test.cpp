@@ -7,6 +7,7 @@
 #include "equations/ploteq/CFuncPropSheet.h"
 #include "equations/ploteq/KFunctionEntry.h"
 #include "foundation/Settings.h"
+#include "platform/gdi/gdi.h"
 #include "tests/ploteq/ploteq_fixture.h"
 
 namespace {
@@ -281,6 +282,23 @@ TEST_F(Sheet, LibraryPageShowsTheEquationsPicture) {
     ::SendMessageA(Page(), WM_COMMAND, MAKEWPARAM(1411, LBN_SELCHANGE), reinterpret_cast<LPARAM>(names));
     EXPECT_EQ(library->GetPreview() != nullptr, c.picture) << c.name;
     EXPECT_EQ(::IsWindowVisible(none) != FALSE, !c.picture) << c.name;
+    if (!c.picture) continue;
+    // Painted where the text would stand: its top row is black, then red
+    // (the rows are stored bottom up).
+    ::UpdateWindow(Page());
+    RECT r{};
+    ::GetWindowRect(none, &r);
+    POINT at{r.left, r.top};
+    ::ScreenToClient(Page(), &at);
+    cairo_surface_t* surface = platform::WindowSurface(Page());
+    ASSERT_NE(surface, nullptr);
+    cairo_surface_flush(surface);
+    auto pixel = [&](int x, int y) {
+      const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+      return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+    };
+    EXPECT_EQ(pixel(at.x, at.y), 0x000000u);
+    EXPECT_EQ(pixel(at.x + 1, at.y), 0xFF0000u);
   }
   // Looking is not choosing: the model keeps its equation.
   EXPECT_EQ(sheet_->Model().GetEquationName(), "Untitled");

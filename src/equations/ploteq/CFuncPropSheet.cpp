@@ -770,29 +770,30 @@ CFuncPropSheet* CFuncPropSheet::Open(KPickeeView* view) {
 BOOL CFuncPropSheet::OnInitDialog() {
   CPropertySheet::OnInitDialog();
   SetDlgItemText(IDOK, "&Plot");
-  // Add As stands where the sheet's Apply button would.
+  // One row at the bottom: Help at the left; Add As, Plot and Cancel at the
+  // right.
   if (HWND ok = ::GetDlgItem(m_hWnd, IDOK)) {
-    RECT r = {};
+    RECT r = {}, client = {};
     ::GetWindowRect(ok, &r);
+    ::GetClientRect(m_hWnd, &client);
     POINT p{r.left, r.top};
     ::ScreenToClient(m_hWnd, &p);
     const int width = r.right - r.left, height = r.bottom - r.top;
-    HWND addAs = ::CreateWindowExA(0, "Button", "&Add As", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                   p.x - width - 8, p.y, width, height, m_hWnd,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kAddAs)), AfxGetInstanceHandle(), nullptr);
-    if (addAs) ::SendMessageA(addAs, WM_SETFONT, ::SendMessageA(ok, WM_GETFONT, 0, 0), 0);
-    // Help stands at the left, level with the others.
-    RECT tab = {};
-    ::GetWindowRect(GetTabControl(), &tab);
-    POINT left{tab.left, tab.top};
-    ::ScreenToClient(m_hWnd, &left);
-    HWND help = ::CreateWindowExA(0, "Button", "Help", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, left.x, p.y,
-                                  width, height, m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHelpButton)),
-                                  AfxGetInstanceHandle(), nullptr);
-    if (help) {
-      ::SendMessageA(help, WM_SETFONT, ::SendMessageA(ok, WM_GETFONT, 0, 0), 0);
-      ::EnableWindow(help, function_entry::HasHelp());
-    }
+    constexpr int kMargin = 9, kGap = 16;
+    const int cancelX = client.right - kMargin - width, plotX = cancelX - kGap - width, addAsX = plotX - kGap - width;
+    constexpr UINT kPlace = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    ::SetWindowPos(ok, nullptr, plotX, p.y, 0, 0, kPlace);
+    ::SetWindowPos(::GetDlgItem(m_hWnd, IDCANCEL), nullptr, cancelX, p.y, 0, 0, kPlace);
+    const LPARAM font = ::SendMessageA(ok, WM_GETFONT, 0, 0);
+    auto button = [&](const char* text, int id, int x) {
+      HWND made = ::CreateWindowExA(0, "Button", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x, p.y, width,
+                                    height, m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                    AfxGetInstanceHandle(), nullptr);
+      if (made) ::SendMessageA(made, WM_SETFONT, static_cast<WPARAM>(font), 0);
+      return made;
+    };
+    button("&Add As", kAddAs, addAsX);
+    if (HWND help = button("Help", kHelpButton, client.left + kMargin)) ::EnableWindow(help, function_entry::HasHelp());
   }
   UpdateTitle();
   return TRUE;
