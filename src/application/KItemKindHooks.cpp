@@ -130,6 +130,9 @@ void InstallItemKindHooks(KNotebookApp* app) {
     KMainFrame* frame = FindMainFrame();
     return frame && frame->IsFunctionBarVisible();
   };
+  functions.setFunctionBarMode = [](int mode) {
+    if (KMainFrame* frame = FindMainFrame()) frame->SetFunctionBarMode(mode);
+  };
   functions.showHelp = [app](int topic) {
     const int id = app->GetHelpContextId(topic);
     if (id != -2) app->WinHelp(static_cast<DWORD_PTR>(id), HELP_CONTEXT);

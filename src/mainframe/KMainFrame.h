@@ -138,6 +138,9 @@ class KMainFrame : public CMDIFrameWnd {
   void ShowFunctionBar(POINT point);
   void HideFunctionBar();
   bool IsFunctionBarVisible() const;
+  // Which function buttons are enabled: 0 all, 1 only "col", "cell" and
+  // "block", 2 all but "block" (set by the function dialogs).
+  void SetFunctionBarMode(int mode) { m_nFunctionBarMode = mode; }
   // Whether the screen point lies on the Functions bar's floating frame.
   bool IsOverFunctionBar(int x, int y) const;
   // Applies the Toolbars dialog's answers (as OnViewToolbars does after OK).
