@@ -17,17 +17,6 @@ void InstallExcelWindowHooks(KNotebookApp* app) {
   // The template names the product's Excel view: a call into its file links
   // it, and so registers it.
   ProductExcelViewClass();
-  // The steps of the item's activation that are the view's.
-  KExcelViewHooks& view = ExcelViewHooks();
-  view.fitExtentToView = [](CView* v, KExcelClientItem*) {
-    if (auto* excel = dynamic_cast<KExcelClientItemView*>(v)) excel->FitExtentToView();
-  };
-  view.fitFrameToInPlaceWindow = [](CView* v, KExcelClientItem*) {
-    if (auto* excel = dynamic_cast<KExcelClientItemView*>(v)) excel->FitFrameToInPlaceWindow();
-  };
-  view.selectItem = [](CView* v, KExcelClientItem* item) {
-    if (auto* excel = dynamic_cast<KExcelClientItemView*>(v)) excel->SelectItem(item);
-  };
   KExcelFrameHooks& frame = ExcelFrameHooks();
   frame.floatGraphBars = [] {
     if (KMainFrame* main = FindMainFrame()) main->FloatGraphBars();

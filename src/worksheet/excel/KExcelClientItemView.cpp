@@ -68,7 +68,20 @@ class HiddenGridCopy {
 
 }  // namespace
 
-KExcelClientItemView::KExcelClientItemView() { KDWItemView::RegisterTransformNotification(); }
+KExcelClientItemView::KExcelClientItemView() {
+  KDWItemView::RegisterTransformNotification();
+  // The steps of the item's activation that are its view's.
+  KExcelViewHooks& hooks = ExcelViewHooks();
+  hooks.fitExtentToView = [](CView* view, KExcelClientItem*) {
+    if (auto* excel = dynamic_cast<KExcelClientItemView*>(view)) excel->FitExtentToView();
+  };
+  hooks.fitFrameToInPlaceWindow = [](CView* view, KExcelClientItem*) {
+    if (auto* excel = dynamic_cast<KExcelClientItemView*>(view)) excel->FitFrameToInPlaceWindow();
+  };
+  hooks.selectItem = [](CView* view, KExcelClientItem* item) {
+    if (auto* excel = dynamic_cast<KExcelClientItemView*>(view)) excel->SelectItem(item);
+  };
+}
 
 KExcelClientItemView::~KExcelClientItemView() { OnCancelEdit(); }
 
@@ -175,6 +188,12 @@ void KExcelClientItemView::FitFrameToInPlaceWindow() {
   if (!inPlace || !mdiClient || ::IsIconic(frame->m_hWnd) || ::IsZoomed(frame->m_hWnd)) return;
   RECT r{};
   ::GetWindowRect(inPlace, &r);
+  // A window that fills the view already has the frame around it: moving
+  // the frame again would only shift it by the border's half each time.
+  RECT viewRect = client;
+  ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&viewRect.left));
+  ::ClientToScreen(m_hWnd, reinterpret_cast<POINT*>(&viewRect.right));
+  if (::EqualRect(&r, &viewRect)) return;
   ::AdjustWindowRect(&r, static_cast<DWORD>(::GetWindowLongA(frame->m_hWnd, GWL_STYLE)), FALSE);
   POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
   ::ScreenToClient(mdiClient, &corners[0]);

@@ -1,0 +1,288 @@
+// The Excel worksheet's window over the workbook server: the data-view
+// operations it hands to its item, where the workbook's window sits, the
+// column-picking observer and the guru commands that need it, and the
+// commands the workbook has no answer for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engines/grid/grid.h"
+#include "engines/workbook/workbook.h"
+#include "foundation/FoundationStrings.h"
+#include "foundation/KCellValue.h"
+#include "foundation/KDataTable.h"
+#include "foundation/Settings.h"
+#include "notebook/KNotebookDoc.h"
+#include "notebook/KNotebookHost.h"
+#include "platform/core/uidriver.h"
+#include "platform/core/winbase.h"
+#include "worksheet/KColWizGuru.h"
+#include "worksheet/excel/KExcelClientItem.h"
+#include "worksheet/excel/KExcelDataTable.h"
+#include "worksheet/excel/KRQVExcelClientItemView.h"
+
+namespace {
+
+class ExcelHost : public KNotebookHost {
+ public:
+  BOOL IsExcelAvailable() override { return KExcelClientItem::IsExcelRegistered(); }
+};
+
+// A guru that only counts itself; the views never ask it anything here.
+class CountedGuru : public KColWizGuru {
+ public:
+  explicit CountedGuru(int* alive) : alive_(alive) { ++*alive_; }
+  ~CountedGuru() override { --*alive_; }
+  int GetKind() override { return kGuruKindTTest; }
+  BOOL IsSecondComboEnabled(LONG) override { return FALSE; }
+  BOOL IsThirdComboEnabled(LONG) override { return FALSE; }
+  void GetTitle(CString&) override {}
+  int NextPage() override { return 0; }
+  int PreviousPage() override { return 0; }
+  int GetPageLayout(int) override { return 0; }
+  void GetPrompts(CString&, CString&, CString&, int) override {}
+  void GetRoleName(CString&, int) override {}
+  BOOL CanFinish() override { return TRUE; }
+  BOOL CanCancel() override { return TRUE; }
+  int GetMinColumns() override { return 1; }
+  int GetMaxColumns() override { return 2; }
+  void FillColumnCombo(CComboBox*) override {}
+  void FillSecondCombo(CComboBox*) override {}
+  void FillThirdCombo(CComboBox*) override {}
+  void FillColumnList(KExtendedListBox*) override {}
+  void FillFirstEdit(CEdit*) override {}
+  void FillSecondEdit(CEdit*) override {}
+  void ReadColumnCombo(CComboBox*) override {}
+  void ReadSecondCombo(CComboBox*) override {}
+  void ReadThirdCombo(CComboBox*) override {}
+  void ReadColumnList(KExtendedListBox*) override {}
+  void ReadFirstEdit(CEdit*) override {}
+  void ReadSecondEdit(CEdit*) override {}
+  void GetPageBitmap(HBITMAP*, LONG) override {}
+  void GetInstruction(CString&, LONG) override {}
+  void GetPageTitle(CString&, LONG) override {}
+
+ private:
+  int* alive_;
+};
+
+// The column wizard: counts the selections it is handed.
+class CountingWizard : public KBaseWizard {
+ public:
+  void PickSheetSelection() override { ++picks; }
+  int picks = 0;
+};
+
+int gGurusAlive = 0;
+int gWizardsMade = 0;
+CountingWizard* gLastWizard = nullptr;
+
+KColWizGuru* NewGuru(const KGuruStart&) { return new CountedGuru(&gGurusAlive); }
+KBaseWizard* NewWizard(KDataView*, KColWizGuru*) {
+  ++gWizardsMade;
+  gLastWizard = new CountingWizard;
+  return gLastWizard;
+}
+
+void Pump() {
+  MSG msg;
+  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+}
+
+class ExcelViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char settings[1024] = {};
+    GetIniFilePath(settings, sizeof settings);
+    if (*settings) std::filesystem::remove(settings);
+    AfxWinInit();
+    RegisterFoundationStrings(GetModuleHandleA(nullptr));
+    GridStart(nullptr);
+    workbook::RegisterWorkbookServer();
+    SetNotebookHost(&host_);
+    template_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), ProductExcelViewClass());
+    KExcelClientItem::SetExcelTemplate(template_);
+    KExcelClientItem::Register();
+    doc_ = std::make_unique<KNotebookDoc>();
+    doc_->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc_->OnNewDocument());
+    KItem* made = nullptr;
+    ASSERT_TRUE(doc_->CreateItem(NBE_EXCEL_WORKSHEET, "Book", TRUE, &made, TRUE));
+    item_ = dynamic_cast<KExcelClientItem*>(made);
+    ASSERT_NE(item_, nullptr);
+    view_ = dynamic_cast<KRQVExcelClientItemView*>(item_->GetView());
+    ASSERT_NE(view_, nullptr);
+    saved_ = ColumnWizardHooks();
+  }
+  void TearDown() override {
+    if (view_) view_->EndGuru();
+    delete gColumnWizard;
+    gColumnWizard = nullptr;
+    ColumnWizardHooks() = saved_;
+    if (doc_) doc_->OnCloseDocument();
+    doc_.reset();
+    KNotebookDoc::RegisterItemFactory(NBE_EXCEL_WORKSHEET, nullptr);
+    KExcelClientItem::SetExcelTemplate(nullptr);
+    SetNotebookHost(nullptr);
+    delete template_;
+    EXPECT_EQ(gGurusAlive, 0);
+  }
+
+  // Numbers down a column from row 0.
+  void PutColumn(LONG column, std::initializer_list<double> values) {
+    std::vector<KCellValue> cells(values.size());
+    size_t i = 0;
+    for (double v : values) cells[i++].SetNumber(v);
+    ASSERT_EQ(view_->GetDataTable()->PutCells(0, column, cells.data(), static_cast<LONG>(cells.size())), 0);
+  }
+  double CellAt(LONG row, LONG column) {
+    KCellValue cell;
+    EXPECT_EQ(view_->GetDataTable()->GetCells(row, column, &cell, 1), 0);
+    return cell.IsNumber() ? cell.GetDouble() : -1;
+  }
+  static RECT WindowRectOf(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return r;
+  }
+  void InstallTestGurus() {
+    RegisterGuruCommand(kGuruCommandTTest, &NewGuru, &NewWizard);
+    RegisterGuruCommand(kGuruCommandSmooth2D, &NewGuru, &NewWizard);
+    gWizardsMade = 0;
+  }
+
+  ExcelHost host_;
+  platform::ScriptedUiDriver driver_;
+  platform::ScopedUiDriver scoped_{driver_};
+  std::unique_ptr<KNotebookDoc> doc_;
+  CMultiDocTemplate* template_ = nullptr;
+  KExcelClientItem* item_ = nullptr;
+  KRQVExcelClientItemView* view_ = nullptr;
+  KColumnWizardHooks saved_;
+};
+
+TEST_F(ExcelViewTest, DataViewOperationsWorkOnTheWorkbook) {
+  EXPECT_EQ(view_->GetDataTable(), static_cast<KDataTable*>(item_->GetDataTable()));
+  EXPECT_EQ(view_->GetGridWindow(), item_->GetInPlaceWindow());
+  ASSERT_NE(view_->GetGridWindow(), nullptr);
+
+  // B2:D5 is the zero-based rectangle 1, 1, 3, 4 both ways.
+  const RECT b2d5{1, 1, 3, 4};
+  view_->SetSelection(&b2d5);
+  RECT read{-1, -1, -1, -1};
+  EXPECT_EQ(view_->GetSelection(&read), 1);
+  EXPECT_EQ(read.left, 1);
+  EXPECT_EQ(read.top, 1);
+  EXPECT_EQ(read.right, 3);
+  EXPECT_EQ(read.bottom, 4);
+
+  // Number formats go in and come back with their length + 1.
+  const RECT a1{0, 0, 0, 0};
+  EXPECT_EQ(view_->SetRangeFormat(&a1, "0.00"), 1);
+  char format[32] = "junk";
+  EXPECT_EQ(view_->GetRangeFormat(&a1, format, sizeof format), 5);
+  EXPECT_STREQ(format, "0.00");
+
+  // Deleting with an insert mode, or inserting with a delete mode, does
+  // nothing; the right modes shift the column.
+  PutColumn(0, {1, 2, 3});
+  view_->DeleteCells(&a1, kInsertShiftDown);
+  view_->InsertCells(&a1, kDeleteShiftUp);
+  EXPECT_EQ(CellAt(0, 0), 1);
+  view_->DeleteCells(&a1, kDeleteShiftUp);
+  EXPECT_EQ(CellAt(0, 0), 2);
+  view_->InsertCells(&a1, kInsertShiftDown);
+  EXPECT_EQ(CellAt(1, 0), 2);
+}
+
+TEST_F(ExcelViewTest, WorkbookWindowFillsTheViewAndTheFrameStaysPut) {
+  HWND inPlace = view_->GetInPlaceWindow();
+  ASSERT_NE(inPlace, nullptr);
+  RECT client{};
+  view_->GetClientRect(&client);
+  ::ClientToScreen(view_->m_hWnd, reinterpret_cast<POINT*>(&client.left));
+  ::ClientToScreen(view_->m_hWnd, reinterpret_cast<POINT*>(&client.right));
+  const RECT inPlaceRect = WindowRectOf(inPlace);
+  EXPECT_EQ(inPlaceRect.left, client.left);
+  EXPECT_EQ(inPlaceRect.top, client.top);
+  EXPECT_EQ(inPlaceRect.right, client.right);
+  EXPECT_EQ(inPlaceRect.bottom, client.bottom);
+
+  // Fitting again (each resize does) neither moves nor grows the frame.
+  CFrameWnd* frame = view_->GetParentFrame();
+  ASSERT_NE(frame, nullptr);
+  const RECT before = WindowRectOf(frame->m_hWnd);
+  view_->FitFrameToInPlaceWindow();
+  view_->FitFrameToInPlaceWindow();
+  const RECT after = WindowRectOf(frame->m_hWnd);
+  EXPECT_TRUE(::EqualRect(&before, &after));
+}
+
+TEST_F(ExcelViewTest, PickingObserverReportsReleasesWhileAWizardPicks) {
+  InstallTestGurus();
+  view_->OnTTest();
+  ASSERT_NE(gColumnGuru, nullptr);
+  ASSERT_EQ(gColumnWizard, gLastWizard);
+  EXPECT_TRUE(view_->IsHookInstalled());
+  // A second observer is refused while one is installed.
+  EXPECT_EQ(view_->InstallMouseHook(), 0);
+
+  // A release over the sheet (inside the scroll bars) hands the selection
+  // to the wizard; one in the scroll-bar strip does not.
+  HWND grid = view_->GetInPlaceWindow();
+  ::PostMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(60, 40));
+  Pump();
+  EXPECT_EQ(gLastWizard->picks, 1);
+  // (The workbook's window fills the view; its own scroll bars lie in that
+  // strip.)
+  RECT viewClient{};
+  view_->GetClientRect(&viewClient);
+  POINT strip{60, viewClient.bottom - 2};
+  ::ClientToScreen(view_->m_hWnd, &strip);
+  ::ScreenToClient(grid, &strip);
+  ::PostMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(strip.x, strip.y));
+  Pump();
+  EXPECT_EQ(gLastWizard->picks, 1);
+
+  // Ending the guru takes the observer away: releases report nothing more.
+  view_->EndGuru();
+  delete gLastWizard;
+  EXPECT_FALSE(view_->IsHookInstalled());
+  EXPECT_EQ(gColumnWizard, nullptr);
+  EXPECT_EQ(gColumnGuru, nullptr);
+}
+
+TEST_F(ExcelViewTest, GuruCommandsAndTheObserver) {
+  InstallTestGurus();
+  // With the observer already installed and no wizard window, a new guru
+  // cannot get its window and goes again.
+  ASSERT_EQ(view_->InstallMouseHook(), 1);
+  EXPECT_FALSE(view_->RunGuruCommand(kGuruCommandTTest));
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(gWizardsMade, 0);
+  EXPECT_EQ(gGurusAlive, 0);
+  EXPECT_FALSE(view_->IsHookInstalled());
+
+  // Smoothing does not pick from the sheet: no observer for it.
+  EXPECT_TRUE(view_->RunGuruCommand(kGuruCommandSmooth2D));
+  EXPECT_FALSE(view_->IsHookInstalled());
+  CountingWizard* smoothing = gLastWizard;
+  // A second command while a wizard is open starts nothing new.
+  EXPECT_TRUE(view_->RunGuruCommand(kGuruCommandTTest));
+  EXPECT_EQ(gWizardsMade, 1);
+  EXPECT_EQ(gGurusAlive, 1);
+  view_->EndGuru();
+  delete smoothing;
+}
+
+TEST_F(ExcelViewTest, TheWorkbookPrintsThroughTheGridRoute) {
+  // The workbook server has no print command: the view falls back.
+  EXPECT_EQ(view_->PrintThroughExcel(FALSE), 0);
+}
+
+}  // namespace
