@@ -295,15 +295,6 @@ std::string ColumnText(uint32_t code) {
   return text;
 }
 
-std::string ListText(HWND list, int row) {
-  const LRESULT n = ::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-  if (n < 0) return {};
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(n));
-  return text;
-}
-
 std::string AfterRole(const std::string& row) {
   const size_t at = row.find(": ");
   return at == std::string::npos ? std::string() : row.substr(at + 2);
@@ -340,7 +331,7 @@ void KFuncOptionsPage::OnColumnsDropDown() {
   ::SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(KFunctionPlotObj::kFirstEmpty));
   const int rows = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int row = 0; row < rows; ++row) {
-    const std::string text = AfterRole(ListText(list, row));
+    const std::string text = AfterRole(function_entry::RowText(list, row));
     if (text.empty() || std::find(seen.begin(), seen.end(), text) != seen.end()) continue;
     seen.push_back(text);
     at = ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -357,12 +348,10 @@ void KFuncOptionsPage::OnColumnChosen() {
   char chosen[64] = {};
   ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(choice), reinterpret_cast<LPARAM>(chosen));
   const LPARAM code = ::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(choice), 0);
-  std::string text = ListText(list, static_cast<int>(row));
+  std::string text = function_entry::RowText(list, static_cast<int>(row));
   const size_t at = text.find(": ");
   text = (at == std::string::npos ? text : text.substr(0, at)) + ": " + chosen;
-  ::SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
-  ::SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.c_str()));
-  ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(row), code);
+  function_entry::SetListRow(list, static_cast<int>(row), text, code);
   ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
   ::SetFocus(list);
 }

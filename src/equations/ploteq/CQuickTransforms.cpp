@@ -24,14 +24,7 @@ int gUnits = 0;
 RECT gPlace{-1, 0, 0, 0};
 CQuickTransforms* gOpen = nullptr;
 
-std::string ItemText(HWND combo, int index) {
-  const LRESULT n = ::SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (n < 0) return {};
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(n));
-  return text;
-}
+std::string ItemText(HWND combo, int index) { return function_entry::RowText(combo, index, true); }
 
 std::string WindowText(HWND window) {
   const int n = ::GetWindowTextLengthA(window);

@@ -119,25 +119,36 @@ void SetActiveEdit(HWND edit, int flags, bool replaceAll, HWND partner) {
   gActive = {edit, flags, replaceAll, partner, false};
 }
 
+std::string RowText(HWND control, int row, bool comboBox) {
+  const LRESULT n = ::SendMessageA(control, comboBox ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+  if (n < 0) return {};
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  ::SendMessageA(control, comboBox ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+void SetListRow(HWND list, int row, const std::string& text, LPARAM data) {
+  ::SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+  ::SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.c_str()));
+  ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(row), data);
+}
+
 void SetActiveListBox(HWND list) { gActive = {list, 8, false, nullptr, true}; }
 
 void AssignColumn(HWND list, LONG column) {
   ::SetFocus(list);
   const LRESULT row = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
   if (row < 0) return;
-  const LRESULT n = ::SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-  std::string text(static_cast<size_t>(std::max<LRESULT>(n, 0)) + 1, '\0');
-  ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(std::max<LRESULT>(n, 0)));
+  std::string text = RowText(list, static_cast<int>(row));
   const size_t colon = text.find(':');
   // The role, its colon and the character after it.
   text = colon == std::string::npos ? text + ": " : text.substr(0, std::min(colon + 2, text.size()));
   char name[32];
   std::snprintf(name, sizeof name, "Column %ld", static_cast<long>(column) + 1);
   text += name;
-  ::SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(row), 0);
-  ::SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.c_str()));
-  ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(column));
+  SetListRow(list, static_cast<int>(row), text, static_cast<LPARAM>(column));
   const LRESULT count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
   ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(std::min<LRESULT>(row + 1, count - 1)), 0);
 }

@@ -92,6 +92,11 @@ void ToggleFunctionBar(HWND window, int mode);
 void SetFunctionBarMode(int mode);
 void ShowHelp(int topic);
 
+// The text of a list box row, or of a combo box entry.
+std::string RowText(HWND control, int row, bool comboBox = false);
+// A list box row takes a new text and item data.
+void SetListRow(HWND list, int row, const std::string& text, LPARAM data);
+
 // Commas of a generated text as the locale wants them.
 std::string LocalCommas(std::string text);
 
