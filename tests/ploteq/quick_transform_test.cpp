@@ -145,6 +145,10 @@ TEST_F(QuickTransform, FunctionsBarFollowsTheDialog) {
   driver_.Dialog("Trig Units").Press(57670).Press(IDCANCEL);
   press(CQuickTransforms::kTrigUnits);
   EXPECT_EQ(bar.topics, (std::vector<int>{39, 40}));
+  HWND right = ::GetDlgItem(window, CQuickTransforms::kRight);
+  HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, CQuickTransforms::kRight, right, 0, {0, 0}};
+  ::SendMessageA(right, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(bar.topics.back(), 39);  // F1
   dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
   EXPECT_FALSE(bar.shown);
 }

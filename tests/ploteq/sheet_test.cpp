@@ -340,6 +340,12 @@ TEST_F(SheetWithBar, PaletteAndHelpButtons) {
     Press(CFuncPropSheet::kHelpButton);
   }
   EXPECT_EQ(bar.topics, (std::vector<int>{47, 48, 49, 50}));
+  // F1 on a page's control asks the same topic.
+  sheet_->SetActivePage(1);
+  HWND control = ::GetDlgItem(Page(), 1397);
+  HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, 1397, control, 0, {0, 0}};
+  ::SendMessageA(control, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(bar.topics.back(), 48);
   Press(IDCANCEL);
   EXPECT_FALSE(bar.shown);
 }

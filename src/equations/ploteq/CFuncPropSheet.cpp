@@ -853,6 +853,14 @@ void CFuncPropSheet::OnAddAs() {
   if (GetActivePage() == &m_equation) m_equation.FillControls();
 }
 
+LRESULT CFuncPropSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HELP) {
+    OnHelp();
+    return TRUE;
+  }
+  return CPropertySheet::WindowProc(message, wParam, lParam);
+}
+
 void CFuncPropSheet::OnHelp() { function_entry::ShowHelp(kFirstHelpTopic + std::max(0, GetActiveIndex())); }
 
 void CFuncPropSheet::Close() {

@@ -148,6 +148,8 @@ class CFuncPropSheet : public CPropertySheet {
   KFunctionPlotObj& Model() { return *m_pModel; }
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // F1 anywhere in the sheet asks the shown page's help.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
   void OnPlot();
   void OnAddAs();

@@ -65,9 +65,14 @@ class CQuickTransforms::Picker : public KModelessPicker {
 
 BEGIN_MESSAGE_MAP(CTrigUnitsDlg, CDialog)
   ON_BN_CLICKED(57670, &CTrigUnitsDlg::OnHelp)
+  ON_MESSAGE(WM_HELP, &CTrigUnitsDlg::OnHelpKey)
 END_MESSAGE_MAP()
 
 void CTrigUnitsDlg::OnHelp() { function_entry::ShowHelp(kHelpTopic); }
+LRESULT CTrigUnitsDlg::OnHelpKey(WPARAM, LPARAM) {
+  OnHelp();
+  return TRUE;
+}
 
 BOOL CTrigUnitsDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -89,6 +94,7 @@ BEGIN_MESSAGE_MAP(CQuickTransforms, CDialog)
   ON_BN_CLICKED(CQuickTransforms::kTrigUnits, &CQuickTransforms::OnTrigUnits)
   ON_BN_CLICKED(CQuickTransforms::kPalette, &CQuickTransforms::OnPalette)
   ON_BN_CLICKED(CQuickTransforms::kHelp, &CQuickTransforms::OnHelp)
+  ON_MESSAGE(WM_HELP, &CQuickTransforms::OnHelpKey)
   ON_CBN_SELCHANGE(CQuickTransforms::kRight, &CQuickTransforms::OnRightChosen)
   ON_CONTROL_RANGE(CBN_SETFOCUS, CQuickTransforms::kRight, CQuickTransforms::kLeft, &CQuickTransforms::OnSideFocus)
 END_MESSAGE_MAP()
@@ -181,6 +187,10 @@ void CQuickTransforms::OnPalette() {
 }
 
 void CQuickTransforms::OnHelp() { function_entry::ShowHelp(kHelpTopic); }
+LRESULT CQuickTransforms::OnHelpKey(WPARAM, LPARAM) {
+  OnHelp();
+  return TRUE;
+}
 
 void CQuickTransforms::OnTrigUnits() {
   EnsurePlotEquationResources();

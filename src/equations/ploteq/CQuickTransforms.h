@@ -34,6 +34,7 @@ class CTrigUnitsDlg : public CDialog {
 
  private:
   void OnHelp();
+  LRESULT OnHelpKey(WPARAM, LPARAM);
   int m_nUnits;
 };
 
@@ -69,6 +70,7 @@ class CQuickTransforms : public CDialog {
   void OnTrigUnits();
   void OnPalette();
   void OnHelp();
+  LRESULT OnHelpKey(WPARAM, LPARAM);
   void OnRightChosen();
   void OnSideFocus(UINT id);
   void Remember(int id, const std::string& text, int units);
