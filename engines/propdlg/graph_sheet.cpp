@@ -170,6 +170,9 @@ class GraphPage : public FieldPage {
     const std::string title = WindowText(kTitle);
     if (title != m_strTitle) {
       auto text = static_cast<PAGEHANDLE>(PageGetGraphAttribute(m_hGraph, 594, 0));
+      // A macro reaches the title only when the graph has one: a title
+      // made here is not recorded.
+      const bool recordable = text != 0;
       if (!text && !title.empty()) {
         text = PageCreateChildObject(m_hGraph, PAGE_KIND_TEXT);
         if (text) PageSetGraphAttribute(m_hGraph, 594, static_cast<PAGEVALUE>(text));
@@ -177,7 +180,8 @@ class GraphPage : public FieldPage {
       if (text) {
         PageSetObjectAttribute(text, 1280, P(title.c_str()));
         PageSetObjectAttribute(text, 158, 0);
-        statements.push_back(std::string(kGraphVariable) + ".NameObject.SetAttribute(1280, " + Quoted(title) + ")");
+        if (recordable)
+          statements.push_back(std::string(kGraphVariable) + ".NameObject.SetAttribute(1280, " + Quoted(title) + ")");
       }
       m_strTitle = title;
     }

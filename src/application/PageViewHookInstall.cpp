@@ -1,6 +1,7 @@
 #include "application/PageViewHookInstall.h"
 
 #include "application/KRQVNotebookApp.h"
+#include "application/PropertyDialogHooks.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KRQVPageClientItemView.h"
 #include "mainframe/KMainFrame.h"
@@ -43,4 +44,5 @@ void InstallPageViewHooks(KRQVNotebookApp* app) {
     start.pageWindow = view->m_hWnd;
     data->RunGuruCommand(dimension == 3 ? kGuruCommandSmooth3D : kGuruCommandSmooth2D, &start);
   };
+  InstallPropertyDialogHooks(h);
 }

@@ -259,11 +259,13 @@ TEST_F(PropDialogs, GraphTitleAndLegend) {
   ASSERT_NE(legend, 0u);
   EXPECT_EQ(Attr(legend, 1315), 0);
   EXPECT_EQ(Attr(legend, 1336), 1);
-  EXPECT_NE(rec_.Text().find("CurrentGraph.NameObject.SetAttribute(1280, \"Growth\")"), std::string::npos) << rec_.Text();
+  // A macro cannot make a graph's title: only a change to one it has is recorded.
+  EXPECT_EQ(rec_.Text().find("NameObject"), std::string::npos) << rec_.Text();
 
-  ui_.Dialog("Graph Properties").Check(4661, false).Press(IDOK);
-  PropGraphProperties(nullptr, window_, 0, 0, nullptr);
+  ui_.Dialog("Graph Properties").Check(4661, false).Set(4660, "Growth rate").Press(IDOK);
+  PropGraphProperties(nullptr, window_, 0, 0, &rec_);
   EXPECT_EQ(PageGetGraphAttribute(graph_, 596, 0), 0);
+  EXPECT_NE(rec_.Text().find("CurrentGraph.NameObject.SetAttribute(1280, \"Growth rate\")"), std::string::npos) << rec_.Text();
 }
 
 // A line's colour, type and arrow; a box's fill; the statements name the
