@@ -316,12 +316,9 @@ PlotDefaults ReadPlotDefaults(PAGEHANDLE plot, LONG style, LONG plotStyle) {
     else
       d.symbol = kind == 250 ? 6 : kind == 300 ? 4 : kind == 301 ? 5 : 0;
   }
-  // The builder writes every error-bar calculation but one (5) with its
-  // own code; a plot without a code keeps that one.
-  auto computation = [](LONG code) { return code == 0 ? 5 : wzd_builder::ErrorBarCalcOfCode(code); };
   if (d.symbol == 0 || (d.symbol >= 3 && d.symbol <= 11)) {
-    d.error1 = computation(tuple(computed, 2329));
-    d.error2 = computation(tuple(computed, 2330));
+    d.error1 = wzd_builder::ErrorBarCalcOfCode(tuple(computed, 2329));
+    d.error2 = wzd_builder::ErrorBarCalcOfCode(tuple(computed, 2330));
   }
   LONG columns[64] = {};
   const int count = CatalogGetPlotColumns(plot, d.format, plotStyle, columns, 64);

@@ -12,6 +12,7 @@
 #include "notebook/KNotebookHost.h"
 #include "recorder/CRecorder.h"
 #include "tests/graphwizard/builder_fixture.h"
+#include "wizards/builder/KRWzdBuilderCommon.h"
 #include "wizards/graphwizard/RQWzdGraphFinish.h"
 #include "wizards/graphwizard/WizardTypeInfo.h"
 
@@ -165,6 +166,54 @@ TEST_F(GraphWizardTest, ModifyingRestylesTheCurrentPlotInPlace) {
   EXPECT_EQ(PlotSets(plot, 2), (std::vector<std::vector<LONG>>{{0, 1}}));
   EXPECT_NE(recorder.m_strText.find(".ModifyWizardPlot(\"Line Plot\", \"Simple Straight Line\""), std::string::npos)
       << recorder.m_strText;
+  page->m_pView = nullptr;
+  pageView.m_pItem = nullptr;
+}
+
+// Modify Plot reads a plot's error-bar calculations back from their engine
+// codes: each reads back as itself, also Range (5), which has no code, so
+// Finish without a change builds the same error bars again.
+TEST(ErrorBarCodes, EveryCalculationReadsBackAsItself) {
+  for (LONG calc = 0; calc < 18; ++calc) EXPECT_EQ(wzd_builder::ErrorBarCalcOfCode(wzd_builder::ErrorBarCode(calc)), calc);
+  EXPECT_EQ(wzd_builder::ErrorBarCalcOfCode(777), 0) << "an unknown code";
+}
+
+TEST_F(GraphWizardTest, ModifyingWithoutAChangeKeepsRangeErrorBars) {
+  Put(0, {1, 2, 3});
+  Put(1, {2, 4, 6});
+  Put(2, {3, 5, 9});
+  {
+    KRWzdGraphFinish bars(&source_, FALSE);
+    bars.SetGraphStyle(5);  // Simple Error Bars
+    bars.SetDataFormat(5);  // X Many Y
+    bars.SetCalculations(0, 5, 5);
+    Pick(bars, 0, {0, 1, 2});
+    ASSERT_TRUE(bars.Finish());
+  }
+  auto* page = dynamic_cast<KPageClientItem*>(Pages().at(0));
+  KPageClientItemView pageView;
+  page->AttachView(&pageView);
+  ASSERT_EQ(pageView.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  const PAGEHANDLE plot = Child(Child(page->GetPage(), 283, 0), 583, 0);
+  ASSERT_NE(plot, 0u);
+  auto errorCodes = [plot] {
+    PageSetObjectAttribute(plot, 843, 0);
+    PageSetObjectAttribute(plot, 2307, 2);
+    return std::vector<LONG>{Attr(plot, 2331), Attr(plot, 2329), Attr(plot, 2330)};
+  };
+  const std::vector<LONG> built = errorCodes();
+  ASSERT_EQ(built[1], wzd_builder::ErrorBarCode(5));
+
+  LaunchGraphWizard(view_, 2, CatalogGetPlotStyle(plot), plot, pageView.GetPageWindow(), 0);
+  GraphWzdWizard* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->m_nStyle, 5);
+  EXPECT_EQ(sheet->m_nSymbolCalc, 0);
+  EXPECT_EQ(sheet->m_nErrorCalc1, 5);
+  EXPECT_EQ(sheet->m_nErrorCalc2, 5);
+  Click(sheet->m_hWnd, IDOK);
+  EXPECT_EQ(gGraphWizardSheet, nullptr);
+  EXPECT_EQ(errorCodes(), built);
   page->m_pView = nullptr;
   pageView.m_pItem = nullptr;
 }

@@ -44,9 +44,11 @@ LONG SymbolValueCode(LONG calc) {
 LONG ErrorBarCode(LONG calc) { return calc >= 0 && calc < 18 ? kErrorBarCodes[calc] : 0; }
 
 LONG ErrorBarCalcOfCode(LONG code) {
-  // 102 (calculation 0) and unknown codes read as calculation 0.
-  for (LONG calc = 1; calc < 18; ++calc)
-    if (code != 0 && kErrorBarCodes[calc] == code) return calc;
+  // Every calculation reads back as itself, Range (5) from its empty code,
+  // so a plot that is modified without a change keeps its error bars;
+  // unknown codes read as calculation 0.
+  for (LONG calc = 0; calc < 18; ++calc)
+    if (kErrorBarCodes[calc] == code) return calc;
   return 0;
 }
 
