@@ -1845,8 +1845,9 @@ void DrawText(Ctx& ctx, Object& t) {
   std::string text = TextOf(t, 1280);
   if (text.empty()) return;
   FontStyle font = FontOf(&t, kTitleSize);
-  double degrees = IntOf(t, 1293) / 10.0;
-  LONG align = std::clamp<LONG>(IntOf(t, 1284), 0, 2);
+  // The text's own rotation and alignment (1321, 1320) decide once set.
+  double degrees = (IntOf(t, FindValue(t, 1321) ? 1321 : 1293) + IntOf(t, 1322)) / 10.0;
+  LONG align = std::clamp<LONG>(IntOf(t, FindValue(t, 1320) ? 1320 : 1284), 0, 2);
   Pt at{0, 0};
   RECT r = RectOf(t);
   bool placed = false;
@@ -1857,8 +1858,8 @@ void DrawText(Ctx& ctx, Object& t) {
   }
   if (!placed) at = Pt{ctx.X(align == 0 ? r.left : align == 1 ? (r.left + r.right) / 2.0 : r.right), ctx.Y(r.top)};
   if (const Value* off = FindValue(t, 1299)) at.x += off->pair.left, at.y -= off->pair.top;
-  // Lines of the text one under the other.
-  double lineH = font.size * 1.2;
+  // Lines of the text one under the other, at the line spacing (1319).
+  double lineH = font.size * 1.2 * std::max<LONG>(IntOf(t, 1319), 50) / 100.0;
   double a = degrees * M_PI / 180;
   std::vector<std::string> lines = TextLines(text);
   for (size_t line = 0; line < lines.size(); ++line)

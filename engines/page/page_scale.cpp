@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engines/grid/GridCell.h"
 #include "engines/grid/grid.h"
@@ -504,7 +505,12 @@ FontStyle FontOf(const Object* text, double defaultSize) {
   LONG size = IntOf(*text, 1283);
   if (FindValue(*text, 1283) && size > 0) f.size = std::min<LONG>(size, 20000);
   f.style = IntOf(*text, 1298);
-  COLORREF c = static_cast<COLORREF>(IntOf(*text, 1286));
+  // Italic, bold and underline (1316 to 1318), once set, decide over the
+  // style bits; so does the colour 1323 over 1286.
+  constexpr std::pair<LONG, int> kStyleSwitches[] = {{1316, 2}, {1317, 1}, {1318, 4}};
+  for (const auto& [id, bit] : kStyleSwitches)
+    if (FindValue(*text, id)) f.style = IntOf(*text, id) ? (f.style | bit) : (f.style & ~bit);
+  COLORREF c = static_cast<COLORREF>(IntOf(*text, FindValue(*text, 1323) ? 1323 : 1286));
   f.color = c == 0xFFFF0000 ? 0 : c;
   return f;
 }

@@ -11,6 +11,8 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "draw_fixture.h"
 #include "engines/grid/GridCell.h"
@@ -354,6 +356,57 @@ TEST_F(PageDrawTest, AreaPlotsAreFilledInTheirFillColour) {
 
 // The paper takes the page's colour: black when black is set, white when
 // none is set (or "none").
+// The text attributes a macro sets (italic, bold, underline, line spacing,
+// alignment, rotation and colour, 1316 to 1323) draw as the text's own style
+// bits, alignment, rotation and colour do, and decide over them once set.
+TEST_F(PageDrawTest, TextAttributesOfMacrosDrawLikeTheTextsOwn) {
+  using Settings = std::vector<std::pair<LONG, LONG>>;
+  auto render = [](const Settings& settings, const char* words = "Wavy text\nline two") {
+    PAGEHANDLE page = PageCreatePage();
+    PAGEHANDLE text = PageCreateChildObject(page, PAGE_KIND_TEXT);
+    PageSetObjectAttribute(text, 1280, P(words));
+    RECT r{-3000, 3000, 3000, 2000};  // the page's centre is 0, 0
+    PageSetObjectAttribute(text, 11, P(&r));
+    PageSetObjectAttribute(text, 1283, 250);
+    for (const auto& [id, value] : settings) PageSetObjectAttribute(text, id, value);
+    cairo_surface_t* s = drawfixture::Render(page, 100);
+    PageDestroyPage(page);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    Settings a, b;
+    bool same;
+  } cases[] = {
+      {"bold", {{1298, 1}}, {{1317, 1}}, true},
+      {"italic", {{1298, 2}}, {{1316, 1}}, true},
+      {"underline", {{1298, 4}}, {{1318, 1}}, true},
+      {"bold switched off", {}, {{1298, 5}, {1317, 0}, {1318, 0}}, true},
+      {"bold drawn", {}, {{1317, 1}}, false},
+      {"alignment", {{1284, 2}}, {{1284, 1}, {1320, 2}}, true},
+      {"rotation", {{1293, 900}}, {{1293, 450}, {1321, 900}}, true},
+      {"relative rotation", {{1293, 900}}, {{1293, 450}, {1322, 450}}, true},
+      {"colour", {{1286, 0x0000FF}}, {{1286, 0xFF0000}, {1323, 0x0000FF}}, true},
+      {"line spacing", {}, {{1319, 200}}, false},
+      {"single spacing", {}, {{1319, 100}}, true},
+  };
+  cairo_surface_t* blank = render({}, "");
+  cairo_surface_t* drawn = render({});
+  ASSERT_GT(DifferentFraction(blank, drawn, 8), 0) << "the text is drawn";
+  cairo_surface_destroy(blank);
+  cairo_surface_destroy(drawn);
+  for (const Case& c : cases) {
+    cairo_surface_t* a = render(c.a);
+    cairo_surface_t* b = render(c.b);
+    if (c.same)
+      EXPECT_EQ(DifferentFraction(a, b, 8), 0) << c.what;
+    else
+      EXPECT_GT(DifferentFraction(a, b, 8), 0) << c.what;
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+  }
+}
+
 TEST_F(PageDrawTest, ThePaperTakesThePagesColour) {
   struct Case {
     const char* what;
