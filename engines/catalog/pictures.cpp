@@ -660,9 +660,11 @@ void Cloud(cairo_t* cr, const std::string& arg) {
   cairo_fill(cr);
 }
 
-void Centers(cairo_t* cr, const std::string&) {
+// "min" and "max" put the computed values at the lowest or highest value.
+void Centers(cairo_t* cr, const std::string& arg) {
+  const double shift = arg == "min" ? kSpread.front() : arg == "max" ? kSpread.back() : 0.0;
   for (size_t i = 0; i < kSeriesX.size(); ++i) {
-    const double x = PX(kSeriesX[i]), y = PY(kSeriesY[0][i]);
+    const double x = PX(kSeriesX[i]), y = PY(kSeriesY[0][i] + shift);
     cairo_rectangle(cr, x - 2.2, y - 2.2, 4.4, 4.4);
   }
   Color(cr, kSeries[1]);

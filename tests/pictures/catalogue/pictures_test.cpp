@@ -4,22 +4,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engines/catalog/catalog.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
+#include "tests/pictures/picture_files.h"
 
 namespace {
 
-std::string TmpPath(const std::string& name) {
-  const char* dir = std::getenv("VENNORA_TEST_TMP");
-  std::string folder = dir ? dir : "/tmp";
-  std::filesystem::create_directories(folder);
-  return folder + "/" + name;
-}
+using pictures_test::DifferentPixels;
+using pictures_test::TmpPath;
 
 SIZE PixelsOf(HBITMAP bitmap) {
   BITMAP info{};
@@ -66,15 +62,6 @@ HDC ContactSheet(const std::vector<UINT>& ids, HBITMAP* sheet) {
   }
   DeleteDC(source);
   return dc;
-}
-
-long DifferentPixels(const std::string& a, const std::string& b) {
-  std::string out = TmpPath("compare.txt");
-  std::string cmd = "compare -metric AE -fuzz 10% '" + a + "' '" + b + "' null: 2> '" + out + "'";
-  if (std::system(cmd.c_str()) == -1) return -1;
-  std::ifstream in(out);
-  long n = -1;
-  return in >> n ? n : -1;
 }
 
 class Pictures : public ::testing::Test {

@@ -2,14 +2,14 @@
 // show: the catalogue's picture of the choice selected, or of the page.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engines/catalog/catalog.h"
 #include "engines/graphwzd/GraphWzdWizard.h"
 #include "platform/gdi/gdi.h"
 #include "tests/graphwizard/builder_fixture.h"
+#include "tests/pictures/picture_files.h"
 #include "tests/wizards/wizard_fixture.h"
 #include "wizards/framework/KColWizard.h"
 #include "wizards/graphwizard/RQWzdGraphFinish.h"
@@ -18,12 +18,7 @@
 
 namespace {
 
-std::string TmpPath(const std::string& name) {
-  const char* dir = std::getenv("VENNORA_TEST_TMP");
-  std::string folder = dir ? dir : "/tmp";
-  std::filesystem::create_directories(folder);
-  return folder + "/" + name;
-}
+using pictures_test::TmpPath;
 
 // Two pictures show the same thing when their pixels are the same.
 bool SamePixels(HBITMAP a, HBITMAP b) {
