@@ -96,9 +96,6 @@ void KRQVDWClientItemView::OnUpdateRegressionWizard(CCmdUI* ui) {
 // ---------------------------------------------------------------------------
 // Column wizards
 
-namespace {
-
-// The command a menu id runs through the column-wizard table.
 int GuruCommandOf(UINT id) {
   switch (id) {
     case ID_WKS_TTEST: return kGuruCommandTTest;
@@ -117,8 +114,6 @@ PAGEHANDLE AskPage(HWND pageWindow, UINT message, LONG id) {
   if (!pageWindow || !::IsWindow(pageWindow)) return 0;
   return static_cast<PAGEHANDLE>(::SendMessageA(pageWindow, message, static_cast<WPARAM>(id), 0));
 }
-
-}  // namespace
 
 void KRQVDWClientItemView::BringFrameToTop() {
   if (CFrameWnd* frame = GetParentFrame()) ::BringWindowToTop(frame->GetSafeHwnd());

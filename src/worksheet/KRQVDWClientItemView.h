@@ -119,3 +119,8 @@ class KRQVDWClientItemView : public KDWItemView {
 
 // The class the worksheet template makes (found there by its name).
 CRuntimeClass* ProductWorksheetViewClass();
+
+// The column-wizard command a worksheet menu id runs (-1: none).
+int GuruCommandOf(UINT id);
+// A page window's answer to a page-engine query (0 without a window).
+PAGEHANDLE AskPage(HWND pageWindow, UINT message, LONG id);

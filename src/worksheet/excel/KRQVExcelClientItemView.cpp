@@ -73,28 +73,9 @@ constexpr const char* kHookFailed = "MouseJack failed to hook";
 // observer is).
 HWND gHookedView = nullptr;
 
-int GuruCommandOf(UINT id) {
-  switch (id) {
-    case ID_WKS_TTEST: return kGuruCommandTTest;
-    case ID_WKS_PAIRED_TTEST: return kGuruCommandPairedTTest;
-    case ID_WKS_HISTOGRAM: return kGuruCommandHistogram;
-    case ID_WKS_INTERPOLATE_MESH: return kGuruCommandInterpolateMesh;
-    case ID_WKS_NORMALIZE_TERNARY: return kGuruCommandNormalizeTernary;
-    case ID_WKS_SMOOTH_2D: return kGuruCommandSmooth2D;
-    case ID_WKS_SMOOTH_3D: return kGuruCommandSmooth3D;
-    case ID_WKS_ADD_AXIS: return kGuruCommandAddAxis;
-    default: return -1;
-  }
-}
-
 // Smoothing and Add Axis do not pick from the sheet.
 bool PicksFromSheet(KGuruCommand command) {
   return command != kGuruCommandSmooth2D && command != kGuruCommandSmooth3D && command != kGuruCommandAddAxis;
-}
-
-PAGEHANDLE AskPage(HWND pageWindow, UINT message, LONG id) {
-  if (!pageWindow || !::IsWindow(pageWindow)) return 0;
-  return static_cast<PAGEHANDLE>(::SendMessageA(pageWindow, message, static_cast<WPARAM>(id), 0));
 }
 
 bool PointInClient(HWND window, POINT screen, int lessRight = 0, int lessBottom = 0) {
