@@ -183,9 +183,12 @@ std::vector<DispatchMember> KAutoWorksheetEditItem::EditMembers() {
          if (yIntervals < 0) Raise("Invalid Y intervals parameter.");
          double weight = FiniteArgument(c, 12, 3.0, "Invalid weight parameter.");
          // The same mesh as the worksheet's Interpolate 3D Mesh dialog, so
-         // that a recorded statement plays back the grid the user made.
+         // that a recorded statement plays back the grid the user made. It
+         // dispatches messages while it runs: closing the worksheet then
+         // stops it.
+         KDataView* view = dataView();
          if (!InterpolateMesh(xIntervals, yIntervals, xMin, xMax, yMin, yMax, weight, x, y, z, op.out[0], op.out[1],
-                              op.out[2], table, nullptr, nullptr, nullptr, nullptr))
+                              op.out[2], table, nullptr, nullptr, nullptr, nullptr, view ? view->GetSafeHwnd() : nullptr))
            Raise(ColumnString(IDS_MESH_NOT_MADE).GetString());
        }},
       {"NormalizeTernaryData", 2505, MemberKind::Method, ternaryArgs, 3,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,40 @@ TEST_F(ColumnDataTest, ColumnRangeTakesTheFiniteNumbers) {
   EXPECT_EQ(ColumnMinimum(table_.get(), 1), 0);
   EXPECT_EQ(ColumnMaximum(table_.get(), 2), 0);
   EXPECT_EQ(ColumnMaximum(nullptr, 0), 0);
+}
+
+// A macro's mesh dispatches messages while it runs. The user closing the
+// worksheet meanwhile (its window goes, then its table) stops the run, which
+// touches the freed table no more.
+std::unique_ptr<KWorksheetDataTable>* gClosingTable = nullptr;
+
+LRESULT ClosingWorksheetProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_USER) {
+    DestroyWindow(hwnd);
+    gClosingTable->reset();
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, w, l);
+}
+
+TEST_F(ColumnDataTest, ClosingTheWorksheetDuringAMeshStopsIt) {
+  Put(0, std::vector<double>(40, 1));
+  Put(1, std::vector<double>(40, 2));
+  Put(2, std::vector<double>(40, 3));
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = ClosingWorksheetProc;
+  wc.lpszClassName = "ClosingWorksheet";
+  RegisterClassA(&wc);
+  HWND worksheet = CreateWindowExA(0, "ClosingWorksheet", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(worksheet, nullptr);
+  gClosingTable = &table_;
+  PostMessageA(worksheet, WM_USER, 0, 0);
+  KWorksheetDataTable* table = table_.get();
+  EXPECT_EQ(InterpolateMesh(5, 5, 0, 1, 0, 1, 2, 0, 1, 2, 3, 4, 5, table, nullptr, nullptr, nullptr, nullptr, worksheet),
+            0);
+  EXPECT_FALSE(IsWindow(worksheet));
+  EXPECT_EQ(table_, nullptr);
+  gClosingTable = nullptr;
 }
 
 }  // namespace

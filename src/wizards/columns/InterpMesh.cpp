@@ -112,8 +112,10 @@ bool InterpolateMeshNode(double x, double y, LONG n, double* result, double w, c
 
 int InterpolateMesh(LONG nx, LONG ny, double xMin, double xMax, double yMin, double yMax, double w, LONG sourceX,
                     LONG sourceY, LONG sourceZ, LONG destX, LONG destY, LONG destZ, KDataTable* input,
-                    KDataTable* output, CProgressCtrl* progress, int* cancel, KDataView* view) {
+                    KDataTable* output, CProgressCtrl* progress, int* cancel, KDataView* view, HWND watch) {
   if (!input) return 0;
+  if (!watch && view) watch = view->GetSafeHwnd();
+  auto closed = [watch] { return watch && !::IsWindow(watch); };
   if (!output) output = input;
   // Without a flag of the caller's, one of its own still stops the walk when
   // the program is asked to quit meanwhile.
@@ -157,7 +159,10 @@ int InterpolateMesh(LONG nx, LONG ny, double xMin, double xMax, double yMin, dou
     double y = yMin;
     for (LONG j = 0; j < ny && !Cancelled(cancel); ++j) {
       double z = 0;
-      if (!InterpolateMeshNode(x, y, n, &z, w, in[0].get(), in[1].get(), in[2].get(), cancel)) break;
+      const bool computed = InterpolateMeshNode(x, y, n, &z, w, in[0].get(), in[1].get(), in[2].get(), cancel);
+      // Closed meanwhile: the tables may be gone with the worksheet.
+      if (closed()) return 0;
+      if (!computed) break;
       const double values[3] = {x, y, z};
       for (int k = 0; k < 3; ++k) {
         out[k][done].Clear();

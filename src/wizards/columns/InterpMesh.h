@@ -21,10 +21,13 @@ class KDataView;
 // input table, too little memory, or destination cells the table will not
 // take. The cancel flag set while it runs (Cancel of the dialog), or the
 // program quitting, stops it at the next node: the nodes done so far are
-// written and the result is 0. The view names the undo step.
+// written and the result is 0. The view names the undo step. The worksheet
+// may be closed while messages are dispatched (a macro's run): when the
+// watched window (the view's when none is given) is gone, the run stops and
+// answers 0 without touching the tables again.
 int InterpolateMesh(LONG nx, LONG ny, double xMin, double xMax, double yMin, double yMax, double w, LONG sourceX,
                     LONG sourceY, LONG sourceZ, LONG destX, LONG destY, LONG destZ, KDataTable* input,
-                    KDataTable* output, CProgressCtrl* progress, int* cancel, KDataView* view);
+                    KDataTable* output, CProgressCtrl* progress, int* cancel, KDataView* view, HWND watch = nullptr);
 
 // The Z of the node (x, y) over the first n points: a point on the node
 // gives its own Z; otherwise the weighted mean (not a number without a usable
