@@ -211,6 +211,16 @@ TEST_F(ExcelItemTest, SavedItemIsReadBack) {
   KCellValue cells[3] = {Number(1.5), Text("two"), Number(-3)};
   ASSERT_EQ(item->GetDataTable()->PutCells(0, 0, cells, 3), 0);
   EXPECT_TRUE(item->IsModified());
+  // The sheet renamed: the item read back works on its first sheet.
+  item->ProtectWorkbookStructure(FALSE);
+  VARIANT name = ExcelText("Data");
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{&name, &put, 1, 1};
+  ASSERT_EQ(item->GetWorksheetDriver().GetDispatch()->Invoke(0x6E, IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr,
+                                                             nullptr, nullptr),
+            S_OK);
+  VariantClear(&name);
+  item->ProtectWorkbookStructure(TRUE);
   const std::string path = TempPath("excel_item.KNB");
   ASSERT_TRUE(doc_->OnSaveDocument(path.c_str()));
   EXPECT_FALSE(item->IsModified());
