@@ -533,6 +533,28 @@ TEST_F(ExcelItemTest, NewerWorkbooksUseTheNewerCallingForm) {
   EXPECT_TRUE(driver_.boxes().empty());
 }
 
+class SettingsApp : public CWinApp {
+ public:
+  SettingsApp() : CWinApp("Vennora") {}
+};
+
+TEST_F(ExcelItemTest, SaveFormatSettingIsPutBackAfterASave) {
+  SettingsApp app;
+  const std::string book = TempPath("newer_format.xls");
+  WriteNewerWorkbookFile(book);
+  ASSERT_TRUE(doc_->ImportExcelFile(book.c_str()));
+  auto* item = dynamic_cast<KExcelClientItem*>(doc_->GetCurrentWorksheetItem());
+  ASSERT_NE(item, nullptr);
+  ASSERT_EQ(item->GetCallingForm(), 2);
+  const std::string path = TempPath("format.KNB");
+  for (int setting : {3, 0}) {
+    app.WriteProfileInt("Application", "ExcelFormat", setting);
+    item->GetApplicationDriver().SetDefaultSaveFormat(xlExcel9795);
+    ASSERT_TRUE(doc_->OnSaveDocument(path.c_str())) << setting;
+    EXPECT_EQ(item->GetApplicationDriver().GetDefaultSaveFormat(), xlExcel9795) << setting;
+  }
+}
+
 TEST_F(ExcelItemTest, ContainerMenusInPlace) {
   // File (seven items) | Graph | Window, as the Excel template's container
   // menu has them.
