@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 #include "platform/oleaut/oleauto.h"
@@ -187,12 +188,15 @@ const Cell& Sheet::At(LONG row, LONG column) const {
 void Sheet::Put(LONG row, LONG column, Cell cell) {
   if (row < 0 || column < 0 || column >= kMaxColumns || row >= book_->MaxRows()) return;
   if (cell.IsEmpty() && cell.format.empty()) {
+    formulas_.erase({column, row});
     auto c = columns_.find(column);
     if (c == columns_.end()) return;
     c->second.erase(row);
     if (c->second.empty()) columns_.erase(c);
     return;
   }
+  if (cell.formula.empty()) formulas_.erase({column, row});
+  else formulas_.insert({column, row});
   columns_[column][row] = std::move(cell);
 }
 
@@ -268,29 +272,42 @@ void Sheet::End(LONG* row, LONG* column, int dr, int dc) const {
   if (filled(r, c) && filled(r + dr, c + dc)) {
     while (inside(r + dr, c + dc) && filled(r + dr, c + dc)) r += dr, c += dc;
   } else {
-    // To the next value; the sheet's edge when there is none. Going up or
-    // left only the stored cells need looking at.
+    // To the next value; the sheet's edge when there is none. Up and down a
+    // column only its stored cells are looked at.
     r += dr, c += dc;
-    while (inside(r + dr, c + dc) && !filled(r, c)) {
-      if (dr > 0 && dc == 0) {
-        auto col = columns_.find(c);
-        LONG next = maxR;
-        if (col != columns_.end())
+    if (dc == 0 && !filled(r, c)) {
+      auto col = columns_.find(c);
+      LONG next = dr > 0 ? maxR : 0;
+      if (col != columns_.end()) {
+        if (dr > 0) {
           for (auto it = col->second.upper_bound(r); it != col->second.end(); ++it)
             if (!it->second.IsEmpty()) {
               next = it->first;
               break;
             }
-        r = next;
-        break;
+        } else {
+          for (auto it = std::make_reverse_iterator(col->second.lower_bound(r)); it != col->second.rend(); ++it)
+            if (!it->second.IsEmpty()) {
+              next = it->first;
+              break;
+            }
+        }
       }
-      r += dr, c += dc;
+      r = next;
+    } else {
+      while (inside(r + dr, c + dc) && !filled(r, c)) r += dr, c += dc;
     }
   }
   *row = r, *column = c;
 }
 
-void Sheet::Move(std::map<LONG, std::map<LONG, Cell>> moved) { columns_ = std::move(moved); }
+void Sheet::Move(std::map<LONG, std::map<LONG, Cell>> moved) {
+  columns_ = std::move(moved);
+  formulas_.clear();
+  for (auto& [c, col] : columns_)
+    for (auto& [r, cell] : col)
+      if (!cell.formula.empty()) formulas_.insert({c, r});
+}
 
 void Sheet::DeleteShiftUp(const Area& a) {
   std::map<LONG, std::map<LONG, Cell>> out;
@@ -341,16 +358,15 @@ void Sheet::Recalculate() {
   // chain is long; a cycle stops after the limit.
   for (int pass = 0; pass < 64; ++pass) {
     bool changed = false;
-    for (auto& [c, col] : columns_)
-      for (auto& [r, cell] : col) {
-        if (cell.formula.empty()) continue;
-        Cell v = EvaluateFormula(*this, std::string_view(cell.formula).substr(1));
-        if (v.kind != cell.kind || v.text != cell.text ||
-            !(v.number == cell.number || (std::isnan(v.number) && std::isnan(cell.number)))) {
-          cell.kind = v.kind, cell.number = v.number, cell.text = std::move(v.text);
-          changed = true;
-        }
+    for (auto [c, r] : formulas_) {
+      Cell& cell = columns_[c][r];
+      Cell v = EvaluateFormula(*this, std::string_view(cell.formula).substr(1));
+      if (v.kind != cell.kind || v.text != cell.text ||
+          !(v.number == cell.number || (std::isnan(v.number) && std::isnan(cell.number)))) {
+        cell.kind = v.kind, cell.number = v.number, cell.text = std::move(v.text);
+        changed = true;
       }
+    }
     if (!changed) break;
   }
 }

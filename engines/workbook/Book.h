@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,6 +130,7 @@ class Sheet {
   Book* book_;
   std::string name_;
   std::map<LONG, std::map<LONG, Cell>> columns_;  // column -> row -> cell
+  std::set<std::pair<LONG, LONG>> formulas_;      // (column, row) of the cells with formulas
 };
 
 class Book {
