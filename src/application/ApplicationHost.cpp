@@ -2,6 +2,8 @@
 // application object.
 #include "application/ApplicationHost.h"
 
+#include <utility>
+
 #include "application/KRQVNotebookApp.h"
 #include "equations/KFitEditDialog.h"
 #include "graph/KPageClientItem.h"
@@ -91,6 +93,11 @@ BOOL ApplicationNotebookHost::ApplyPageTemplate(KItem* page, const std::string& 
 }
 
 BOOL ApplicationNotebookHost::IsExcelAvailable() { return KExcelClientItem::IsExcelRegistered(); }
+
+std::string ApplicationNotebookHost::TakeOpenFilter() {
+  KNotebookApp* app = GetNotebookApp();
+  return app ? std::exchange(app->m_strOpenModule, std::string()) : std::string();
+}
 
 BOOL ApplicationNotebookHost::PreferNativeWorksheets() {
   KNotebookApp* app = GetNotebookApp();

@@ -31,6 +31,9 @@ class ApplicationNotebookHost : public KNotebookHost {
   BOOL ApplyPageTemplate(KItem* page, const std::string& templateName, KNotebookDoc* templateDoc) override;
   // Whether a workbook server of either class is registered.
   BOOL IsExcelAvailable() override;
+  // The import module File/Open chose for the file being opened (the
+  // application's pending open module), emptied by the call.
+  std::string TakeOpenFilter() override;
   // While the add-on tool kit runs, new notebooks start with a native
   // worksheet.
   BOOL PreferNativeWorksheets() override;

@@ -3,6 +3,7 @@
 // shut-down.
 #include "application/KNotebookApp.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@
 #include "macro/MacroRun.h"
 #include "mainframe/KMainFrame.h"
 #include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookHost.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "notebook/OpenFailure.h"
 #include "platform/afx/afxdlgs.h"
@@ -554,6 +556,9 @@ void KNotebookApp::OnFileOpen() {
   int index = std::clamp(position, 1, count) - 1;
   m_strOpenModule = m_strFilterModules[static_cast<size_t>(index)];
   SetOpenFileType(patterns[static_cast<size_t>(index)].c_str());
+  // A workbook file opens as an Excel worksheet while a workbook server is
+  // there, whatever its filter line names.
+  if (strcasecmp(m_strOpenExt.c_str(), "xls") == 0 && GetNotebookHost()->IsExcelAvailable()) m_strOpenModule = "EXCEL";
   const int addToRecent = m_bAddToRecentFiles;
   m_bAddToRecentFiles = m_strOpenModule.empty() || m_strOpenModule == kNativeModule;
   OpenFileOrWarn(path);
