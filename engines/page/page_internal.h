@@ -608,11 +608,19 @@ inline void PrefetchValues(const Object& o) {
 // from the moment its object is taken, and the object's memory (with the room
 // of its value and child lists) makes a new object (NewObject's `reuse`): a
 // page loaded again is made in what it had, going through it once. What is
-// not taken goes with this.
+// not taken goes with this. A page whose objects are those its last load
+// made (none came, went or moved since: g_linkEpoch is where that load left
+// it) gives them from the list the load kept, in the order it made them,
+// instead of walking its tree.
 class TakenObjects {
  public:
   // The object keeps no children from here on.
   explicit TakenObjects(Object* root);
+  // The list a load fills with the objects it made below a page, the last
+  // made first; it names nothing until KeepLoadOrder.
+  static std::vector<Object*>& LoadOrder();
+  // The list holds every object below `page` now.
+  static void KeepLoadOrder(const Object& page);
   ~TakenObjects();
   TakenObjects(const TakenObjects&) = delete;
   TakenObjects& operator=(const TakenObjects&) = delete;
@@ -640,6 +648,7 @@ class TakenObjects {
     if (stack_.empty()) return nullptr;
     Object* o = stack_.back();
     stack_.pop_back();
+    if (listed_) return o;  // its children are on the list already
     if (!o->children.empty() && !PushChildren(*o)) LoseChildren(o);
     return o;
   }
@@ -654,6 +663,7 @@ class TakenObjects {
   std::vector<Object*> stack_;  // still in the table, the next on top
   std::vector<Object*> taken_;  // taken by TakeAll; owned until handed out
   size_t handed_ = 0;
+  bool listed_ = false;  // the stack holds every object, from LoadOrder
 };
 
 inline bool TakenObjects::PushChildren(const Object& o) {

@@ -1016,6 +1016,25 @@ bool TableHolds(Parsed& parsed, Object& p, bool keepIds) {
 }
 }  // namespace
 
+namespace {
+// Lists what a whole page's load made below the page, so that the next load
+// of the page takes them in that order (TakenObjects). Every tree record but
+// the page's own lies below it. A list longer than the walk keeps between
+// loads is not kept.
+void KeepLoadOrder(const Parsed& parsed, const Object& page) {
+  std::vector<Object*>& order = TakenObjects::LoadOrder();
+  if (parsed.recs.size() > (size_t{1} << 20)) return;
+  try {
+    order.reserve(parsed.recs.size());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  for (auto it = parsed.recs.rbegin(); it != parsed.recs.rend(); ++it)
+    if (it->role == kRoleTree && it->made != &page) order.push_back(it->made);
+  TakenObjects::KeepLoadOrder(page);
+}
+}  // namespace
+
 LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   Object* p = Get(page);
   if (!p || p->kind != PAGE_KIND_PAGE || (!bytes && size)) return PAGE_E_BADARG;
@@ -1066,6 +1085,7 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
     loaded.i = parsed.format == PAGE_FORMAT_CURRENT ? 0 : static_cast<LONG>(parsed.format);
   }
   ps->dirtyData = true;
+  if (st == PAGE_OK) KeepLoadOrder(parsed, *p);
   return st;
 }
 

@@ -332,10 +332,32 @@ bool TakenObjects::GrowStack(size_t need) {
 
 void TakenObjects::LoseChildren(Object* o) { DeleteChildren(o); }
 
+namespace {
+// The page whose objects LoadOrder lists (0: none) and g_linkEpoch then.
+struct {
+  PAGEHANDLE page = 0;
+  unsigned long long epoch = 0;
+} g_loadOrder;
+}  // namespace
+
+std::vector<Object*>& TakenObjects::LoadOrder() {
+  g_loadOrder.page = 0;
+  std::vector<Object*>& list = SpareList(0);
+  list.clear();
+  return list;
+}
+
+void TakenObjects::KeepLoadOrder(const Object& page) { g_loadOrder = {page.handle, g_linkEpoch}; }
+
 TakenObjects::TakenObjects(Object* root) {
   stack_.swap(SpareList(0));
   taken_.swap(SpareList(1));
-  if (!PushChildren(*root)) DeleteChildren(root);
+  listed_ = g_loadOrder.page == root->handle && g_loadOrder.epoch == g_linkEpoch;
+  g_loadOrder.page = 0;
+  if (!listed_) {
+    stack_.clear();
+    if (!PushChildren(*root)) DeleteChildren(root);
+  }
   root->children.clear();
 }
 

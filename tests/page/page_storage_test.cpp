@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +136,32 @@ std::string DumpAfterRepair(PAGEHANDLE page) {
   return PageDumpText(page);
 }
 
+// Loads `bytes` into `page`: the page holds what a load into a new page
+// holds, with new objects only, and none of its old ones is left (their
+// handles name nothing and the object count is theirs less).
+void ExpectLoadReplacesAll(PAGEHANDLE page, const std::string& bytes) {
+  PAGEHANDLE fresh = PageCreatePage();
+  ASSERT_EQ(PageLoadFromBytes(fresh, bytes.data(), bytes.size()), PAGE_OK);
+  std::string want = PageDumpText(fresh);
+  PageDestroyPage(fresh);
+  std::vector<PAGEHANDLE> old = ObjectsOf(page);
+  for (PAGEHANDLE h : old) PageSetObjectAttribute(h, 29, 0x5EED);
+  size_t count = PageObjectCount();
+  ASSERT_EQ(PageLoadFromBytes(page, bytes.data(), bytes.size()), PAGE_OK);
+  EXPECT_EQ(PageDumpText(page), want);
+  EXPECT_EQ(DumpAfterRepair(page), want);
+  std::vector<PAGEHANDLE> now = ObjectsOf(page);
+  EXPECT_EQ(PageObjectCount(), count - old.size() + now.size());
+  for (PAGEHANDLE h : old)
+    if (h != page) {
+      EXPECT_EQ(PageGetObjectKind(h), 0) << "an old handle names nothing";
+    }
+  for (PAGEHANDLE h : now) {
+    EXPECT_EQ(std::count(old.begin(), old.end(), h), h == page ? 1 : 0);
+    EXPECT_EQ(PageGetObjectAttribute(h, 29, 0), h == page ? 0x5EED : 0) << "client data stays with the page only";
+  }
+}
+
 TEST_F(PageStorageTest, AReloadMakesNewObjectsWhateverThePageHeld) {
   Populate();
   std::string small, big;
@@ -162,28 +189,58 @@ TEST_F(PageStorageTest, AReloadMakesNewObjectsWhateverThePageHeld) {
   PAGEHANDLE other = PageCreatePage();
   // Each load into `other`, whatever it held, gives what a load into a new page gives.
   const std::string* steps[] = {&small, &small, &big, &small, &big, &big, &mixed, &small, &mixed, &big};
-  for (const std::string* bytes : steps) {
-    PAGEHANDLE fresh = PageCreatePage();
-    ASSERT_EQ(PageLoadFromBytes(fresh, bytes->data(), bytes->size()), PAGE_OK);
-    std::string want = PageDumpText(fresh);
-    PageDestroyPage(fresh);
-    std::vector<PAGEHANDLE> old = ObjectsOf(other);
-    for (PAGEHANDLE h : old) PageSetObjectAttribute(h, 29, 0x5EED);
-    size_t count = PageObjectCount();
-    ASSERT_EQ(PageLoadFromBytes(other, bytes->data(), bytes->size()), PAGE_OK);
-    EXPECT_EQ(PageDumpText(other), want);
-    EXPECT_EQ(DumpAfterRepair(other), want);
-    std::vector<PAGEHANDLE> now = ObjectsOf(other);
-    EXPECT_EQ(PageObjectCount(), count - old.size() + now.size());
-    for (PAGEHANDLE h : old)
-      if (h != other) {
-        EXPECT_EQ(PageGetObjectKind(h), 0) << "an old handle names nothing";
-      }
-    for (PAGEHANDLE h : now) {
-      EXPECT_EQ(std::count(old.begin(), old.end(), h), h == other ? 1 : 0);
-      EXPECT_EQ(PageGetObjectAttribute(h, 29, 0), h == other ? 0x5EED : 0) << "client data stays with the page only";
-    }
+  for (const std::string* bytes : steps) ExpectLoadReplacesAll(other, *bytes);
+  PageDestroyPage(other);
+}
+
+// A page loaded again takes the objects its last load made from a list that
+// load kept, while none came, went or moved since: after any change it must
+// take what the page holds now, each object once.
+TEST_F(PageStorageTest, AReloadAfterAChangeTakesWhatThePageHoldsNow) {
+  Populate();
+  NewGraph();
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  const std::string cut = bytes.substr(0, bytes.size() / 2);
+  PAGEHANDLE other = PageCreatePage(), third = PageCreatePage();
+  auto graph = [&] { return static_cast<PAGEHANDLE>(PageGetPageAttribute(other, 274, PAGE_KIND_GRAPH)); };
+  auto selectGraph = [&] { ASSERT_EQ(PageSetPageAttribute(other, 282, graph()), PAGE_OK); };
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}},
+      {"a text added to the page", [&] { ASSERT_NE(PageCreateChildObject(other, PAGE_KIND_TEXT), 0u); }},
+      {"a plot added to a graph", [&] { ASSERT_NE(PageCreateChildObject(graph(), PAGE_KIND_PLOT), 0u); }},
+      {"a graph deleted", [&] { ASSERT_EQ(PageDeleteObject(graph()), PAGE_OK); }},
+      {"everything grouped",
+       [&] {
+         ASSERT_EQ(PageSetPageAttribute(other, 308, 0), PAGE_OK);
+         ASSERT_EQ(PageSetPageAttribute(other, 340, 0), PAGE_OK);
+       }},
+      {"a graph sent to the back",
+       [&] {
+         selectGraph();
+         ASSERT_EQ(PageSetPageAttribute(other, 343, 0), PAGE_OK);
+       }},
+      {"another page loaded", [&] { ASSERT_EQ(PageLoadFromBytes(third, bytes.data(), bytes.size()), PAGE_OK); }},
+      {"a damaged stream refused", [&] { ASSERT_NE(PageLoadFromBytes(other, cut.data(), cut.size()), PAGE_OK); }},
+      {"a deletion undone",
+       [&] {
+         ASSERT_EQ(PageSaveUndoStep(other, "Delete"), PAGE_OK);
+         ASSERT_EQ(PageDeleteObject(graph()), PAGE_OK);
+         ASSERT_EQ(PageUndo(other), PAGE_OK);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+    change.make();
+    ExpectLoadReplacesAll(other, bytes);
+    ExpectLoadReplacesAll(other, bytes);  // and once more, unchanged
   }
+  PageDestroyPage(third);
   PageDestroyPage(other);
 }
 
