@@ -161,10 +161,58 @@ void Draw(HDC dc, const RECT& bounds, const Sheet& s, const Look& look) {
   RestoreDC(dc, -1);
 }
 
-// Rows and columns that show whole in the window.
-LONG VisibleRows(HWND hwnd) {
+// The sheets' tabs: a strip along the window's bottom, a tab a sheet from
+// the left, the active sheet's white.
+constexpr int kTabHeight = 20;
+
+RECT CellsRect(HWND hwnd) {
   RECT rc;
   GetClientRect(hwnd, &rc);
+  rc.bottom = std::max(rc.top, rc.bottom - kTabHeight);
+  return rc;
+}
+
+int TabWidth(const Sheet& s) { return std::max(60, static_cast<int>(s.Name().size()) * 7 + 20); }
+
+void DrawTabs(HDC dc, const RECT& strip, const Book& book) {
+  Fill(dc, strip.left, strip.top, strip.right, strip.bottom, kHeaderFace);
+  HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  HPEN pen = CreatePen(PS_SOLID, 1, kHeaderLine);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  SetBkMode(dc, TRANSPARENT);
+  Line(dc, strip.left, strip.top, strip.right, strip.top);
+  int x = strip.left + 4;
+  for (size_t i = 0; i < book.SheetCount(); ++i) {
+    const Sheet& s = *book.GetSheet(i);
+    const int w = TabWidth(s);
+    if (&s == book.ActiveSheet()) Fill(dc, x, strip.top, x + w, strip.bottom - 1, RGB(255, 255, 255));
+    Line(dc, x, strip.top, x, strip.bottom - 1);
+    Line(dc, x, strip.bottom - 1, x + w, strip.bottom - 1);
+    Line(dc, x + w, strip.top, x + w, strip.bottom - 1);
+    Text(dc, s.Name(), RECT{x + 4, strip.top, x + w - 4, strip.bottom}, DT_CENTER);
+    x += w;
+  }
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+}
+
+// The sheet whose tab is at x, or null.
+Sheet* TabAt(const Book& book, int x) {
+  int left = 4;
+  for (size_t i = 0; i < book.SheetCount(); ++i) {
+    const int w = TabWidth(*book.GetSheet(i));
+    if (x >= left && x < left + w) return book.GetSheet(i);
+    left += w;
+  }
+  return nullptr;
+}
+
+// Rows and columns that show whole in the window.
+LONG VisibleRows(HWND hwnd) {
+  RECT rc = CellsRect(hwnd);
   return std::max<LONG>(1, (rc.bottom - kHeaderHeight) / kCellHeight);
 }
 LONG VisibleColumns(HWND hwnd, const Sheet& s) {
@@ -425,6 +473,18 @@ void OnMouse(State& st, UINT msg, WPARAM wParam, LPARAM lParam) {
   LONG row, col;
   Hit hit = HitTest(st, x, y, &row, &col);
   const LONG maxRow = st.book->MaxRows() - 1;
+  if (msg == WM_LBUTTONDOWN && y >= CellsRect(st.hwnd).bottom) {
+    // A sheet's tab makes that sheet the active one.
+    Commit(st);
+    SetFocus(st.hwnd);
+    if (Sheet* sheet = TabAt(*st.book, x); sheet && sheet != &s) {
+      st.book->Activate(sheet);
+      st.anchorRow = sheet->activeRow, st.anchorColumn = sheet->activeColumn;
+      SyncScrollBars(st);
+      st.book->ViewChanged();
+    }
+    return;
+  }
   if (msg == WM_LBUTTONDOWN) {
     Commit(st);
     SetFocus(st.hwnd);
@@ -443,8 +503,7 @@ void OnMouse(State& st, UINT msg, WPARAM wParam, LPARAM lParam) {
   } else if (msg == WM_MOUSEMOVE) {
     if (!st.dragging) return;
     // Dragging past an edge scrolls.
-    RECT rc;
-    GetClientRect(st.hwnd, &rc);
+    RECT rc = CellsRect(st.hwnd);
     if (y > rc.bottom && s.topRow + VisibleRows(st.hwnd) < st.book->MaxRows()) ScrollTo(st, s.topRow + 1, s.leftColumn);
     if (x > rc.right) ScrollTo(st, s.topRow, s.leftColumn + 1);
   } else if (msg == WM_LBUTTONUP) {
@@ -496,13 +555,14 @@ LRESULT GridProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
       if (dc) {
-        RECT rc;
-        GetClientRect(hwnd, &rc);
+        RECT rc = CellsRect(hwnd), client;
+        GetClientRect(hwnd, &client);
         Look look;
         look.selection = true;
         look.editing = st->editing;
         look.edit = &st->edit;
         Draw(dc, rc, *st->book->ActiveSheet(), look);
+        DrawTabs(dc, RECT{client.left, rc.bottom, client.right, client.bottom}, *st->book);
       }
       EndPaint(hwnd, &ps);
       return 0;

@@ -5,8 +5,9 @@
 // formulas into the active cell (Enter and Tab move on, Esc cancels, F2
 // edits the cell's content, Delete clears the selection), copies, cuts and
 // pastes tab-separated text (Ctrl+C, Ctrl+X, Ctrl+V) and scrolls (the bars,
-// the wheel, Page Up and Down). Edits go into the book, which reports
-// them to its listeners.
+// the wheel, Page Up and Down). The sheets' tabs along the bottom make
+// another sheet the active one. Edits go into the book, which reports them
+// to its listeners.
 #pragma once
 
 #include <memory>

@@ -428,7 +428,16 @@ TEST_F(Embedding, MouseSelectsAndScrollsInPlace) {
   SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, 0, 0};
   GetScrollInfo(grid, SB_VERT, &si);
   EXPECT_EQ(si.nPos, 3);
-  VariantClear(&app);
+
+  // The second sheet's tab makes it the active sheet.
+  GetClientRect(grid, &r);
+  SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, at(90, r.bottom - 8));
+  SendMessageA(grid, WM_LBUTTONUP, 0, at(90, r.bottom - 8));
+  VARIANT active = Invoke(app.pdispVal, 0x133, DISPATCH_PROPERTYGET);
+  VARIANT name = Invoke(active.pdispVal, 0x6E, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(platform::BstrToUtf8(name.bstrVal), "Sheet2");
+  VariantClear(&name);
+  VariantClear(&active);
 
   // The picture drawn for the container when the object is not active.
   IViewObject* vo = nullptr;
@@ -438,6 +447,7 @@ TEST_F(Embedding, MouseSelectsAndScrollsInPlace) {
   EXPECT_EQ(vo->Draw(DVASPECT_CONTENT, dc, &bounds), S_OK);
   ReleaseDC(site_.window, dc);
   vo->Release();
+  VariantClear(&app);
 }
 
 }  // namespace
