@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_dispatch.h"
+#include "worksheet/excel/KExcelClientItem.h"
 #include "worksheet/excel/KExcelDispatch.h"
 
 namespace {
@@ -265,6 +266,31 @@ TEST(ExcelDispatch, FailuresAreThrown) {
   EXPECT_THROW(none.Select(), COleException);
   range.ReleaseDispatch();
   EXPECT_EQ(object.refs(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A server of the older class that refuses object members called as
+// methods: the item finds calling form 1 and asks again as a property.
+TEST(ExcelDispatch, CallingFormOneIsFoundByTrying) {
+  std::vector<RecordedCall> log;
+  FakeDispatch range(&log, [](const RecordedCall& call, VARIANT*) {
+    return call.id == 0xF7 && call.flags == DISPATCH_METHOD ? DISP_E_EXCEPTION : S_OK;
+  });
+  FakeDispatch sheet(&log, [&](const RecordedCall&, VARIANT* result) {
+    if (result) *result = platform::MakeDispatch(&range);
+    return S_OK;
+  });
+  KExcelClientItem item(nullptr);
+  KExcelWorksheet worksheet(0);
+  sheet.AddRef();
+  worksheet.AttachDispatch(&sheet);
+  item.DetectCallingForm(worksheet);
+  EXPECT_EQ(item.GetCallingForm(), 1);
+  ExpectSteps(log, {{0x19C, kGet, {}}, {0xF7, kMethod, {}}, {0xF7, kGet, {}}}, "detection");
+  EXPECT_EQ(range.refs(), 1u);
 }
 
 }  // namespace
