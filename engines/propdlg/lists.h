@@ -29,7 +29,7 @@ inline constexpr Choice kArrowKinds[] = {{1, "None"}, {2, "Arrow"}};
 
 // Colour lists' own first entries.
 inline constexpr Choice kNoColor[] = {{static_cast<LONG>(PAGE_COLOR_NONE), "None"}};
-inline constexpr Choice kSameAsSymbols[] = {{0, "Same as symbols"}};
+inline constexpr Choice kSameAsSymbols[] = {{0, "As symbols"}};
 inline constexpr Choice kFollowsOwner[] = {{static_cast<LONG>(0xFFFF0000), "Automatic"}};
 
 }  // namespace propdlg
