@@ -226,10 +226,12 @@ TEST_F(ExcelItemTest, SavedItemIsReadBack) {
   EXPECT_FALSE(item->IsModified());
   EXPECT_FALSE(doc_->IsModified());
   // Graph pages refresh the item's copy of the workbook: the notebook then
-  // holds the change to be saved.
+  // holds the change to be saved (a refresh without changes leaves it so).
+  LONG columns = 0, rows = 0;
+  ASSERT_EQ(item->RefreshColumnCache(&columns, &rows, FALSE), 1);
+  EXPECT_FALSE(doc_->IsModified());
   KCellValue later = Number(8);
   ASSERT_EQ(item->GetDataTable()->PutCells(5, 0, &later, 1), 0);
-  LONG columns = 0, rows = 0;
   ASSERT_EQ(item->RefreshColumnCache(&columns, &rows, FALSE), 1);
   EXPECT_FALSE(item->IsModified());
   EXPECT_TRUE(doc_->IsModified());
