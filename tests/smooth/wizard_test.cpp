@@ -13,6 +13,27 @@ struct Host : KNotebookHost {
   KNotebookDoc* GetActiveDocument() override { return doc; }
 };
 
+std::vector<std::string> Rows(HWND dialog, int id);
+
+// Whether each row's text, after a check box as high as the row, fits the
+// list's width at its font.
+bool RowsFit(HWND dialog, int id) {
+  HWND list = GetDlgItem(dialog, id);
+  RECT client{};
+  GetClientRect(list, &client);
+  HDC dc = GetDC(list);
+  SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  const auto rowHeight = static_cast<LONG>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+  bool fit = true;
+  for (const std::string& row : Rows(dialog, id)) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &size);
+    fit = fit && rowHeight + size.cx <= client.right;
+  }
+  ReleaseDC(list, dc);
+  return fit;
+}
+
 std::vector<std::string> Rows(HWND dialog, int id) {
   std::vector<std::string> out;
   const LRESULT n = SendDlgItemMessageA(dialog, id, LB_GETCOUNT, 0, 0);
@@ -119,6 +140,7 @@ TEST_F(SmoothWizardTest, ResultsPageTakesTheSelectionAndPlotResultsOpensTheGraph
   ASSERT_EQ(guru_->GetPage(), kGuruPageSmooth1);
   EXPECT_EQ(Rows(w, KBaseWizardDialog::kCheckList),
             (std::vector<std::string>{"Predicted: First Empty", "Residuals: First Empty"}));
+  EXPECT_TRUE(RowsFit(w, KBaseWizardDialog::kCheckList)) << "the rows fit at the desktop font";
   RECT results{4, 0, 5, 0};
   view_->SetSelection(&results);
   wizard_->PickSheetSelection();

@@ -166,6 +166,22 @@ TEST_F(GraphGuru, TheHistogramGoesFromColumnsToBinsToStyles) {
   wizard->m_firstEdit.SetWindowText("4");
   Next();
   EXPECT_EQ(guru->GetPage(), kGuruPageGraphStyle);
+  {
+    // The page's instruction fits its label at the desktop font.
+    CWnd* title = wizard->GetDlgItem(2104);
+    ASSERT_NE(title, nullptr);
+    CString text;
+    title->GetWindowText(text);
+    EXPECT_STREQ(text, "Select the style of graph you want to create.");
+    RECT shown{}, needed{};
+    title->GetClientRect(&shown);
+    needed = shown;
+    HDC dc = ::GetDC(title->GetSafeHwnd());
+    ::SelectObject(dc, reinterpret_cast<HFONT>(title->SendMessage(WM_GETFONT, 0, 0)));
+    ::DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_WORDBREAK);
+    ::ReleaseDC(title->GetSafeHwnd(), dc);
+    EXPECT_LE(needed.bottom, shown.bottom);
+  }
   EXPECT_EQ(guru->GetBinCount(), 4);
   EXPECT_EQ(wizard->m_columnList.GetCount(), 7);
   EXPECT_NE(wizard->GetPagePicture(), nullptr);

@@ -104,6 +104,10 @@ void KSmoothWizard::Place(int id, int left, int top, int right, int bottom) {
   ::ShowWindow(control, SW_SHOW);
 }
 
+// The right edge of the controls on the right: that of the wizard's
+// combos (template 10042), wide enough for the rows at the desktop font.
+constexpr int kRight = 290;
+
 void KSmoothWizard::LayoutPage() {
   KBaseWizardDialog::LayoutPage();
   if (!m_pGuru || !m_hWnd) return;
@@ -114,9 +118,9 @@ void KSmoothWizard::LayoutPage() {
       Place(kInstruction, 95, 20, 145, 90);
       ShowControl(kPrompt2, TRUE);
       ShowControl(kColumnCombo, TRUE);
-      Place(kColumnList, 166, 39, 256, 65);
-      Place(kCheck1, 166, 71, 256, 80);
-      Place(kCheck2, 166, 84, 256, 93);
+      Place(kColumnList, 166, 39, kRight, 65);
+      Place(kCheck1, 166, 71, kRight, 80);
+      Place(kCheck2, 166, 84, kRight, 93);
       m_columnList.SetFocus();
       break;
     case kLayoutSourceColumns:
@@ -124,15 +128,15 @@ void KSmoothWizard::LayoutPage() {
       ShowControl(kPrompt2, TRUE);
       Place(kPrompt3, 166, 83, 200, 91);
       ShowControl(kColumnCombo, TRUE);
-      Place(kColumnList, 166, 39, 256, 77);
-      Place(kSecondCombo, 200, 81, 256, 154);
+      Place(kColumnList, 166, 39, kRight, 77);
+      Place(kSecondCombo, 200, 81, kRight, 154);
       m_columnCombo.SetFocus();
       break;
     case kLayoutResults:
       ShowControl(kPrompt2, TRUE);
       ShowControl(kColumnCombo, TRUE);
-      Place(kCheckList, 166, 39, 256, 72);
-      Place(kCheck1, 166, 73, 256, 87);
+      Place(kCheckList, 166, 39, kRight, 72);
+      Place(kCheck1, 166, 73, kRight, 87);
       m_columnCombo.SetFocus();
       break;
     default:
