@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engines/grid/grid.h"
+#include "equations/KUserDefinedTransform.h"
 #include "engines/workbook/workbook.h"
 #include "foundation/FoundationStrings.h"
 #include "foundation/KCellValue.h"
@@ -18,6 +19,8 @@
 #include "notebook/KNotebookHost.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
+#include "recorder/CRecorder.h"
+#include "worksheet/KDWItemView.h"
 #include "worksheet/KColWizGuru.h"
 #include "worksheet/excel/KExcelClientItem.h"
 #include "worksheet/excel/KExcelDataTable.h"
@@ -278,6 +281,31 @@ TEST_F(ExcelViewTest, GuruCommandsAndTheObserver) {
   EXPECT_EQ(gGurusAlive, 1);
   view_->EndGuru();
   delete smoothing;
+}
+
+TEST_F(ExcelViewTest, UserDefinedTransformRunsOnACopyAndIsRecorded) {
+  // The transform runs on a hidden grid copy of the workbook, and its
+  // results come back into the workbook.
+  // The Excel views make the application's transform on their first run
+  // (an empty text changes nothing).
+  PutColumn(0, {32, 212});
+  view_->SendMessage(WM_COMMAND, ID_EXCEL_USER_TRANSFORM, 0);
+  KUserDefinedTransform* transform = KDWItemView::GetUserTransform();
+  ASSERT_NE(transform, nullptr);
+  EXPECT_EQ(CellAt(0, 1), -1);
+  transform->SetText("col(2) = (col(1) - 32) * 5 / 9");
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  view_->SendMessage(WM_COMMAND, ID_EXCEL_USER_TRANSFORM, 0);
+  SetActiveRecorder(nullptr);
+  EXPECT_EQ(CellAt(0, 1), 0);
+  EXPECT_EQ(CellAt(1, 1), 100);
+  EXPECT_EQ(CellAt(1, 0), 212);
+  // The dialog's run is recorded as the native worksheet's is.
+  EXPECT_NE(recorder.m_strText.find("Set Transform = ActiveDocument.NotebookItems.Add(CT_TRANSFORM)"), std::string::npos);
+  EXPECT_NE(recorder.m_strText.find("Transform.RunEditor"), std::string::npos);
+  KDWItemView::SetUserTransform(nullptr);
 }
 
 TEST_F(ExcelViewTest, TheWorkbookPrintsThroughTheGridRoute) {
