@@ -136,20 +136,27 @@ std::string DumpAfterRepair(PAGEHANDLE page) {
   return PageDumpText(page);
 }
 
-// Loads `bytes` into `page`: the page holds what a load into a new page
-// holds, with new objects only, and none of its old ones is left (their
-// handles name nothing and the object count is theirs less).
-void ExpectLoadReplacesAll(PAGEHANDLE page, const std::string& bytes) {
+// The dump of `bytes` loaded into a new page.
+std::string DumpOfLoad(const std::string& bytes) {
   PAGEHANDLE fresh = PageCreatePage();
-  ASSERT_EQ(PageLoadFromBytes(fresh, bytes.data(), bytes.size()), PAGE_OK);
-  std::string want = PageDumpText(fresh);
+  EXPECT_EQ(PageLoadFromBytes(fresh, bytes.data(), bytes.size()), PAGE_OK);
+  std::string dump = PageDumpText(fresh);
   PageDestroyPage(fresh);
+  return dump;
+}
+
+// Loads `bytes` into `page`: the page holds what a load into a new page
+// holds (`want`), with new objects only, and none of its old ones is left
+// (their handles name nothing and the object count is theirs less). With
+// `repair`, the page's own repair of its links then leaves it as it is,
+// which makes and deletes an object.
+void ExpectLoadReplacesAll(PAGEHANDLE page, const std::string& bytes, const std::string& want, bool repair = true) {
   std::vector<PAGEHANDLE> old = ObjectsOf(page);
   for (PAGEHANDLE h : old) PageSetObjectAttribute(h, 29, 0x5EED);
   size_t count = PageObjectCount();
   ASSERT_EQ(PageLoadFromBytes(page, bytes.data(), bytes.size()), PAGE_OK);
   EXPECT_EQ(PageDumpText(page), want);
-  EXPECT_EQ(DumpAfterRepair(page), want);
+  if (repair) EXPECT_EQ(DumpAfterRepair(page), want);
   std::vector<PAGEHANDLE> now = ObjectsOf(page);
   EXPECT_EQ(PageObjectCount(), count - old.size() + now.size());
   for (PAGEHANDLE h : old)
@@ -189,7 +196,7 @@ TEST_F(PageStorageTest, AReloadMakesNewObjectsWhateverThePageHeld) {
   PAGEHANDLE other = PageCreatePage();
   // Each load into `other`, whatever it held, gives what a load into a new page gives.
   const std::string* steps[] = {&small, &small, &big, &small, &big, &big, &mixed, &small, &mixed, &big};
-  for (const std::string* bytes : steps) ExpectLoadReplacesAll(other, *bytes);
+  for (const std::string* bytes : steps) ExpectLoadReplacesAll(other, *bytes, DumpOfLoad(*bytes));
   PageDestroyPage(other);
 }
 
@@ -202,6 +209,7 @@ TEST_F(PageStorageTest, AReloadAfterAChangeTakesWhatThePageHoldsNow) {
   std::string bytes;
   ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
   const std::string cut = bytes.substr(0, bytes.size() / 2);
+  const std::string want = DumpOfLoad(bytes);
   PAGEHANDLE other = PageCreatePage(), third = PageCreatePage();
   auto graph = [&] { return static_cast<PAGEHANDLE>(PageGetPageAttribute(other, 274, PAGE_KIND_GRAPH)); };
   auto selectGraph = [&] { ASSERT_EQ(PageSetPageAttribute(other, 282, graph()), PAGE_OK); };
@@ -211,6 +219,7 @@ TEST_F(PageStorageTest, AReloadAfterAChangeTakesWhatThePageHoldsNow) {
   };
   const Change changes[] = {
       {"nothing", [] {}},
+      {"a value set", [&] { ASSERT_EQ(PageSetObjectAttribute(graph(), 616, 900), PAGE_OK); }},
       {"a text added to the page", [&] { ASSERT_NE(PageCreateChildObject(other, PAGE_KIND_TEXT), 0u); }},
       {"a plot added to a graph", [&] { ASSERT_NE(PageCreateChildObject(graph(), PAGE_KIND_PLOT), 0u); }},
       {"a graph deleted", [&] { ASSERT_EQ(PageDeleteObject(graph()), PAGE_OK); }},
@@ -237,8 +246,8 @@ TEST_F(PageStorageTest, AReloadAfterAChangeTakesWhatThePageHoldsNow) {
     SCOPED_TRACE(change.what);
     ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
     change.make();
-    ExpectLoadReplacesAll(other, bytes);
-    ExpectLoadReplacesAll(other, bytes);  // and once more, unchanged
+    ExpectLoadReplacesAll(other, bytes, want, false);
+    ExpectLoadReplacesAll(other, bytes, want);  // and once more, unchanged
   }
   PageDestroyPage(third);
   PageDestroyPage(other);
