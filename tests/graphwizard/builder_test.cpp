@@ -1,5 +1,6 @@
 // The graph builder: picked columns become graphs, plots and column sets on
 // a graph page of the worksheet.
+#include "engines/catalog/catalog.h"
 #include "tests/graphwizard/builder_fixture.h"
 
 namespace {
@@ -177,6 +178,40 @@ TEST_F(BuilderTest, NoFormatChosenBuildsNothing) {
   Pick(finish, 0, {0});
   EXPECT_FALSE(finish.IsComplete());
   EXPECT_FALSE(finish.Finish());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace graphwizard_test;
+
+// A plot the builder made is known again by its style (what Modify Plot and
+// the gallery start from), scatter, line and line & scatter plots too,
+// though they share one engine type and style.
+TEST_F(BuilderTest, EachBuiltPlotIsKnownByItsStyle) {
+  Put(0, {1, 2, 3});
+  Put(1, {4, 6, 5});
+  Put(2, {2, 1, 3});
+  struct Case {
+    LONG style, format;
+    std::vector<LONG> columns;
+  } cases[] = {
+      {1, 3, {0, 1}},   {201, 3, {0, 1}}, {203, 3, {0, 1}},  {205, 3, {0, 1}},
+      {401, 3, {0, 1}}, {413, 3, {0, 1}}, {1802, 10, {0, 1}}, {2603, 51, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    KRWzdGraphFinish finish(&source_, FALSE);
+    finish.SetGraphStyle(c.style);
+    finish.SetDataFormat(c.format);
+    Pick(finish, 0, c.columns);
+    ASSERT_TRUE(finish.Finish()) << c.style;
+    // The graph goes onto the worksheet's current page, the first one.
+    if (Pages().size() == 1) doc_->SetCurrentItem(Pages()[0], FALSE);
+    const PAGEHANDLE page = PageOf(0);
+    const PAGEHANDLE graph = Child(page, 283, Attr(page, 318) - 1);
+    EXPECT_EQ(CatalogGetPlotStyle(Child(graph, 583, 0)), c.style) << c.style;
+  }
 }
 
 }  // namespace
