@@ -630,6 +630,10 @@ int RowHeaderWidth(const Sheet& s) {
   return std::max(40, digits * 8 + 10);
 }
 
+void CommitGridEdit(HWND grid) {
+  if (State* st = StateOf(grid)) Commit(*st);
+}
+
 void DrawSheet(HDC dc, const RECT& bounds, const Sheet& sheet) { Draw(dc, bounds, sheet, Look{}); }
 
 HWND CreateGridWindow(HWND parent, const RECT& rect, std::shared_ptr<Book> book) {

@@ -21,6 +21,10 @@ namespace workbook {
 // sheet; it goes with the window (DestroyWindow).
 HWND CreateGridWindow(HWND parent, const RECT& rect, std::shared_ptr<Book> book);
 
+// Puts what is being typed into the active cell into the book (as Enter
+// does, without moving); nothing when no cell is being edited.
+void CommitGridEdit(HWND grid);
+
 // Draws the sheet's cells from its first row and column in view into
 // `bounds` (the object's picture when it is not active).
 void DrawSheet(HDC dc, const RECT& bounds, const Sheet& sheet);

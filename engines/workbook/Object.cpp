@@ -99,7 +99,12 @@ class WorkbookObject : public IOleObject,
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
     ULONG r = --refs_;
-    if (r == 0) delete this;
+    if (r == 0) {
+      // Sites told of the deactivation while the object goes may take and
+      // drop references; they must not free it a second time.
+      refs_ = 1;
+      delete this;
+    }
     return r;
   }
 
@@ -123,6 +128,8 @@ class WorkbookObject : public IOleObject,
   }
   HRESULT Close(DWORD option) override {
     if (!book_) return S_OK;
+    // An entry still being typed belongs to what is saved.
+    if (hwnd_) CommitGridEdit(hwnd_);
     if (option == OLECLOSE_SAVEIFDIRTY && book_->IsDirty() && site_) site_->SaveObject();
     Deactivate();
     Notify([](IAdviseSink* s) { s->OnClose(); });
@@ -388,8 +395,8 @@ class WorkbookObject : public IOleObject,
 
  private:
   ~WorkbookObject() override {
-    Deactivate();
     if (book_) book_->Unlisten(listener_);
+    Deactivate();
     for (auto& [id, sink] : sinks_) sink->Release();
     if (inPlaceSite_) inPlaceSite_->Release();
     if (site_) site_->Release();
@@ -427,6 +434,7 @@ class WorkbookObject : public IOleObject,
 
   void Deactivate() {
     if (!hwnd_) return;
+    CommitGridEdit(hwnd_);
     if (uiActive_) {
       uiActive_ = false;
       if (inPlaceSite_) inPlaceSite_->OnUIDeactivate(FALSE);

@@ -33,6 +33,7 @@ class Site : public IOleClientSite, public IOleInPlaceSite, public IOleDocumentS
   HWND window = nullptr;
   RECT position{40, 30, 300, 200};
   bool documentSite = false;
+  bool touchOnDeactivate = false;
   IOleObject* object = nullptr;
   IOleDocumentView* view = nullptr;
   std::vector<std::string> calls;
@@ -60,7 +61,15 @@ class Site : public IOleClientSite, public IOleInPlaceSite, public IOleDocumentS
     return S_OK;
   }
   HRESULT OnUIDeactivate(BOOL) override { return calls.push_back("OnUIDeactivate"), S_OK; }
-  HRESULT OnInPlaceDeactivate() override { return calls.push_back("OnInPlaceDeactivate"), S_OK; }
+  HRESULT OnInPlaceDeactivate() override {
+    calls.push_back("OnInPlaceDeactivate");
+    // As a container may: ask the object something while it goes.
+    if (touchOnDeactivate && object) {
+      IOleInPlaceObject* ip = nullptr;
+      if (SUCCEEDED(object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&ip)))) ip->Release();
+    }
+    return S_OK;
+  }
   HRESULT OnPosRectChange(LPCRECT) override { return S_OK; }
   HRESULT ActivateMe(IOleDocumentView*) override {
     calls.push_back("ActivateMe");
@@ -448,6 +457,36 @@ TEST_F(Embedding, MouseSelectsAndScrollsInPlace) {
   ReleaseDC(site_.window, dc);
   vo->Release();
   VariantClear(&app);
+}
+
+// An entry still being typed is not lost when the container closes the
+// object, nor when it lets go of the object while the window is open and
+// asks it something while it goes.
+TEST_F(Embedding, ClosingOrReleasingMidEditKeepsTheEntry) {
+  Create(CLSID_ExcelSheet5);
+  ASSERT_EQ(object_->DoVerb(OLEIVERB_SHOW, nullptr, &site_, 0, site_.window, &site_.position), S_OK);
+  Type(InPlaceWindow(), "42", 0);
+  site_.calls.clear();
+  ASSERT_EQ(object_->Close(OLECLOSE_SAVEIFDIRTY), S_OK);
+  ASSERT_FALSE(site_.calls.empty());
+  EXPECT_EQ(site_.calls[0], "SaveObject");
+  EXPECT_DOUBLE_EQ(CellValue("A1").dblVal, 42);
+
+  ASSERT_EQ(object_->DoVerb(OLEIVERB_SHOW, nullptr, &site_, 0, site_.window, &site_.position), S_OK);
+  HWND grid = InPlaceWindow();
+  Type(grid, "7", 0);
+  IDispatch* sheet = nullptr;
+  ASSERT_EQ(object_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&sheet)), S_OK);
+  site_.touchOnDeactivate = true;
+  object_->SetClientSite(nullptr);
+  object_->Release();
+  object_ = nullptr;
+  EXPECT_FALSE(IsWindow(grid));
+  VARIANT range = Invoke(sheet, 0xC5, DISPATCH_METHOD, {platform::MakeText("A1")});
+  VARIANT v = Invoke(range.pdispVal, 0x06, DISPATCH_PROPERTYGET);
+  EXPECT_DOUBLE_EQ(v.dblVal, 7);
+  VariantClear(&range);
+  sheet->Release();
 }
 
 }  // namespace
