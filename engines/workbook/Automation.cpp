@@ -355,11 +355,13 @@ class RangeObject : public DispatchObject {
     if (kind_ == RangeKind::Rows) shift = insert ? -4121 : -4162;
     if (kind_ == RangeKind::Columns) shift = insert ? -4161 : -4159;
     if (shift == 0) shift = area_.Rows() <= area_.Columns() ? (insert ? -4121 : -4162) : (insert ? -4161 : -4159);
-    if (insert && shift == -4121) sheet_->InsertShiftDown(area_);
-    else if (insert && shift == -4161) sheet_->InsertShiftRight(area_);
+    bool fits = true;
+    if (insert && shift == -4121) fits = sheet_->InsertShiftDown(area_);
+    else if (insert && shift == -4161) fits = sheet_->InsertShiftRight(area_);
     else if (!insert && shift == -4162) sheet_->DeleteShiftUp(area_);
     else if (!insert && shift == -4159) sheet_->DeleteShiftLeft(area_);
     else Refuse("Unknown shift.");
+    if (!fits) Refuse("Cells that hold something cannot be moved off the sheet.");
     book_->Changed(sheet_);
     SetBool(r, true);
   }

@@ -331,44 +331,36 @@ void Sheet::DeleteShiftLeft(const Area& a) {
   Move(std::move(out));
 }
 
-void Sheet::InsertShiftDown(const Area& a) {
-  std::map<LONG, std::map<LONG, Cell>> out;
+bool Sheet::InsertShiftDown(const Area& a) {
   const LONG h = a.Rows();
+  bool fits = true;
+  ForEachIn(Area{book_->MaxRows() - h, a.left, book_->MaxRows() - 1, a.right},
+            [&](LONG r, LONG, const Cell&) { fits = fits && r < a.top; });
+  if (!fits) return false;
+  std::map<LONG, std::map<LONG, Cell>> out;
   for (auto& [c, col] : columns_)
     for (auto& [r, cell] : col) {
       if (c < a.left || c > a.right || r < a.top) out[c][r] = std::move(cell);
       else if (r + h < book_->MaxRows()) out[c][r + h] = std::move(cell);
     }
   Move(std::move(out));
+  return true;
 }
 
-void Sheet::InsertShiftRight(const Area& a) {
-  std::map<LONG, std::map<LONG, Cell>> out;
+bool Sheet::InsertShiftRight(const Area& a) {
   const LONG w = a.Columns();
+  bool fits = true;
+  ForEachIn(Area{a.top, kMaxColumns - w, a.bottom, kMaxColumns - 1},
+            [&](LONG, LONG c, const Cell&) { fits = fits && c < a.left; });
+  if (!fits) return false;
+  std::map<LONG, std::map<LONG, Cell>> out;
   for (auto& [c, col] : columns_)
     for (auto& [r, cell] : col) {
       if (r < a.top || r > a.bottom || c < a.left) out[c][r] = std::move(cell);
       else if (c + w < kMaxColumns) out[c + w][r] = std::move(cell);
     }
   Move(std::move(out));
-}
-
-void Sheet::Recalculate() {
-  // Formulas that read other formulas settle within as many passes as the
-  // chain is long; a cycle stops after the limit.
-  for (int pass = 0; pass < 64; ++pass) {
-    bool changed = false;
-    for (auto [c, r] : formulas_) {
-      Cell& cell = columns_[c][r];
-      Cell v = EvaluateFormula(*this, std::string_view(cell.formula).substr(1));
-      if (v.kind != cell.kind || v.text != cell.text ||
-          !(v.number == cell.number || (std::isnan(v.number) && std::isnan(cell.number)))) {
-        cell.kind = v.kind, cell.number = v.number, cell.text = std::move(v.text);
-        changed = true;
-      }
-    }
-    if (!changed) break;
-  }
+  return true;
 }
 
 // --- Book ----------------------------------------------------------------------
@@ -423,8 +415,9 @@ namespace {
 struct Value {
   Value() = default;
   Value(Cell c) : cell(std::move(c)) {}  // NOLINT: a scalar is a value
-  Cell cell;           // scalar
-  std::vector<Cell> list;  // an area's cells (functions read them)
+  Cell cell;               // scalar
+  std::vector<Cell> list;  // an area's stored cells (functions read them)
+  size_t cells = 0;        // how many cells the area has, empty ones too
   bool isList = false;
 };
 
@@ -449,7 +442,9 @@ Cell Bool(bool b) {
 
 class Parser {
  public:
-  Parser(const Sheet& sheet, std::string_view s) : sheet_(sheet), s_(s) {}
+  // `reads`, when given, collects the areas the formula reads.
+  Parser(const Sheet& sheet, std::string_view s, std::vector<Area>* reads = nullptr)
+      : sheet_(sheet), s_(s), reads_(reads) {}
 
   Cell Run() {
     Value v = Compare();
@@ -469,7 +464,8 @@ class Parser {
   }
   Cell Scalar(const Value& v) {
     if (!v.isList) return v.cell;
-    return v.list.size() == 1 ? v.list[0] : Err(kErrValue);
+    if (v.cells != 1) return Err(kErrValue);
+    return v.list.empty() ? Cell() : v.list[0];
   }
   // A cell as a number: empty is 0, TRUE 1, a text that reads as a number
   // that number; an error passes through (kind Error).
@@ -492,20 +488,33 @@ class Parser {
         Cell x = Scalar(a), y = Scalar(Concat());
         if (x.kind == CellKind::Error) return {x};
         if (y.kind == CellKind::Error) return {y};
-        int cmp;
-        if (x.kind == CellKind::Text || y.kind == CellKind::Text) {
-          std::string p = x.DisplayText(), q = y.DisplayText();
-          cmp = p < q ? -1 : p > q ? 1 : 0;
-        } else {
-          double p = AsNumber(x).number, q = AsNumber(y).number;
-          cmp = p < q ? -1 : p > q ? 1 : 0;
-        }
+        const int cmp = CompareValues(x, y);
         bool r = o == "<=" ? cmp <= 0 : o == ">=" ? cmp >= 0 : o == "<>" ? cmp != 0 : o == "<" ? cmp < 0
                : o == ">" ? cmp > 0 : cmp == 0;
         return {Bool(r)};
       }
     }
     return a;
+  }
+  // The worksheet's order: numbers before texts before logical values,
+  // texts without regard to case; an empty cell is 0, "" or FALSE as the
+  // other side needs.
+  static int CompareValues(Cell x, Cell y) {
+    auto blank = [](Cell& c, const Cell& other) {
+      if (c.kind != CellKind::Empty) return;
+      c.kind = other.kind == CellKind::Empty ? CellKind::Number : other.kind;
+      c.number = 0, c.text.clear();
+    };
+    blank(x, y), blank(y, x);
+    auto rank = [](const Cell& c) { return c.kind == CellKind::Text ? 1 : c.kind == CellKind::Boolean ? 2 : 0; };
+    if (rank(x) != rank(y)) return rank(x) < rank(y) ? -1 : 1;
+    if (x.kind == CellKind::Text) {
+      std::string p = x.text, q = y.text;
+      for (char& ch : p) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      for (char& ch : q) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      return p < q ? -1 : p > q ? 1 : 0;
+    }
+    return x.number < y.number ? -1 : x.number > y.number ? 1 : 0;
   }
   Value Concat() {
     Value a = Sum();
@@ -621,8 +630,11 @@ class Parser {
       a.bottom = std::min(a.bottom, std::max(a.top, used.bottom));
       a.right = std::min(a.right, std::max(a.left, used.right));
     }
-    for (LONG r = a.top; r <= a.bottom; ++r)
-      for (LONG col = a.left; col <= a.right; ++col) v.list.push_back(sheet_.At(r, col));
+    v.cells = static_cast<size_t>(a.Rows()) * static_cast<size_t>(a.Columns());
+    sheet_.ForEachIn(a, [&](LONG, LONG, const Cell& cell) {
+      if (!cell.IsEmpty()) v.list.push_back(cell);
+    });
+    if (reads_) reads_->push_back(a);
     return v;
   }
   Value Function(std::string_view name) {
@@ -679,6 +691,7 @@ class Parser {
 
   const Sheet& sheet_;
   std::string_view s_;
+  std::vector<Area>* reads_;
   size_t pos_ = 0;
   int depth_ = 0;
 };
@@ -689,6 +702,60 @@ Cell EvaluateFormula(const Sheet& sheet, std::string_view formula) {
   Cell c = Parser(sheet, formula).Run();
   if (c.kind == CellKind::Empty) return Num(0);  // a reference to an empty cell
   return c;
+}
+
+void Sheet::Recalculate() {
+  // Depth first through what each formula reads, so a formula is worked
+  // out after the formulas it reads, however long the chain; a formula
+  // met again while its own reads are being followed closes a circle.
+  using Place = std::pair<LONG, LONG>;  // (column, row), as formulas_ holds them
+  enum : uint8_t { kPending, kWorking, kDone };
+  std::map<Place, uint8_t> state;
+  std::set<Place> circular;
+  auto reads = [&](const Place& p) {
+    std::vector<Area> areas;
+    Parser(*this, std::string_view(columns_[p.first][p.second].formula).substr(1), &areas).Run();
+    std::vector<Place> out;
+    for (const Area& a : areas)
+      for (LONG c = a.left; c <= a.right; ++c)
+        for (auto it = formulas_.lower_bound({c, a.top}); it != formulas_.end() && it->first == c && it->second <= a.bottom;
+             ++it)
+          out.push_back(*it);
+    return out;
+  };
+  struct Frame {
+    Place place;
+    std::vector<Place> next;
+    size_t i = 0;
+  };
+  std::vector<Frame> stack;
+  for (const Place& start : formulas_) {
+    if (state[start] != kPending) continue;
+    state[start] = kWorking;
+    stack.push_back({start, reads(start)});
+    while (!stack.empty()) {
+      if (stack.back().i < stack.back().next.size()) {
+        const Place n = stack.back().next[stack.back().i++];
+        uint8_t& s = state[n];
+        if (s == kWorking) {
+          for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+            circular.insert(it->place);
+            if (it->place == n) break;
+          }
+        } else if (s == kPending) {
+          s = kWorking;
+          stack.push_back({n, reads(n)});
+        }
+        continue;
+      }
+      const Place p = stack.back().place;
+      stack.pop_back();
+      state[p] = kDone;
+      Cell& cell = columns_[p.first][p.second];
+      Cell v = circular.count(p) ? Num(0) : EvaluateFormula(*this, std::string_view(cell.formula).substr(1));
+      cell.kind = v.kind, cell.number = v.number, cell.text = std::move(v.text);
+    }
+  }
 }
 
 }  // namespace workbook

@@ -106,18 +106,28 @@ class Sheet {
   void End(LONG* row, LONG* column, int dRow, int dColumn) const;
 
   // Removes the area's cells and moves the cells below it up (or those to
-  // its right left); inserting moves them down (right) to make room.
+  // its right left); inserting moves them down (right) to make room, and
+  // changes nothing (false) when that would move a cell that holds
+  // something off the sheet.
   void DeleteShiftUp(const Area& a);
   void DeleteShiftLeft(const Area& a);
-  void InsertShiftDown(const Area& a);
-  void InsertShiftRight(const Area& a);
+  bool InsertShiftDown(const Area& a);
+  bool InsertShiftRight(const Area& a);
 
-  // Every formula evaluated again (in passes until nothing changes).
+  // Every formula evaluated again, each after the formulas it reads; the
+  // formulas of a circular reference give 0.
   void Recalculate();
   template <class F>
   void ForEach(F&& f) const {
     for (auto& [c, col] : columns_)
       for (auto& [r, cell] : col) f(r, c, cell);
+  }
+  // The stored cells of an area, column by column.
+  template <class F>
+  void ForEachIn(const Area& a, F&& f) const {
+    for (auto c = columns_.lower_bound(a.left); c != columns_.end() && c->first <= a.right; ++c)
+      for (auto r = c->second.lower_bound(a.top); r != c->second.end() && r->first <= a.bottom; ++r)
+        f(r->first, c->first, r->second);
   }
 
   // Selection, active cell and the window's first row and column.

@@ -205,6 +205,12 @@ TEST_F(Automation, NumberFormatsInsertAndDelete) {
   ASSERT_EQ(Call(Range(sheet, "B1"), 0xFC, DISPATCH_METHOD, {platform::MakeLong(-4121)}).hr, S_OK);
   EXPECT_TRUE(book_->GetSheet(0)->At(0, 1).IsEmpty());
   EXPECT_EQ(Call(Range(sheet, "B1"), 0xFC, DISPATCH_METHOD, {platform::MakeLong(7)}).hr, DISP_E_EXCEPTION);
+  // An insert that would push a value off the sheet is refused.
+  book_->GetSheet(0)->PutInput(book_->MaxRows() - 1, 1, "last");
+  Obj row(Call(Range(sheet, "B1"), 0xF7, DISPATCH_PROPERTYGET));
+  Result refused = Call(row, 0xFC, DISPATCH_METHOD, {platform::MakeLong(-4121)});
+  EXPECT_EQ(refused.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(book_->GetSheet(0)->At(book_->MaxRows() - 1, 1).text, "last");
 }
 
 // The column checksum: SumProduct (R, Match (R, R, 0)).

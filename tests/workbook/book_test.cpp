@@ -67,10 +67,65 @@ TEST(WorkbookFormulas, ReferencesFollowTheCellsTheyRead) {
   // Nesting beyond reason is an error value, not a deep descent.
   s.PutInput(7, 1, "=" + std::string(100000, '(') + "1" + std::string(100000, ')'));
   EXPECT_EQ(s.At(7, 1).kind, CellKind::Error);
-  // A cycle settles on some value without hanging.
-  s.PutInput(5, 1, "=B7+1");
-  s.PutInput(6, 1, "=B6+1");
+}
+
+// Each formula is worked out after those it reads, however the chain runs;
+// a circular reference gives 0 and stays 0 however often the sheet is
+// recalculated, and the formulas that read it get values from that 0.
+TEST(WorkbookFormulas, ChainsSettleAndCirclesGiveZero) {
+  Book book;
+  book.MakeDefaultSheets();
+  Sheet& s = *book.GetSheet(0);
+  // A chain upwards: A200 is 1, every cell above it one more.
+  s.PutInput(199, 0, "1");
+  for (LONG r = 198; r >= 0; --r) s.PutInput(r, 0, "=A" + std::to_string(r + 2) + "+1");
   book.Changed(&s);
+  EXPECT_DOUBLE_EQ(s.At(0, 0).number, 200);
+  s.PutInput(199, 0, "11");
+  book.Changed(&s);
+  EXPECT_DOUBLE_EQ(s.At(0, 0).number, 210);
+
+  s.PutInput(0, 1, "=B1+1");  // itself
+  s.PutInput(1, 1, "=B3+1");  // B2 and B3 read each other
+  s.PutInput(2, 1, "=B2+1");
+  s.PutInput(3, 1, "=B2*5+2");  // reads the circle
+  for (int i = 0; i < 3; ++i) {
+    book.Changed(&s);
+    EXPECT_DOUBLE_EQ(s.At(0, 1).number, 0);
+    EXPECT_DOUBLE_EQ(s.At(1, 1).number, 0);
+    EXPECT_DOUBLE_EQ(s.At(2, 1).number, 0);
+    EXPECT_DOUBLE_EQ(s.At(3, 1).number, 2);
+  }
+  // An area far larger than what is stored is read by its stored cells.
+  Sheet& t = *book.GetSheet(1);
+  t.PutInput(65535, 255, "4");
+  t.PutInput(0, 1, "2");
+  t.PutInput(0, 0, "=SUM(B1:IV65536)");
+  EXPECT_DOUBLE_EQ(t.At(0, 0).number, 6);
+}
+
+// Comparisons order numbers before texts before logical values and
+// compare texts without regard to case, as the worksheet does.
+TEST(WorkbookFormulas, ComparisonsFollowTheWorksheetsOrder) {
+  struct Case {
+    const char* formula;
+    bool result;
+  } cases[] = {
+      {"=A1=\"1\"", false},  {"=A1<\"1\"", true},     {"=\"abc\"=\"ABC\"", true},
+      {"=\"a\"<\"B\"", true},  {"=\"z\"<TRUE", true},    {"=TRUE>5", true},
+      {"=C9=0", true},         {"=C9=\"\"", true},       {"=C9=FALSE", true},
+      {"=A1<2", true},         {"=\"10\">\"9\"", false},
+  };
+  Book book;
+  book.MakeDefaultSheets();
+  Sheet& s = *book.GetSheet(0);
+  s.PutInput(0, 0, "1");
+  for (const Case& c : cases) {
+    s.PutInput(1, 1, c.formula);
+    const Cell& cell = s.At(1, 1);
+    EXPECT_EQ(cell.kind, CellKind::Boolean) << c.formula;
+    EXPECT_EQ(cell.number != 0, c.result) << c.formula;
+  }
 }
 
 TEST(WorkbookAddresses, TextsNameCellsColumnsAndRows) {
@@ -155,6 +210,15 @@ TEST(WorkbookSheet, InsertingAndDeletingMoveTheCellsBeside) {
   Area used;
   ASSERT_TRUE(s.UsedArea(&used));
   EXPECT_EQ(used.bottom, 5);
+  // Cells are never pushed off the sheet: such an insert changes nothing.
+  s.PutInput(book.MaxRows() - 1, 2, "last");
+  s.PutInput(0, kMaxColumns - 1, "edge");
+  EXPECT_FALSE(s.InsertShiftDown(Area{0, 2, 0, 2}));
+  EXPECT_FALSE(s.InsertShiftRight(Area{0, 0, 0, 0}));
+  EXPECT_EQ(s.At(book.MaxRows() - 1, 2).text, "last");
+  EXPECT_EQ(s.At(0, kMaxColumns - 1).text, "edge");
+  EXPECT_DOUBLE_EQ(s.At(2, 2).number, 2);
+  EXPECT_TRUE(s.InsertShiftDown(Area{0, 1, 0, 1}));
 }
 
 // A book with every kind of cell, as both streams keep it.
