@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "platform/core/unicode.h"
 
@@ -26,6 +28,9 @@ enum : uint16_t {
   kBoolErr = 0x0205,
   kString = 0x0207,
   kRk = 0x027E,
+  kArray = 0x0221,
+  kTable = 0x0236,
+  kSharedFormula = 0x04BC,
   kBof = 0x0809,
   // Records of this program, after the cell they belong to: the cell's
   // formula and its number format (row, column, UTF-8 text). Other readers
@@ -229,10 +234,10 @@ class Reader {
  public:
   explicit Reader(const std::vector<uint8_t>& d) : d_(d) {}
   bool Next(Record* r) {
-    if (pos_ + 4 > d_.size()) return false;
+    if (pos_ + 4 > end_) return false;
     uint16_t id = static_cast<uint16_t>(d_[pos_] | d_[pos_ + 1] << 8);
     size_t size = d_[pos_ + 2] | d_[pos_ + 3] << 8;
-    if (pos_ + 4 + size > d_.size()) return false;
+    if (pos_ + 4 + size > end_) return false;
     *r = Record{id, d_.data() + pos_ + 4, size};
     pos_ += 4 + size;
     return true;
@@ -243,12 +248,14 @@ class Reader {
     pos_ = keep;
     return ok;
   }
-  void Seek(size_t p) { pos_ = p; }
-  size_t Size() const { return d_.size(); }
+  // Reads from `p` up to `end` only.
+  void Seek(size_t p, size_t end) { pos_ = p, end_ = std::min(end, d_.size()); }
+  size_t Position() const { return pos_; }
 
  private:
   const std::vector<uint8_t>& d_;
   size_t pos_ = 0;
+  size_t end_ = d_.size();
 };
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -271,11 +278,11 @@ double RkValue(uint32_t rk) {
 }
 
 // Texts of the older format: UTF-8 when the stream says so, else the
-// Western code page, taken here as Latin-1.
+// Western code page.
 std::string OldText(const uint8_t* p, size_t n, bool utf8) {
   if (utf8) return std::string(reinterpret_cast<const char*>(p), n);
   std::u16string u;
-  for (size_t i = 0; i < n; ++i) u.push_back(p[i]);
+  for (size_t i = 0; i < n; ++i) u.push_back(static_cast<char16_t>(platform::Windows1252ToUnicode(p[i])));
   return platform::Utf16ToUtf8(u);
 }
 
@@ -421,11 +428,20 @@ bool ReadBiff(const std::vector<uint8_t>& data, Book* book, std::string* error) 
   if (!ended) return fail("The workbook ends too early.");
   if (sheets.empty()) return fail("The workbook has no worksheet.");
 
-  book->date1904 = date1904;
+  // Each sheet's part lies after the globals and ends before the next
+  // part begins, so no byte is read twice.
+  const size_t globalsEnd = rd.Position();
+  std::set<size_t> starts;
   for (const SheetEntry& e : sheets) {
     if (e.offset >= data.size()) return fail("A sheet is missing from the workbook.");
+    if (e.offset < globalsEnd || !starts.insert(e.offset).second) return fail("A sheet of the workbook is damaged.");
+  }
+
+  book->date1904 = date1904;
+  for (const SheetEntry& e : sheets) {
     Sheet* s = book->AddSheet(e.name.empty() ? "Sheet" + std::to_string(book->SheetCount() + 1) : e.name);
-    rd.Seek(e.offset);
+    auto next = starts.upper_bound(e.offset);
+    rd.Seek(e.offset, next == starts.end() ? data.size() : *next);
     if (!rd.Next(&r) || r.id != kBof) return fail("A sheet of the workbook is damaged.");
     auto put = [&](const uint8_t* p, Cell cell) {
       s->Put(U16(p), U16(p + 2), std::move(cell));
@@ -441,6 +457,13 @@ bool ReadBiff(const std::vector<uint8_t>& data, Book* book, std::string* error) 
       const uint8_t* p = r.data;
       switch (r.id) {
         case kEof: sheetEnded = true; break;
+        case kBof: {
+          // A part inside the sheet (a chart drawn on it): passed over.
+          int depth = 1;
+          while (depth > 0 && rd.Next(&r)) depth += r.id == kBof ? 1 : r.id == kEof ? -1 : 0;
+          if (depth > 0) return fail("A sheet of the workbook ends too early.");
+          break;
+        }
         case kNumber:
           if (r.size >= 14) put(p, number(F64(p + 6)));
           break;
@@ -506,7 +529,10 @@ bool ReadBiff(const std::vector<uint8_t>& data, Book* book, std::string* error) 
               c.number = p[6] == 2 ? p[8] : (p[8] != 0);
               if (c.kind == CellKind::Error && ErrorText(p[8]).empty()) c.number = kErrNA;
             } else if (p[6] == 0) {
+              // The text follows, after the shared or array formula the
+              // cell belongs to, if any.
               Record t;
+              while (rd.Peek(&t) && (t.id == kSharedFormula || t.id == kArray || t.id == kTable)) rd.Next(&t);
               if (rd.Peek(&t) && t.id == kString) {
                 rd.Next(&t);
                 PieceReader pr;

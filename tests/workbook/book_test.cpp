@@ -269,39 +269,58 @@ TEST(WorkbookStreams, BothFormatsKeepEveryKindOfCell) {
   }
 }
 
-// Records other writers use: RK, MULRK, LABEL and a formula's cached text.
-TEST(WorkbookStreams, ReadsTheCompactNumberAndTextRecords) {
+// Streams put together record by record, as other writers lay them out.
+struct Records {
   std::vector<uint8_t> d;
-  auto rec = [&](uint16_t id, std::vector<uint8_t> b) {
+  void Add(uint16_t id, const std::vector<uint8_t>& b) {
     d.push_back(id & 0xFF), d.push_back(id >> 8);
     d.push_back(b.size() & 0xFF), d.push_back(b.size() >> 8);
     d.insert(d.end(), b.begin(), b.end());
-  };
-  auto u32 = [](uint32_t v) {
-    return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  };
-  auto cat = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  rec(0x0809, {0x00, 0x06, 0x05, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  size_t sheetEntry = d.size() + 4;
-  rec(0x0085, {0, 0, 0, 0, 0, 0, 2, 0, 'S', '1'});
-  rec(0x000A, {});
-  const uint32_t at = static_cast<uint32_t>(d.size());
-  for (int i = 0; i < 4; ++i) d[sheetEntry + i] = static_cast<uint8_t>(at >> (8 * i));
-  rec(0x0809, {0x00, 0x06, 0x10, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  rec(0x027E, cat({0, 0, 0, 0, 0, 0}, u32((123 << 2) | 2)));       // RK integer 123
-  rec(0x027E, cat({1, 0, 0, 0, 0, 0}, u32((12345 << 2) | 3)));     // RK 123.45 (integer / 100)
-  rec(0x00BD, cat(cat(cat({2, 0, 0, 0, 0, 0}, u32((1 << 2) | 2)), {0, 0}), cat(u32((2 << 2) | 2), {1, 0})));
-  rec(0x0204, {3, 0, 0, 0, 0, 0, 2, 0, 0, 'h', 'i'});              // LABEL
-  rec(0x0006, {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
-  rec(0x0207, {2, 0, 0, 'o', 'k'});                                // the formula's text
-  rec(0x0006, {5, 0, 0, 0, 0, 0, 2, 0, 0x2A, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
-  rec(0x000A, {});
+  }
+  void Bof(uint16_t version, uint16_t part) {
+    Add(0x0809, {uint8_t(version), uint8_t(version >> 8), uint8_t(part), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  }
+  // A worksheet's entry named by `name` (8-bit characters); gives where its
+  // offset goes.
+  size_t Sheet(const std::string& name, bool version8) {
+    std::vector<uint8_t> b{0, 0, 0, 0, 0, 0, uint8_t(name.size())};
+    if (version8) b.push_back(0);
+    b.insert(b.end(), name.begin(), name.end());
+    Add(0x0085, b);
+    return d.size() - b.size();
+  }
+  // The next record is where the entry at `entry` points.
+  void Here(size_t entry) {
+    const uint32_t at = static_cast<uint32_t>(d.size());
+    for (int i = 0; i < 4; ++i) d[entry + i] = static_cast<uint8_t>(at >> (8 * i));
+  }
+};
+
+std::vector<uint8_t> U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Records other writers use: RK, MULRK, LABEL and a formula's cached text.
+TEST(WorkbookStreams, ReadsTheCompactNumberAndTextRecords) {
+  Records w;
+  w.Bof(0x0600, 0x0005);
+  size_t entry = w.Sheet("S1", true);
+  w.Add(0x000A, {});
+  w.Here(entry);
+  w.Bof(0x0600, 0x0010);
+  w.Add(0x027E, Cat({0, 0, 0, 0, 0, 0}, U32((123 << 2) | 2)));    // RK integer 123
+  w.Add(0x027E, Cat({1, 0, 0, 0, 0, 0}, U32((12345 << 2) | 3)));  // RK 123.45 (integer / 100)
+  w.Add(0x00BD, Cat(Cat(Cat({2, 0, 0, 0, 0, 0}, U32((1 << 2) | 2)), {0, 0}), Cat(U32((2 << 2) | 2), {1, 0})));
+  w.Add(0x0204, {3, 0, 0, 0, 0, 0, 2, 0, 0, 'h', 'i'});  // LABEL
+  w.Add(0x0006, {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
+  w.Add(0x0207, {2, 0, 0, 'o', 'k'});  // the formula's text
+  w.Add(0x0006, {5, 0, 0, 0, 0, 0, 2, 0, 0x2A, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
+  w.Add(0x000A, {});
   Book book;
   std::string error;
-  ASSERT_TRUE(ReadBiff(d, &book, &error)) << error;
+  ASSERT_TRUE(ReadBiff(w.d, &book, &error)) << error;
   const Sheet& s = *book.GetSheet(0);
   EXPECT_EQ(s.Name(), "S1");
   EXPECT_DOUBLE_EQ(s.At(0, 0).number, 123);
@@ -311,6 +330,36 @@ TEST(WorkbookStreams, ReadsTheCompactNumberAndTextRecords) {
   EXPECT_EQ(s.At(3, 0).text, "hi");
   EXPECT_EQ(s.At(4, 0).text, "ok");
   EXPECT_EQ(s.At(5, 0).kind, CellKind::Error);
+}
+
+// What the spreadsheet program's own files hold besides cells: a chart's
+// part inside a sheet, a shared formula between a formula and its text,
+// and texts of the older format in the Western code page.
+TEST(WorkbookStreams, ReadsPastChartsAndSharedFormulas) {
+  Records w;
+  w.Bof(0x0500, 0x0005);
+  w.Add(0x0042, {0xE4, 0x04});  // code page 1252
+  size_t entry = w.Sheet("\x93Q\x94", false);
+  w.Add(0x000A, {});
+  w.Here(entry);
+  w.Bof(0x0500, 0x0010);
+  w.Bof(0x0500, 0x0020);  // a chart on the sheet
+  w.Add(0x1001, {0, 0});
+  w.Add(0x000A, {});
+  w.Add(0x0203, Cat({0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0x14, 0x40}));  // A1 5
+  w.Add(0x0006, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0});
+  w.Add(0x04BC, {1, 0, 2, 0, 0, 0, 0, 0, 0, 0});  // the shared formula of A2:A3
+  w.Add(0x0207, {3, 0, 'e', 0x80, 'x'});
+  w.Add(0x0204, {2, 0, 0, 0, 0, 0, 3, 0, 0x91, 'a', 0x92});
+  w.Add(0x000A, {});
+  Book book(kMaxRowsOld);
+  std::string error;
+  ASSERT_TRUE(ReadBiff(w.d, &book, &error)) << error;
+  const Sheet& s = *book.GetSheet(0);
+  EXPECT_EQ(s.Name(), "\u201cQ\u201d");
+  EXPECT_DOUBLE_EQ(s.At(0, 0).number, 5);
+  EXPECT_EQ(s.At(1, 0).text, "e\u20acx");
+  EXPECT_EQ(s.At(2, 0).text, "\u2018a\u2019");
 }
 
 // Every cut of a stream is refused with a reason, never read past its end.
@@ -335,6 +384,28 @@ TEST(WorkbookStreams, DamagedStreamsAreRefused) {
   std::string error;
   EXPECT_FALSE(ReadBiff(bad, &back, &error));
   EXPECT_EQ(error, "A text cell names a string the workbook does not hold.");
+
+  // Sheets whose parts are one and the same, or lie among the globals, are
+  // refused: read so, a small stream would make a very large book.
+  for (bool inGlobals : {false, true}) {
+    Records w;
+    w.Bof(0x0600, 0x0005);
+    std::vector<size_t> entries;
+    for (int i = 0; i < 3; ++i) entries.push_back(w.Sheet("S" + std::to_string(i), true));
+    if (inGlobals) w.Here(entries[1]);
+    w.Add(0x000A, {});
+    w.Here(entries[0]);
+    if (!inGlobals) w.Here(entries[1]);
+    w.Bof(0x0600, 0x0010);
+    w.Add(0x0203, Cat({0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
+    w.Add(0x000A, {});
+    w.Here(entries[2]);
+    w.Bof(0x0600, 0x0010);
+    w.Add(0x000A, {});
+    Book shared;
+    EXPECT_FALSE(ReadBiff(w.d, &shared, &error)) << inGlobals;
+    EXPECT_EQ(error, "A sheet of the workbook is damaged.");
+  }
 }
 
 }  // namespace
