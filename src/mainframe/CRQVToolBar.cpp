@@ -25,6 +25,12 @@ long NumberOf(const char* text) { return std::strtol(text, nullptr, 10); }
 // --- KZoomComboBox ----------------------------------------------------------
 
 KRQVPageClientItemView* KZoomComboBox::CurrentPageView() const {
+  // The page view the box was enabled for is the active view of the main
+  // frame's active child; else the current page item's view.
+  if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) {
+    CFrameWnd* active = frame->GetActiveFrame();
+    if (auto* view = active ? dynamic_cast<KRQVPageClientItemView*>(active->GetActiveView()) : nullptr) return view;
+  }
   KNotebookHost* host = GetNotebookHost();
   KNotebookDoc* doc = host ? host->GetActiveDocument() : nullptr;
   KItem* page = doc ? doc->GetCurrentPageItem() : nullptr;
@@ -46,6 +52,7 @@ void KZoomComboBox::OnSelectZoom() {
 }
 
 void KZoomComboBox::OnEditZoom() {
+  m_bTyped = FALSE;
   char text[64] = {};
   ::GetWindowTextA(GetInnerCombo() ? GetInnerCombo() : m_hWnd, text, sizeof text);
   const long typed = NumberOf(text);
@@ -62,12 +69,22 @@ void KZoomComboBox::OnEditZoom() {
 }
 
 BOOL KZoomComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) {
+  // The notifications the box takes go no further.
+  if (message == WM_COMMAND && HIWORD(wParam) == CBN_EDITCHANGE) {
+    m_bTyped = TRUE;
+  } else if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELENDOK) {
+    // A choice taken: the list closes on it, or a key chose it with the list
+    // closed. (The selection also changes as the pointer moves over the
+    // dropped list; that zooms nothing.)
+    m_bTyped = FALSE;
     OnSelectZoom();
   } else if (message == WM_COMMAND && HIWORD(wParam) == CBN_KILLFOCUS) {
-    OnEditZoom();
+    if (m_bTyped) OnEditZoom();
+  } else {
+    return CFlatCombo::OnChildNotify(message, wParam, lParam, result);
   }
-  return CFlatCombo::OnChildNotify(message, wParam, lParam, result);
+  if (result) *result = 0;
+  return TRUE;
 }
 
 BOOL KZoomComboBox::PreTranslateMessage(MSG* msg) {
@@ -124,7 +141,7 @@ BOOL CRQVToolBar::CreateZoomCombo() {
   RECT slot{};
   GetItemRect(n - 1, &slot);
   std::unique_ptr<KZoomComboBox> box(NewZoomCombo());
-  if (!box->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN,
+  if (!box->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN,
                    RECT{slot.left, slot.top + 1, slot.left + kSlotWidth, slot.top + 1 + kDroppedHeight}, this,
                    KZoomComboBox::kId))
     return FALSE;

@@ -17,7 +17,7 @@ class KZoomComboBox : public CFlatCombo {
   // percentage while one is shown.
   static constexpr int kEntries = 5;
 
-  // A list choice: entry 0 zooms to fit, 1 to 4 zoom to 50% to 400%.
+  // A list choice taken: entry 0 zooms to fit, 1 to 4 zoom to 50% to 400%.
   void OnSelectZoom();
   // The typed text, read as a whole number from its start ("150%" is 150):
   // nothing when it is the selected entry's number, else the view takes it
@@ -31,6 +31,12 @@ class KZoomComboBox : public CFlatCombo {
   // Enter applies the typed text, Esc is eaten, Delete clears the selected
   // text of the field.
   BOOL PreTranslateMessage(MSG* msg) override;
+
+ private:
+  // Text was typed since the last choice: leaving the box applies it (a
+  // choice from the list is applied as chosen, whatever the field shows
+  // while the list closes).
+  BOOL m_bTyped = FALSE;
 };
 
 class CRQVToolBar : public CNewToolBar {

@@ -67,9 +67,15 @@ class ZoomBox : public ::testing::Test {
     const int at = box_->GetCurSel();
     return at < 0 ? std::string() : Entries()[static_cast<size_t>(at)];
   }
-  void Choose(int entry) {
+  // The selection moves to the entry (as the pointer passes over the
+  // dropped list), then the choice is taken.
+  void Choose(int entry, bool taken = true) {
     box_->SetCurSel(entry);
-    bar_.SendMessage(WM_COMMAND, MAKEWPARAM(KZoomComboBox::kId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box_->m_hWnd));
+    Notify(CBN_SELCHANGE);
+    if (taken) Notify(CBN_SELENDOK);
+  }
+  void Notify(WORD code) {
+    bar_.SendMessage(WM_COMMAND, MAKEWPARAM(KZoomComboBox::kId, code), reinterpret_cast<LPARAM>(box_->m_hWnd));
   }
   // Types into the box's field (nothing for null) and presses Enter there.
   void Type(const char* text) {
@@ -113,6 +119,8 @@ TEST_F(ZoomBox, ListChoicesZoomTheView) {
     EXPECT_EQ(view->GetZoomIndex(), c.index) << c.entry;
     EXPECT_EQ(view->GetCustomZoom(), -1);
   }
+  Choose(3, false);
+  EXPECT_EQ(view->GetZoomIndex(), 1) << "passing over an entry zooms nothing";
 }
 
 // Typed numbers from 10 to 2500 become the view's custom zoom, shown as a
@@ -139,6 +147,25 @@ TEST_F(ZoomBox, TypedPercentagesAreCheckedAndApplied) {
   Type(nullptr);
   EXPECT_EQ(view->GetZoomIndex(), 2);
   EXPECT_EQ(view->GetCustomZoom(), -1);
+}
+
+// Leaving the box applies what was typed, not the text the field still
+// shows while the list closes on a choice.
+TEST_F(ZoomBox, LeavingTheBoxAppliesOnlyTypedText) {
+  KRQVPageClientItemView* view = OpenView();
+  ASSERT_NE(view, nullptr);
+  HWND field = ::GetWindow(box_->GetInnerCombo(), GW_CHILD);
+  ASSERT_NE(field, nullptr);
+  auto leave = [&] { Notify(CBN_KILLFOCUS); };
+  ::SetWindowTextA(field, "100%");
+  Choose(1);
+  leave();
+  EXPECT_EQ(view->GetZoomIndex(), 0) << "the 50% chosen";
+  ::SetWindowTextA(field, "80");
+  Notify(CBN_EDITCHANGE);
+  leave();
+  EXPECT_EQ(view->GetZoomIndex(), 6);
+  EXPECT_EQ(view->GetCustomZoom(), 80);
 }
 
 TEST_F(ZoomBox, HiddenWhileTheBarStandsUpright) {
