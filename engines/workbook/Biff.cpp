@@ -32,6 +32,11 @@ enum : uint16_t {
   kTable = 0x0236,
   kSharedFormula = 0x04BC,
   kBof = 0x0809,
+  kWindow1 = 0x003D,
+  kFont = 0x0031,
+  kXf = 0x00E0,
+  kStyle = 0x0293,
+  kWindow2 = 0x023E,
   // Records of this program, after the cell they belong to: the cell's
   // formula and its number format (row, column, UTF-8 text). Other readers
   // pass over records they do not know.
@@ -92,6 +97,45 @@ std::vector<uint8_t> CellText(LONG row, LONG col, const std::string& text) {
   return b;
 }
 
+// What other readers need before the sheets: the window, the fonts, the
+// cell formats (15 style formats, then format 15, the one every cell
+// record names) and the Normal style. All cells look alike.
+void WriteLook(Writer& w, BiffVersion v) {
+  const bool b8 = v == BiffVersion::Biff8;
+  std::vector<uint8_t> win;
+  for (uint32_t x : {0x0168u, 0x001Eu, 0x3A98u, 0x1F40u, 0x0038u, 0u, 0u}) Writer::Put16(win, x);
+  Writer::Put16(win, 1);      // one sheet selected
+  Writer::Put16(win, 0x0258);  // the tabs' share of the bar
+  win.resize(18);
+  w.Record(kWindow1, win);
+  std::vector<uint8_t> font;
+  for (uint32_t x : {200u, 0u, 0x7FFFu, 400u, 0u}) Writer::Put16(font, x);  // 10 point, automatic colour, normal
+  font.insert(font.end(), {0, 0, 0, 0});
+  const std::string face = "Arial";
+  font.push_back(static_cast<uint8_t>(face.size()));
+  if (b8) font.push_back(0);  // 8-bit characters
+  font.insert(font.end(), face.begin(), face.end());
+  for (int i = 0; i < 5; ++i) w.Record(kFont, font);
+  for (int i = 0; i < 16; ++i) {
+    std::vector<uint8_t> xf;
+    Writer::Put16(xf, 0);                          // font
+    Writer::Put16(xf, 0);                          // General
+    Writer::Put16(xf, i < 15 ? 0xFFF5 : 0x0001);   // a style, or a cell format of style 0; locked
+    if (b8) {
+      Writer::Put16(xf, 0x0020);                   // bottom aligned
+      Writer::Put16(xf, 0);
+      Writer::Put32(xf, 0), Writer::Put32(xf, 0);  // no borders
+      Writer::Put16(xf, 0x20C0);                   // automatic pattern colours
+    } else {
+      Writer::Put16(xf, 0x0020);
+      Writer::Put32(xf, 0x000020C0);
+      Writer::Put32(xf, 0);
+    }
+    w.Record(kXf, xf);
+  }
+  w.Record(kStyle, {0x00, 0x80, 0x00, 0xFF});  // Normal, on style format 0
+}
+
 // The shared string table split into CONTINUE records: a string's head
 // never splits; its characters may, each piece starting with its flags.
 void WriteSst(Writer& w, const std::vector<std::u16string>& strings, uint32_t total) {
@@ -146,6 +190,7 @@ std::vector<uint8_t> WriteBiff(const Book& book, BiffVersion version) {
   std::vector<uint8_t> dm;
   Writer::Put16(dm, book.date1904 ? 1 : 0);
   w.Record(kDateMode, dm);
+  WriteLook(w, version);
   std::vector<size_t> sheetOffsets;
   for (size_t i = 0; i < book.SheetCount(); ++i) {
     std::vector<uint8_t> b;
@@ -215,6 +260,12 @@ std::vector<uint8_t> WriteBiff(const Book& book, BiffVersion version) {
       if (!cell->formula.empty()) w.Record(kCellFormula, CellText(row, col, cell->formula));
       if (!cell->format.empty()) w.Record(kCellFormat, CellText(row, col, cell->format));
     }
+    std::vector<uint8_t> win;
+    Writer::Put16(win, i == 0 ? 0x06B6 : 0x02B6);  // grid lines, headers, zeros, outline; the first sheet selected
+    Writer::Put16(win, 0), Writer::Put16(win, 0);  // first row and column in view
+    Writer::Put32(win, 64);                        // automatic grid line colour
+    if (b8) win.resize(18);
+    w.Record(kWindow2, win);
     w.Record(kEof, {});
   }
   return w.out;

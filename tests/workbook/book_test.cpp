@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -360,6 +365,51 @@ TEST(WorkbookStreams, ReadsPastChartsAndSharedFormulas) {
   EXPECT_DOUBLE_EQ(s.At(0, 0).number, 5);
   EXPECT_EQ(s.At(1, 0).text, "e\u20acx");
   EXPECT_EQ(s.At(2, 0).text, "\u2018a\u2019");
+}
+
+// A stream we write opens in an independent reader (when one is installed)
+// with the sheets, values and texts we wrote.
+TEST(WorkbookStreams, AnotherReaderOpensWhatIsWritten) {
+  if (std::system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no reader to compare with";
+  Book book;
+  book.MakeDefaultSheets();
+  Sheet& s = *book.GetSheet(0);
+  s.PutInput(0, 0, "2.5");
+  s.PutInput(0, 1, "Grüße");
+  s.PutInput(1, 0, "=A1*2");
+  s.PutInput(1, 1, "true");
+  s.PutInput(2, 2, "=1/0");
+  book.GetSheet(2)->PutInput(3, 1, "x");
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::filesystem::path dir = tmp ? tmp : std::filesystem::temp_directory_path();
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "written.biff").string(), out = (dir / "written.txt").string();
+  std::vector<uint8_t> data = WriteBiff(book, BiffVersion::Biff8);
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                              static_cast<std::streamsize>(data.size()));
+  const std::string script =
+      "import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1])\n"
+      "for s in b.sheets():\n"
+      "  print(s.name, s.nrows, s.ncols)\n"
+      "  for r in range(s.nrows):\n"
+      "    print([(c.ctype, c.value) for c in s.row(r)])\n";
+  std::ofstream(dir / "read.py") << script;
+  const std::string command = "/usr/bin/python3 '" + (dir / "read.py").string() + "' '" + file + "' > '" + out + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::stringstream got;
+  got << std::ifstream(out).rdbuf();
+  EXPECT_EQ(got.str(),
+            "Sheet1 3 3\n"
+            "[(2, 2.5), (1, 'Grüße'), (0, '')]\n"
+            "[(2, 5.0), (4, 1), (0, '')]\n"
+            "[(0, ''), (0, ''), (5, 7)]\n"
+            "Sheet2 0 0\n"
+            "Sheet3 4 2\n"
+            "[(0, ''), (0, '')]\n"
+            "[(0, ''), (0, '')]\n"
+            "[(0, ''), (0, '')]\n"
+            "[(0, ''), (1, 'x')]\n");
 }
 
 // Every cut of a stream is refused with a reason, never read past its end.
