@@ -455,7 +455,14 @@ class SheetObject : public DispatchObject {
              SetDispatch(r, NewRange(book_, sheet_, Area{0, 0, book_->MaxRows() - 1, kMaxColumns - 1}));
              return;
            }
-           LONG row = c.Long(0) - 1, col = c.Missing(1) ? 0 : c.Long(1) - 1;
+           // One index counts the sheet's cells across the rows.
+           LONG row = c.Long(0) - 1, col = 0;
+           if (c.Missing(1)) {
+             if (row < 0) Refuse("The cell is off the sheet.");
+             col = row % kMaxColumns, row /= kMaxColumns;
+           } else {
+             col = c.Long(1) - 1;
+           }
            if (row < 0 || col < 0 || row >= book_->MaxRows() || col >= kMaxColumns)
              Refuse("The cell is off the sheet.");
            SetDispatch(r, NewRange(book_, sheet_, Area{row, col, row, col}));

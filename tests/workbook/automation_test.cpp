@@ -169,6 +169,13 @@ TEST_F(Automation, MeasuresRangesAsTheSelectionCodeDoes) {
   Obj bottom(Call(sheet, 0xEE, DISPATCH_METHOD, {platform::MakeLong(65535), platform::MakeLong(2)}));
   Obj end(Call(bottom, 0x1F4, DISPATCH_PROPERTYGET, {platform::MakeLong(-4162)}));
   EXPECT_EQ(LongOf(Call(end, 0x101, DISPATCH_PROPERTYGET)), 250);
+  Obj emptyBottom(Call(sheet, 0xEE, DISPATCH_METHOD, {platform::MakeLong(65536), platform::MakeLong(7)}));
+  Obj top(Call(emptyBottom, 0x1F4, DISPATCH_METHOD, {platform::MakeLong(-4162)}));
+  EXPECT_EQ(LongOf(Call(top, 0x101, DISPATCH_PROPERTYGET)), 1);  // an empty column: row 1
+  // One index counts the sheet's cells across the rows.
+  Obj counted(Call(sheet, 0xEE, DISPATCH_METHOD, {platform::MakeLong(258)}));
+  EXPECT_EQ(LongOf(Call(counted, 0x101, DISPATCH_PROPERTYGET)), 2);
+  EXPECT_EQ(LongOf(Call(counted, 0xF0, DISPATCH_PROPERTYGET)), 2);
   // Newer form of Cells: all cells, then Item (row, column).
   Obj all(Call(sheet, 0xEE, DISPATCH_PROPERTYGET));
   Obj cell(Call(all, 0xAA, DISPATCH_PROPERTYGET, {platform::MakeLong(4), platform::MakeLong(3)}));
