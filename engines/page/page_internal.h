@@ -554,7 +554,10 @@ void ReleaseOwnGrid(Object* o);
 // Moves on whenever an object comes or goes, is linked, or one of the ids
 // that lead a handle to its facets (current plot, axis, tuple, an axis's
 // line and title) may change: what was found through those links is then
-// looked up again.
+// looked up again. A reload trusts it too (TakenObjects): which objects lie
+// below a page changes only as objects come, go or are linked (their order
+// among their siblings may change without it), so code that adds to or
+// takes from a child list otherwise must move it on.
 extern unsigned long long g_linkEpoch;
 
 // The links an object holds to other objects of its page, which a load
