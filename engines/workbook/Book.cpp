@@ -75,6 +75,17 @@ std::string GeneralNumber(double v) {
   return buf;
 }
 
+std::string GeneralNumberFitting(double v, const std::function<bool(const std::string&)>& fits) {
+  std::string t = GeneralNumber(v);
+  for (int digits = 14; digits >= 1 && !fits(t); --digits) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*G", digits, v);
+    t = buf;
+  }
+  for (size_t n = t.size(); n > 0 && !fits(t); --n) t.assign(n - 1, '#');
+  return t;
+}
+
 bool IsDateFormat(std::string_view f) {
   bool quoted = false;
   for (char ch : f) {

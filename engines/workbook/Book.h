@@ -188,6 +188,9 @@ class Book {
 bool ParseNumberInput(std::string_view text, double* value);
 // A number in the general notation: up to 15 significant digits.
 std::string GeneralNumber(double value);
+// The general notation shortened until `fits` accepts it: fewer digits,
+// then the exponent form ("1.23457E+14"); "#" signs when nothing fits.
+std::string GeneralNumberFitting(double value, const std::function<bool(const std::string&)>& fits);
 // Whether a number format shows dates or times.
 bool IsDateFormat(std::string_view format);
 

@@ -107,9 +107,16 @@ void Draw(HDC dc, const RECT& bounds, const Sheet& s, const Look& look) {
         c = next - 1;
       }
       if (cell->kind == CellKind::Number) {
-        SIZE size{};
-        GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &size);
-        if (size.cx > rc.right - rc.left) t = std::string(static_cast<size_t>(std::max(1, (kCellWidth - 6) / 7)), '#');
+        auto fits = [&](const std::string& shown) {
+          SIZE size{};
+          GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+          return size.cx <= rc.right - rc.left;
+        };
+        // General numbers give up digits before they give way to "#".
+        if (!fits(t)) {
+          t = cell->format.empty() ? GeneralNumberFitting(cell->number, fits)
+                                   : std::string(static_cast<size_t>(std::max(1, (kCellWidth - 6) / 7)), '#');
+        }
       }
       Text(dc, t, rc, align);
     }

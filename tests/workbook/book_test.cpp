@@ -47,6 +47,23 @@ TEST(WorkbookInput, TypedTextBecomesTheCellsValue) {
   }
 }
 
+// A number too wide for its cell shows fewer digits, then the exponent
+// form, and "#" signs only when not even that fits.
+TEST(WorkbookInput, WideNumbersShortenToFit) {
+  struct Case {
+    double value;
+    size_t room;
+    const char* shown;
+  } cases[] = {
+      {123456789012345, 11, "1.23457E+14"}, {123456789012345, 15, "123456789012345"},
+      {2.0 / 3, 8, "0.666667"},             {-0.0000123456, 10, "-1.235E-05"},
+      {123456789012345, 3, "###"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GeneralNumberFitting(c.value, [&](const std::string& t) { return t.size() <= c.room; }), c.shown)
+        << c.value << " " << c.room;
+}
+
 TEST(WorkbookFormulas, ReferencesFollowTheCellsTheyRead) {
   Book book;
   book.MakeDefaultSheets();
