@@ -641,6 +641,11 @@ void CommitGridEdit(HWND grid) {
   if (State* st = StateOf(grid)) Commit(*st);
 }
 
+bool IsGridEditing(HWND grid) {
+  State* st = StateOf(grid);
+  return st && st->editing;
+}
+
 void DrawSheet(HDC dc, const RECT& bounds, const Sheet& sheet) { Draw(dc, bounds, sheet, Look{}); }
 
 HWND CreateGridWindow(HWND parent, const RECT& rect, std::shared_ptr<Book> book) {

@@ -24,6 +24,8 @@ HWND CreateGridWindow(HWND parent, const RECT& rect, std::shared_ptr<Book> book)
 // Puts what is being typed into the active cell into the book (as Enter
 // does, without moving); nothing when no cell is being edited.
 void CommitGridEdit(HWND grid);
+// Whether a cell is being edited (typed into, not yet committed).
+bool IsGridEditing(HWND grid);
 
 // Draws the sheet's cells from its first row and column in view into
 // `bounds` (the object's picture when it is not active).

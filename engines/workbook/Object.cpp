@@ -169,7 +169,7 @@ class WorkbookObject : public IOleObject,
     if (SUCCEEDED(hr)) hr = Show(TRUE);
     return hr;
   }
-  HRESULT IsUpToDate() override { return book_ && book_->IsDirty() ? S_FALSE : S_OK; }
+  HRESULT IsUpToDate() override { return IsDirty() == S_OK ? S_FALSE : S_OK; }
   HRESULT GetUserClassID(CLSID* clsid) override {
     if (!clsid) return E_POINTER;
     *clsid = clsid_;
@@ -202,7 +202,9 @@ class WorkbookObject : public IOleObject,
 
   // IPersistStorage
   HRESULT GetClassID(CLSID* clsid) override { return GetUserClassID(clsid); }
-  HRESULT IsDirty() override { return book_ && book_->IsDirty() ? S_OK : S_FALSE; }
+  HRESULT IsDirty() override {
+    return book_ && (book_->IsDirty() || (hwnd_ && IsGridEditing(hwnd_))) ? S_OK : S_FALSE;
+  }
   HRESULT InitNew(IStorage* stg) override {
     if (book_) return E_UNEXPECTED;
     auto book = std::make_shared<Book>(IsNewClass() ? kMaxRowsNew : kMaxRowsOld);
@@ -222,6 +224,8 @@ class WorkbookObject : public IOleObject,
   HRESULT Save(IStorage* stg, BOOL) override {
     if (!book_) return OLE_E_NOTRUNNING;
     if (!stg) return E_POINTER;
+    // What is being typed is saved with the rest.
+    if (hwnd_) CommitGridEdit(hwnd_);
     // The newer class writes the newer stream, and the older one too when
     // the Application's default save format asks for the older or the
     // combined format; the older class writes the older stream only.

@@ -474,6 +474,28 @@ TEST_F(Embedding, ClosingOrReleasingMidEditKeepsTheEntry) {
 
   ASSERT_EQ(object_->DoVerb(OLEIVERB_SHOW, nullptr, &site_, 0, site_.window, &site_.position), S_OK);
   HWND grid = InPlaceWindow();
+  // Saved while a cell is being typed into: the entry is saved too.
+  IPersistStorage* persist = nullptr;
+  ASSERT_EQ(object_->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&persist)), S_OK);
+  IStorage* copy = nullptr;
+  ASSERT_EQ(vennora::storage::CreateStorageInMemory(STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &copy), S_OK);
+  ASSERT_EQ(OleSave(persist, storage_, TRUE), S_OK);
+  persist->SaveCompleted(nullptr);
+  EXPECT_EQ(persist->IsDirty(), S_FALSE);
+  Type(grid, "9", 0);
+  EXPECT_EQ(persist->IsDirty(), S_OK);
+  EXPECT_EQ(object_->IsUpToDate(), S_FALSE);
+  ASSERT_EQ(OleSave(persist, copy, FALSE), S_OK);
+  persist->Release();
+  IOleObject* loaded = nullptr;
+  ASSERT_EQ(OleLoad(copy, IID_IOleObject, nullptr, reinterpret_cast<void**>(&loaded)), S_OK);
+  IOleObject* keep = object_;
+  object_ = loaded;
+  EXPECT_DOUBLE_EQ(CellValue("A1").dblVal, 9);
+  object_ = keep;
+  loaded->Release();
+  copy->Release();
+
   Type(grid, "7", 0);
   IDispatch* sheet = nullptr;
   ASSERT_EQ(object_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&sheet)), S_OK);
