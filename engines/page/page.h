@@ -352,6 +352,11 @@ PAGEHANDLE PageGetObjectPage(PAGEHANDLE object);
 HWND PageGetPageWindow(PAGEHANDLE page);
 // Text attributes into a buffer of any size (cut to fit, always terminated).
 LONG PageGetTextAttribute(PAGEHANDLE object, LONG id, LPSTR buffer, int size);
+// An axis side's value (the side's line attributes and the axis's per-side
+// ids) read without choosing the side, so that a side without a line is
+// not given one: it answers what a new line of that side would (a grid
+// side's line type 1, no line). Other ids as PageGetObjectAttribute.
+PAGEVALUE PageGetAxisSideAttribute(PAGEHANDLE axis, LONG side, LONG id, PAGEVALUE inOut);
 
 // Undo: one step per page, saved before an edit; undoing it swaps the page
 // with the step, so a second call redoes.

@@ -1,6 +1,7 @@
 // The attribute table built from attributes.def, and its Markdown reference.
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "engines/page/page_draw_internal.h"
@@ -266,4 +267,47 @@ const char* PageOrdinalName(int ordinal) {
     case PAGEORD_GETATTRIBUTETYPE: return "PageGetAttributeType";
     default: return nullptr;
   }
+}
+
+PAGEVALUE PageGetAxisSideAttribute(PAGEHANDLE axis, LONG side, LONG id, PAGEVALUE inOut) {
+  using namespace pageengine;
+  Object* a = Get(axis);
+  const AttrInfo* info = FindAttr(id);
+  if (!a || a->kind != PAGE_KIND_AXIS || !info || side < kSideLine || side > kSideBackMinorGrid)
+    return PageGetObjectAttribute(axis, id, inOut);
+  if (info->kind == PAGE_KIND_LINE) {
+    if (Object* line = AxisSideLine(*a, side)) return PageGetObjectAttribute(line->handle, id, inOut);
+    // What the side's line will answer once made: a grid side's draws no line.
+    const bool grid = side == kSideMajorGrid || side == kSideMinorGrid || side == kSideBackMajorGrid ||
+                      side == kSideBackMinorGrid;
+    if (id == 1538 && grid) return 1;
+    switch (info->type) {
+      case PAGE_TYPE_INT:
+      case PAGE_TYPE_COLOR:
+      case PAGE_TYPE_OPTIONS:
+        return static_cast<PAGEVALUE>(static_cast<LONG>(static_cast<DWORD>(static_cast<long long>(info->def))));
+      case PAGE_TYPE_DOUBLE:
+        if (inOut) *reinterpret_cast<double*>(inOut) = info->def;
+        return PAGE_OK;
+      default:
+        return PAGE_E_BADARG;
+    }
+  }
+  if (info->kind == PAGE_KIND_AXIS && info->scope == AXIS_SIDE) {
+    switch (info->type) {
+      case PAGE_TYPE_DOUBLE:
+        if (!inOut) return PAGE_E_BADARG;
+        *reinterpret_cast<double*>(inOut) = DoubleOf(*a, id, side);
+        return PAGE_OK;
+      case PAGE_TYPE_TEXT: {
+        if (!inOut) return PAGE_E_BADARG;
+        std::string text = TextOf(*a, id, side).substr(0, PAGE_TEXT_CHARS - 1);
+        std::memcpy(reinterpret_cast<char*>(inOut), text.c_str(), text.size() + 1);
+        return PAGE_OK;
+      }
+      default:
+        return static_cast<PAGEVALUE>(IntOf(*a, id, side));
+    }
+  }
+  return PageGetObjectAttribute(axis, id, inOut);
 }

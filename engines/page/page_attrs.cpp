@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engines/grid/grid.h"
+#include "engines/page/page_draw.h"
 #include "engines/page/page_internal.h"
 #include "platform/core/winuser.h"
 
@@ -771,8 +772,7 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
     case 36: {
       auto* block = reinterpret_cast<LONG*>(in);
       if (!block) return PAGE_E_BADARG;
-      block[0] = block[1] = block[2] = block[3] = 0;  // the pointer is not over a part
-      return PAGE_OK;
+      return PageGetPartUnderPointer(t.handle, block);
     }
     case 590: {
       LONG i = 0;

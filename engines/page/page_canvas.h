@@ -60,6 +60,32 @@ class Canvas {
   virtual void PopClip() = 0;
   // A soft limit: true when the drawing has been asked to stop.
   virtual bool Abandoned() { return false; }
+  // What the next shapes draw: a part of an object (an attribute id of the
+  // part, 0 the object as a whole; object 0 nothing to find). Only the hit
+  // test's canvas keeps it; drawing canvases ignore it.
+  virtual void Tag(DWORD /*object*/, LONG /*part*/) {}
+  virtual void CurrentTag(DWORD* object, LONG* part) const { *object = 0, *part = 0; }
+  // A line that belongs to the current part without being drawn here (an
+  // axis line that the graph's frame or an earlier shape draws).
+  virtual void Mark(const Pt* /*p*/, size_t /*n*/) {}
+};
+
+// Tags what a scope draws as a part of an object, and puts the previous tag
+// back when it ends.
+class PartTag {
+ public:
+  PartTag(Canvas& c, DWORD object, LONG part) : c_(c) {
+    c_.CurrentTag(&object_, &part_);
+    c_.Tag(object, part);
+  }
+  ~PartTag() { c_.Tag(object_, part_); }
+  PartTag(const PartTag&) = delete;
+  PartTag& operator=(const PartTag&) = delete;
+
+ private:
+  Canvas& c_;
+  DWORD object_ = 0;
+  LONG part_ = 0;
 };
 
 // The thousandths-of-an-inch canvas over a cairo context: scale is device

@@ -677,14 +677,17 @@ class Graph2D {
     for (Curve2D& cv : curves_)
       if (cv.plot == &plot) mine.push_back(&cv);
     c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
+    c_.Tag(0, 0);
     DrawFunction(plot, ax, ay, mine);
     c_.PopClip();
     int group = 0;
     for (Curve2D* cv : mine) {
+      const DWORD data = cv->tuple ? cv->tuple->handle : 0;
       // Bars, areas and lines stop at the frame; only symbols (and their
       // labels) may stand over its edge.
       c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
       if (IsBar(type)) {
+        PartTag bars(c_, data, kPartFill);
         DrawBars(*cv, ax, ay, type == 3 ? 0 : group, type == 3 ? 1 : static_cast<int>(mine.size()));
         c_.PopClip();
         ++group;
@@ -692,13 +695,17 @@ class Graph2D {
       }
       std::vector<Pt> pts(cv->x.size());
       for (size_t i = 0; i < pts.size(); ++i) pts[i] = {Tame(PX(ax, cv->x[i])), Tame(PY(ay, cv->y[i]))};
+      c_.Tag(data, kPartFill);
       DrawArea(plot, *cv, pts, ax, ay);
       PenStyle line = LineOf(plot, cv->index);
+      c_.Tag(data, kPartDropLines);
       DrawDropLines(plot, pts, line);
       if (line.type != 0) {
+        c_.Tag(data, kPartLine);
         c_.SetPen(line);
         Curve(c_, pts, IntOf(plot, 822));
       }
+      c_.Tag(data, kPartErrorBars);
       DrawErrorBars(plot, *cv, pts, ax, ay);
       c_.PopClip();
       SymbolLook s = SymbolOf(plot, cv->index);
@@ -706,7 +713,9 @@ class Graph2D {
       shown.reserve(pts.size());
       for (const Pt& p : pts)
         if (std::isfinite(p.x) && std::isfinite(p.y)) shown.push_back(p);
+      c_.Tag(data, kPartSymbols);
       Symbols(c_, s, shown);
+      c_.Tag(0, 0);
       if (IntOf(plot, 819)) ValueLabels(*cv, pts, s);
     }
   }
@@ -1004,8 +1013,11 @@ class Graph2D {
           v.push_back({f_.x0, y}), v.push_back({f_.x1, y});
         }
       }
+      c_.Tag(a.axis->handle, kPartMajorGrid);
       if (drawMajor) c_.SetPen(major), c_.Segments(majorAt.data(), majorAt.size());
+      c_.Tag(a.axis->handle, kPartMinorGrid);
       if (drawMinor) c_.SetPen(minor), c_.Segments(minorAt.data(), minorAt.size());
+      c_.Tag(0, 0);
     }
   }
 
@@ -1017,6 +1029,7 @@ class Graph2D {
       frame.width = IntOf(*frameLine, 1537);
       frame.type = PenTypeOf(IntOf(*frameLine, 1538));
     }
+    c_.Tag(0, 0);
     c_.SetPen(frame);
     c_.SetFill(FillStyle{kNone, 0, 0});
     c_.Rect(f_.x0, f_.y0, f_.x1, f_.y1);
@@ -1043,7 +1056,12 @@ class Graph2D {
     double out = far ? -1 : 1;  // the outward sense: down for the bottom axis, left for the left one
     c_.SetPen(pen);
     Pt axisLine[2] = {x ? Pt{f_.x0, edge} : Pt{edge, f_.y0}, x ? Pt{f_.x1, edge} : Pt{edge, f_.y1}};
+    // The parts at this edge, for the hit test.
+    const DWORD tagged = ax ? ax->handle : 0;
+    const LONG parts = far ? kPartAxisOppositeEdge : kPartAxisOwnEdge;
+    PartTag whole(c_, tagged, parts + kPartLineOffset);
     if (offset != 0 && (shows & kShowLine)) c_.Polyline(axisLine, 2);
+    c_.Tag(0, 0);
     if (ax && IntOf(*ax, 1083)) BreakMark(*ax, x, edge, a.scale);
     LONG dir = ax ? IntOf(*ax, 1063) : 0;
     double majorLen = TickLength(ax, kSideMajorTicks, 80);
@@ -1064,6 +1082,7 @@ class Graph2D {
         else v.push_back({edge - s0, at}), v.push_back({edge - s1, at});
       }
       if (!t.label.empty() && (shows & (t.major ? kShowMajorLabels : kShowMinorLabels))) {
+        c_.Tag(tagged, parts + (t.major ? kPartMajorLabelsOffset : kPartMinorLabelsOffset));
         double gap = (dir == 1 ? 0 : len) + 40;
         double w, h;
         c_.Measure(t.label, font, &w, &h);
@@ -1081,10 +1100,17 @@ class Graph2D {
     PenStyle majorPen = tickPen, minorPen = tickPen;
     if (ax && AxisSideLine(*ax, kSideMajorTicks)) SidePen(*ax, kSideMajorTicks, &majorPen);
     if (ax && AxisSideLine(*ax, kSideMinorTicks)) SidePen(*ax, kSideMinorTicks, &minorPen);
+    c_.Tag(tagged, parts + kPartMajorTicksOffset);
     c_.SetPen(majorPen);
     c_.Segments(seg.data(), seg.size());
+    c_.Tag(tagged, parts + kPartMinorTicksOffset);
     c_.SetPen(minorPen);
     c_.Segments(minorSeg.data(), minorSeg.size());
+    // Along the line the line is what the pointer is over, the ticks only
+    // off it (the line lies under them, or is the frame's edge).
+    c_.Tag(tagged, parts + kPartLineOffset);
+    if (shows & kShowLine) c_.Mark(axisLine, 2);
+    c_.Tag(tagged, kPartAxisTitle);
     if (ax && (shows & kShowTitle)) {
       std::string title = TextOf(*ax, 1024);
       Object* tt = HandleOf(*ax, 1057);
@@ -1985,6 +2011,13 @@ LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req, std::
   }
   if (req.notify) Notify(page, PAGE_NOTIFY_REDRAW_END, 0, ctx.abandoned ? 1 : 0, nullptr);
   return ctx.abandoned ? PAGE_E_BADARG : PAGE_OK;
+}
+
+void DrawOneGraph(Object& page, Object& graph, Canvas& canvas) {
+  Ctx ctx{canvas};
+  ctx.paper = PaperRect(page);
+  ctx.page = page.handle;
+  DrawGraph(ctx, graph);
 }
 
 }  // namespace pageengine

@@ -55,6 +55,20 @@ HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frame, 
 // when the point is on one of its drawn values; 0 for none.
 PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y);
 
+// The object and part under a point, as the double click and attribute 36
+// see it: over a graph's axis (its line, ticks, tick labels, grid lines or
+// title) the axis, over a plot's drawn data (symbols, line, fill, drop lines,
+// error bars) the plot's tuple, each with the part drawn there (the part
+// codes of docs/page-attributes.md, attribute 36); elsewhere what
+// PageHitTest answers, with part 0.
+PAGEHANDLE PageHitPart(PAGEHANDLE page, LONG x, LONG y, LONG* part);
+
+// The page's pointer as its window last saw it (thousandths of an inch).
+void PageSetPointer(PAGEHANDLE page, LONG x, LONG y);
+// Attribute 36 of an object: x and y of the page's pointer, the part of the
+// object under it (0 when the pointer is not over a part of it) and 0.
+LONG PageGetPartUnderPointer(PAGEHANDLE object, LONG block[4]);
+
 // What the last drawing of the page could not draw, one note each (a log
 // axis over values at or below zero, an empty plot, ...).
 std::vector<std::string> PageGetDrawNotes(PAGEHANDLE page);
@@ -78,4 +92,6 @@ struct PageDrawRequest {
 RECT PaperRect(const Object& page);
 RECT PictureRect(Object& page, bool selectedOnly);
 LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& request, std::vector<std::string>* notes);
+// Draws one graph of the page, without notifications (the hit test).
+void DrawOneGraph(Object& page, Object& graph, Canvas& canvas);
 }  // namespace pageengine

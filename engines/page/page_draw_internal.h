@@ -34,6 +34,29 @@ enum AxisSide : LONG {
   kSideBackMajorGrid = 7,
   kSideBackMinorGrid = 8,
 };
+// The parts of a graph's objects that the hit test tells apart (attribute
+// 36). An axis's parts at its own edge start at 1025, at the opposite edge
+// at 1030 (a 3-D axis's third and fourth edges 1035 and 1040), each edge in
+// the order of its display bits: line, major ticks, minor ticks, major tick
+// labels, minor tick labels.
+enum PagePart : LONG {
+  kPartAxisOwnEdge = 1025,
+  kPartAxisOppositeEdge = 1030,
+  kPartLineOffset = 0,
+  kPartMajorTicksOffset = 1,
+  kPartMinorTicksOffset = 2,
+  kPartMajorLabelsOffset = 3,
+  kPartMinorLabelsOffset = 4,
+  kPartMajorGrid = 1045,
+  kPartMinorGrid = 1046,
+  kPartAxisTitle = 1057,
+  // A plot's data (its tuple).
+  kPartSymbols = 2305,
+  kPartLine = 2306,
+  kPartDropLines = 2307,
+  kPartFill = 2310,
+  kPartErrorBars = 2311,
+};
 // A graph drawn in three dimensions: of a 3-D type, or holding a plot of
 // a 3-D family.
 bool DrawsIn3D(const Object& graph);

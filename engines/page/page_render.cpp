@@ -120,6 +120,122 @@ PAGEHANDLE HitObject(Object& o, LONG x, LONG y) {
   }
 }
 
+// Draws nothing: finds the last shape drawn under a point and the tag it
+// was drawn with (the topmost part there). Texts are measured on a
+// recording surface.
+class HitCanvas : public Canvas {
+ public:
+  HitCanvas(double x, double y, double reach) : at_{x, y}, reach_(reach) {
+    surface_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cr_ = cairo_create(surface_);
+    measure_ = NewCairoCanvas(cr_, 1.0, 0, 0);
+  }
+  ~HitCanvas() override {
+    measure_.reset();
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  void SetPen(const PenStyle& pen) override { pen_ = pen; }
+  void SetFill(const FillStyle& fill) override { fill_ = fill; }
+  void Polyline(const Pt* p, size_t n) override {
+    if (pen_.type == 0) return;
+    for (size_t i = 1; i < n; ++i) Near(p[i - 1], p[i]);
+  }
+  void Segments(const Pt* p, size_t n) override {
+    if (pen_.type == 0) return;
+    for (size_t i = 1; i < n; i += 2) Near(p[i - 1], p[i]);
+  }
+  void Polygon(const Pt* p, size_t n) override {
+    if (n == 0) return;
+    if (Filled() && Inside(p, n)) Hit();
+    if (pen_.type == 0) return;
+    for (size_t i = 0; i < n; ++i) Near(p[i], p[(i + 1) % n]);
+  }
+  void Ellipse(double cx, double cy, double rx, double ry) override {
+    double d = std::hypot((at_.x - cx) / std::max(rx, 1.0), (at_.y - cy) / std::max(ry, 1.0));
+    double slack = reach_ / std::max(1.0, std::min(rx, ry));
+    if (d <= 1 + slack && (Filled() || (pen_.type != 0 && d >= 1 - slack))) Hit();
+  }
+  void Text(double x, double y, const std::string& text, const FontStyle& font, double degrees, int halign,
+            int valign) override {
+    double w = 0, h = 0;
+    measure_->Measure(text, font, &w, &h);
+    // The point in the text's own frame: along its baseline and down from it.
+    double a = degrees * M_PI / 180, dx = at_.x - x, dy = at_.y - y;
+    double u = dx * std::cos(a) - dy * std::sin(a), v = dx * std::sin(a) + dy * std::cos(a);
+    double left = -w * halign / 2, top = -h * valign / 2;
+    if (u >= left - reach_ && u <= left + w + reach_ && v >= top - reach_ && v <= top + h + reach_) Hit();
+  }
+  void Measure(const std::string& text, const FontStyle& font, double* width, double* height) override {
+    measure_->Measure(text, font, width, height);
+  }
+  void PushClip(double x0, double y0, double x1, double y1) override {
+    bool in = at_.x >= std::min(x0, x1) - reach_ && at_.x <= std::max(x0, x1) + reach_ &&
+              at_.y >= std::min(y0, y1) - reach_ && at_.y <= std::max(y0, y1) + reach_;
+    clips_.push_back(in && (clips_.empty() || clips_.back()));
+  }
+  void PopClip() override {
+    if (!clips_.empty()) clips_.pop_back();
+  }
+  void Tag(DWORD object, LONG part) override { object_ = object, part_ = part; }
+  void CurrentTag(DWORD* object, LONG* part) const override { *object = object_, *part = part_; }
+  // Half the reach: what was drawn across a marked line keeps its ends.
+  void Mark(const Pt* p, size_t n) override {
+    for (size_t i = 1; i < n; ++i)
+      if (DistanceToSegment(at_.x, at_.y, p[i - 1].x, p[i - 1].y, p[i].x, p[i].y) <= reach_ / 2) Hit();
+  }
+
+  DWORD object() const { return hitObject_; }
+  LONG part() const { return hitPart_; }
+
+ private:
+  bool Filled() const { return fill_.pattern != 0 && !(fill_.color & 0xFF000000); }
+  void Near(const Pt& a, const Pt& b) {
+    if (DistanceToSegment(at_.x, at_.y, a.x, a.y, b.x, b.y) <= reach_ + pen_.width / 2) Hit();
+  }
+  bool Inside(const Pt* p, size_t n) const {
+    bool in = false;
+    for (size_t i = 0, j = n - 1; i < n; j = i++)
+      if ((p[i].y > at_.y) != (p[j].y > at_.y) &&
+          at_.x < (p[j].x - p[i].x) * (at_.y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+        in = !in;
+    return in;
+  }
+  // The shape just drawn lies under the point: its tag is the topmost so far.
+  void Hit() {
+    if (!object_ || (!clips_.empty() && !clips_.back())) return;
+    hitObject_ = object_, hitPart_ = part_;
+  }
+
+  Pt at_;
+  double reach_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+  std::unique_ptr<Canvas> measure_;
+  PenStyle pen_;
+  FillStyle fill_;
+  std::vector<bool> clips_;
+  DWORD object_ = 0, hitObject_ = 0;
+  LONG part_ = 0, hitPart_ = 0;
+};
+
+// How near a shape the pointer must be to be over it: three pixels at 100%.
+constexpr double kHitReach = 30;
+
+// The part of a graph under a point of the page, found by drawing the graph.
+DWORD GraphPartAt(Object& page, Object& graph, LONG x, LONG y, LONG* part) {
+  RECT paper = PaperRect(page);
+  HitCanvas canvas(x - paper.left, paper.top - y, kHitReach);
+  DrawOneGraph(page, graph, canvas);
+  *part = canvas.part();
+  return canvas.object();
+}
+
+std::map<PAGEHANDLE, POINT>& Pointers() {
+  static auto* pointers = new std::map<PAGEHANDLE, POINT>;
+  return *pointers;
+}
+
 }  // namespace
 }  // namespace pageengine
 
@@ -233,6 +349,44 @@ PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y) {
     if (Object* o = Get(*it))
       if (PAGEHANDLE h = HitObject(*o, x, y)) return h;
   return 0;
+}
+
+PAGEHANDLE PageHitPart(PAGEHANDLE page, LONG x, LONG y, LONG* part) {
+  *part = 0;
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE) return 0;
+  for (auto it = p->children.rbegin(); it != p->children.rend(); ++it) {
+    Object* o = Get(*it);
+    if (!o) continue;
+    if (o->kind == PAGE_KIND_GRAPH && IntOf(*o, 589)) {
+      LONG found = 0;
+      if (DWORD h = GraphPartAt(*p, *o, x, y, &found); h && Get(h)) {
+        *part = found;
+        return h;
+      }
+    }
+    if (PAGEHANDLE h = HitObject(*o, x, y)) return h;
+  }
+  return 0;
+}
+
+void PageSetPointer(PAGEHANDLE page, LONG x, LONG y) {
+  if (Get(page)) Pointers()[page] = POINT{x, y};
+}
+
+LONG PageGetPartUnderPointer(PAGEHANDLE object, LONG block[4]) {
+  block[0] = block[1] = block[2] = block[3] = 0;
+  Object* o = Get(object);
+  if (!o) return PAGE_E_BADARG;
+  auto at = Pointers().find(o->page);
+  if (at == Pointers().end() || !Get(o->page)) return PAGE_OK;
+  block[0] = at->second.x, block[1] = at->second.y;
+  LONG part = 0;
+  PAGEHANDLE hit = PageHitPart(o->page, block[0], block[1], &part);
+  // A plot answers for the parts of its data.
+  Object* h = Get(hit);
+  if (h && (hit == object || (h->kind == PAGE_KIND_TUPLE && h->parent == object))) block[2] = part;
+  return PAGE_OK;
 }
 
 std::vector<std::string> PageGetDrawNotes(PAGEHANDLE page) {

@@ -926,6 +926,7 @@ void CancelDrawing(HWND hwnd, PageState& st) {
 LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, LPARAM lParam) {
   POINT pt = PagePoint(hwnd, page, st, lParam);
   st.cursor = pt;
+  PageSetPointer(page, pt.x, pt.y);
   st.crossPixel = POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   PAGEVALUE where = static_cast<PAGEVALUE>(static_cast<DWORD>(lParam) & 0xFFFFFFFF);
   LRESULT answer = 0;
@@ -1024,7 +1025,10 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
       return 0;
     }
     case WM_LBUTTONDBLCLK: {
-      PAGEHANDLE hit = PageHitTest(page, pt.x, pt.y);
+      // The finer object: an axis or a plot's data rather than its graph
+      // or plot; its attribute 36 names the part.
+      LONG part = 0;
+      PAGEHANDLE hit = PageHitPart(page, pt.x, pt.y, &part);
       if (hit) Notify(page, PAGE_NOTIFY_DOUBLE_CLICK, hit, where, nullptr);
       return 0;
     }
@@ -1347,6 +1351,7 @@ bool RegisterPageClass() {
   static bool done = false;
   if (done) return true;
   WNDCLASSA wc{};
+  wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = PageWndProc;
   wc.lpszClassName = kClassName;
   done = RegisterClassA(&wc) != 0;

@@ -2073,3 +2073,122 @@ TEST_F(PageWindowDrawTest, TheTextToolPlacesATypedText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first point from (x0, y0) towards (x1, y1) where the hit test finds
+// that part of that object; false when none does.
+bool FindPart(PAGEHANDLE page, PAGEHANDLE object, LONG part, POINT from, POINT to, POINT* at) {
+  for (int k = 0; k <= 100; ++k) {
+    POINT p{from.x + (to.x - from.x) * k / 100, from.y + (to.y - from.y) * k / 100};
+    LONG found = -1;
+    if (PageHitPart(page, p.x, p.y, &found) == object && found == part) {
+      *at = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+// What lies under each point of a drawn 2-D graph: the axis's line, ticks,
+// tick labels, grid lines and title at each edge, and the plot's symbols and
+// line, each as its object and part; the graph's inside is the graph, part
+// 0. Attribute 36 answers the part under the page's pointer for the object
+// under it (and a plot for its data), 0 for another object.
+TEST_F(PageDrawTest, TheHitTestTellsTheDrawnPartsApart) {
+  TestPage t;
+  t.Column(0, {2, 5, 8});
+  t.Column(1, {2, 5, 8});
+  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+  PageSetPlotAttribute(plot, 1794, 1);
+  PageSetPlotAttribute(plot, 1793, 60);
+  PageSetPlotAttribute(plot, 1538, 2);
+  const PAGEHANDLE x = t.Axis(0), y = t.Axis(1);
+  t.Range(x, 0, 10), t.Range(y, 0, 10);
+  t.Title(x, "Time");
+  PageSetAxisAttribute(x, 1041, 0x54);  // line, major ticks and labels at the top too
+  PageSetAxisAttribute(y, 1034, 4);  // the y axis's major grid, drawn
+  PageSetAxisAttribute(y, 1538, 2);
+  PageSetAxisAttribute(y, 1034, 1);
+  const PAGEHANDLE data = static_cast<PAGEHANDLE>(PageGetPlotAttribute(plot, 833, 0));
+  ASSERT_NE(data, 0u);
+  // Points on a part: the symbol at (2, 2) and the line from it to (5, 5).
+  struct Case {
+    POINT at;
+    PAGEHANDLE object;
+    LONG part;
+  } exact[] = {
+      {{-1000, -1500}, x, 1025},     // the frame's bottom edge is the x axis line
+      {{-2000, 650}, y, 1025},       // its left edge the y axis line
+      {{-1200, -900}, data, 2305},   // the symbol at (2, 2)
+      {{-600, -450}, data, 2306},    // the line from (2, 2) to (5, 5)
+      {{1200, -1100}, t.graph, 0},   // inside, on nothing drawn
+  };
+  for (const Case& c : exact) {
+    LONG part = -1;
+    EXPECT_EQ(PageHitPart(t.page, c.at.x, c.at.y, &part), c.object) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(part, c.part) << c.at.x << "," << c.at.y;
+  }
+  // Rows and columns that cross a part somewhere (where the ticks fall is
+  // the scale's choice).
+  struct Row {
+    PAGEHANDLE object;
+    LONG part;
+    POINT from, to;
+  } rows[] = {
+      {x, 1026, {-1900, -1540}, {1900, -1540}},  // major ticks below the bottom edge
+      {x, 1028, {-1900, -1700}, {1900, -1700}},  // their labels
+      {x, 1031, {-1900, 1540}, {1900, 1540}},    // major ticks above the top edge
+      {x, 1033, {-1900, 1700}, {1900, 1700}},    // their labels
+      {x, 1057, {50, -1750}, {50, -2300}},       // the title, under the labels
+      {y, 1045, {-1800, -1400}, {-1800, 1400}},  // the major grid lines
+  };
+  POINT label{};
+  for (const Row& r : rows) {
+    POINT at{};
+    EXPECT_TRUE(FindPart(t.page, r.object, r.part, r.from, r.to, &at)) << r.part;
+    if (r.part == 1028) label = at;
+  }
+  // Attribute 36: the pointer where the window last saw it.
+  PageSetPointer(t.page, label.x, label.y);
+  LONG block[4] = {1, 1, 1, 1};
+  ASSERT_EQ(PageGetObjectAttribute(x, 36, P(block)), PAGE_OK);
+  EXPECT_EQ(block[0], label.x);
+  EXPECT_EQ(block[1], label.y);
+  EXPECT_EQ(block[2], 1028);
+  ASSERT_EQ(PageGetObjectAttribute(y, 36, P(block)), PAGE_OK);
+  EXPECT_EQ(block[2], 0);
+  PageSetPointer(t.page, -1200, -900);
+  ASSERT_EQ(PageGetObjectAttribute(plot, 36, P(block)), PAGE_OK);
+  EXPECT_EQ(block[2], 2305);
+}
+
+}  // namespace
+
+namespace {
+
+// An axis side's values read without choosing the side: a side without a
+// line answers what its line will (a grid side's draws nothing) and gets
+// none; a side with a line answers its line's.
+TEST_F(PageDrawTest, ReadingAnAxisSideMakesNoLine) {
+  TestPage t;
+  t.NewGraph(1, 1);
+  const PAGEHANDLE x = t.Axis(0);
+  const size_t objects = PageObjectCount();
+  EXPECT_EQ(PageGetAxisSideAttribute(x, 4, 1538, 0), 1);
+  EXPECT_EQ(PageGetAxisSideAttribute(x, 2, 1537, 0), PageGetAxisSideAttribute(x, 3, 1537, 0));
+  EXPECT_EQ(PageObjectCount(), objects);
+  EXPECT_EQ(PageGetAxisAttribute(x, 1034, 0), 1);
+  PageSetAxisAttribute(x, 1034, 4);
+  PageSetAxisAttribute(x, 1538, 3);
+  PageSetAxisAttribute(x, 1070, 120);
+  PageSetAxisAttribute(x, 1034, 1);
+  EXPECT_EQ(PageGetAxisSideAttribute(x, 4, 1538, 0), 3);
+  EXPECT_EQ(PageGetAxisSideAttribute(x, 4, 1070, 0), 120);
+  EXPECT_EQ(PageGetAxisSideAttribute(x, 1, 1070, 0), 0);
+  EXPECT_EQ(PageGetAxisAttribute(x, 1034, 0), 1);
+}
+
+}  // namespace
