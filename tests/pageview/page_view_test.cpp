@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "engines/grid/grid.h"
+#include "engines/page/page_draw.h"
 #include "graph/KPageRuler.h"
 #include "graph/KRQVPageClientItemView.h"
 #include "graph/KZoomDialog.h"
@@ -737,6 +739,78 @@ TEST(ProductPageView, UpdateRulesFollowTheGraphAndTheSelection) {
   // A graph's plot cannot be brought forward on its own.
   PageSetPageAttribute(f.page, 282, PageGetGraphAttribute(flat, 583, 0));
   EXPECT_FALSE(f.Enabled(KRQVPageClientItemView::kCmdBringToFront));
+}
+
+}  // namespace
+
+namespace {
+
+// A double click as the display delivers it to a window whose class asks
+// for double clicks: press, release, double click, release.
+void DoubleClickAt(HWND window, LONG x, LONG y) {
+  RECT r{x, y, x, y};
+  ASSERT_EQ(::SendMessageA(window, PM_CONVERTRECT, 1, P(&r)), PAGE_OK);
+  POINT p{r.left, r.top};
+  ::ScreenToClient(window, &p);
+  const LPARAM at = MAKELPARAM(p.x, p.y);
+  ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::SendMessageA(window, WM_LBUTTONUP, 0, at);
+  ::SendMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  ::SendMessageA(window, WM_LBUTTONUP, 0, at);
+}
+
+// A double click on a drawn graph opens Graph Properties at the tab of what
+// lies under the pointer: an axis's tick labels the Axes tick labels with
+// the major side chosen, a plot's symbols the Plots symbols.
+TEST(ProductPageView, ADoubleClickOpensTheTabOfThePartUnderThePointer) {
+  WNDCLASSA wc{};
+  ASSERT_TRUE(::GetClassInfoA(nullptr, "VennoraPageWindow", &wc));
+  EXPECT_TRUE(wc.style & CS_DBLCLKS);
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  std::vector<int> tabs;
+  PageViewHooks().graphProperties = [&](CView*, HWND, int tab, CRecorder*) {
+    tabs.push_back(tab);
+    return 0;
+  };
+  GRIDDATA grid = GridCreateData();
+  const double xs[] = {2, 5, 8}, ys[] = {2, 5, 8};
+  GridWriteNumbers(grid, 0, 0, 3, xs);
+  GridWriteNumbers(grid, 1, 0, 3, ys);
+  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 313, 0)), 3584,
+                       static_cast<PAGEVALUE>(grid));
+  const PAGEHANDLE graph = f.Graph();
+  RECT frame{-2000, 1500, 2000, -1500};
+  PageSetGraphAttribute(graph, 11, P(&frame));
+  const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 587, 0));
+  for (LONG d : {1, 2}) {
+    PageSetPlotAttribute(plot, 2307, d);
+    PageSetPlotAttribute(plot, 2312, d - 1);
+    const auto axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, d - 1));
+    const double lo = 0, hi = 10;
+    PageSetAxisAttribute(axis, 1027, 0xF00000 | 2);
+    PageSetAxisAttribute(axis, 1030, P(&lo));
+    PageSetAxisAttribute(axis, 1031, P(&hi));
+  }
+  PageSetPlotAttribute(plot, 1794, 1);
+  PageSetPlotAttribute(plot, 1793, 60);
+  const auto xAxis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, 0));
+  // A tick label below the frame: the first point of the row the engine
+  // finds one at.
+  POINT label{0, 0};
+  for (LONG x = -1900; x <= 1900 && !label.x; x += 40) {
+    LONG part = 0;
+    if (PageHitPart(f.page, x, -1700, &part) == xAxis && part == 1028) label = POINT{x, -1700};
+  }
+  ASSERT_NE(label.x, 0);
+  DoubleClickAt(f.window, label.x, label.y);
+  DoubleClickAt(f.window, -1200, -900);  // the symbol at (2, 2)
+  EXPECT_EQ(tabs, (std::vector<int>{0x8103, 0x8005}));
+  EXPECT_EQ(PageGetObjectAttribute(xAxis, 1034, 0), 2);
+  PageViewHooks().graphProperties = nullptr;
+  f.frame->DestroyWindow();
+  f.frame = nullptr;
+  GridReleaseData(grid, nullptr);
 }
 
 }  // namespace
