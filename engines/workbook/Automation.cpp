@@ -104,7 +104,7 @@ void PutVariant(Sheet& s, LONG row, LONG column, const VARIANT* in) {
     if (FAILED(VariantCopyInd(&copy, v))) Refuse("The value cannot be put into a cell.");
     v = &copy;
   }
-  const std::string format = s.At(row, column).format;
+  const std::string format = s.FormatAt(row, column);
   Cell cell;
   cell.format = format;
   switch (v ? v->vt : static_cast<VARTYPE>(VT_EMPTY)) {
@@ -301,25 +301,36 @@ class RangeObject : public DispatchObject {
       if (FAILED(VariantChangeType(&t, Deref(c.value), 0, VT_BSTR))) Refuse("The number format must be a text.");
       std::string f = platform::BstrToUtf8(t.bstrVal);
       VariantClear(&t);
-      for (LONG row = a.top; row <= a.bottom; ++row)
-        for (LONG col = a.left; col <= a.right; ++col) sheet_->SetFormat(row, col, f);
+      if (WholeColumns()) {
+        // The columns' format, not one in each of their cells.
+        for (LONG col = area_.left; col <= area_.right; ++col) sheet_->SetColumnFormat(col, f);
+      } else {
+        for (LONG row = a.top; row <= a.bottom; ++row)
+          for (LONG col = a.left; col <= a.right; ++col) sheet_->SetFormat(row, col, f);
+      }
       book_->Changed(sheet_);
       return;
     }
-    auto name = [&](LONG row, LONG col) {
-      const std::string& f = sheet_->At(row, col).format;
-      return f.empty() ? std::string("General") : f;
-    };
-    std::string first = name(a.top, a.left);
-    for (LONG row = a.top; row <= a.bottom; ++row)
-      for (LONG col = a.left; col <= a.right; ++col)
-        if (name(row, col) != first) {
-          VariantClear(r);
-          r->vt = VT_NULL;
-          return;
-        }
+    auto name = [](const std::string& f) { return f.empty() ? std::string("General") : f; };
+    std::string first = name(sheet_->FormatAt(a.top, a.left));
+    bool same = true;
+    if (WholeColumns()) {
+      // The columns' formats and those of their stored cells.
+      for (LONG col = area_.left; col <= area_.right && same; ++col) same = name(sheet_->FormatAt(-1, col)) == first;
+      sheet_->ForEachIn(area_, [&](LONG, LONG, const Cell& cell) { same = same && name(cell.format) == first; });
+    } else {
+      for (LONG row = a.top; row <= a.bottom && same; ++row)
+        for (LONG col = a.left; col <= a.right && same; ++col) same = name(sheet_->FormatAt(row, col)) == first;
+    }
+    if (!same) {
+      VariantClear(r);
+      r->vt = VT_NULL;
+      return;
+    }
     SetText(r, first);
   }
+
+  bool WholeColumns() const { return area_.top == 0 && area_.bottom == book_->MaxRows() - 1; }
 
   void End(DispatchCall& c, VARIANT* r) {
     LONG dir = c.Long(0);

@@ -42,6 +42,7 @@ enum : uint16_t {
   // pass over records they do not know.
   kCellFormula = 0x7F01,
   kCellFormat = 0x7F02,
+  kColumnFormat = 0x7F03,  // a whole column's number format: column, UTF-8 text
 };
 
 constexpr size_t kMaxRecord = 8224;
@@ -227,6 +228,12 @@ std::vector<uint8_t> WriteBiff(const Book& book, BiffVersion version) {
     Writer::Put16(dim, any ? used.right + 1 : 0);
     Writer::Put16(dim, 0);
     w.Record(kDimensions, dim);
+    for (const auto& [col, format] : s.ColumnFormats()) {
+      std::vector<uint8_t> b;
+      Writer::Put16(b, static_cast<uint32_t>(col));
+      b.insert(b.end(), format.begin(), format.begin() + static_cast<std::ptrdiff_t>(platform::Utf8CutLength(format, kMaxRecord - 2)));
+      w.Record(kColumnFormat, b);
+    }
     // Cells row by row, as readers expect them.
     std::map<std::pair<LONG, LONG>, const Cell*> cells;
     s.ForEach([&](LONG r, LONG c, const Cell& cell) { cells[{r, c}] = &cell; });
@@ -601,6 +608,9 @@ bool ReadBiff(const std::vector<uint8_t>& data, Book* book, std::string* error) 
             }
             put(p, std::move(c));
           }
+          break;
+        case kColumnFormat:
+          if (r.size >= 2) s->SetColumnFormat(U16(p), std::string(reinterpret_cast<const char*>(p + 2), r.size - 2));
           break;
         case kCellFormula:
         case kCellFormat:

@@ -198,7 +198,8 @@ const Cell& Sheet::At(LONG row, LONG column) const {
 
 void Sheet::Put(LONG row, LONG column, Cell cell) {
   if (row < 0 || column < 0 || column >= kMaxColumns || row >= book_->MaxRows()) return;
-  if (cell.IsEmpty() && cell.format.empty()) {
+  auto columnFormat = columnFormats_.find(column);
+  if (cell.IsEmpty() && (cell.format.empty() || (columnFormat != columnFormats_.end() && cell.format == columnFormat->second))) {
     formulas_.erase({column, row});
     auto c = columns_.find(column);
     if (c == columns_.end()) return;
@@ -213,7 +214,7 @@ void Sheet::Put(LONG row, LONG column, Cell cell) {
 
 void Sheet::PutInput(LONG row, LONG column, std::string_view input) {
   Cell cell;
-  cell.format = At(row, column).format;
+  cell.format = FormatAt(row, column);
   double v;
   if (!input.empty() && input.front() == '=' && input.size() > 1) {
     Cell value = EvaluateFormula(*this, input.substr(1));
@@ -244,8 +245,28 @@ void Sheet::SetFormat(LONG row, LONG column, std::string format) {
 
 void Sheet::Clear(LONG row, LONG column) {
   Cell cell;
-  cell.format = At(row, column).format;
+  cell.format = FormatAt(row, column);
   Put(row, column, std::move(cell));
+}
+
+std::string Sheet::FormatAt(LONG row, LONG column) const {
+  if (const Cell* c = Find(row, column)) return c->format;
+  auto it = columnFormats_.find(column);
+  return it == columnFormats_.end() ? std::string() : it->second;
+}
+
+void Sheet::SetColumnFormat(LONG column, std::string format) {
+  if (column < 0 || column >= kMaxColumns) return;
+  if (format == "General") format.clear();
+  if (format.empty()) columnFormats_.erase(column);
+  else columnFormats_[column] = format;
+  std::vector<LONG> rows;
+  ForEachIn(Area{0, column, book_->MaxRows() - 1, column}, [&](LONG r, LONG, const Cell&) { rows.push_back(r); });
+  for (LONG r : rows) {
+    Cell cell = At(r, column);
+    cell.format = format;
+    Put(r, column, std::move(cell));
+  }
 }
 
 bool Sheet::UsedArea(Area* area) const {
@@ -331,9 +352,21 @@ void Sheet::DeleteShiftUp(const Area& a) {
   Move(std::move(out));
 }
 
+// Whole columns moved left (a negative `by`, from `from` on) or right take
+// their formats along; those moved off the sheet or deleted go.
+static void ShiftColumnFormats(std::map<LONG, std::string>& formats, LONG from, LONG by, LONG deletedTo) {
+  std::map<LONG, std::string> out;
+  for (auto& [c, f] : formats) {
+    if (c < from) out[c] = std::move(f);
+    else if (c > deletedTo && c + by < kMaxColumns) out[c + by] = std::move(f);
+  }
+  formats = std::move(out);
+}
+
 void Sheet::DeleteShiftLeft(const Area& a) {
   std::map<LONG, std::map<LONG, Cell>> out;
   const LONG w = a.Columns();
+  if (a.top == 0 && a.bottom == book_->MaxRows() - 1) ShiftColumnFormats(columnFormats_, a.left, -w, a.right);
   for (auto& [c, col] : columns_)
     for (auto& [r, cell] : col) {
       if (r < a.top || r > a.bottom || c < a.left) out[c][r] = std::move(cell);
@@ -364,6 +397,7 @@ bool Sheet::InsertShiftRight(const Area& a) {
   ForEachIn(Area{a.top, kMaxColumns - w, a.bottom, kMaxColumns - 1},
             [&](LONG, LONG c, const Cell&) { fits = fits && c < a.left; });
   if (!fits) return false;
+  if (a.top == 0 && a.bottom == book_->MaxRows() - 1) ShiftColumnFormats(columnFormats_, a.left, w, a.left - 1);
   std::map<LONG, std::map<LONG, Cell>> out;
   for (auto& [c, col] : columns_)
     for (auto& [r, cell] : col) {

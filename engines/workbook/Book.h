@@ -94,6 +94,13 @@ class Sheet {
   // Keeps the cell's format.
   void PutInput(LONG row, LONG column, std::string_view input);
   void SetFormat(LONG row, LONG column, std::string format);
+  // The format a cell has or, with nothing stored there, takes from its
+  // column.
+  std::string FormatAt(LONG row, LONG column) const;
+  // A whole column's format: its stored cells get it and cells typed into
+  // it later take it; the column's empty cells are not stored for it.
+  void SetColumnFormat(LONG column, std::string format);
+  const std::map<LONG, std::string>& ColumnFormats() const { return columnFormats_; }
   void Clear(LONG row, LONG column);
 
   // The rectangle of the cells that hold something (values or formats);
@@ -141,6 +148,7 @@ class Sheet {
   std::string name_;
   std::map<LONG, std::map<LONG, Cell>> columns_;  // column -> row -> cell
   std::set<std::pair<LONG, LONG>> formulas_;      // (column, row) of the cells with formulas
+  std::map<LONG, std::string> columnFormats_;     // column -> format of the whole column
 };
 
 class Book {

@@ -212,6 +212,22 @@ TEST_F(Automation, NumberFormatsInsertAndDelete) {
   ASSERT_EQ(Call(Range(sheet, "B1"), 0xFC, DISPATCH_METHOD, {platform::MakeLong(-4121)}).hr, S_OK);
   EXPECT_TRUE(book_->GetSheet(0)->At(0, 1).IsEmpty());
   EXPECT_EQ(Call(Range(sheet, "B1"), 0xFC, DISPATCH_METHOD, {platform::MakeLong(7)}).hr, DISP_E_EXCEPTION);
+  // A whole column's format is the column's: the used range stays, cells
+  // typed into the column later take it, and it moves with the column.
+  Obj columnC(Call(Range(sheet, "C1"), 0xF6, DISPATCH_PROPERTYGET));
+  ASSERT_EQ(Call(columnC, 0xC1, DISPATCH_PROPERTYPUT, {platform::MakeText("0.0")}).hr, S_OK);
+  Result columnFormat = Call(columnC, 0xC1, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(platform::BstrToUtf8(columnFormat.v.bstrVal), "0.0");
+  VariantClear(&columnFormat.v);
+  Area used;
+  ASSERT_TRUE(book_->GetSheet(0)->UsedArea(&used));
+  EXPECT_LT(used.bottom, 300);
+  book_->GetSheet(0)->PutInput(1000, 2, "4");
+  EXPECT_EQ(book_->GetSheet(0)->At(1000, 2).format, "0.0");
+  Obj columnA(Call(Range(sheet, "A1"), 0xF6, DISPATCH_PROPERTYGET));
+  ASSERT_EQ(Call(columnA, 0xFC, DISPATCH_METHOD, {platform::MakeLong(-4161)}).hr, S_OK);
+  EXPECT_EQ(book_->GetSheet(0)->FormatAt(5, 3), "0.0");  // now column D
+  EXPECT_EQ(book_->GetSheet(0)->FormatAt(5, 2), "");
   // An insert that would push a value off the sheet is refused.
   book_->GetSheet(0)->PutInput(book_->MaxRows() - 1, 1, "last");
   Obj row(Call(Range(sheet, "B1"), 0xF7, DISPATCH_PROPERTYGET));

@@ -249,6 +249,7 @@ TEST(WorkbookStreams, BothFormatsKeepEveryKindOfCell) {
   book.MakeDefaultSheets();
   book.date1904 = true;
   book.GetSheet(1)->SetName("Données");
+  book.GetSheet(2)->SetColumnFormat(4, "0.00%");
   Sheet& s = *book.GetSheet(0);
   s.PutInput(0, 0, "1.25");
   s.PutInput(1, 0, "text");
@@ -288,6 +289,7 @@ TEST(WorkbookStreams, BothFormatsKeepEveryKindOfCell) {
     EXPECT_EQ(t.At(0, 255).text, "text");
     EXPECT_DOUBLE_EQ(t.At(65535, 1).number, -7);
     EXPECT_DOUBLE_EQ(back.GetSheet(2)->At(0, 0).number, 3);
+    EXPECT_EQ(back.GetSheet(2)->FormatAt(9, 4), "0.00%");
   }
 }
 
