@@ -127,40 +127,42 @@ std::vector<std::string> GraphPrelude() {
 
 Value ReadField(PAGEHANDLE object, const Field& f) {
   Value v;
-  const LONG previousSide = f.side ? SideOf(object) : 0;
-  if (f.side) PageSetObjectAttribute(object, kSide, f.side);
+  // A side's values are read without choosing the side, which would give a
+  // side without a line one, even when the dialog is cancelled.
+  auto get = [&](LONG id, PAGEVALUE in) {
+    return f.side ? PageGetAxisSideAttribute(object, f.side, id, in) : PageGetObjectAttribute(object, id, in);
+  };
   switch (f.kind) {
     case Kind::kChoice:
     case Kind::kColor:
     case Kind::kLength:
-      v.i = static_cast<LONG>(PageGetObjectAttribute(object, f.attribute, 0));
+      v.i = static_cast<LONG>(get(f.attribute, 0));
       if (f.repeat) {
-        const LONG shown = ShownOfRepeat(f.repeat, static_cast<LONG>(PageGetObjectAttribute(object, f.repeat, 0)));
+        const LONG shown = ShownOfRepeat(f.repeat, static_cast<LONG>(get(f.repeat, 0)));
         if (shown) v.i = shown;
       }
       break;
-    case Kind::kTenths: v.i = static_cast<LONG>(PageGetObjectAttribute(object, f.attribute, 0)); break;
-    case Kind::kNumber: PageGetObjectAttribute(object, f.attribute, P(&v.d)); break;
+    case Kind::kTenths: v.i = static_cast<LONG>(get(f.attribute, 0)); break;
+    case Kind::kNumber: get(f.attribute, P(&v.d)); break;
     case Kind::kText: {
       std::string text(PAGE_TEXT_CHARS, '\0');
-      PageGetObjectAttribute(object, f.attribute, P(text.data()));
+      get(f.attribute, P(text.data()));
       v.s = text.c_str();
       break;
     }
     case Kind::kCheck: {
-      const auto word = static_cast<LONG>(PageGetObjectAttribute(object, f.attribute, 0));
+      const auto word = static_cast<LONG>(get(f.attribute, 0));
       v.i = f.bits ? (word & f.bits) != 0 : word != 0;
       break;
     }
     case Kind::kEdgeBits: {
-      const auto words = static_cast<LONG>(PageGetObjectAttribute(object, kOwnEdge, 0) |
-                                           PageGetObjectAttribute(object, kOppositeEdge, 0));
+      const auto words = static_cast<LONG>(get(kOwnEdge, 0) | get(kOppositeEdge, 0));
       v.i = (words & f.bits) != 0;
       break;
     }
-    case Kind::kSideLine: v.i = PageGetObjectAttribute(object, kLineType, 0) >= 2; break;
+    case Kind::kSideLine: v.i = get(kLineType, 0) >= 2; break;
     case Kind::kSymbolFill: {
-      const auto word = static_cast<LONG>(PageGetObjectAttribute(object, kSymbolOptions, 0));
+      const auto word = static_cast<LONG>(get(kSymbolOptions, 0));
       v.i = word & 0x10 ? 0x10 : word & 0x20 ? 0x20 : 0;
       break;
     }
@@ -177,13 +179,12 @@ Value ReadField(PAGEHANDLE object, const Field& f) {
     }
     case Kind::kRectEdge: {
       RECT r{};
-      PageGetObjectAttribute(object, kRectangle, P(&r));
+      get(kRectangle, P(&r));
       const LONG edges[4] = {r.left, r.top, r.right - r.left, r.top - r.bottom};
       v.i = edges[f.bits & 3];
       break;
     }
   }
-  if (f.side) PageSetObjectAttribute(object, kSide, previousSide);
   return v;
 }
 

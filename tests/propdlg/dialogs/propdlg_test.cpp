@@ -138,9 +138,8 @@ TEST_F(PropDialogs, PlotChangesApplyRecordAndUndoAsOneStep) {
   EXPECT_EQ(Attr(plot_, 1538), line);
 }
 
-// Cancel leaves the page as it was, whatever was changed in the dialog.
-// (Looking at an axis's grid lines gives the axis a line object for each
-// grid side, drawn as no line; only that differs.)
+// Cancel leaves the page as it was, whatever was changed in the dialog;
+// showing an axis's grid lines and line gives its sides no line objects.
 TEST_F(PropDialogs, CancelChangesNothing) {
   PAGEHANDLE line = AddLine();
   const std::string before = PageDumpText(page_);
@@ -156,9 +155,11 @@ TEST_F(PropDialogs, CancelChangesNothing) {
   EXPECT_EQ(PageDumpText(page_), before);
 
   const PAGEHANDLE x = Axis(0);
+  const std::string axes = PageDumpText(page_);
   ui_.Dialog("Graph Properties").Set(4631, "Common log").Check(4641, true).Check(4632, false).Set(4633, "3")
       .Press(IDCANCEL);
   PropGraphProperties(nullptr, window_, 0x8101, 0, &rec_);
+  EXPECT_EQ(PageDumpText(page_), axes);
   EXPECT_EQ(Attr(x, 1025), 1);
   EXPECT_EQ(Attr(x, 1027) & 0x400000, 0x400000);
   EXPECT_EQ(Attr(x, 1034), 1);
