@@ -518,7 +518,7 @@ BOOL KPageClientItemView::IsSelected(const CObject* item) const {
 
 // --- notifications and window ---------------------------------------------------------
 
-LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE object, PAGEVALUE data) {
+LRESULT KPageClientItemView::OnPageNotify(HWND owner, HWND, int code, PAGEHANDLE object, PAGEVALUE data) {
   if (code == PAGE_NOTIFY_REDRAW_BEGIN) {
     UpdatePageRulers(this, m_hPageWindow);  // the page may have scrolled
     WatchPlottedWorksheet();  // it may plot another worksheet since it last drew
@@ -562,6 +562,17 @@ LRESULT KPageClientItemView::OnPageNotify(HWND, HWND, int code, PAGEHANDLE objec
     LONG tool = m_hPageWindow ? static_cast<LONG>(::SendMessageA(m_hPageWindow, PM_GETTOOL, 0, 0)) : 0;
     RecordDrawnObject(GetActiveRecorder(), object, tool);
     return 0;
+  }
+  // Columns the page engine adds to the page's data go to the item whose
+  // data the page plots (an Excel worksheet copies them into its workbook).
+  if (code == PAGE_NOTIFY_DATA_ADDING || code == PAGE_NOTIFY_DATA_ADDED) {
+    KItem* worksheet = nullptr;
+    KItem* excel = nullptr;
+    if (KPageClientItem* item = GetPageItem()) item->GetDataItem(worksheet, excel);
+    KItem* dataItem = excel ? excel : worksheet;
+    return dataItem ? dataItem->OnPageDataNotify(owner, 0, static_cast<UINT>(code), static_cast<LPARAM>(object),
+                                                 static_cast<LPARAM>(data))
+                    : 0;
   }
   // 3626 with data 517 is a right-button release over the object, not a
   // deletion: no question for it.

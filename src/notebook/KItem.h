@@ -66,6 +66,12 @@ class KItem {
   // Connects a graph page's data to this item's data (the page just read or
   // made).
   virtual void LinkPageData(KItem* page) {}
+  // A page plotting this item's data tells it that the page engine is
+  // adding columns to the page's data (code 3649) or has added them (3650),
+  // so that a data item may copy them into its own data. Answers 0.
+  virtual LRESULT OnPageDataNotify(HWND pageWindow, UINT unused, UINT code, LPARAM unused2, LPARAM unused3) {
+    return 0;
+  }
   virtual int TakeNameNumber() = 0;
   virtual int GetNameNumber() = 0;
   virtual CView* AttachView(CView* view);

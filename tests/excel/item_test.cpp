@@ -15,6 +15,7 @@
 #include "foundation/Settings.h"
 #include "foundation/KWorksheetDataTable.h"
 #include "graph/KPageClientItem.h"
+#include "graph/KPageClientItemView.h"
 #include "engines/grid/gridwnd.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
@@ -486,6 +487,55 @@ TEST_F(ExcelItemTest, PagesThatPlotTheWorkbookFollowIt) {
   EXPECT_EQ(item->Close(FALSE), 6);
   EXPECT_EQ(doc_->FindItem(pageName), nullptr);
   EXPECT_EQ(doc_->FindItem("Results"), nullptr);
+}
+
+TEST_F(ExcelItemTest, ColumnsThePageEngineAddsReachTheWorkbook) {
+  // The page's view hears the page engine and hands the two notifications
+  // to the page's data item.
+  RegisterGraphPageItems();
+  KExcelClientItem* item = NewItem();
+  ASSERT_NE(item, nullptr);
+  std::vector<KCellValue> cells(3);
+  for (int i = 0; i < 3; ++i) cells[i].SetNumber(1 + i);
+  ASSERT_EQ(item->GetDataTable()->PutCells(0, 0, cells.data(), 3), 0);
+  KItem* made = nullptr;
+  ASSERT_TRUE(doc_->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &made, FALSE));
+  auto* page = dynamic_cast<KPageClientItem*>(made);
+  ASSERT_NE(page, nullptr);
+  KPageClientItemView view;
+  page->AttachView(&view);
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  item->AttachPage(page);
+  item->LinkPageData(page);
+  ASSERT_EQ(PageDataAttribute(page, 3589), 1);
+
+  // Results written past the page's last column grow its data: they go
+  // into the workbook from that column on; column A stays.
+  auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 313, 0));
+  KCellValue results[2][2] = {{Number(61), Number(62)}, {Number(71), Number(72)}};
+  for (LONG column : {1, 2}) {
+    LONG start[2] = {column, 0}, end[2] = {column, 1};
+    PageSetDataAttribute(data, 3594, reinterpret_cast<PAGEVALUE>(start));
+    PageSetDataAttribute(data, 3595, reinterpret_cast<PAGEVALUE>(end));
+    ASSERT_EQ(PageSetDataAttribute(data, 3600, reinterpret_cast<PAGEVALUE>(results[column - 1])), 0);
+  }
+  KCellValue row[3];
+  for (LONG column = 0; column < 3; ++column) item->GetDataTable()->GetCells(1, column, &row[column], 1);
+  EXPECT_EQ(row[0].GetDouble(), 2);
+  EXPECT_EQ(row[1].GetDouble(), 62);
+  EXPECT_EQ(row[2].GetDouble(), 72);
+
+  // Rewriting cells the page already has adds no column: nothing is copied.
+  KCellValue changed = Number(-5);
+  LONG at[2] = {1, 0};
+  PageSetDataAttribute(data, 3594, reinterpret_cast<PAGEVALUE>(at));
+  PageSetDataAttribute(data, 3595, reinterpret_cast<PAGEVALUE>(at));
+  PageSetDataAttribute(data, 3600, reinterpret_cast<PAGEVALUE>(&changed));
+  KCellValue kept;
+  item->GetDataTable()->GetCells(0, 1, &kept, 1);
+  EXPECT_EQ(kept.GetDouble(), 61);
+  view.m_pItem = nullptr;
+  page->m_pView = nullptr;
 }
 
 }  // namespace

@@ -192,7 +192,10 @@ class KExcelClientItem : public KOleClientItem {
   // The page's data object after the push, or 0.
   PAGEHANDLE PushCacheToPage(KItem* page, LONG columns, LONG rows);
   void RefreshLinkedPages();
-  virtual LRESULT OnPageDataNotify(HWND pageWindow, UINT ignored, UINT code, LPARAM ignored2, LPARAM ignored3);
+  // 3649: remembers the page data's column count from before the page engine
+  // added columns (`before`, the engine's notification data); 3650: copies
+  // the columns from there on into the workbook.
+  LRESULT OnPageDataNotify(HWND pageWindow, UINT ignored, UINT code, LPARAM ignored2, LPARAM before) override;
   bool CopyPageColumnsToExcel(PAGEHANDLE page, LONG firstColumn);
   HWND CreateHiddenGrid();
   int CopyExcelToGrid(HWND grid);

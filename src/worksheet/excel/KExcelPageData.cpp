@@ -174,11 +174,16 @@ void KExcelClientItem::LinkPageData(KItem* page) {
   if (RefreshColumnCache(&columns, &rows, TRUE)) PushCacheToPage(page, columns, rows);
 }
 
-LRESULT KExcelClientItem::OnPageDataNotify(HWND pageWindow, UINT, UINT code, LPARAM, LPARAM) {
+LRESULT KExcelClientItem::OnPageDataNotify(HWND pageWindow, UINT, UINT code, LPARAM, LPARAM before) {
   const auto page = pageWindow ? static_cast<PAGEHANDLE>(SendMessageA(pageWindow, PM_GETPAGE, 0, 0)) : 0;
   if (code == 3649) {
-    if (PAGEHANDLE data = page ? static_cast<PAGEHANDLE>(PageGetDataObject(page, 313, 0)) : 0)
-      m_nPageColumnMark = static_cast<LONG>(PageGetDataAttribute(data, kColumnCount, 0));
+    if (PAGEHANDLE data = page ? static_cast<PAGEHANDLE>(PageGetDataObject(page, 313, 0)) : 0) {
+      LONG count = static_cast<LONG>(PageGetDataAttribute(data, kColumnCount, 0));
+      // The page engine tells the count from before the columns came: it
+      // notifies once they are in the data already.
+      if (before >= 0 && before < count) count = static_cast<LONG>(before);
+      m_nPageColumnMark = count;
+    }
   } else if (code == 3650) {
     CopyPageColumnsToExcel(page, m_nPageColumnMark);
     m_nPageColumnMark = -2;
