@@ -489,6 +489,36 @@ TEST_F(ExcelItemTest, PagesThatPlotTheWorkbookFollowIt) {
   EXPECT_EQ(doc_->FindItem("Results"), nullptr);
 }
 
+TEST_F(ExcelItemTest, ARefreshWithoutChangesLeavesThePagesUnmodified) {
+  RegisterGraphPageItems();
+  KExcelClientItem* item = NewItem();
+  ASSERT_NE(item, nullptr);
+  KCellValue cells[3] = {Number(1), Text("two"), Number(3)};
+  ASSERT_EQ(item->GetDataTable()->PutCells(0, 0, cells, 3), 0);
+  ASSERT_EQ(item->GetDataTable()->PutCells(0, 1, cells, 2), 0);
+  KItem* made = nullptr;
+  ASSERT_TRUE(doc_->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &made, FALSE));
+  auto* page = dynamic_cast<KPageClientItem*>(made);
+  ASSERT_NE(page, nullptr);
+  item->AttachPage(page);
+  item->LinkPageData(page);
+  ASSERT_TRUE(doc_->OnSaveDocument(TempPath("excel_refresh.KNB").c_str()));
+  ASSERT_FALSE(doc_->IsModified());
+  // Leaving the workbook's window refreshes its pages: nothing changed,
+  // so nothing is marked (twice, as each switch away does).
+  item->RefreshLinkedPages();
+  item->RefreshLinkedPages();
+  EXPECT_FALSE(page->IsModified());
+  EXPECT_FALSE(doc_->IsModified());
+  // A changed cell reaches the page, which is then modified.
+  KCellValue changed = Number(30);
+  ASSERT_EQ(item->GetDataTable()->PutCells(2, 0, &changed, 1), 0);
+  item->RefreshLinkedPages();
+  EXPECT_EQ(PageCell(page, 0, 2), 30);
+  EXPECT_TRUE(page->IsModified());
+  EXPECT_TRUE(doc_->IsModified());
+}
+
 TEST_F(ExcelItemTest, ColumnsThePageEngineAddsReachTheWorkbook) {
   // The page's view hears the page engine and hands the two notifications
   // to the page's data item.

@@ -48,6 +48,23 @@ LONG ClearPageCells(PAGEHANDLE data, LONG column, LONG first, LONG last) {
   return PutPageCells(data, column, first, last, empty.data());
 }
 
+// Whether rows first..last of a page column hold these cells (null: empty
+// cells). Reading a page's cells sets its range, which marks it changed.
+bool PageCellsHold(PAGEHANDLE data, LONG column, LONG first, LONG last, const KCellValue* cells) {
+  if (last < first) return true;
+  std::vector<KCellValue> held(static_cast<size_t>(last - first + 1));
+  LONG start[2] = {column, first};
+  LONG end[2] = {column, last};
+  if (PageSetDataAttribute(data, kRangeStart, reinterpret_cast<PAGEVALUE>(start)) != 0 ||
+      PageSetDataAttribute(data, kRangeEnd, reinterpret_cast<PAGEVALUE>(end)) != 0 ||
+      PageGetDataAttribute(data, kCells, reinterpret_cast<PAGEVALUE>(held.data())) < 0)
+    return false;
+  const KCellValue empty;
+  for (size_t i = 0; i < held.size(); ++i)
+    if (!held[i].Equals(cells ? cells[i] : empty)) return false;
+  return true;
+}
+
 HWND PageWindowOf(KItem* page) {
   auto* view = page ? dynamic_cast<CWnd*>(page->GetView()) : nullptr;
   return view ? view->GetSafeHwnd() : nullptr;
@@ -134,15 +151,21 @@ PAGEHANDLE KExcelClientItem::PushCacheToPage(KItem* pageItem, LONG columns, LONG
   auto* page = dynamic_cast<KPageClientItem*>(pageItem);
   const PAGEHANDLE data = page ? static_cast<PAGEHANDLE>(PageGetDataObject(page->GetPage(), 313, 0)) : 0;
   if (!data) return 0;
+  // Only columns that differ from the page's are written, so that a push
+  // that changes nothing leaves the page (and its notebook) unmodified.
+  const BOOL wasModified = page->IsModified();
+  bool changed = false;
   LONG pageColumns = static_cast<LONG>(PageGetDataAttribute(data, kColumnCount, 0));
   LONG pageRows = static_cast<LONG>(PageGetDataAttribute(data, kRowCount, 0));
   if (pageRows < rows) {
     if (PageSetDataAttribute(data, kRowCount, rows) != 0) return 0;
     pageRows = rows;
+    changed = true;
   }
   if (pageColumns < columns) {
     if (PageSetDataAttribute(data, kColumnCount, columns) != 0) return 0;
     pageColumns = columns;
+    changed = true;
   }
   HWND window = PageWindowOf(page);
   for (LONG i = 0; i < pageColumns; ++i) {
@@ -150,13 +173,18 @@ PAGEHANDLE KExcelClientItem::PushCacheToPage(KItem* pageItem, LONG columns, LONG
     LONG count = 0;
     m_pColumnInfo->GetColumn(i, &cells, &count);
     if (cells) {
+      if (PageCellsHold(data, i, 0, count - 1, cells) && PageCellsHold(data, i, count, pageRows - 1, nullptr))
+        continue;
+      changed = true;
       if (count > 0 && PutPageCells(data, i, 0, count - 1, cells) != 0) return 0;
       if (count < pageRows && ClearPageCells(data, i, count, pageRows - 1) != 0) return 0;
       if (window) SendMessageA(window, 0x501, 276, i);
-    } else if (i >= columns) {
+    } else if (i >= columns && !PageCellsHold(data, i, 0, pageRows - 1, nullptr)) {
+      changed = true;
       if (ClearPageCells(data, i, 0, pageRows - 1) != 0) return 0;
     }
   }
+  if (!changed && !wasModified) page->SetModified(FALSE);
   return data;
 }
 
