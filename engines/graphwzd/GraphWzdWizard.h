@@ -72,6 +72,12 @@ class GraphWzdWizard : public WzdBaseWizardSheet {
   LONG m_nGalleryEntry = -1;
   BOOL IsGalleryPick() const;
 
+  // A pick made in the worksheet (a click there): while the Columns page is
+  // the active page, the worksheet's selected columns become the current
+  // plot's next picks, as its Pick Selection button makes them. FALSE when
+  // the Columns page is not showing.
+  BOOL PickSheetSelection();
+
   // Pages refresh their controls from the choices.
   void RefreshPages();
   // The picture the active page shows (the catalogue's picture of the style

@@ -541,6 +541,13 @@ HBITMAP GraphWzdWizard::GetShownPicture() {
   return page ? page->GetPicture() : nullptr;
 }
 
+BOOL GraphWzdWizard::PickSheetSelection() {
+  if (!m_hWnd || !m_pColumnsPage || GetActivePage() != m_pColumnsPage.get()) return FALSE;
+  m_pColumnsPage->PickSelection();
+  m_pColumnsPage->Refresh();
+  return TRUE;
+}
+
 BOOL GraphWzdWizard::IsGalleryPick() const {
   return m_nGalleryEntry >= 0 && m_bGalleryHasEntries && GetActivePage() == m_pGalleryPage.get();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engines/graphwzd/GraphWzdWizard.h"
 #include "engines/grid/grid.h"
 #include "equations/KUserDefinedTransform.h"
 #include "engines/workbook/workbook.h"
@@ -25,6 +26,7 @@
 #include "worksheet/excel/KExcelClientItem.h"
 #include "worksheet/excel/KExcelDataTable.h"
 #include "worksheet/excel/KRQVExcelClientItemView.h"
+#include "wizards/graphwizard/RQWzdGraphFinish.h"
 
 namespace {
 
@@ -306,6 +308,37 @@ TEST_F(ExcelViewTest, UserDefinedTransformRunsOnACopyAndIsRecorded) {
   EXPECT_NE(recorder.m_strText.find("Set Transform = ActiveDocument.NotebookItems.Add(CT_TRANSFORM)"), std::string::npos);
   EXPECT_NE(recorder.m_strText.find("Transform.RunEditor"), std::string::npos);
   KDWItemView::SetUserTransform(nullptr);
+}
+
+TEST_F(ExcelViewTest, AClickInTheWorkbookPicksColumnsForTheGraphWizard) {
+  PutColumn(0, {1, 2, 3});
+  PutColumn(1, {2, 4, 6});
+  ColumnWizardHooks().launchGraphWizard = LaunchGraphWizard;
+  view_->SendMessage(WM_COMMAND, ID_WKS_GRAPH_WIZARD, 0);
+  auto* sheet = dynamic_cast<GraphWzdWizard*>(gGraphWizardSheet);
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(view_->IsHookInstalled());
+  WzdFinish* finish = sheet->GetFinish();
+  ASSERT_NE(finish, nullptr);
+  const RECT ab{0, 0, 1, 2};
+  view_->SetSelection(&ab);
+  HWND grid = view_->GetInPlaceWindow();
+  // Not taken while the sheet shows another page than its columns.
+  ::PostMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(60, 40));
+  Pump();
+  EXPECT_EQ(finish->GetColumnCount(), 0);
+  ASSERT_TRUE(sheet->SetActivePage(2));
+  // The release selects a cell of the sheet; the selection is what counts.
+  view_->SetSelection(&ab);
+  ::PostMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(60, 40));
+  Pump();
+  ASSERT_EQ(finish->GetColumnCount(), 2);
+  LONG column = -1, first = -1, last = -1;
+  ASSERT_TRUE(finish->GetColumn(1, &column, &first, &last));
+  EXPECT_EQ(column, 1);
+  sheet->DestroyWindow();
+  EXPECT_EQ(gGraphWizardSheet, nullptr);
+  view_->EndGuru();
 }
 
 TEST_F(ExcelViewTest, TheWorkbookPrintsThroughTheGridRoute) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engines/catalog/catalog.h"
+#include "engines/graphwzd/GraphWzdWizard.h"
 #include "engines/workbook/workbook.h"
 #include "equations/ploteq/CFuncPropSheet.h"
 #include "equations/ploteq/CQuickTransforms.h"
@@ -367,6 +368,8 @@ LRESULT KRQVExcelClientItemView::OnPickMessage(WPARAM wParam, LPARAM) {
     // The picking window takes the selection unless the release lay over it
     // or over the function bar.
     if (KPickerPick pick = ColumnWizardHooks().pickForPicker) pick(this);
+  } else if (auto* sheet = dynamic_cast<GraphWzdWizard*>(gGraphWizardSheet)) {
+    sheet->PickSheetSelection();
   }
   return 1;
 }
