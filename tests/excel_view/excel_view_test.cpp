@@ -341,9 +341,20 @@ TEST_F(ExcelViewTest, AClickInTheWorkbookPicksColumnsForTheGraphWizard) {
   view_->EndGuru();
 }
 
+struct Enablement : CCmdUI {
+  void Enable(BOOL on) override { enabled = on; }
+  int enabled = -1;
+};
+
 TEST_F(ExcelViewTest, TheWorkbookPrintsThroughTheGridRoute) {
   // The workbook server has no print command: the view falls back.
   EXPECT_EQ(view_->PrintThroughExcel(FALSE), 0);
+  // Nor a page setup, which the grid route keeps none of: the command is
+  // grey rather than doing nothing.
+  Enablement ui;
+  ui.m_nID = ID_EXCEL_PAGE_SETUP;
+  ui.DoUpdate(view_, TRUE);
+  EXPECT_EQ(ui.enabled, FALSE);
 }
 
 }  // namespace

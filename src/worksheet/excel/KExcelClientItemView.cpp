@@ -25,6 +25,7 @@ ON_MESSAGE(WM_KR_COMMANDHELP, &KExcelClientItemView::OnCommandHelp)
 ON_COMMAND(ID_EXCEL_CANCEL_EDIT, &KExcelClientItemView::OnCancelEdit)
 ON_COMMAND(ID_EXCEL_SAVE_COPY_AS, &KExcelClientItemView::OnSaveCopyAs)
 ON_COMMAND(ID_EXCEL_PAGE_SETUP, &KExcelClientItemView::OnPageSetup)
+ON_UPDATE_COMMAND_UI(ID_EXCEL_PAGE_SETUP, &KExcelClientItemView::OnUpdatePageSetup)
 ON_MESSAGE(WM_KR_FOCUS_INPLACE, &KExcelClientItemView::OnFocusInPlaceWindow)
 ON_REGISTERED_MESSAGE(KDWItemView::s_nTransformNotification, &KExcelClientItemView::OnTransformNotification)
 END_MESSAGE_MAP()
@@ -293,6 +294,13 @@ void KExcelClientItemView::OnSaveCopyAs() {
 }
 
 void KExcelClientItemView::OnPageSetup() { ExecWorkbookCommand(OLECMDID_PAGESETUP, OLECMDEXECOPT_PROMPTUSER); }
+
+// The workbook server has no page setup of its own (its command target
+// refuses it), and the grid copy the workbook prints through keeps no page
+// settings between prints: the command stays grey rather than do nothing.
+void KExcelClientItemView::OnUpdatePageSetup(CCmdUI* ui) {
+  if (ui) ui->Enable(FALSE);
+}
 
 int KExcelClientItemView::PrintThroughExcel(BOOL withDialog) {
   return ExecWorkbookCommand(OLECMDID_PRINT, withDialog ? OLECMDEXECOPT_PROMPTUSER : OLECMDEXECOPT_DONTPROMPTUSER)

@@ -73,6 +73,7 @@ class KExcelClientItemView : public KDataView {
   // meanwhile.
   void OnSaveCopyAs();
   void OnPageSetup();
+  void OnUpdatePageSetup(CCmdUI* ui);
   LRESULT OnFocusInPlaceWindow(WPARAM, LPARAM);
   // Records a transform run from the transform dialog (wParam 2).
   LRESULT OnTransformNotification(WPARAM wParam, LPARAM lParam);
