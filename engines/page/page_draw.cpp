@@ -2009,6 +2009,13 @@ LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req, std::
     DrawObject(ctx, *o, false);
     if (ctx.Step()) break;
   }
+  if (ctx.abandoned && Get(page)) {
+    // The state word tells that the page is not all drawn (the target's
+    // status line asks for a redraw); that is no change of the page.
+    const bool changed = PageGetPageAttribute(page, 304, 0) != 0;
+    PageSetPageAttribute(page, 273, kPageRedrawAbandoned | 1);
+    if (!changed) PageSetPageAttribute(page, 304, 0);
+  }
   if (req.notify) Notify(page, PAGE_NOTIFY_REDRAW_END, 0, ctx.abandoned ? 1 : 0, nullptr);
   return ctx.abandoned ? PAGE_E_BADARG : PAGE_OK;
 }

@@ -57,6 +57,9 @@ enum PagePart : LONG {
   kPartFill = 2310,
   kPartErrorBars = 2311,
 };
+// The page state word (273) bit of a redraw abandoned at the target's
+// asking.
+constexpr LONG kPageRedrawAbandoned = 0x200;
 // A graph drawn in three dimensions: of a 3-D type, or holding a plot of
 // a 3-D family.
 bool DrawsIn3D(const Object& graph);

@@ -1687,6 +1687,7 @@ TEST_F(PageWindowDrawTest, PaintingDrawsThePageAndTellsTheTarget) {
 }
 
 TEST_F(PageWindowDrawTest, AProgressAnswerOfOneAbandonsTheRedraw) {
+  const PAGEVALUE modified = PageGetPageAttribute(page_, 304, 0);
   g_progressAnswer = 1;
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
@@ -1695,6 +1696,9 @@ TEST_F(PageWindowDrawTest, AProgressAnswerOfOneAbandonsTheRedraw) {
   EXPECT_NE(SendMessageA(window_, PM_PRINT, 0, reinterpret_cast<LPARAM>(mem)), PAGE_OK);
   EXPECT_TRUE(Saw(PAGE_NOTIFY_REDRAW_PROGRESS));
   EXPECT_TRUE(Saw(PAGE_NOTIFY_REDRAW_END));
+  // The state word tells the page is not all drawn, which is no change of it.
+  EXPECT_EQ(PageGetPageAttribute(page_, 273, 0) & 0x200, 0x200);
+  EXPECT_EQ(PageGetPageAttribute(page_, 304, 0), modified);
   g_progressAnswer = 0;
   EXPECT_EQ(SendMessageA(window_, PM_DRAWFULL, 0, reinterpret_cast<LPARAM>(mem)), PAGE_OK);
   SelectObject(mem, old);
@@ -2189,6 +2193,45 @@ TEST_F(PageDrawTest, ReadingAnAxisSideMakesNoLine) {
   EXPECT_EQ(PageGetAxisSideAttribute(x, 4, 1070, 0), 120);
   EXPECT_EQ(PageGetAxisSideAttribute(x, 1, 1070, 0), 0);
   EXPECT_EQ(PageGetAxisAttribute(x, 1034, 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A plot whose symbols changed, undone, then clicked on, still draws.
+TEST_F(PageWindowDrawTest, APlotUndoneAndClickedStillDraws) {
+  SendMessageA(window_, PM_SETZOOM, 10, 0);  // 96 pixels to the inch, paper corner at 0,0
+  PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 587, 0));
+  for (int a = 0; a < 2; ++a) {
+    PAGEHANDLE axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 584, a));
+    const double lo = 0, hi = 5;
+    PageSetAxisAttribute(axis, 1027, 0xF00000 | 2);
+    PageSetAxisAttribute(axis, 1030, P(&lo));
+    PageSetAxisAttribute(axis, 1031, P(&hi));
+  }
+  PageSetPlotAttribute(plot, 1538, 0);
+  PageSetPlotAttribute(plot, 1794, 2);
+  PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+  PageSetPlotAttribute(plot, 1793, 60);
+  auto red = [&] {
+    cairo_surface_t* s = drawfixture::Render(page_, 200);
+    // (2, 4): page (-400, 900).
+    uint32_t v = PixelAt(s, (2600 * 200) / 1000, (1600 * 200) / 1000);
+    cairo_surface_destroy(s);
+    return v == 0xFF0000u;
+  };
+  ASSERT_TRUE(red());
+  SendMessageA(window_, PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>("Graph Properties"));
+  PageSetPlotAttribute(plot, 1794, 3);
+  SendMessageA(window_, PM_UNDO, 0, 0);
+  EXPECT_TRUE(red());
+  SendMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(250, 154));
+  SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(250, 154));
+  EXPECT_TRUE(red());
+  SendMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  SendMessageA(window_, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(red());
 }
 
 }  // namespace
