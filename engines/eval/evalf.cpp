@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "engines/eval/ast.h"
+#include "engines/eval/dialog_services.h"
 #include "engines/eval/griddata.h"
 #include "platform/core/locale.h"
 #include "platform/core/winuser.h"
@@ -534,31 +535,42 @@ LONG EvalRunOnData(EVALCTX ctx, vennora::eval::DataSource& data) {
   return RunText(*c, &data, c->notify);
 }
 
-LONG EvalRunOnWorksheet(EVALCTX ctx, DWORD data, HWND grid) {
+namespace {
+
+LONG RunOnGrid(EVALCTX ctx, DWORD data, HWND grid, HWND owner) {
   Context* c = Find(ctx);
   if (!c) return EVAL_E_NOCONTEXT;
   if (grid) data = IsWindow(grid) ? static_cast<DWORD>(SendMessageA(grid, EVAL_GRID_MESSAGE, EVAL_GRID_GETDATA, 0)) : 0;
   if (!data) {
     E().error = {true, 0, 0, "There is no worksheet to run the transform on"};
-    ShowError(grid && IsWindow(grid) ? grid : nullptr, E().error.text);
+    ShowError(owner && IsWindow(owner) ? owner : nullptr, E().error.text);
     return EVAL_E_NOWORKSHEET;
   }
   vennora::eval::GridDataSource source(data);
-  return RunText(*c, &source, grid);
+  return RunText(*c, &source, owner);
 }
 
-LONG EvalTransformDialog(EVALCTX ctx, HWND owner, HWND grid, LONG value, LONG) {
-  // Headless: the dialog is answered by running the context's text, as its
-  // Run button would.
-  Context* c = Find(ctx);
-  if (!c) return IDCANCEL;
-  if (EvalRunOnWorksheet(ctx, 0, grid) != EVAL_OK) return IDCANCEL;
-  c = Find(ctx);  // destroyed while the run let messages through
-  if (!c) return IDCANCEL;
+}  // namespace
+
+LONG EvalRunOnWorksheet(EVALCTX ctx, DWORD data, HWND grid) { return RunOnGrid(ctx, data, grid, grid); }
+
+namespace vennora::eval {
+
+LONG ContextAngleUnits(EVALCTX ctx) {
+  const Context* c = Find(ctx);
+  return c ? static_cast<LONG>(c->units) : 0;
+}
+
+LONG RunOnGridWindow(EVALCTX ctx, HWND grid, HWND owner) { return RunOnGrid(ctx, 0, grid, owner); }
+
+void NotifyDialogRun(EVALCTX ctx, HWND owner) {
+  const Context* c = Find(ctx);
+  if (!c) return;
   HWND target = c->notify ? c->notify : owner;
   if (target && E().notification && IsWindow(target)) SendMessageA(target, E().notification, EVALN_DIALOG_RUN, ctx);
-  return IDOK;
 }
+
+}  // namespace vennora::eval
 
 LONG EvalSetCurrentContext(LONG, EVALCTX ctx) {
   if (!Find(ctx)) return EVAL_E_NOCONTEXT;
