@@ -25,6 +25,31 @@ constexpr DISPID kReservedColor = 2, kExtensionColor = 3, kBuiltinColor = 4, kCo
                  kBreakColor = 79, kExecColor = 80;
 constexpr UINT IDD_MACRO_FIND = 330;
 
+// The messages after which the edit shows its changes before the next one.
+bool DrawnAtOnce(UINT msg) {
+  switch (msg) {
+    case WM_CHAR:
+    case WM_KEYDOWN:
+    case WM_SETTEXT:  // undo and redo
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_REPLACESEL:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_MOUSEWHEEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 KBasicIdeCtl::KBasicIdeCtl() { engine_.SetEvents(this); }
@@ -72,6 +97,11 @@ LRESULT KBasicIdeCtl::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   if (!::IsWindow(hwnd) || ::GetPropA(hwnd, kCtlProp) != self || !self->editProc_) return result;
   ::CallWindowProcA(self->editProc_, hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&a1), reinterpret_cast<LPARAM>(&b1));
   if (a0 != a1 || b0 != b1 || msg == WM_SETFOCUS || msg == WM_KILLFOCUS) ::InvalidateRect(hwnd, nullptr, FALSE);
+  // WM_PAINT waits until no input is queued: while keys come faster than
+  // they are taken (or a key is held down), the caret, which the display
+  // draws, would run ahead of a text not drawn yet. What a key, the mouse, an
+  // edit or a scroll changed is drawn at once.
+  if (DrawnAtOnce(msg) && ::IsWindowVisible(hwnd)) ::UpdateWindow(hwnd);
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <cairo.h>
@@ -534,6 +535,68 @@ TEST_F(MacroEditorTest, KeysReachTheTextWhichScrollsUnderOneCaret) {
   HideCaret(edit);
   EXPECT_EQ(ColourCounts(edit, png)[GetSysColor(COLOR_WINDOWTEXT)], 0);
   ShowCaret(edit);
+  Command(view, macro_cmd::kClose);
+}
+
+// What a key, the mouse, an edit or a scroll changes is drawn before the
+// next message: nothing of the text waits for the queue to empty (typing
+// faster than the keys are taken left the caret ahead of the text drawn).
+TEST_F(MacroEditorTest, ChangesAreDrawnAtOnce) {
+  std::string body;
+  for (int i = 0; i < 80; ++i) body += "  n = " + std::to_string(i) + "\r\n";
+  AddMacro("Drawn", body);
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Drawn");
+  ASSERT_TRUE(view);
+  KBasicIdeCtl& ctl = view->Control();
+  HWND edit = ctl.GetSafeHwnd();
+  ASSERT_TRUE(IsWindowVisible(edit));
+  auto state = [&] {
+    DWORD a = 0, b = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    return ctl.GetText() + "|" + std::to_string(a) + "," + std::to_string(b) + "|" +
+           std::to_string(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+  };
+  auto key = [&](WPARAM vk) { SendMessageA(edit, WM_KEYDOWN, vk, 0); };
+  auto chr = [&](WPARAM c) { SendMessageA(edit, WM_CHAR, c, 0); };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } kCases[] = {
+      {"a character", [&] { chr('x'); }},
+      {"Backspace", [&] { chr(VK_BACK); }},
+      {"Delete", [&] { key(VK_DELETE); }},
+      {"Enter", [&] { chr('\r'); }},
+      {"Shift+Right", [&] {
+         platform::SetKeyState(VK_SHIFT, true);
+         key(VK_RIGHT);
+         platform::SetKeyState(VK_SHIFT, false);
+       }},
+      {"copy and paste", [&] {
+         SendMessageA(edit, WM_COPY, 0, 0);
+         SendMessageA(edit, EM_SETSEL, 0, 0);
+         SendMessageA(edit, WM_PASTE, 0, 0);
+       }},
+      {"undo", [&] { ctl.RunCommand(KBasicIdeCtl::kUndo); }},
+      {"a mouse drag", [&] {
+         SendMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+         SendMessageA(edit, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 40));
+         SendMessageA(edit, WM_LBUTTONUP, 0, MAKELPARAM(60, 40));
+       }},
+      {"a page down", [&] { SendMessageA(edit, WM_VSCROLL, SB_PAGEDOWN, 0); }},
+      {"Ctrl+End", [&] {
+         platform::SetKeyState(VK_CONTROL, true);
+         key(VK_END);
+         platform::SetKeyState(VK_CONTROL, false);
+       }},
+  };
+  SendMessageA(edit, EM_SETSEL, 2, 2);
+  for (const auto& c : kCases) {
+    UpdateWindow(edit);
+    const std::string before = state();
+    c.act();
+    EXPECT_NE(state(), before) << c.what << " changed nothing";
+    EXPECT_FALSE(GetUpdateRect(edit, nullptr, FALSE)) << c.what << " left the text to be drawn later";
+  }
   Command(view, macro_cmd::kClose);
 }
 
