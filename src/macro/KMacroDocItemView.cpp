@@ -679,19 +679,13 @@ BOOL KMacroFrame::PreCreateWindow(CREATESTRUCTA& cs) { return CMDIChildWnd::PreC
 
 int KMacroFrame::OnCreate(LPCREATESTRUCT cs) {
   if (CMDIChildWnd::OnCreate(cs) == -1) return -1;
-  static const UINT kButtons[] = {macro_cmd::kNewProcedure, ID_SEPARATOR, macro_cmd::kStart, macro_cmd::kPause,
-                                  macro_cmd::kStop, ID_SEPARATOR, macro_cmd::kFind, ID_SEPARATOR,
-                                  macro_cmd::kStepInto, macro_cmd::kStepOver, macro_cmd::kStepOut,
-                                  macro_cmd::kRunToCursor, macro_cmd::kToggleBreakpoint, macro_cmd::kQuickWatch,
-                                  ID_SEPARATOR, macro_cmd::kMacros, macro_cmd::kUserDialog,
-                                  macro_cmd::kObjectBrowser, macro_cmd::kReferences};
+  EnsureMacroResources();
   if (!m_toolBar.CreateEx(this, TBSTYLE_FLAT,
                           WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_BORDER_BOTTOM |
                               CBRS_SIZE_DYNAMIC,
                           CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR) ||
-      !m_toolBar.SetButtons(kButtons, static_cast<int>(std::size(kButtons))))
+      !m_toolBar.LoadToolBar(kToolbar))
     return -1;
-  m_toolBar.SetSizes(CSize(24, 22), CSize(17, 15));
   EnableDocking(CBRS_ALIGN_ANY);
   m_toolBar.EnableDocking(CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM);
   DockControlBar(&m_toolBar);

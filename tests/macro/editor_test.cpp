@@ -600,4 +600,21 @@ TEST_F(MacroEditorTest, ChangesAreDrawnAtOnce) {
   Command(view, macro_cmd::kClose);
 }
 
+// The macro window's toolbar shows its buttons' pictures (the breakpoint's
+// dark red among them) and tells what each is for.
+TEST_F(MacroEditorTest, ToolbarShowsItsButtons) {
+  AddMacro("Bar", "");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Bar");
+  ASSERT_TRUE(view);
+  auto* frame = dynamic_cast<KMacroFrame*>(view->GetParentFrame());
+  ASSERT_TRUE(frame && frame->m_toolBar.m_hWnd);
+  EXPECT_EQ(frame->m_toolBar.SendMessage(TB_BUTTONCOUNT), 19);
+  const auto counts = ColourCounts(frame->m_toolBar.m_hWnd, TempDir() + "/macro_bar.png");
+  EXPECT_GT(NearCount(counts, RGB(128, 0, 0)), 20);
+  CString tip;
+  ASSERT_TRUE(tip.LoadString(macro_cmd::kToggleBreakpoint));
+  EXPECT_NE(tip.Find("\nToggle Breakpoint"), -1);
+  Command(view, macro_cmd::kClose);
+}
+
 }  // namespace
