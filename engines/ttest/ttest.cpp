@@ -25,6 +25,7 @@ TTestGroup Describe(const double* values, size_t count) {
   g.stdDev = s.value[STAT_STDDEV];
   g.stdErr = s.value[STAT_STDERR];
   g.median = s.value[STAT_MEDIAN];
+  g.normalityP = TTestNormality(values, count, &g.normalityD);
   return g;
 }
 
@@ -50,11 +51,68 @@ std::string Number(double x) {
   return text;
 }
 
+std::string Number3(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", x);
+  return text;
+}
+
 std::string Probability(double p) {
   char text[64];
   if (p < 0.001) return "P < 0.001";
   std::snprintf(text, sizeof text, "P = %.3f", p);
   return text;
+}
+
+// A check's line: "Passed (P = 0.634)", "Failed (P < 0.050)".
+std::string Check(const char* test, double p, const char* notDone) {
+  std::string line = std::string(test) + ": ";
+  if (std::isnan(p)) return line + "not done (" + notDone + ")\r\n";
+  if (p < TTEST_ALPHA) return line + "Failed (P < " + Number3(TTEST_ALPHA) + ")\r\n";
+  return line + "Passed (" + Probability(p) + ")\r\n";
+}
+
+// The checks at the top, and when one fails, what that means and the rank
+// test.
+void AddChecks(std::string& out, const TTestResult& r, const char* label1) {
+  const bool normality = TTestNormalityFailed(r), variance = TTestVarianceFailed(r);
+  out += Check("Normality Test", r.normalityP,
+               r.paired ? "it needs at least 5 differences with some spread"
+                        : "it needs at least 5 numbers with some spread in each group");
+  if (!r.paired) out += Check("Equal Variance Test", r.varianceP, "the values do not spread about their medians");
+  out += "\r\n";
+  if (!normality && !variance) return;
+  if (r.paired) {
+    out += "The differences fail the normality test, so the assumptions of the paired t-test are not met. "
+           "A signed rank test, which does not assume normality, suits these data better:\r\n";
+  } else {
+    out += std::string("The data fail the ") +
+           (normality && variance ? "normality and equal variance tests"
+            : normality           ? "normality test"
+                                  : "equal variance test") +
+           ", so the assumptions of the t-test are not met. A rank sum test, which does not assume normality or "
+           "equal variances, suits these data better:\r\n";
+  }
+  if (std::isnan(r.rankP)) {
+    out += "The rank test cannot be done on these data.\r\n\r\n";
+    return;
+  }
+  const std::string p = Probability(r.rankP) + (r.rankExact ? " (exact)" : " (normal approximation)");
+  if (r.paired)
+    out += "Wilcoxon Signed Rank Test: sum of the ranks of the positive differences = " + Number(r.rankStatistic) +
+           ", two-tailed " + p + "\r\n";
+  else
+    out += "Mann-Whitney Rank Sum Test: rank sum of " + std::string(label1) + " = " + Number(r.rankStatistic) +
+           ", two-tailed " + p + "\r\n";
+  const std::string inBrackets = "(" + Probability(r.rankP) + ")";
+  if (r.rankP < TTEST_ALPHA)
+    out += (r.paired ? "The change between the treatments is greater than would be expected by chance"
+                     : "The difference between the medians of the groups is greater than would be expected by chance") +
+           std::string(": it is statistically significant ") + inBrackets + ".\r\n\r\n";
+  else
+    out += (r.paired ? "The change between the treatments is not great enough to rule out chance"
+                     : "The difference between the medians of the groups is not great enough to rule out chance") +
+           std::string(": it is not statistically significant ") + inBrackets + ".\r\n\r\n";
 }
 
 void AddGroup(std::string& out, const char* label, const char* name, const TTestGroup& g) {
@@ -65,6 +123,8 @@ void AddGroup(std::string& out, const char* label, const char* name, const TTest
   out += "    N = " + Number(g.count) + ", missing = " + Number(g.missing) + "\r\n";
   out += "    Mean = " + Number(g.mean) + ", median = " + Number(g.median) + "\r\n";
   out += "    Standard deviation = " + Number(g.stdDev) + ", standard error = " + Number(g.stdErr) + "\r\n";
+  if (!std::isnan(g.normalityP))
+    out += "    Normality: K-S distance = " + Number3(g.normalityD) + ", " + Probability(g.normalityP) + "\r\n";
 }
 
 }  // namespace
@@ -77,6 +137,9 @@ const char* TTestOrdinalName(int ordinal) {
     default: return nullptr;
   }
 }
+
+bool TTestNormalityFailed(const TTestResult& r) { return r.normalityP < TTEST_ALPHA; }
+bool TTestVarianceFailed(const TTestResult& r) { return r.varianceP < TTEST_ALPHA; }
 
 TTestResult TTestCompute(const double* first, size_t firstCount, const double* second, size_t secondCount,
                          bool unpaired) {
@@ -95,9 +158,16 @@ TTestResult TTestCompute(const double* first, size_t firstCount, const double* s
     const double s1 = r.group[0].stdDev, s2 = r.group[1].stdDev;
     const double pooled = ((n1 - 1) * s1 * s1 + (n2 - 1) * s2 * s2) / r.degrees;
     r.stdErr = std::sqrt(pooled * (1 / n1 + 1 / n2));
+    // Failed when either group fails; passed only when both were checked.
+    r.normalityP = std::fmin(r.group[0].normalityP, r.group[1].normalityP);
+    if (!(r.normalityP < TTEST_ALPHA) && (std::isnan(r.group[0].normalityP) || std::isnan(r.group[1].normalityP)))
+      r.normalityP = kNaN;
+    r.varianceP = TTestEqualVariance(first, firstCount, second, secondCount, &r.varianceF);
+    r.rankP = TTestRankSum(first, firstCount, second, secondCount, &r.rankStatistic, &r.rankExact);
     Conclude(r);
     return r;
   }
+  for (TTestGroup& g : r.group) g.normalityD = g.normalityP = kNaN;  // only the differences are checked
   const size_t rows = std::max(firstCount, secondCount);
   std::vector<double> d(rows, kNaN);
   for (size_t i = 0; i < rows; ++i) {
@@ -112,6 +182,8 @@ TTestResult TTestCompute(const double* first, size_t firstCount, const double* s
   r.degrees = r.differences.count - 1;
   r.difference = r.differences.mean;
   r.stdErr = r.differences.stdErr;
+  r.normalityP = r.differences.normalityP;
+  r.rankP = TTestSignedRank(d.data(), d.size(), &r.rankStatistic, &r.rankExact);
   Conclude(r);
   return r;
 }
@@ -121,6 +193,7 @@ std::string TTestReport(const TTestResult& r, const char* firstName, const char*
   const char* label2 = r.paired ? "Treatment 2" : "Group 2";
   std::string out = r.paired ? "Paired t-test\r\n\r\n" : "t-test\r\n\r\n";
   if (r.status == TTEST_NO_DATA) return out + "The worksheet columns could not be read.\r\n";
+  if (r.status == TTEST_OK) AddChecks(out, r, label1);
   AddGroup(out, label1, firstName ? firstName : "", r.group[0]);
   AddGroup(out, label2, secondName ? secondName : "", r.group[1]);
   out += "\r\n";
@@ -128,7 +201,11 @@ std::string TTestReport(const TTestResult& r, const char* firstName, const char*
     out += "Pairs (rows with a number in both columns) = " + Number(r.differences.count) + "\r\n";
     out += "Mean of the differences (" + std::string(label1) + " less " + label2 + ") = " +
            Number(r.differences.mean) + ", standard deviation = " + Number(r.differences.stdDev) +
-           ", standard error = " + Number(r.differences.stdErr) + "\r\n\r\n";
+           ", standard error = " + Number(r.differences.stdErr) + "\r\n";
+    if (!std::isnan(r.differences.normalityP))
+      out += "Normality of the differences: K-S distance = " + Number3(r.differences.normalityD) + ", " +
+             Probability(r.differences.normalityP) + "\r\n";
+    out += "\r\n";
   }
   if (r.status == TTEST_TOO_FEW)
     return out + (r.paired ? "The test needs at least two rows with a number in both columns.\r\n"

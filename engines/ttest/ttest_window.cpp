@@ -27,15 +27,15 @@ platform::DialogTemplate MakeTemplate(const char* caption) {
   platform::DialogTemplate t;
   t.caption = caption;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-  t.cx = 320;
-  t.cy = 200;
+  t.cx = 340;
+  t.cy = 250;
   t.items.push_back(Item{"Edit", "", kReportId,
                          WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY |
                              ES_AUTOVSCROLL,
-                         0, 7, 7, 306, 164});
+                         0, 7, 7, 326, 214});
   t.items.push_back(Item{"Button", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0,
-                         206, 178, 50, 14});
-  t.items.push_back(Item{"Button", "Help", kHelpId, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 263, 178, 50, 14});
+                         226, 228, 50, 14});
+  t.items.push_back(Item{"Button", "Help", kHelpId, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 283, 228, 50, 14});
   return t;
 }
 
