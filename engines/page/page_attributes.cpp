@@ -1,5 +1,7 @@
 // The attribute table built from attributes.def, and its Markdown reference.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -119,6 +121,14 @@ LONG SelectAxisSide(Object& axis, LONG side) {
     Link(&axis, line);
     bool grid = side == kSideMajorGrid || side == kSideMinorGrid || side == kSideBackMajorGrid || side == kSideBackMinorGrid;
     if (grid) ValueRef(*line, 1538).i = 1;
+    // Ticks without a line of their own are drawn in a thinner pen of the
+    // axis's line; their new line starts as that pen, so that choosing
+    // the side changes nothing drawn.
+    Object* axisLine = side == kSideMajorTicks || side == kSideMinorTicks ? AxisSideLine(axis, kSideLine) : nullptr;
+    if (axisLine && axisLine != line) {
+      ValueRef(*line, 1542).i = IntOf(*axisLine, 1542);
+      ValueRef(*line, 1537).i = std::max<LONG>(5, std::lround(std::clamp<LONG>(IntOf(*axisLine, 1537), 0, 1000) * 0.8));
+    }
     next = line->handle;
     ValueRef(axis, SideLineKey(side)).i = static_cast<LONG>(next);
   }

@@ -2195,6 +2195,25 @@ TEST_F(PageDrawTest, ReadingAnAxisSideMakesNoLine) {
   EXPECT_EQ(PageGetAxisAttribute(x, 1034, 0), 1);
 }
 
+// Choosing a tick side (as a double click on ticks or tick labels does)
+// gives it a line that draws the ticks as they were: in the axis line's
+// colour, a little thinner.
+TEST_F(PageDrawTest, ChoosingATickSideChangesNothingDrawn) {
+  TestPage t;
+  t.NewGraph(1, 1);
+  const PAGEHANDLE y = t.Axis(1);
+  PageSetAxisAttribute(y, 1542, RGB(200, 0, 0));
+  PageSetAxisAttribute(y, 1537, 20);
+  cairo_surface_t* before = drawfixture::Render(t.page, 200);
+  for (LONG side : {2, 3, 1}) PageSetAxisAttribute(y, 1034, side);
+  cairo_surface_t* after = drawfixture::Render(t.page, 200);
+  EXPECT_EQ(DifferentFraction(before, after, 0), 0.0);
+  EXPECT_EQ(PageGetAxisSideAttribute(y, 2, 1542, 0), RGB(200, 0, 0));
+  EXPECT_EQ(PageGetAxisSideAttribute(y, 3, 1537, 0), 16);
+  cairo_surface_destroy(before);
+  cairo_surface_destroy(after);
+}
+
 }  // namespace
 
 namespace {
