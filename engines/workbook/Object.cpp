@@ -150,8 +150,10 @@ class WorkbookObject : public IOleObject,
       default: return OLEOBJ_E_INVALIDVERB;
     }
     if (hwnd_) {
+      // Already in place: shown again, and given back its user interface
+      // when the container took it away.
       ShowWindow(hwnd_, SW_SHOW);
-      SetFocus(hwnd_);
+      if (verb != OLEIVERB_INPLACEACTIVATE) return UIActivate(TRUE);
       return S_OK;
     }
     if (!site) return E_INVALIDARG;

@@ -386,6 +386,17 @@ TEST_F(Embedding, TypingInPlaceChangesTheWorkbook) {
   EXPECT_EQ(r.top - origin.y, 64);
   EXPECT_EQ(r.right - origin.x, 400 + GetSystemMetrics(SM_CXVSCROLL));
 
+  // Taken out of its user interface and shown again, it has it back.
+  IOleInPlaceObject* inPlace = nullptr;
+  ASSERT_EQ(object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)), S_OK);
+  site_.calls.clear();
+  inPlace->UIDeactivate();
+  inPlace->Release();
+  SetFocus(site_.window);
+  ASSERT_EQ(object_->DoVerb(OLEIVERB_SHOW, nullptr, &site_, 0, site_.window, &site_.position), S_OK);
+  EXPECT_EQ(site_.calls, (std::vector<std::string>{"OnUIDeactivate", "OnUIActivate"}));
+  EXPECT_EQ(GetFocus(), grid);
+
   // Closing saves through the site when changed, then takes the window away.
   site_.calls.clear();
   ASSERT_EQ(object_->Close(OLECLOSE_SAVEIFDIRTY), S_OK);
