@@ -1591,6 +1591,7 @@ class Graph3D {
         if (first) first->push_back(a0), first->push_back(a1);
         if (second) second->push_back(b0), second->push_back(b1);
         if (!t.major || !(shows & kShowMajorLabels)) continue;
+        PartTag tag(c_, axes[k] ? axes[k]->handle : 0, kPartAxisOwnEdge + kPartMajorLabelsOffset);
         if (k == 0) {
           Pt label = v_.P(q, 1 - wy, 0);
           labels.Text(label.x, label.y + 40, t.label, font, 1, 0);
@@ -1618,6 +1619,7 @@ class Graph3D {
       Pt p = k == 0 ? v_.P(0.5, 1 - wy, 0) : k == 1 ? v_.P(1 - wx, 0.5, 0) : v_.P(1 - wx, wy, 0.5);
       double dy = k == 2 ? 0 : 260;
       double dx = k == 2 ? -450 : k == 1 ? 350 : 0;
+      PartTag tag(c_, axes[k]->handle, kPartAxisTitle);
       c_.Text(p.x + dx, p.y + dy, title, TitleFontOf(tt, kTitleSize), k == 2 ? 90 : 0, 1, 1);
     }
   }

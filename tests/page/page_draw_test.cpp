@@ -2173,6 +2173,24 @@ TEST_F(PageDrawTest, TheHitTestTellsTheDrawnPartsApart) {
 
 namespace {
 
+// A 3-D graph's axis answers for its tick labels and its title.
+TEST_F(PageDrawTest, TheHitTestFindsA3DAxissLabelsAndTitle) {
+  TestPage t;
+  t.NewGraph(2, 5);
+  const PAGEHANDLE x = t.Axis(0);
+  t.Title(x, "Distance");
+  bool label = false, title = false;
+  for (LONG py = 2400; py >= -2400 && !(label && title); py -= 120)
+    for (LONG px = -2900; px <= 2900; px += 120) {
+      LONG part = 0;
+      if (PageHitPart(t.page, px, py, &part) != x) continue;
+      label = label || part == 1028;
+      title = title || part == 1057;
+    }
+  EXPECT_TRUE(label);
+  EXPECT_TRUE(title);
+}
+
 // An axis side's values read without choosing the side: a side without a
 // line answers what its line will (a grid side's draws nothing) and gets
 // none; a side with a line answers its line's.
