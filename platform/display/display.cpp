@@ -636,7 +636,9 @@ int VirtualKey(xkb_keysym_t sym) {
   switch (sym) {
     case XKB_KEY_BackSpace: return VK_BACK;
     case XKB_KEY_Tab: case XKB_KEY_ISO_Left_Tab: return VK_TAB;
-    case XKB_KEY_Return: case XKB_KEY_KP_Enter: return VK_RETURN;
+    // A line break typed as text (xdotool and input tools send Linefeed) is
+    // the Return key.
+    case XKB_KEY_Return: case XKB_KEY_KP_Enter: case XKB_KEY_Linefeed: return VK_RETURN;
     case XKB_KEY_Shift_L: case XKB_KEY_Shift_R: return VK_SHIFT;
     case XKB_KEY_Control_L: case XKB_KEY_Control_R: return VK_CONTROL;
     case XKB_KEY_Alt_L: case XKB_KEY_Alt_R: return VK_MENU;
@@ -734,6 +736,9 @@ void Key(const xcb_key_press_event_t* e, bool press) {
   }
   if (n == 0) n = xkb_state_key_get_utf8(d.keys, code, text, sizeof text);
   if (n <= 0 || n >= static_cast<int>(sizeof text) || text[0] == 0x7F) return;
+  // Linefeed gives a line feed as its text; the Return key types a carriage
+  // return, which is what edits and grids take as Enter.
+  if (sym == XKB_KEY_Linefeed && n == 1 && text[0] == '\n') text[0] = '\r';
   // Text goes as WM_CHAR, one byte of UTF-8 each.
   for (int i = 0; i < n; ++i)
     PostMessageA(to, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(text[i]), info);

@@ -572,6 +572,24 @@ TEST_F(DisplayTest, ALetterGivenASpareKeyForTheMomentArrives) {
   EXPECT_EQ(Typed(hwnd), "\xc3\xa9\xc3\xbc");
 }
 
+// A line break typed as text comes as the Linefeed symbol, and the keypad's
+// Enter as its own: both are the Return key, as the main Enter key is.
+TEST_F(DisplayTest, TypedLineBreaksAndKeypadEnterAreTheReturnKey) {
+  HWND hwnd = FocusedFrame("Line breaks");
+  ASSERT_TRUE(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }));
+  log_.clear();
+  ASSERT_EQ(std::system(("(DISPLAY=" + display_ + " xdotool type --delay 200 'a\nb'; DISPLAY=" + display_ +
+                         " xdotool key KP_Enter) >/dev/null 2>&1 &")
+                            .c_str()),
+            0);
+  EXPECT_TRUE(PumpUntil([&] { return Typed(hwnd).size() >= 4; }));
+  EXPECT_EQ(Typed(hwnd), "a\rb\r");
+  EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                          [&](const MSG& m) { return m.message == WM_KEYDOWN && m.wParam == VK_RETURN; }),
+            2);
+}
+
 TEST_F(DisplayTest, PointerTakesTheClassCursorAndTheSizingArrows) {
   static bool registered = [] {
     WNDCLASSA wc{};
