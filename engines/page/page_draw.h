@@ -32,6 +32,10 @@ LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool se
 
 // The paper's size in thousandths of an inch.
 LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height);
+// The paper in page coordinates (top above bottom): the page's rectangle,
+// or its paper size centred on the origin. Its top-left corner is where
+// the rulers and the pointer's position measure from.
+LONG PageGetPaperRect(PAGEHANDLE page, RECT* paper);
 
 // The face and size a text draws in: its own (1282, 1283), else a title's
 // title font (1296, 1297), else the default face (empty) and 12 points.

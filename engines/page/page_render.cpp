@@ -250,6 +250,13 @@ LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height) {
   return PAGE_OK;
 }
 
+LONG PageGetPaperRect(PAGEHANDLE page, RECT* paper) {
+  Object* p = Get(page);
+  if (!p || p->kind != PAGE_KIND_PAGE || !paper) return PAGE_E_BADARG;
+  *paper = PaperRect(*p);
+  return PAGE_OK;
+}
+
 LONG PageGetTextDrawnFont(PAGEHANDLE text, LPSTR face, LONG* size) {
   Object* t = Get(text);
   if (!t || t->kind != PAGE_KIND_TEXT || !face || !size) return PAGE_E_BADARG;

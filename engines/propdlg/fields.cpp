@@ -69,6 +69,16 @@ void SetBits(PAGEHANDLE object, LONG id, LONG bits, bool on, std::vector<std::st
   SetInt(object, id, on ? (word | bits) : (word & ~bits), out);
 }
 
+// The paper of the page an object stands on: positions are shown from its
+// top-left corner, down the page, as the rulers measure them.
+RECT PaperOf(PAGEHANDLE object) {
+  PAGEHANDLE o = object;
+  while (o && PageGetObjectKind(o) != PAGE_KIND_PAGE) o = static_cast<PAGEHANDLE>(PageGetObjectAttribute(o, 41, 0));
+  RECT paper{};
+  if (!o || PageGetPaperRect(o, &paper) != PAGE_OK) paper = RECT{};
+  return paper;
+}
+
 // The repeat scheme that overrides a plot's style or colour: a style repeat
 // of 1 draws none, 0xF000 to 0xFFFF steps; any nonzero colour repeat steps.
 LONG ShownOfRepeat(LONG repeatId, LONG repeat) {
@@ -180,7 +190,8 @@ Value ReadField(PAGEHANDLE object, const Field& f) {
     case Kind::kRectEdge: {
       RECT r{};
       get(kRectangle, P(&r));
-      const LONG edges[4] = {r.left, r.top, r.right - r.left, r.top - r.bottom};
+      const RECT paper = PaperOf(object);
+      const LONG edges[4] = {r.left - paper.left, paper.top - r.top, r.right - r.left, r.top - r.bottom};
       v.i = edges[f.bits & 3];
       break;
     }
@@ -246,9 +257,10 @@ void WriteField(PAGEHANDLE object, const Field& f, const Value& from, const Valu
       RECT r{};
       PageGetObjectAttribute(object, kRectangle, P(&r));
       const LONG width = r.right - r.left, height = r.top - r.bottom;
+      const RECT paper = PaperOf(object);
       switch (f.bits & 3) {
-        case 0: r.left = to.i, r.right = to.i + width; break;
-        case 1: r.top = to.i, r.bottom = to.i - height; break;
+        case 0: r.left = paper.left + to.i, r.right = r.left + width; break;
+        case 1: r.top = paper.top - to.i, r.bottom = r.top - height; break;
         case 2: r.right = r.left + to.i; break;
         default: r.bottom = r.top - to.i; break;
       }

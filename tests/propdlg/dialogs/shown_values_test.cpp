@@ -1,0 +1,88 @@
+// What the dialogs show is what the user sees on the page: positions as the
+// rulers measure them, and an axis range that follows the data as drawn.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engines/page/page.h"
+#include "engines/propdlg/propdlg.h"
+#include "platform/afx/afxdlgs.h"
+#include "platform/core/uidriver.h"
+
+namespace {
+
+PAGEVALUE P(const void* p) { return reinterpret_cast<PAGEVALUE>(p); }
+
+HWND ActivePage(HWND sheet) {
+  auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandle(sheet));
+  return s && s->GetActivePage() ? s->GetActivePage()->m_hWnd : nullptr;
+}
+
+std::string Text(HWND sheet, int id) {
+  char text[64] = "";
+  GetDlgItemTextA(ActivePage(sheet), id, text, sizeof text);
+  return text;
+}
+
+class ShownValues : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = PageCreateWindow(nullptr, "Graph Page 1", 0, 0, 400, 300, nullptr, 0);
+    ASSERT_NE(window_, nullptr);
+    SendMessageA(window_, PM_SETUNIT, 1, PAGE_UNIT_INCH);
+    page_ = static_cast<PAGEHANDLE>(SendMessageA(window_, PM_GETPAGE, 0, 0));
+    PageSetPageAttribute(page_, 277, (1 << 16) | 1);
+    graph_ = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 283, 0));
+    RECT r{-2000, 2000, 2000, -2000};
+    PageSetObjectAttribute(graph_, 11, P(&r));
+  }
+  void TearDown() override { PageDestroyWindow(window_); }
+  void Select(PAGEHANDLE h) {
+    PageSetPageAttribute(page_, 407, 0);
+    PageSetPageAttribute(page_, 282, h);
+  }
+  RECT Rect(PAGEHANDLE h) {
+    RECT r{};
+    PageGetObjectAttribute(h, 11, P(&r));
+    return r;
+  }
+
+  platform::ScriptedUiDriver ui_;
+  platform::ScopedUiDriver scope_{ui_};
+  HWND window_ = nullptr;
+  PAGEHANDLE page_ = 0, graph_ = 0;
+};
+
+// Left and Top are measured from the paper's top-left corner, down the
+// page (the 8.5 by 11 in paper is centred on the engine's origin); what is
+// typed there puts the object at that place, its size kept.
+TEST_F(ShownValues, PositionsAreMeasuredFromThePapersTopLeftCorner) {
+  PAGEHANDLE box = PageCreateChildObject(page_, PAGE_KIND_SOLID);
+  RECT r{1000, -3000, 2000, -4000};
+  PageSetObjectAttribute(box, 11, P(&r));
+  struct Row {
+    PAGEHANDLE object;
+    const char *left, *top, *width, *height;
+  };
+  for (const Row& row : {Row{box, "5.25 in", "8.5 in", "1 in", "1 in"}, Row{graph_, "2.25 in", "3.5 in", "4 in", "4 in"}}) {
+    Select(row.object);
+    ui_.Dialog("Object Properties").Call([&](HWND sheet) {
+      EXPECT_EQ(Text(sheet, 4690), row.left);
+      EXPECT_EQ(Text(sheet, 4691), row.top);
+      EXPECT_EQ(Text(sheet, 4692), row.width);
+      EXPECT_EQ(Text(sheet, 4693), row.height);
+    }).Press(IDCANCEL);
+    PropObjectProperties(page_, nullptr, window_, 8, nullptr);
+  }
+
+  Select(box);
+  ui_.Dialog("Object Properties").Set(4690, "1").Set(4691, "2 in").Press(IDOK);
+  PropObjectProperties(page_, nullptr, window_, 8, nullptr);
+  const RECT moved = Rect(box);
+  EXPECT_EQ(moved.left, -3250);
+  EXPECT_EQ(moved.top, 3500);
+  EXPECT_EQ(moved.right, -2250);
+  EXPECT_EQ(moved.bottom, 2500);
+}
+
+}  // namespace
