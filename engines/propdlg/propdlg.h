@@ -15,9 +15,9 @@
 //   text        5        PropTextProperties          view, page window, mode, block {12, text, graph}, recorder
 //   text        8        PropEditText                page window, text, mode, recorder
 //   text        10       PropTextOptions             page window, recorder
+//   graph       5        PropAlignObjects            view, page window, 0, recorder
 //
-// Not built: PropFunctionProperties (regression lines), PropAlignObjects,
-// PropInsertGraphicCells, PropSheet and the data density meter
+// Not built: PropFunctionProperties (regression lines), PropInsertGraphicCells, PropSheet and the data density meter
 // (PropDensity...); the program treats them as absent.
 //
 // Graph tab codes (the page the sheet opens on; any other code opens Plots):
@@ -81,6 +81,11 @@ void PropEditText(HWND pageWindow, PAGEHANDLE text, int mode, PropRecorder* reco
 // The format of the selected texts, or with nothing selected that of new
 // texts (the first text of the page engine's defaults document).
 void PropTextOptions(HWND pageWindow, PropRecorder* recorder);
+
+// The Align dialog over the selected objects that stand on the page: each
+// direction lined up by edges or centres, or spread with even gaps, against
+// the selection's bounds or the paper.
+void PropAlignObjects(CView* view, HWND pageWindow, int reserved, PropRecorder* recorder);
 
 // The dialog templates and texts, registered with the program's module once.
 void PropEnsureResources();

@@ -51,4 +51,8 @@ void InstallPropertyDialogHooks(KPageViewHooks& h) {
     KPropRecorder r(recorder);
     PropEditText(pageWindow, text, mode, &r);
   };
+  h.alignObjects = [](CView* view, HWND pageWindow, int mode, CRecorder* recorder) {
+    KPropRecorder r(recorder);
+    PropAlignObjects(view, pageWindow, mode, &r);
+  };
 }

@@ -134,4 +134,34 @@ TEST_F(PropPlayback, RecordedChangesPlayBack) {
   EXPECT_EQ(Attr(selected, 1537), 50);
 }
 
+// An alignment of the graph, a box and a line, recorded, undone, and made
+// again by the macro.
+TEST_F(PropPlayback, RecordedAlignmentPlaysBack) {
+  PAGEHANDLE line = PageCreateChildObject(page_, PAGE_KIND_LINE);
+  LONG a[2] = {500, -4000}, b[2] = {1500, -4500};
+  PageSetObjectAttribute(line, 1547, P(a));
+  PageSetObjectAttribute(line, 1548, P(b));
+  PAGEHANDLE box = PageCreateChildObject(page_, PAGE_KIND_SOLID);
+  RECT r{2000, -1000, 3000, -2000};
+  PageSetObjectAttribute(box, 11, P(&r));
+  SendMessageA(Window(), PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>("Aligning Objects"));
+  PageSetPageAttribute(page_, 308, 0);
+
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  KPropRecorder rec(&recorder);
+  ui_.Dialog("Align").Set(4721, "Right edges").Set(4723, "The page").Press(IDOK);
+  PropAlignObjects(view_, Window(), 0, &rec);
+  const std::string text = recorder.m_strText;
+  const std::string aligned = PageDumpText(page_);
+  PageGetObjectAttribute(box, 11, P(&r));
+  ASSERT_EQ(r.right, 4250) << text;
+
+  SendMessageA(Window(), PM_UNDO, 0, 0);
+  PageSetPageAttribute(page_, 308, 0);  // selected as when recorded
+  ASSERT_NE(PageDumpText(page_), aligned);
+  Play(text, "Aligned");
+  EXPECT_EQ(PageDumpText(page_), aligned) << text;
+}
+
 }  // namespace
