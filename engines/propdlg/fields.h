@@ -127,5 +127,8 @@ constexpr const char* kSelectedObjects = "ActiveDocument.CurrentPageItem.SetSele
 constexpr const char* kGraphVariable = "CurrentGraph";
 // Dim and Set of the graph variable, before statements on the current graph.
 std::vector<std::string> GraphPrelude();
+// The plots of a graph as the items of a plot chooser, recorded on the
+// current graph's plots; `current` gets the index of `plot`.
+std::vector<FieldPage::Item> PlotItems(PAGEHANDLE graph, PAGEHANDLE plot, int* current);
 
 }  // namespace propdlg

@@ -62,12 +62,6 @@ constexpr Field kGraphFields[] = {
     {4665, Kind::kCheck, 579},
 };
 
-std::string PlotName(PAGEHANDLE plot, int index) {
-  char name[PAGE_TEXT_CHARS] = "";
-  PageGetObjectAttribute(plot, 768, P(name));
-  return name[0] ? std::string(name) : "Plot " + std::to_string(index + 1);
-}
-
 std::string AxisName(PAGEHANDLE axis, int sameDimension) {
   static const char* const kNames[] = {"X Axis", "Y Axis", "Z Axis"};
   const auto dimension = static_cast<LONG>(PageGetObjectAttribute(axis, 1026, 0));
@@ -81,13 +75,7 @@ class PlotsPage : public FieldPage {
   PlotsPage(PAGEHANDLE graph, PAGEHANDLE plot, HWND pageWindow, PropRecorder* recorder, int* answer)
       : FieldPage(4601, kPlotFields, pageWindow, recorder), m_pAnswer(answer) {
     m_nChooser = kPlotChooser;
-    for (int i = 0;; ++i) {
-      auto h = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 583, i));
-      if (!h) break;
-      if (h == plot) m_nCurrent = i;
-      m_items.push_back({PlotName(h, i), {h}, std::string(kGraphVariable) + ".Plots(" + std::to_string(i) + ").SetAttribute",
-                         GraphPrelude(), {}, {}});
-    }
+    m_items = PlotItems(graph, plot, &m_nCurrent);
   }
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     if (LOWORD(wParam) == kWizard && HIWORD(wParam) == BN_CLICKED) {
@@ -311,6 +299,20 @@ int FocusOf(int code) {
 }
 
 }  // namespace
+
+std::vector<FieldPage::Item> PlotItems(PAGEHANDLE graph, PAGEHANDLE plot, int* current) {
+  std::vector<FieldPage::Item> items;
+  for (int i = 0;; ++i) {
+    auto h = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 583, i));
+    if (!h) break;
+    if (h == plot) *current = i;
+    char name[PAGE_TEXT_CHARS] = "";
+    PageGetObjectAttribute(h, 768, P(name));
+    items.push_back({name[0] ? std::string(name) : "Plot " + std::to_string(i + 1), {h},
+                     std::string(kGraphVariable) + ".Plots(" + std::to_string(i) + ").SetAttribute", GraphPrelude(), {}, {}});
+  }
+  return items;
+}
 
 }  // namespace propdlg
 

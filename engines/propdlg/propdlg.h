@@ -16,8 +16,9 @@
 //   text        8        PropEditText                page window, text, mode, recorder
 //   text        10       PropTextOptions             page window, recorder
 //   graph       5        PropAlignObjects            view, page window, 0, recorder
+//   graph       8        PropFunctionProperties      view, page window, mode, recorder
 //
-// Not built: PropFunctionProperties (regression lines), PropInsertGraphicCells, PropSheet and the data density meter
+// Not built: PropInsertGraphicCells, PropSheet and the data density meter
 // (PropDensity...); the program treats them as absent.
 //
 // Graph tab codes (the page the sheet opens on; any other code opens Plots):
@@ -86,6 +87,13 @@ void PropTextOptions(HWND pageWindow, PropRecorder* recorder);
 // direction lined up by edges or centres, or spread with even gaps, against
 // the selection's bounds or the paper.
 void PropAlignObjects(CView* view, HWND pageWindow, int reserved, PropRecorder* recorder);
+
+// The Linear Regression dialog over the plots of the current graph (mode
+// 0), or of the graph whose regression line was double-clicked (modes 1
+// and 2, that line's plot first): the straight line fitted to each plot's
+// points, with or without its 95% confidence and prediction bands, and the
+// range of x it is drawn over. 3-D and polar graphs take none.
+void PropFunctionProperties(CView* view, HWND pageWindow, int mode, PropRecorder* recorder);
 
 // The dialog templates and texts, registered with the program's module once.
 void PropEnsureResources();

@@ -55,4 +55,8 @@ void InstallPropertyDialogHooks(KPageViewHooks& h) {
     KPropRecorder r(recorder);
     PropAlignObjects(view, pageWindow, mode, &r);
   };
+  h.functionProperties = [](CView* view, HWND pageWindow, int mode, CRecorder* recorder) {
+    KPropRecorder r(recorder);
+    PropFunctionProperties(view, pageWindow, mode, &r);
+  };
 }

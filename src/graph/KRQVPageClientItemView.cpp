@@ -75,6 +75,8 @@ ON_UPDATE_COMMAND_UI(V::kCmdRegressionWizard, &V::OnUpdateNoWizard)
 ON_COMMAND_RANGE(V::kCmdSmooth2D, V::kCmdSmooth3D, &V::OnSmooth)
 ON_UPDATE_COMMAND_UI_RANGE(V::kCmdSmooth2D, V::kCmdSmooth3D, &V::OnUpdateSmooth)
 ON_UPDATE_COMMAND_UI(V::kCmdDataDensity, &V::OnUpdateDataDensity)
+ON_COMMAND(V::kCmdLinearRegression, &V::OnLinearRegression)
+ON_UPDATE_COMMAND_UI(V::kCmdLinearRegression, &V::OnUpdateLinearRegression)
 // File and publishing.
 ON_COMMAND(V::kCmdExport, &V::OnExportPage)
 ON_COMMAND(V::kCmdImport, &V::OnImport)
@@ -1027,6 +1029,16 @@ void KRQVPageClientItemView::OnUpdateSmooth(CCmdUI* ui) {
 void KRQVPageClientItemView::OnUpdateDataDensity(CCmdUI* ui) {
   // The density meter is not part of this program.
   ui->Enable(FALSE);
+}
+
+// A regression line is drawn through the plots of a current graph that is
+// neither 3-D (2) nor polar (5).
+void KRQVPageClientItemView::OnUpdateLinearRegression(CCmdUI* ui) {
+  PAGEHANDLE page = Page();
+  auto graph = page ? static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH)) : 0;
+  const LONG type = graph ? static_cast<LONG>(PageGetGraphAttribute(graph, 513, 0)) : 0;
+  ui->Enable(PageViewHooks().functionProperties && graph && type != 2 && type != 5 &&
+             PageGetGraphAttribute(graph, 583, 0) != 0);
 }
 
 void KRQVPageClientItemView::OnExportPage() {

@@ -97,7 +97,7 @@ class KRQVPageClientItemView : public KPageClientItemView {
     kCmdSelectAll = 57642, kCmdInsertObject = 57856, kCmdLinks = 57857,
     kCmdCreateGraph = 32806, kCmdAddPlot = 32860, kCmdAddAxis = 32808, kCmdGraphWizard = 35015,
     kCmdPlotEquation = 32969, kCmdRegressionWizard = 32815, kCmdSmooth2D = 34029, kCmdSmooth3D = 34030,
-    kCmdDataDensity = 32929,
+    kCmdDataDensity = 32929, kCmdLinearRegression = 32814,
     kCmdExport = 32774, kCmdImport = 32773, kCmdSaveAsWeb = 59541, kCmdPowerPoint = 59599,
     kCmdAddToGallery = 32918,
     kCmdStop = 59528, kCmdStopRefresh = 59525, kCmdSuspendRedraw = 59531, kCmdRefresh = 59526,
@@ -192,6 +192,7 @@ class KRQVPageClientItemView : public KPageClientItemView {
   void OnSmooth(UINT id);
   void OnUpdateSmooth(CCmdUI* ui);
   void OnUpdateDataDensity(CCmdUI* ui);
+  void OnUpdateLinearRegression(CCmdUI* ui);
   void OnExportPage();
   void OnImport();
   void OnSaveAsWeb();

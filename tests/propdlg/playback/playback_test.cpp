@@ -164,4 +164,31 @@ TEST_F(PropPlayback, RecordedAlignmentPlaysBack) {
   EXPECT_EQ(PageDumpText(page_), aligned) << text;
 }
 
+// A regression line set on the plot, recorded, undone, and set again by the
+// macro.
+TEST_F(PropPlayback, RecordedRegressionPlaysBack) {
+  SendMessageA(Window(), PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>("Linear Regression"));
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  KPropRecorder rec(&recorder);
+  ui_.Dialog("Linear Regression").Set(4732, "Regression line with 95% bands").Set(4733, "0.5").Set(4734, "2").Press(IDOK);
+  PropFunctionProperties(view_, Window(), 0, &rec);
+  const std::string text = recorder.m_strText;
+  auto plot = [&] { return static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 583, 0)); };
+  auto to = [&] {
+    double d = 0;
+    PageGetObjectAttribute(plot(), 2566, P(&d));
+    return d;
+  };
+  ASSERT_EQ(Attr(plot(), 2561), 2) << text;
+  ASSERT_EQ(to(), 2.0);
+
+  SendMessageA(Window(), PM_UNDO, 0, 0);
+  graph_ = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 283, 0));
+  ASSERT_EQ(Attr(plot(), 2561), 0);
+  Play(text, "Regression");
+  EXPECT_EQ(Attr(plot(), 2561), 2) << text;
+  EXPECT_EQ(to(), 2.0);
+}
+
 }  // namespace
