@@ -233,16 +233,24 @@ void Symbols(Canvas& c, const SymbolLook& s, const std::vector<Pt>& pts) {
 }
 
 // A line through the points, broken where a point is missing; curve kind 1
-// smooths it, 3 draws steps.
+// smooths it, 3 to 6 draw steps (CurveKind, 822): 3 along x then y, 4
+// along y then x, 5 turning at the midpoints in x, 6 at those in y.
 void Curve(Canvas& c, const std::vector<Pt>& pts, int kind) {
   std::vector<Pt> run;
   auto flush = [&] {
     if (run.size() >= 2) {
-      if (kind == 3) {
-        std::vector<Pt> steps;
-        for (size_t i = 0; i < run.size(); ++i) {
-          if (i) steps.push_back({run[i].x, run[i - 1].y});
-          steps.push_back(run[i]);
+      if (kind >= 3 && kind <= 6) {
+        std::vector<Pt> steps{run[0]};
+        for (size_t i = 1; i < run.size(); ++i) {
+          const Pt a = run[i - 1], b = run[i];
+          const double xm = (a.x + b.x) / 2, ym = (a.y + b.y) / 2;
+          switch (kind) {
+            case 3: steps.push_back({b.x, a.y}); break;
+            case 4: steps.push_back({a.x, b.y}); break;
+            case 5: steps.push_back({xm, a.y}), steps.push_back({xm, b.y}); break;
+            default: steps.push_back({a.x, ym}), steps.push_back({b.x, ym}); break;
+          }
+          steps.push_back(b);
         }
         c.Polyline(steps.data(), steps.size());
       } else if (kind == 1 && run.size() >= 3 && run.size() < 200000) {
@@ -270,6 +278,21 @@ void Curve(Canvas& c, const std::vector<Pt>& pts, int kind) {
     else flush();
   }
   flush();
+}
+
+// How a plot's points are joined: its curve kind (822), else the line
+// shape the graph styles give (792): 6 spline, 4 vertical steps, 5
+// horizontal steps, 3 and 2 vertical and horizontal midpoint steps.
+int CurveKindOf(const Object& plot) {
+  if (const LONG kind = IntOf(plot, 822)) return static_cast<int>(kind);
+  switch (IntOf(plot, 792)) {
+    case 6: return 1;
+    case 4: return 3;
+    case 5: return 4;
+    case 3: return 5;
+    case 2: return 6;
+    default: return 0;
+  }
 }
 
 // A line of text whose "^{...}" parts are raised and "_{...}" parts lowered,
@@ -703,7 +726,7 @@ class Graph2D {
       if (line.type != 0) {
         c_.Tag(data, kPartLine);
         c_.SetPen(line);
-        Curve(c_, pts, IntOf(plot, 822));
+        Curve(c_, pts, CurveKindOf(plot));
       }
       c_.Tag(data, kPartErrorBars);
       DrawErrorBars(plot, *cv, pts, ax, ay);

@@ -288,6 +288,78 @@ TEST_F(PageDrawTest, BarsBoxesAreasAndLinesStopAtTheFrame) {
   }
 }
 
+// Keeps the polylines drawn in one colour.
+class LineCanvas : public pageengine::Canvas {
+ public:
+  LineCanvas(cairo_t* cr, COLORREF color) : inner_(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)), color_(color) {}
+  void SetPen(const pageengine::PenStyle& pen) override { pen_ = pen, inner_->SetPen(pen); }
+  void SetFill(const pageengine::FillStyle& fill) override { inner_->SetFill(fill); }
+  void Polyline(const pageengine::Pt* p, size_t n) override {
+    if (pen_.color == color_) lines.emplace_back(p, p + n);
+    inner_->Polyline(p, n);
+  }
+  void Polygon(const pageengine::Pt* p, size_t n) override { inner_->Polygon(p, n); }
+  void Ellipse(double cx, double cy, double rx, double ry) override { inner_->Ellipse(cx, cy, rx, ry); }
+  void Text(double x, double y, const std::string& text, const pageengine::FontStyle& font, double degrees,
+            int halign, int valign) override {
+    inner_->Text(x, y, text, font, degrees, halign, valign);
+  }
+  void Measure(const std::string& text, const pageengine::FontStyle& font, double* w, double* h) override {
+    inner_->Measure(text, font, w, h);
+  }
+  void PushClip(double x0, double y0, double x1, double y1) override { inner_->PushClip(x0, y0, x1, y1); }
+  void PopClip() override { inner_->PopClip(); }
+
+  std::vector<std::vector<pageengine::Pt>> lines;
+
+ private:
+  std::unique_ptr<pageengine::Canvas> inner_;
+  COLORREF color_;
+  pageengine::PenStyle pen_;
+};
+
+// The line shape the graph styles give a plot (792) joins its points:
+// straight, in steps along x or y first, or turning midway in x or y; a
+// curve kind (822) decides over it.
+TEST_F(PageDrawTest, TheLineShapeJoinsThePointsInSteps) {
+  struct Case {
+    LONG shape, kind;
+    size_t points;
+    // The first corner after (0, 0), as shares of the way to the next point.
+    double alongX, alongY;
+  } cases[] = {{1, 0, 2, 1, 1}, {4, 0, 3, 1, 0}, {5, 0, 3, 0, 1}, {3, 0, 4, 0.5, 0}, {2, 0, 4, 0, 0.5},
+               {5, 3, 3, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "shape " << c.shape << ", kind " << c.kind);
+    TestPage t;
+    t.Column(0, {0, 2});
+    t.Column(1, {0, 2});
+    t.NewGraph(1, 1);
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    t.Range(t.Axis(0), 0, 2);
+    t.Range(t.Axis(1), 0, 2);
+    PageSetPlotAttribute(plot, 1794, 0);
+    PageSetPlotAttribute(plot, 1538, 2);
+    PageSetPlotAttribute(plot, 1554, 0);
+    PageSetPlotAttribute(plot, 1542, RGB(255, 0, 0));
+    PageSetPlotAttribute(plot, 792, c.shape);
+    PageSetPlotAttribute(plot, 822, c.kind);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+    cairo_t* cr = cairo_create(s);
+    LineCanvas canvas(cr, RGB(255, 0, 0));
+    pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    ASSERT_EQ(canvas.lines.size(), 1u);
+    const std::vector<pageengine::Pt>& line = canvas.lines[0];
+    ASSERT_EQ(line.size(), c.points);
+    const pageengine::Pt a = line.front(), b = line.back(), corner = line[1];
+    EXPECT_NEAR((corner.x - a.x) / (b.x - a.x), c.alongX, 1e-9);
+    EXPECT_NEAR((corner.y - a.y) / (b.y - a.y), c.alongY, 1e-9);
+  }
+}
+
 // A missing value breaks an area as it breaks the line over it: nothing is
 // filled between the values either side of it.
 TEST_F(PageDrawTest, AMissingValueBreaksTheArea) {
