@@ -8,6 +8,7 @@
 // keeps the text and units in the context. New and Open... ask first whether
 // to save a changed text. Without a person at the screen the default button
 // (Run) is pressed, then Close, so a batch run runs the transform once.
+#include <algorithm>
 #include <string>
 
 #include "engines/eval/dialog_services.h"
@@ -137,21 +138,27 @@ void ShowLastError(HWND owner, const char* fallback) {
   EvalClearError();
 }
 
-bool SaveAs(Session& s) {
-  Commit(s);
-  const std::string old = ContextFileName(s.ctx);
-  char file[MAX_PATH] = {};
-  lstrcpynA(file, old.c_str(), MAX_PATH);
+// The file dialog for a transform file; `file` holds the name offered and
+// gets the one chosen.
+bool ChooseFile(Session& s, bool open, char (&file)[MAX_PATH]) {
   OPENFILENAMEA ofn;
   ofn.hwndOwner = s.dialog;
   ofn.lpstrFilter = kFilter;
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file;
   ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = "Save Transform As";
+  ofn.lpstrTitle = open ? "Open Transform" : "Save Transform As";
   ofn.lpstrDefExt = "xfm";
-  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-  if (!GetSaveFileNameA(&ofn)) return false;
+  ofn.Flags = OFN_HIDEREADONLY | (open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
+  return (open ? GetOpenFileNameA(&ofn) : GetSaveFileNameA(&ofn)) != FALSE;
+}
+
+bool SaveAs(Session& s) {
+  Commit(s);
+  const std::string old = ContextFileName(s.ctx);
+  char file[MAX_PATH] = {};
+  lstrcpynA(file, old.c_str(), MAX_PATH);
+  if (!ChooseFile(s, false, file)) return false;
   EvalSetFileName(s.ctx, file);
   if (EvalSaveFile(s.ctx, 0, 0, 0) != EVAL_OK) {
     EvalSetFileName(s.ctx, old.c_str());  // the transform stays with the file it came from
@@ -198,16 +205,7 @@ void NewText(Session& s) {
 void OpenFile(Session& s) {
   if (!MayReplaceText(s)) return;
   char file[MAX_PATH] = {};
-  OPENFILENAMEA ofn;
-  ofn.hwndOwner = s.dialog;
-  ofn.lpstrFilter = kFilter;
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = "Open Transform";
-  ofn.lpstrDefExt = "xfm";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameA(&ofn)) return;
+  if (!ChooseFile(s, true, file)) return;
   if (EvalLoadFile(s.ctx, file) != EVAL_OK) {
     ShowLastError(s.dialog, "The transform file cannot be read");
     return;
@@ -245,6 +243,18 @@ void Run(Session& s) {
   if (s.closeAfterRun) EndDialog(s.dialog, IDCANCEL);
 }
 
+// Places the dialog over the middle of its owner (else the screen), kept
+// on the screen, caption first.
+void CenterOverOwner(HWND dialog) {
+  RECT me{}, around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  GetWindowRect(dialog, &me);
+  if (HWND owner = GetWindow(dialog, GW_OWNER)) GetWindowRect(owner, &around);
+  const int w = me.right - me.left, h = me.bottom - me.top;
+  const int x = std::max(0, std::min((around.left + around.right - w) / 2, GetSystemMetrics(SM_CXSCREEN) - w));
+  const int y = std::max(0, std::min((around.top + around.bottom - h) / 2, GetSystemMetrics(SM_CYSCREEN) - h));
+  MoveWindow(dialog, x, y, w, h, TRUE);
+}
+
 INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* s = reinterpret_cast<Session*>(GetWindowLongPtrA(dialog, DWLP_USER));
   switch (message) {
@@ -260,6 +270,7 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                             FALSE, DEFAULT_CHARSET, 0, 0, 0, FIXED_PITCH | FF_MODERN, "");
       if (s->font) SendMessageA(editor, WM_SETFONT, reinterpret_cast<WPARAM>(s->font), FALSE);
       ShowContext(*s);
+      CenterOverOwner(dialog);
       SetFocus(editor);
       return FALSE;  // the focus is set
     }
