@@ -649,7 +649,9 @@ KItem* KNotebookDoc::FindItem(const std::string& name) const {
 }
 
 void KNotebookDoc::SetPathName(LPCSTR path, BOOL addToMRU) {
-  COleServerDoc::SetPathName(path, addToMRU && GetNotebookHost()->AddsToRecentFiles());
+  // A hidden notebook (an equation or macro library, the gallery) is never
+  // one the user opened: it stays out of the recent-file list.
+  COleServerDoc::SetPathName(path, addToMRU && !m_bHidden && GetNotebookHost()->AddsToRecentFiles());
   const std::string application = GetNotebookHost()->GetAppName();
   const std::string title = GetTitle().GetString();
   for (KItem* item : GetItems()) {

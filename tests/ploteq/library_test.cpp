@@ -1,8 +1,12 @@
 // The plotting model's equation library binding: library equations load
 // into the model, and the model's settings go back into an equation's
 // sections as annotations that load again.
+#include <chrono>
+#include <filesystem>
+
 #include "engines/curvefit/curvefit.h"
 #include "equations/KFitDocItem.h"
+#include "platform/afx/afxwin.h"
 #include "tests/ploteq/ploteq_fixture.h"
 
 namespace {
@@ -107,6 +111,35 @@ TEST_F(PlotTest, DefaultEquationWithoutParametersBecomesUntitled) {
   EXPECT_EQ(m.GetXMax(), 2.0);
   EXPECT_EQ(m.SaveEquationAs("Line", ""), 1);
   EXPECT_EQ(m.GetEquationName(), "Line");
+}
+
+// The library is a hidden notebook: letting go of it after a plot saves it
+// without putting it in the recent-file list, and a plot that leaves its
+// equation as it was does not write it at all.
+TEST_F(PlotTest, PlottingKeepsTheLibraryOutOfTheRecentListAndUnwrittenWhenUnchanged) {
+  namespace fs = std::filesystem;
+  CWinApp app("ploteq");
+  app.LoadStdProfileSettings(4);
+  ASSERT_NE(app.m_pRecentFileList, nullptr);
+  auto plotQuadratic = [&] {
+    KFunctionPlotObj& m = Model();
+    ASSERT_EQ(m.OpenEquation(m.GetLibraryPath().c_str(), "Quadratic"), 1);
+    ASSERT_EQ(m.SelectEquation("Quadratic", "Polynomial"), 1);
+    ASSERT_EQ(m.LoadFromEquation(), 1);
+    m.m_strParameters = "y0=1\r\na=2\r\nb=3\r\n";
+    ASSERT_EQ(m.SaveEquation(0), 0);
+    model_.reset();  // the dialog closes
+  };
+  const auto stamp = fs::last_write_time(standard_) - std::chrono::hours(1);
+  fs::last_write_time(standard_, stamp);
+  plotQuadratic();  // the values plotted are noted in the equation
+  EXPECT_NE(fs::last_write_time(standard_), stamp);
+  EXPECT_EQ(app.m_pRecentFileList->GetSize(), 0);
+
+  fs::last_write_time(standard_, stamp);
+  plotQuadratic();  // the same values again
+  EXPECT_EQ(fs::last_write_time(standard_), stamp);
+  EXPECT_EQ(app.m_pRecentFileList->GetSize(), 0);
 }
 
 }  // namespace

@@ -231,6 +231,9 @@ void KFunctionPlotObj::StoreEngineText(KFitDocItem* item) {
   if (!item || !m_pEngine || !cf::CfGetModified(m_pEngine)) return;
   std::string text;
   cf::CfGetText(m_pEngine, text, 1);
+  // The same text again (a plot with the values it noted last time) is no
+  // change of the library.
+  if (RightTrim(text) == RightTrim(item->GetText())) return;
   item->SetText(text);
   item->SetModified(TRUE);
 }
