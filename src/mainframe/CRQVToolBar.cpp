@@ -1,7 +1,9 @@
 #include "mainframe/CRQVToolBar.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "graph/KPageClientItemView.h"
 #include "graph/KRQVPageClientItemView.h"
@@ -191,6 +193,12 @@ void CRQVToolBar::ShowZoom(int mode, int percent) {
     case 3: select(mode + 1); break;
     case 4: select(0); break;
     case 6: {
+      // A custom zoom at a standard level shows that level's own entry.
+      const int standard[] = {50, 100, 200, 400};
+      if (const auto* at = std::find(std::begin(standard), std::end(standard), percent); at != std::end(standard)) {
+        select(static_cast<int>(at - standard) + 1);
+        break;
+      }
       char text[32];
       std::snprintf(text, sizeof text, "%d%%", percent);
       m_pZoom->InsertString(KZoomComboBox::kEntries, text);
@@ -203,6 +211,11 @@ void CRQVToolBar::ShowZoom(int mode, int percent) {
 
 void CRQVToolBar::EnableZoom(BOOL enable) {
   if (m_pZoom && m_pZoom->m_hWnd) m_pZoom->EnableWindow(enable);
+}
+
+void CRQVToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
+  CNewToolBar::OnUpdateCmdUI(target, disableIfNoHandler);
+  if (m_pZoom && m_pZoom->m_hWnd && m_pZoom->IsWindowEnabled() && !m_pZoom->CurrentPageView()) EnableZoom(FALSE);
 }
 
 LRESULT CRQVToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -57,6 +57,9 @@ class CRQVToolBar : public CNewToolBar {
   KZoomComboBox* GetZoomCombo() const { return m_pZoom.get(); }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The box goes grey once no page view is left for it (the last one may
+  // close without being deactivated first).
+  void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
 
  protected:
   // The box CreateZoomCombo makes.

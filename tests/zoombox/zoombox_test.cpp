@@ -100,11 +100,25 @@ TEST_F(ZoomBox, StartsDisabledOnFiftyAndFollowsTheActiveView) {
   view->OnActivateView(TRUE, view, nullptr);
   EXPECT_TRUE(box_->IsWindowEnabled());
   EXPECT_EQ(Shown(), "100%");
-  EXPECT_EQ(box_->GetCount(), 6) << "the new page's custom 100%";
+  EXPECT_EQ(box_->GetCount(), 5) << "the new page's custom 100% is the standard entry";
   view->SetZoomIndex(2);
   EXPECT_EQ(Shown(), "200%");
-  EXPECT_EQ(box_->GetCount(), 5) << "the custom entry goes";
+  EXPECT_EQ(box_->GetCount(), 5);
   view->OnActivateView(FALSE, nullptr, view);
+  EXPECT_FALSE(box_->IsWindowEnabled());
+}
+
+// The last page view closing without a deactivation leaves the box with
+// nothing to zoom: the bar's next update greys it.
+TEST_F(ZoomBox, GreyOnceNoPageViewIsLeft) {
+  KRQVPageClientItemView* view = OpenView();
+  ASSERT_NE(view, nullptr);
+  view->OnActivateView(TRUE, view, nullptr);
+  bar_.OnUpdateCmdUI(frame_, FALSE);
+  EXPECT_TRUE(box_->IsWindowEnabled());
+  view->DestroyWindow();
+  box_->view = nullptr;
+  bar_.OnUpdateCmdUI(frame_, FALSE);
   EXPECT_FALSE(box_->IsWindowEnabled());
 }
 
