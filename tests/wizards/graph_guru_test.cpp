@@ -2,8 +2,10 @@
 // graph made from picked columns (and recorded), the plots of a style that
 // takes several, the histogram's pages, and the worksheet commands that
 // start them.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engines/catalog/catalog.h"
 #include "equations/ploteq/CQuickTransforms.h"
@@ -185,8 +187,22 @@ TEST_F(GraphGuru, TheHistogramGoesFromColumnsToBinsToStyles) {
   EXPECT_EQ(guru->GetBinCount(), 4);
   EXPECT_EQ(wizard->m_columnList.GetCount(), 7);
   EXPECT_NE(wizard->GetPagePicture(), nullptr);
+  // The picture shows the style selected.
+  auto bits = [&] {
+    std::vector<unsigned char> out(64 * 1024);
+    out.resize(static_cast<size_t>(
+        std::max<LONG>(0, GetBitmapBits(wizard->GetPagePicture(), static_cast<LONG>(out.size()), out.data()))));
+    return out;
+  };
+  const std::vector<unsigned char> verticalBar = bits();
+  ASSERT_FALSE(verticalBar.empty());
+  wizard->m_columnList.SetCurSel(5);
+  wizard->OnColumnListSelChange();
+  const std::vector<unsigned char> horizontalStep = bits();
+  EXPECT_NE(horizontalStep, verticalBar);
   wizard->m_columnList.SetCurSel(2);
   wizard->OnColumnListSelChange();
+  EXPECT_NE(bits(), horizontalStep);
   EXPECT_TRUE(::IsWindowEnabled(wizard->GetDlgItem(IDOK)->GetSafeHwnd()));
   wizard->SendMessage(WM_COMMAND, IDOK, 0);
   EXPECT_EQ(guru->GetHistogramStyle(), 2);

@@ -855,10 +855,9 @@ void KHistogramGuru::FillPageDisplay(CString& title, CString& instruction, HBITM
   HBITMAP bitmap = nullptr;
   switch (GetPage()) {
     case kGuruPageGraphStyle:
+      // The picture of the style the list has selected (its item).
       title = LoadWizardString(kStyleTitle);
-      bitmap = LoadHistogramBitmap(kFirstStyleBitmap + (m_nHistogramStyle >= 1 && m_nHistogramStyle <= 6
-                                                            ? static_cast<UINT>(m_nHistogramStyle)
-                                                            : 0));
+      bitmap = LoadHistogramBitmap(kFirstStyleBitmap + (item >= 1 && item <= 6 ? static_cast<UINT>(item) : 0));
       break;
     case kGuruPageColumns:
       instruction = LoadWizardString(item == 1 ? kSourceInstruction : kOutputInstruction);
