@@ -2045,11 +2045,12 @@ LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req, std::
   return ctx.abandoned ? PAGE_E_BADARG : PAGE_OK;
 }
 
-void DrawOneGraph(Object& page, Object& graph, Canvas& canvas) {
+void DrawOneGraph(Object& page, Object& graph, Canvas& canvas, std::map<const Object*, Scale>* scales) {
   Ctx ctx{canvas};
   ctx.paper = PaperRect(page);
   ctx.page = page.handle;
   DrawGraph(ctx, graph);
+  if (scales) *scales = ctx.drawnScales;
 }
 
 }  // namespace pageengine

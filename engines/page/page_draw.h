@@ -9,6 +9,7 @@
 
 #include <cairo.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool se
 
 // The paper's size in thousandths of an inch.
 LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height);
+// The range an axis is drawn at: an end that follows the data where the
+// drawing puts it, a fixed end as set (ends of a 3-D axis as set).
+LONG PageGetAxisDrawnRange(PAGEHANDLE axis, double* lo, double* hi);
 // The paper in page coordinates (top above bottom): the page's rectangle,
 // or its paper size centred on the origin. Its top-left corner is where
 // the rulers and the pointer's position measure from.
@@ -96,6 +100,8 @@ struct PageDrawRequest {
 RECT PaperRect(const Object& page);
 RECT PictureRect(Object& page, bool selectedOnly);
 LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& request, std::vector<std::string>* notes);
-// Draws one graph of the page, without notifications (the hit test).
-void DrawOneGraph(Object& page, Object& graph, Canvas& canvas);
+struct Scale;
+// Draws one graph of the page, without notifications (the hit test); with
+// `scales`, the scales its axes were drawn at.
+void DrawOneGraph(Object& page, Object& graph, Canvas& canvas, std::map<const Object*, Scale>* scales = nullptr);
 }  // namespace pageengine

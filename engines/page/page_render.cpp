@@ -257,6 +257,28 @@ LONG PageGetPaperRect(PAGEHANDLE page, RECT* paper) {
   return PAGE_OK;
 }
 
+LONG PageGetAxisDrawnRange(PAGEHANDLE axis, double* lo, double* hi) {
+  Object* a = Get(axis);
+  if (!a || a->kind != PAGE_KIND_AXIS || !lo || !hi) return PAGE_E_BADARG;
+  *lo = DoubleOf(*a, 1030), *hi = DoubleOf(*a, 1031);
+  Object* graph = Get(a->parent);
+  Object* page = graph ? Get(graph->parent) : nullptr;
+  while (page && page->kind != PAGE_KIND_PAGE) page = Get(page->parent);
+  if (!graph || graph->kind != PAGE_KIND_GRAPH || !page) return PAGE_OK;
+  // The graph drawn onto a recording, which keeps its axes' scales.
+  cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+  cairo_t* cr = cairo_create(recording);
+  std::map<const Object*, Scale> scales;
+  {
+    std::unique_ptr<Canvas> canvas = NewCairoCanvas(cr, 1.0, 0, 0);
+    DrawOneGraph(*page, *graph, *canvas, &scales);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(recording);
+  if (auto it = scales.find(a); it != scales.end()) *lo = it->second.lo, *hi = it->second.hi;
+  return PAGE_OK;
+}
+
 LONG PageGetTextDrawnFont(PAGEHANDLE text, LPSTR face, LONG* size) {
   Object* t = Get(text);
   if (!t || t->kind != PAGE_KIND_TEXT || !face || !size) return PAGE_E_BADARG;

@@ -154,6 +154,14 @@ Value ReadField(PAGEHANDLE object, const Field& f) {
       break;
     case Kind::kTenths: v.i = static_cast<LONG>(get(f.attribute, 0)); break;
     case Kind::kNumber: get(f.attribute, P(&v.d)); break;
+    case Kind::kRangeEnd: {
+      // v.i: the end follows the data.
+      v.i = (static_cast<LONG>(get(1027, 0)) & f.bits) != 0;
+      double lo = 0, hi = 0;
+      if (v.i && PageGetAxisDrawnRange(object, &lo, &hi) == PAGE_OK) v.d = f.attribute == 1030 ? lo : hi;
+      else get(f.attribute, P(&v.d));
+      break;
+    }
     case Kind::kText: {
       std::string text(PAGE_TEXT_CHARS, '\0');
       get(f.attribute, P(text.data()));
@@ -219,6 +227,7 @@ void WriteField(PAGEHANDLE object, const Field& f, const Value& from, const Valu
       }
       break;
     case Kind::kTenths: SetInt(object, f.attribute, to.i, out); break;
+    case Kind::kRangeEnd:
     case Kind::kNumber: {
       double d = to.d;
       PageSetObjectAttribute(object, f.attribute, P(&d));
@@ -422,7 +431,8 @@ void FieldPage::ShowItem(const Item& item) {
         ::SetDlgItemTextA(m_hWnd, f.control, text);
         break;
       }
-      case Kind::kNumber: ::SetDlgItemTextA(m_hWnd, f.control, NumberText(v.d).c_str()); break;
+      case Kind::kNumber:
+      case Kind::kRangeEnd: ::SetDlgItemTextA(m_hWnd, f.control, NumberText(v.d).c_str()); break;
       case Kind::kText:
       case Kind::kFace: ::SetDlgItemTextA(m_hWnd, f.control, v.s.c_str()); break;
       case Kind::kFontSize: ::SetDlgItemTextA(m_hWnd, f.control, PointsText(v.i).c_str()); break;
@@ -473,7 +483,10 @@ bool FieldPage::TakeItem(Item& item) {
         v.i = length;
         break;
       }
-      case Kind::kNumber: {
+      case Kind::kNumber:
+      case Kind::kRangeEnd: {
+        // An end enabled here is fixed: it is written even as shown.
+        if (f.kind == Kind::kRangeEnd) v.i = 0;
         if (text == NumberText(was.d)) {
           v.d = was.d;
           break;

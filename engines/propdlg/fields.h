@@ -37,6 +37,9 @@ enum class Kind {
   kFontSize,    // points, one decimal: the size the text draws in
   kTenths,      // tenths of a degree, shown in degrees
   kRectEdge,    // one edge of the rectangle (11): `bits` 0 left, 1 top, 2 width, 3 height
+  kRangeEnd,    // an end of an axis's range (a double): while the option bit `bits` of 1027
+                // makes it follow the data, where the axis is drawn; written when the control
+                // is enabled (the end made fixed) or changed
 };
 
 struct Field {

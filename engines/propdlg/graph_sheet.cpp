@@ -39,8 +39,8 @@ constexpr Field kPlotFields[] = {
 // the ends made fixed is the one drawn.
 constexpr Field kAxisFields[] = {
     {kScale, Kind::kChoice, 1025, kScaleTypes},
-    {kFrom, Kind::kNumber, 1030},
-    {kTo, Kind::kNumber, 1031},
+    {kFrom, Kind::kRangeEnd, 1030, {}, 0, 0x400000},
+    {kTo, Kind::kRangeEnd, 1031, {}, 0, 0x800000},
     {kAutoStart, Kind::kCheck, 1027, {}, 0, 0x400000},
     {kAutoEnd, Kind::kCheck, 1027, {}, 0, 0x800000},
     {4636, Kind::kEdgeBits, 0, {}, 0, 0x4},

@@ -2,9 +2,12 @@
 // rulers measure them, and an axis range that follows the data as drawn.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "engines/grid/grid.h"
 #include "engines/page/page.h"
+#include "engines/page/page_draw.h"
 #include "engines/propdlg/propdlg.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/core/uidriver.h"
@@ -83,6 +86,39 @@ TEST_F(ShownValues, PositionsAreMeasuredFromThePapersTopLeftCorner) {
   EXPECT_EQ(moved.top, 3500);
   EXPECT_EQ(moved.right, -2250);
   EXPECT_EQ(moved.bottom, 2500);
+}
+
+// An axis whose ends follow the data shows the range it is drawn at, not
+// the ends last set; made fixed without typing, it keeps that range.
+TEST_F(ShownValues, AnAutomaticRangeShowsWhereTheAxisIsDrawn) {
+  GRIDDATA grid = GridCreateData();
+  const double x[] = {0, 1, 2}, y[] = {0, 25, 40};
+  GridWriteNumbers(grid, 0, 0, 3, x);
+  GridWriteNumbers(grid, 1, 0, 3, y);
+  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, static_cast<PAGEVALUE>(grid));
+  const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 583, 0));
+  for (LONG d : {1, 2}) {
+    PageSetPlotAttribute(plot, 2307, d);
+    PageSetPlotAttribute(plot, 2312, d - 1);
+    PageSetPlotAttribute(plot, 2315, 1);
+  }
+  const auto axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 584, 1));
+  PageSetGraphAttribute(graph_, 588, axis);
+  double lo = 0, hi = 0;
+  ASSERT_EQ(PageGetAxisDrawnRange(axis, &lo, &hi), PAGE_OK);
+  ASSERT_GE(hi, 40);
+  char drawn[32];
+  std::snprintf(drawn, sizeof drawn, "%.15g", hi);
+
+  ui_.Dialog("Graph Properties").Call([&](HWND sheet) { EXPECT_EQ(Text(sheet, 4635), drawn); })
+      .Check(4634, false).Press(IDOK);
+  PropGraphProperties(nullptr, window_, 0x8101, 0, nullptr);
+  double to = 0;
+  PageGetObjectAttribute(axis, 1031, P(&to));
+  EXPECT_EQ(to, hi);
+  EXPECT_EQ(PageGetObjectAttribute(axis, 1027, 0) & 0x800000, 0);
+  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, 0);
+  GridReleaseData(grid, nullptr);
 }
 
 }  // namespace
