@@ -514,26 +514,67 @@ void KMainFrame::OnViewToolbars() {
 
 void KMainFrame::OnUpdateViewToolbars(CCmdUI* ui) { ui->SetCheck(0); }
 
+namespace {
+
+// Moves the item windows against the move of the work area's top-left
+// corner, so they stay where they were on the screen while bars leave or
+// rejoin the dock; none goes above or left of the work area, and a
+// maximised one keeps filling it.
+void KeepItemWindowsInPlace(HWND client, const RECT& before) {
+  if (!client) return;
+  const RECT after = ScreenRectOf(client);
+  const int dx = static_cast<int>(after.left - before.left), dy = static_cast<int>(after.top - before.top);
+  if (!dx && !dy) return;
+  for (HWND w = ::GetWindow(client, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    if (::IsZoomed(w) || ::IsIconic(w)) continue;
+    RECT r = ScreenRectOf(w);
+    POINT at{r.left, r.top};
+    ::ScreenToClient(client, &at);
+    ::SetWindowPos(w, nullptr, std::max(0, static_cast<int>(at.x) - dx), std::max(0, static_cast<int>(at.y) - dy), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+}  // namespace
+
 void KMainFrame::FloatGraphBars() {
   if (!HasBars() || m_dwFloatedBars) return;
-  RECT frame = ScreenRectOf(m_hWnd);
+  const RECT frame = ScreenRectOf(m_hWnd);
+  const RECT work = m_hWndMDIClient ? ScreenRectOf(m_hWndMDIClient) : RECT{};
   struct {
     CToolBar& bar;
     RECT& saved;
     DWORD flag;
-  } const bars[] = {{m_wndGraph2DBar, m_rcSaved2DBar, 1}, {m_wndGraph3DBar, m_rcSaved3DBar, 2}};
-  for (const auto& b : bars) {
+    bool floats;
+    RECT at;
+  } bars[] = {{m_wndGraph2DBar, m_rcSaved2DBar, 1, false, {}}, {m_wndGraph3DBar, m_rcSaved3DBar, 2, false, {}}};
+  // Both places are read first: floating one bar lays the dock out again,
+  // which moves the other into the first one's place.
+  for (auto& b : bars) {
     CDockBar* dock = b.bar.m_pDockBar;
-    if (b.bar.m_pDockSite && dock && b.bar.IsVisible() && !b.bar.IsFloating() && b.bar.IsHorz()) {
-      RECT r = ScreenRectOf(b.bar.m_hWnd);
-      if (r.top - frame.top < frame.bottom - r.top) {
-        FloatControlBar(&b.bar, CPoint(r.left, r.top), CBRS_ALIGN_RIGHT);
-        b.saved = RECT{r.left - frame.left, r.top - frame.top, r.right - frame.left, r.bottom - frame.top};
-        m_dwFloatedBars |= b.flag;
+    if (!b.bar.m_pDockSite || !dock || !b.bar.IsVisible() || b.bar.IsFloating() || !b.bar.IsHorz()) continue;
+    b.at = ScreenRectOf(b.bar.m_hWnd);
+    b.floats = b.at.top - frame.top < frame.bottom - b.at.top;
+  }
+  RECT previous{};
+  for (auto& b : bars) {
+    if (b.floats) {
+      const RECT& r = b.at;
+      FloatControlBar(&b.bar, CPoint(r.left, r.top), CBRS_ALIGN_RIGHT);
+      b.saved = RECT{r.left - frame.left, r.top - frame.top, r.right - frame.left, r.bottom - frame.top};
+      m_dwFloatedBars |= b.flag;
+      // A bar that would lie over the one floated before it goes below it.
+      if (CWnd* mini = b.bar.IsFloating() ? b.bar.GetDockingFrame() : nullptr) {
+        RECT mine = ScreenRectOf(mini->m_hWnd), overlap{};
+        if (::IntersectRect(&overlap, &mine, &previous))
+          ::SetWindowPos(mini->m_hWnd, nullptr, previous.left, previous.bottom, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        previous = ScreenRectOf(mini->m_hWnd);
       }
     }
     b.bar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT | CBRS_ALIGN_BOTTOM);
   }
+  if (m_dwFloatedBars) KeepItemWindowsInPlace(m_hWndMDIClient, work);
 }
 
 void KMainFrame::RedockGraphBars() {
@@ -541,7 +582,8 @@ void KMainFrame::RedockGraphBars() {
   m_wndGraph2DBar.EnableDocking(CBRS_ALIGN_ANY);
   m_wndGraph3DBar.EnableDocking(CBRS_ALIGN_ANY);
   if (!m_dwFloatedBars) return;
-  RECT frame = ScreenRectOf(m_hWnd);
+  const RECT frame = ScreenRectOf(m_hWnd);
+  const RECT work = m_hWndMDIClient ? ScreenRectOf(m_hWndMDIClient) : RECT{};
   if (m_dwFloatedBars & 1) {
     RECT r = m_rcSaved2DBar;
     r = RECT{r.left + frame.left, r.top + frame.top, r.right + frame.left, r.bottom + frame.top};
@@ -553,6 +595,7 @@ void KMainFrame::RedockGraphBars() {
     DockControlBar(&m_wndGraph3DBar, AFX_IDW_DOCKBAR_TOP, &r);
   }
   m_dwFloatedBars = 0;
+  KeepItemWindowsInPlace(m_hWndMDIClient, work);
 }
 
 void KMainFrame::SetStatusMessage(UINT_PTR idOrText) {

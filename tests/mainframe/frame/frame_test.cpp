@@ -6,6 +6,7 @@
 #include "foundation/MessageBox.h"
 #include "mainframe/KFunctionDialog.h"
 #include "mainframe/WindowPlacement.h"
+#include "platform/core/mapwindow.h"
 
 using namespace frametest;
 
@@ -134,6 +135,31 @@ TEST_F(FrameTest, BarsFloatedAndHiddenComeBackAfterARestart) {
   f->DockControlBar(&f->m_wndDrawingBar, AFX_IDW_DOCKBAR_LEFT);
   Restart();
   EXPECT_FALSE(frame()->m_wndDrawingBar.IsFloating());
+}
+
+TEST_F(FrameTest, GraphBarsFloatApartAndTheItemWindowsStayPut) {
+  KMainFrame* f = frame();
+  f->ShowControlBar(&f->m_wndGraph2DBar, TRUE, FALSE);
+  f->ShowControlBar(&f->m_wndGraph3DBar, TRUE, FALSE);
+  HWND item = ::CreateWindowA("static", "item", WS_CHILD | WS_VISIBLE, 10, 20, 200, 100, f->m_hWndMDIClient, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(item, nullptr);
+  const RECT before = ScreenRectOf(item);
+  f->FloatGraphBars();
+  ASSERT_TRUE(f->m_wndGraph2DBar.IsFloating());
+  ASSERT_TRUE(f->m_wndGraph3DBar.IsFloating());
+  const RECT bar2D = WindowRectOf(f->m_wndGraph2DBar.GetDockingFrame());
+  const RECT bar3D = WindowRectOf(f->m_wndGraph3DBar.GetDockingFrame());
+  RECT overlap{};
+  EXPECT_FALSE(::IntersectRect(&overlap, &bar2D, &bar3D));
+  RECT now = ScreenRectOf(item);
+  EXPECT_TRUE(::EqualRect(&before, &now));
+  f->RedockGraphBars();
+  EXPECT_FALSE(f->m_wndGraph2DBar.IsFloating());
+  EXPECT_FALSE(f->m_wndGraph3DBar.IsFloating());
+  now = ScreenRectOf(item);
+  EXPECT_TRUE(::EqualRect(&before, &now));
+  ::DestroyWindow(item);
 }
 
 TEST_F(FrameTest, BarStateNamingMissingBarsIsIgnored) {
