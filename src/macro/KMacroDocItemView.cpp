@@ -131,9 +131,21 @@ void KMacroDocItemView::OnSetFocus(HWND) {
 
 void KMacroDocItemView::OnActivateView(BOOL activate, CView* activated, CView* deactivated) {
   CFormView::OnActivateView(activate, activated, deactivated);
-  if (!activate) return;
+  // Leaving the macro window takes its error or engine text off the status
+  // line.
+  if (!activate) {
+    ClearStatusText();
+    return;
+  }
   if (auto* frame = dynamic_cast<KMacroFrame*>(GetParentFrame()); frame && frame->m_toolBar.m_hWnd)
     frame->ShowControlBar(&frame->m_toolBar, Pref("Toolbar", 1) != 0, FALSE);
+}
+
+// The next command takes the macro's text off the status line, as a
+// menu's prompt goes when the menu closes.
+BOOL KMacroDocItemView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+  if (code == CN_COMMAND && !info) ClearStatusText();
+  return CFormView::OnCmdMsg(id, code, extra, info);
 }
 
 void KMacroDocItemView::ApplyEditorFont() {
@@ -538,8 +550,25 @@ void KMacroDocItemView::OnEngineStatus(const std::string& text, BOOL) {
 
 void KMacroDocItemView::ShowStatusText(const std::string& text) {
   if (CWnd* main = AfxGetMainWnd()) {
-    if (HWND bar = ::GetDlgItem(main->m_hWnd, AFX_IDW_STATUS_BAR)) ::SetWindowTextA(bar, text.c_str());
+    if (HWND bar = ::GetDlgItem(main->m_hWnd, AFX_IDW_STATUS_BAR)) {
+      ::SetWindowTextA(bar, text.c_str());
+      m_strStatusShown = text;
+    }
   }
+}
+
+void KMacroDocItemView::ClearStatusText() {
+  if (m_strStatusShown.empty()) return;
+  const std::string shown = std::move(m_strStatusShown);
+  m_strStatusShown.clear();
+  CWnd* main = AfxGetMainWnd();
+  HWND bar = main ? ::GetDlgItem(main->m_hWnd, AFX_IDW_STATUS_BAR) : nullptr;
+  if (!bar) return;
+  // Something else put its own text there since: it stays.
+  char now[512] = {};
+  ::GetWindowTextA(bar, now, sizeof now);
+  if (shown.compare(0, sizeof now - 1, now) != 0) return;
+  main->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
 }
 
 // The window shown for an error tells what the error was: the engine's

@@ -42,6 +42,7 @@ class KMacroDocItemView : public CFormView {
   BOOL PreTranslateMessage(MSG* msg) override;
   void OnSetFocus(HWND old);
   void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
   BOOL OnPreparePrinting(CPrintInfo* info) override;
   void OnPrepareDC(CDC* dc, CPrintInfo* info = nullptr) override;
   void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
@@ -86,6 +87,9 @@ class KMacroDocItemView : public CFormView {
   void OnRunStopped();
   void OnEngineStatus(const std::string& text, BOOL flag);
   void ShowStatusText(const std::string& text);
+  // The main window's status line back at rest when it still shows what
+  // ShowStatusText put there.
+  void ClearStatusText();
   void ShowErrorInWindow(CFrameWnd* frame);
   void OnMacroError();
 
@@ -114,6 +118,7 @@ class KMacroDocItemView : public CFormView {
   void ShowForRun(BOOL showWindow);
   int LinesPerPage(CDC* dc, const CRect& area) const;
   bool m_bRegistered = false;  // the control is in the engine's window list
+  std::string m_strStatusShown;  // the text this view put in the status line
 };
 
 class KMacroFrame : public CMDIChildWnd {

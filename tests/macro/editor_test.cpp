@@ -258,6 +258,18 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].text.rfind("Macro syntax error.", 0), 0u) << ui_.boxes()[0].text;
   EXPECT_EQ(statusText().rfind("Syntax error at line", 0), 0u) << statusText();
+  // The error leaves the status line when another window is made active,
+  // and when the next command runs.
+  auto* garbledView = dynamic_cast<KMacroDocItemView*>(garbled->m_pView);
+  ASSERT_TRUE(garbledView);
+  main_->MDIActivate(failing->GetParentFrame());
+  EXPECT_EQ(statusText(), "Ready");
+  ui_.Clear();
+  ui_.Answer(IDOK);
+  garbledView->RunMacro(FALSE);
+  ASSERT_EQ(statusText().rfind("Syntax error at line", 0), 0u) << statusText();
+  garbledView->GetParentFrame()->SendMessage(WM_COMMAND, macro_cmd::kToggleBreakpoint, 0);
+  EXPECT_EQ(statusText(), "Ready");
 
   // Without an application object nothing runs.
   SetMacroGlobalObjects(nullptr);
