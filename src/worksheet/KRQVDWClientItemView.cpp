@@ -115,6 +115,18 @@ PAGEHANDLE AskPage(HWND pageWindow, UINT message, LONG id) {
   return static_cast<PAGEHANDLE>(::SendMessageA(pageWindow, message, static_cast<WPARAM>(id), 0));
 }
 
+LONG GraphWizardStyleValue(HWND pageWindow, LPARAM lParam) {
+  LONG value = static_cast<LONG>(lParam & 0xFFFF);
+  if (PAGEHANDLE selected = AskPage(pageWindow, PM_GETPAGEATTR, 282)) {
+    const int kind = PageGetObjectKind(selected);
+    if (kind == PAGE_KIND_GRAPH)
+      value += 0x10000;
+    else if (kind == PAGE_KIND_TUPLE)
+      value += 0x20000;
+  }
+  return value;
+}
+
 void KRQVDWClientItemView::BringFrameToTop() {
   if (CFrameWnd* frame = GetParentFrame()) ::BringWindowToTop(frame->GetSafeHwnd());
 }
@@ -209,16 +221,7 @@ LRESULT KRQVDWClientItemView::OnGraphStyleMessage(WPARAM wParam, LPARAM lParam) 
     return 0;
   }
   if (wParam != 5) return 0;
-  LONG value = static_cast<LONG>(lParam & 0xFFFF);
-  HWND pageWindow = GuruPageWindow();
-  if (PAGEHANDLE selected = AskPage(pageWindow, PM_GETPAGEATTR, 282)) {
-    const int kind = PageGetObjectKind(selected);
-    if (kind == PAGE_KIND_GRAPH)
-      value += 0x10000;
-    else if (kind == PAGE_KIND_TUPLE)
-      value += 0x20000;
-  }
-  return OnStartGuruMessage(0, value);
+  return OnStartGuruMessage(0, GraphWizardStyleValue(GuruPageWindow(), lParam));
 }
 
 LRESULT KRQVDWClientItemView::OnPickMessage(WPARAM wParam, LPARAM lParam) {

@@ -124,3 +124,7 @@ CRuntimeClass* ProductWorksheetViewClass();
 int GuruCommandOf(UINT id);
 // A page window's answer to a page-engine query (0 without a window).
 PAGEHANDLE AskPage(HWND pageWindow, UINT message, LONG id);
+// The style value a Graph Wizard request starts its guru with: the style in
+// the low word, plus 0x10000 when the page's current object is a graph or
+// 0x20000 when it is a plot's data.
+LONG GraphWizardStyleValue(HWND pageWindow, LPARAM lParam);

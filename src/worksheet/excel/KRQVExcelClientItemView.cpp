@@ -239,15 +239,7 @@ LRESULT KRQVExcelClientItemView::OnGraphStyleMessage(WPARAM wParam, LPARAM lPara
     return 0;
   }
   if (wParam != 5) return 0;
-  LONG value = static_cast<LONG>(lParam & 0xFFFF);
-  if (PAGEHANDLE selected = AskPage(PageWindowOf(GetGuruPage()), PM_GETPAGEATTR, 282)) {
-    const int kind = PageGetObjectKind(selected);
-    if (kind == PAGE_KIND_GRAPH)
-      value += 0x10000;
-    else if (kind == PAGE_KIND_TUPLE)
-      value += 0x20000;
-  }
-  return OnStartGuruMessage(0, value);
+  return OnStartGuruMessage(0, GraphWizardStyleValue(PageWindowOf(GetGuruPage()), lParam));
 }
 
 void KRQVExcelClientItemView::OnCreateGraph() { SendMessage(WM_KR_START_GRAPH_GURU, 0, kAnyGraphStyle); }
