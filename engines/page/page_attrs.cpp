@@ -900,6 +900,23 @@ void AddParts(Object* o) {
   }
 }
 
+// Whether setting the attribute changes what a save keeps of the page. The
+// caller's client value and the walks, the selection, the current objects,
+// the selectors of per-dimension, per-side and per-set values, the state
+// word, the save format chosen and the modified flag itself do not: a click,
+// a menu's update or a dialog that only reads leaves a saved page saved.
+bool MarksModified(const AttrInfo& a) {
+  if (a.type == PAGE_TYPE_POINTER) return false;
+  switch (a.id) {
+    case 273: case 274: case 282: case 283: case 296: case 304: case 308: case 309: case 407:
+    case 522: case 587: case 588: case 776: case 843: case 1034: case 1108: case 2307:
+    case 3350: case 3351:
+      return false;
+    default:
+      return true;
+  }
+}
+
 LONG SetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v, int kind) {
   Object* o = Get(h);
   if (!o || (kind && o->kind != kind)) return PAGE_E_BADARG;
@@ -913,7 +930,7 @@ LONG SetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v, int kind) {
   const PAGEHANDLE target = t->handle, page = t->page;
   LONG status = SetOperation(*t, *a, v, &handled);
   if (!handled) status = StoreValue(*t, *a, v);
-  if (status >= 0 && a->id != 304) {
+  if (status >= 0 && MarksModified(*a)) {
     if (Object* still = Get(target))
       MarkModified(*still);
     else if (PageState* st = StateOf(page))
