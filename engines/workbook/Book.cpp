@@ -333,6 +333,179 @@ void Sheet::End(LONG* row, LONG* column, int dr, int dc) const {
   *row = r, *column = c;
 }
 
+// --- references in formulas after cells move -------------------------------------
+
+namespace {
+
+// One end of a reference as written: its row and column (-1 when the text
+// leaves that part out, as "A" or "3" do) and the "$" before each.
+struct RefEnd {
+  LONG row = -1, column = -1;
+  bool absRow = false, absColumn = false;
+};
+
+// ParseCellRef's reading of one end, keeping where the "$" signs stood.
+bool ReadRefEnd(std::string_view s, RefEnd* end) {
+  std::string_view rest = s;
+  if (!ParseCellRef(rest, &end->row, &end->column) || !rest.empty()) return false;
+  size_t i = 0;
+  const bool leading = i < s.size() && s[i] == '$';
+  if (leading) ++i;
+  if (end->column >= 0) {
+    end->absColumn = leading;
+    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+    end->absRow = i < s.size() && s[i] == '$';
+  } else {
+    end->absRow = leading;
+  }
+  return true;
+}
+
+std::string WriteRefEnd(const RefEnd& e) {
+  std::string t;
+  if (e.column >= 0) t += (e.absColumn ? "$" : "") + ColumnLetters(e.column);
+  if (e.row >= 0) t += (e.absRow ? "$" : "") + std::to_string(e.row + 1);
+  return t;
+}
+
+// Cells inserted or deleted in a band of rows (or columns), across a span of
+// the other direction: what happens to the places a formula names.
+struct CellShift {
+  bool rows;             // rows move (up or down), else columns (left or right)
+  LONG first, last;      // the band inserted or deleted, in the moving direction
+  LONG crossFirst, crossLast;
+  bool insert;
+  LONG limit;            // rows or columns the sheet has in the moving direction
+  LONG crossLimit;       // and in the other
+};
+
+// A reference (one cell or two ends) after the shift; false when what it
+// named was deleted.
+bool ShiftReference(RefEnd& a, RefEnd& b, const CellShift& s) {
+  auto along = [&](RefEnd& e) -> LONG& { return s.rows ? e.row : e.column; };
+  auto cross = [&](RefEnd& e) -> LONG& { return s.rows ? e.column : e.row; };
+  // Whole columns do not move with rows, nor whole rows with columns.
+  if (along(a) < 0) return true;
+  // Only what lies wholly in the moving span moves; a part across the span's
+  // edge keeps its place, as the cells beside it do.
+  const bool whole = cross(a) < 0;
+  const LONG crossLo = whole ? 0 : std::min(cross(a), cross(b));
+  const LONG crossHi = whole ? s.crossLimit - 1 : std::max(cross(a), cross(b));
+  if (crossLo < s.crossFirst || crossHi > s.crossLast) return true;
+  LONG& p = along(a);
+  LONG& q = along(b);
+  const bool ordered = p <= q;
+  LONG lo = std::min(p, q), hi = std::max(p, q);
+  const LONG count = s.last - s.first + 1;
+  if (s.insert) {
+    if (lo >= s.first) lo += count;
+    if (hi >= s.first) hi += count;
+    if (lo >= s.limit) return false;
+    hi = std::min(hi, s.limit - 1);
+  } else {
+    lo = lo < s.first ? lo : lo > s.last ? lo - count : s.first;
+    hi = hi < s.first ? hi : hi > s.last ? hi - count : s.first - 1;
+    if (hi < lo) return false;
+  }
+  p = ordered ? lo : hi;
+  q = ordered ? hi : lo;
+  return true;
+}
+
+// Reads past an error value ("#REF!" and the others); 0 when none starts
+// at `at`.
+size_t ErrorLiteralLength(std::string_view s, size_t at) {
+  for (uint8_t code : {kErrNull, kErrDiv0, kErrValue, kErrRef, kErrName, kErrNum, kErrNA}) {
+    const std::string t = ErrorText(code);
+    if (s.size() - at >= t.size() && EqualNoCase(s.substr(at, t.size()), t)) return t.size();
+  }
+  return 0;
+}
+
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '$'; }
+
+// The formula ("=..." included) with its references moved as the cells they
+// name were; references to deleted cells become "#REF!". The references
+// are found as the evaluator finds them.
+std::string ShiftFormula(std::string_view f, const CellShift& shift, LONG maxRows) {
+  std::string out;
+  size_t i = 0;
+  while (i < f.size()) {
+    const char c = f[i];
+    if (c == '"') {
+      size_t j = i + 1;
+      for (; j < f.size(); ++j) {
+        if (f[j] != '"') continue;
+        if (j + 1 < f.size() && f[j + 1] == '"') ++j;
+        else break;
+      }
+      j = std::min(j + 1, f.size());
+      out.append(f.substr(i, j - i));
+      i = j;
+    } else if (size_t n = c == '#' ? ErrorLiteralLength(f, i) : 0) {
+      out.append(f.substr(i, n));
+      i += n;
+    } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
+      const std::string rest(f.substr(i));
+      char* end = nullptr;
+      std::strtod(rest.c_str(), &end);
+      const size_t n = std::max<size_t>(1, static_cast<size_t>(end - rest.c_str()));
+      out.append(f.substr(i, n));
+      i += n;
+    } else if (IsNameChar(c)) {
+      size_t j = i;
+      while (j < f.size() && IsNameChar(f[j])) ++j;
+      const std::string_view first = f.substr(i, j - i);
+      size_t k = j;
+      while (k < f.size() && f[k] == ' ') ++k;
+      const bool function = k < f.size() && f[k] == '(';
+      std::string_view second;
+      if (!function && j < f.size() && f[j] == ':') {
+        size_t m = j + 1;
+        while (m < f.size() && IsNameChar(f[m])) ++m;
+        second = f.substr(j + 1, m - j - 1);
+        j = m;
+      }
+      const std::string_view token = f.substr(i, j - i);
+      RefEnd a, b;
+      Area area;
+      const bool reference = !function && !EqualNoCase(token, "TRUE") && !EqualNoCase(token, "FALSE") &&
+                             ParseAddress(token, maxRows, &area) && ReadRefEnd(first, &a) &&
+                             (second.empty() ? (b = a, true) : ReadRefEnd(second, &b));
+      if (!reference) {
+        out.append(token);
+      } else if (!ShiftReference(a, b, shift)) {
+        out += ErrorText(kErrRef);
+      } else {
+        out += WriteRefEnd(a);
+        if (!second.empty()) out += ":" + WriteRefEnd(b);
+      }
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void Sheet::ShiftFormulas(bool rows, const Area& a, bool insert) {
+  CellShift shift{rows,
+                  rows ? a.top : a.left,
+                  rows ? a.bottom : a.right,
+                  rows ? a.left : a.top,
+                  rows ? a.right : a.bottom,
+                  insert,
+                  rows ? book_->MaxRows() : kMaxColumns,
+                  rows ? kMaxColumns : book_->MaxRows()};
+  for (const auto& [column, row] : formulas_) {
+    Cell& cell = columns_[column][row];
+    cell.formula = "=" + ShiftFormula(std::string_view(cell.formula).substr(1), shift, book_->MaxRows());
+  }
+}
+
 void Sheet::Move(std::map<LONG, std::map<LONG, Cell>> moved) {
   columns_ = std::move(moved);
   formulas_.clear();
@@ -350,6 +523,7 @@ void Sheet::DeleteShiftUp(const Area& a) {
       else if (r > a.bottom) out[c][r - h] = std::move(cell);
     }
   Move(std::move(out));
+  ShiftFormulas(true, a, false);
 }
 
 // Whole columns moved left (a negative `by`, from `from` on) or right take
@@ -373,6 +547,7 @@ void Sheet::DeleteShiftLeft(const Area& a) {
       else if (c > a.right) out[c - w][r] = std::move(cell);
     }
   Move(std::move(out));
+  ShiftFormulas(false, a, false);
 }
 
 bool Sheet::InsertShiftDown(const Area& a) {
@@ -388,6 +563,7 @@ bool Sheet::InsertShiftDown(const Area& a) {
       else if (r + h < book_->MaxRows()) out[c][r + h] = std::move(cell);
     }
   Move(std::move(out));
+  ShiftFormulas(true, a, true);
   return true;
 }
 
@@ -405,6 +581,7 @@ bool Sheet::InsertShiftRight(const Area& a) {
       else if (c + w < kMaxColumns) out[c + w][r] = std::move(cell);
     }
   Move(std::move(out));
+  ShiftFormulas(false, a, true);
   return true;
 }
 
@@ -626,6 +803,18 @@ class Parser {
       Value v = Compare();
       if (!Eat(')')) return {Err(kErrName)};
       return v;
+    }
+    if (c == '#') {
+      // An error value written into the formula, as "#REF!" is for a
+      // reference whose cells were deleted.
+      if (size_t n = ErrorLiteralLength(s_, pos_)) {
+        for (uint8_t code : {kErrNull, kErrDiv0, kErrValue, kErrRef, kErrName, kErrNum, kErrNA})
+          if (EqualNoCase(s_.substr(pos_, n), ErrorText(code))) {
+            pos_ += n;
+            return {Err(code)};
+          }
+      }
+      return {Err(kErrName)};
     }
     if (c == '"') {
       std::string t;

@@ -115,7 +115,10 @@ class Sheet {
   // Removes the area's cells and moves the cells below it up (or those to
   // its right left); inserting moves them down (right) to make room, and
   // changes nothing (false) when that would move a cell that holds
-  // something off the sheet.
+  // something off the sheet. Formulas follow the cells they name: a
+  // reference past the place moves, a range across it grows or shrinks, one
+  // to deleted cells becomes #REF!, and whole columns (rows) stay when rows
+  // (columns) move.
   void DeleteShiftUp(const Area& a);
   void DeleteShiftLeft(const Area& a);
   bool InsertShiftDown(const Area& a);
@@ -144,6 +147,9 @@ class Sheet {
 
  private:
   void Move(std::map<LONG, std::map<LONG, Cell>> moved);
+  // Rewrites every formula's references after cells of an area were
+  // inserted or deleted, moving rows or columns.
+  void ShiftFormulas(bool rows, const Area& a, bool insert);
   Book* book_;
   std::string name_;
   std::map<LONG, std::map<LONG, Cell>> columns_;  // column -> row -> cell

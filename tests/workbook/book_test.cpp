@@ -243,6 +243,86 @@ TEST(WorkbookSheet, InsertingAndDeletingMoveTheCellsBeside) {
   EXPECT_TRUE(s.InsertShiftDown(Area{0, 1, 0, 1}));
 }
 
+// Formulas follow the cells they name when cells are inserted or deleted.
+TEST(WorkbookSheet, FormulasFollowInsertedAndDeletedCells) {
+  enum Op { kDeleteUp, kDeleteLeft, kInsertDown, kInsertRight };
+  const LONG lastRow = kMaxRowsNew - 1, lastColumn = kMaxColumns - 1;
+  const Area rows3to5{2, 0, 4, lastColumn}, columnsBC{0, 1, lastRow, 2}, columnB{0, 1, lastRow, 1};
+  const Area b2b3{1, 1, 2, 1};
+  struct Case {
+    const char* formula;
+    Op op;
+    Area area;
+    const char* expected;
+  } cases[] = {
+      // Whole rows deleted: below moves up, inside is gone, ranges shrink.
+      {"=A10", kDeleteUp, rows3to5, "=A7"},
+      {"=A2", kDeleteUp, rows3to5, "=A2"},
+      {"=A4*2", kDeleteUp, rows3to5, "=#REF!*2"},
+      {"=SUM(A1:A10)", kDeleteUp, rows3to5, "=SUM(A1:A7)"},
+      {"=SUM(A4:A10)", kDeleteUp, rows3to5, "=SUM(A3:A7)"},
+      {"=SUM(A1:A4)", kDeleteUp, rows3to5, "=SUM(A1:A2)"},
+      {"=SUM(A3:A5)", kDeleteUp, rows3to5, "=SUM(#REF!)"},
+      {"=SUM(A10:A1)", kDeleteUp, rows3to5, "=SUM(A7:A1)"},
+      {"=$A$10+B$10*$C10", kDeleteUp, rows3to5, "=$A$7+B$7*$C7"},
+      {"=SUM(A:B)+SUM($6:$8)", kDeleteUp, rows3to5, "=SUM(A:B)+SUM($3:$5)"},
+      {"=\"A10\"&A10&TRUE", kDeleteUp, rows3to5, "=\"A10\"&A7&TRUE"},
+      {"=IF(A10>1.5E3,#N/A,0.5)", kDeleteUp, rows3to5, "=IF(A7>1.5E3,#N/A,0.5)"},
+      // Whole rows inserted: from the place on moves down, ranges across it
+      // grow, and what would move off the sheet is gone or cut at its edge.
+      {"=A3+A2", kInsertDown, rows3to5, "=A6+A2"},
+      {"=SUM(A2:A3)", kInsertDown, rows3to5, "=SUM(A2:A6)"},
+      {"=SUM(A3:A4)", kInsertDown, rows3to5, "=SUM(A6:A7)"},
+      {"=A65535", kInsertDown, rows3to5, "=#REF!"},
+      {"=SUM(A1:A65536)", kInsertDown, rows3to5, "=SUM(A1:A65536)"},
+      // Whole columns deleted and inserted.
+      {"=D1+A1", kDeleteLeft, columnsBC, "=B1+A1"},
+      {"=SUM(A1:E1)", kDeleteLeft, columnsBC, "=SUM(A1:C1)"},
+      {"=B$1", kDeleteLeft, columnsBC, "=#REF!"},
+      {"=SUM(B:C)+SUM(A:D)", kDeleteLeft, columnsBC, "=SUM(#REF!)+SUM(A:B)"},
+      {"=SUM($1:$2)+N1", kDeleteLeft, columnsBC, "=SUM($1:$2)+L1"},
+      {"=IF(N1,#N/A,#DIV/0!)", kDeleteLeft, columnsBC, "=IF(L1,#N/A,#DIV/0!)"},
+      {"=B1", kInsertRight, columnB, "=C1"},
+      {"=SUM(A1:B1)", kInsertRight, columnB, "=SUM(A1:C1)"},
+      // Cells of part of a column: only what lies wholly in it moves.
+      {"=B5+A5", kDeleteUp, b2b3, "=B3+A5"},
+      {"=SUM(B1:B5)", kDeleteUp, b2b3, "=SUM(B1:B3)"},
+      {"=SUM(A2:C5)+SUM(B:B)", kDeleteUp, b2b3, "=SUM(A2:C5)+SUM(B:B)"},
+      {"=B2", kInsertDown, b2b3, "=B4"},
+  };
+  for (const Case& c : cases) {
+    Book book;
+    book.MakeDefaultSheets();
+    Sheet& s = *book.GetSheet(0);
+    // The formula stands where no operation moves it.
+    s.PutInput(0, 200, c.formula);
+    switch (c.op) {
+      case kDeleteUp: s.DeleteShiftUp(c.area); break;
+      case kDeleteLeft: s.DeleteShiftLeft(c.area); break;
+      case kInsertDown: ASSERT_TRUE(s.InsertShiftDown(c.area)) << c.formula; break;
+      case kInsertRight: ASSERT_TRUE(s.InsertShiftRight(c.area)) << c.formula; break;
+    }
+    const LONG column = c.op == kDeleteLeft ? 200 - c.area.Columns() : c.op == kInsertRight ? 200 + c.area.Columns() : 200;
+    EXPECT_EQ(s.At(0, column).formula, c.expected) << c.formula;
+  }
+
+  // A formula that moves with its cells keeps naming the same cells, and a
+  // reference to deleted cells evaluates to #REF!.
+  Book book;
+  book.MakeDefaultSheets();
+  Sheet& s = *book.GetSheet(0);
+  s.PutInput(9, 0, "7");
+  s.PutInput(10, 0, "=A10*2");
+  s.PutInput(11, 0, "=A4+1");
+  s.DeleteShiftUp(rows3to5);
+  book.Changed(&s);
+  EXPECT_EQ(s.At(7, 0).formula, "=A7*2");
+  EXPECT_DOUBLE_EQ(s.At(7, 0).number, 14);
+  EXPECT_EQ(s.At(8, 0).kind, CellKind::Error);
+  EXPECT_EQ(s.At(8, 0).number, kErrRef);
+  EXPECT_EQ(s.At(8, 0).DisplayText(), "#REF!");
+}
+
 // A book with every kind of cell, as both streams keep it.
 TEST(WorkbookStreams, BothFormatsKeepEveryKindOfCell) {
   Book book;
