@@ -57,6 +57,8 @@ class Writer {
     return out_->data() + pos_;
   }
   void Close(const char* at) { pos_ = static_cast<size_t>(at - out_->data()); }
+  // The end of the room Open gave.
+  char* End() { return out_->data() + out_->size(); }
   void PutU32(size_t at, DWORD v) { std::memcpy(out_->data() + at, &v, 4); }
 
  private:
@@ -183,58 +185,144 @@ const StoredAttr* StoredAttrs(DWORD format, size_t* count) {
 // Every stored id, whatever its format: what a stream may hold.
 constexpr DWORD kAnyFormat = 0xFFFFFFFFu;
 
-// What a format needs of a stored key when the format holds it, else null.
+// What a format writes of each stored id's values, by id: 0 nothing (the
+// format does not hold it, or it is not stored at all), else the value's
+// bytes (4, 8 or 16) or kWriteText for a text (its length, then its bytes).
+// One table per format code, made when first asked for.
+constexpr BYTE kWriteText = 255;
+const BYTE* WriteSizes(DWORD format, size_t* count) {
+  static auto* tables = new std::vector<std::pair<DWORD, std::vector<BYTE>>>;  // never destroyed
+  for (const auto& [code, t] : *tables)
+    if (code == format) {
+      *count = t.size();
+      return t.data();
+    }
+  size_t n;
+  const StoredAttr* stored = StoredAttrs(format, &n);
+  std::vector<BYTE> t(n);
+  for (size_t id = 0; id < n; ++id)
+    t[id] = !stored[id].kinds ? 0 : stored[id].size ? stored[id].size : kWriteText;
+  tables->emplace_back(format, std::move(t));
+  *count = tables->back().second.size();
+  return tables->back().second.data();
+}
+
+// What a format writes of a key's value (WriteSizes).
 class StoredLookup {
  public:
-  explicit StoredLookup(DWORD format) { table_ = StoredAttrs(format, &count_); }
-  const StoredAttr* operator()(DWORD key) const {
-    size_t id = key & 0xFFFF;
-    if (id >= count_) return nullptr;
-    const StoredAttr& e = table_[id];
-    return e.kinds ? &e : nullptr;
+  explicit StoredLookup(DWORD format) { sizes_ = WriteSizes(format, &count_); }
+  BYTE operator()(DWORD key) const {
+    const size_t id = key & 0xFFFF;
+    return id < count_ ? sizes_[id] : 0;
   }
 
  private:
-  const StoredAttr* table_;
+  const BYTE* sizes_;
   size_t count_;
 };
 
-[[gnu::always_inline]] inline void WriteObject(Writer& w, const StoredLookup& stored, const Object& o,
+// Where records are written: a cursor into the writer's room, moved on by
+// hand, which asks the writer for more only when what is left runs short.
+class Cursor {
+ public:
+  explicit Cursor(Writer& w) : w_(w) { Reopen(0); }
+  ~Cursor() { w_.Close(at); }
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+  // Room for `n` bytes at `at`.
+  void Need(size_t n) {
+    if (static_cast<size_t>(end_ - at) < n) [[unlikely]]
+      Reopen(n);
+  }
+  // Where a byte lies, kept across growth.
+  size_t Offset(const char* p) const { return static_cast<size_t>(p - base_); }
+  char* At(size_t offset) const { return base_ + offset; }
+  char* at = nullptr;
+
+ private:
+  [[gnu::noinline]] void Reopen(size_t n) {
+    if (at) w_.Close(at);
+    at = w_.Open(n);
+    base_ = at - w_.Size();
+    end_ = w_.End();
+  }
+  Writer& w_;
+  char* base_ = nullptr;
+  char* end_ = nullptr;
+};
+
+// Writes an object's record; its values are written from its slots, a key
+// and a number at a time as they lie in the slot.
+[[gnu::always_inline]] inline void WriteObject(Cursor& c, const StoredLookup& stored, const Object& o,
                                                PAGEHANDLE parent, BYTE role) {
   // Room for the record and every value but the texts, which make their own.
   constexpr size_t kMaxFixed = 4 + 16;
-  size_t left = o.attrs.size();
-  char* at = w.Open(15 + left * kMaxFixed);
+  const size_t n = o.attrs.size();
+  c.Need(15 + n * kMaxFixed);
+  char* at = c.at;
   std::memcpy(at, &o.handle, 4);
   at[4] = static_cast<char>(o.kind);
   std::memcpy(at + 5, &parent, 4);
   at[9] = static_cast<char>(role);
   at[10] = o.selected ? 1 : 0;
-  size_t countAt = w.Size() + 11;
+  const size_t countAt = c.Offset(at + 11);
   at += 15;
-  DWORD n = 0;
-  for (const Slot& s : o.attrs) {
-    --left;
-    const StoredAttr* a = stored(s.key);
-    if (!a) continue;
-    std::memcpy(at, &s.key, 4);
-    if (a->size == 16) [[unlikely]] {
-      std::memcpy(at + 4, &s.v.rect.get(), 16);
+  DWORD written = 0;
+  static_assert(offsetof(Slot, v) == 4 && sizeof(Slot) == 12);
+  for (const Slot *s = o.attrs.data(), *const last = s + n; s != last; ++s) {
+    const BYTE size = stored(s->key);
+    if (!size) continue;
+    ++written;
+    if (size <= 8) [[likely]] {
+      // The key and all eight bytes of the value: the room is there, and
+      // what lies past a four-byte value is written over next or cut off.
+      std::memcpy(at, s, 12);
+      at += 4 + size;
+    } else if (size == 16) {
+      std::memcpy(at, &s->key, 4);
+      std::memcpy(at + 4, &s->v.rect.get(), 16);
       at += 20;
-    } else if (a->size) {
-      // Always 8: the room is there, and what lies past the value is
-      // written over next or cut off.
-      std::memcpy(at + 4, &s.v, 8);
-      at += 4 + a->size;
     } else {
-      w.Close(at + 4);
-      w.Text(s.v.s);
-      at = w.Open(left * kMaxFixed);
+      const std::string& text = s->v.s.str();
+      c.at = at;
+      c.Need(8 + text.size() + static_cast<size_t>(last - s - 1) * kMaxFixed);
+      at = c.at;
+      const DWORD len = static_cast<DWORD>(text.size());
+      std::memcpy(at, &s->key, 4);
+      std::memcpy(at + 4, &len, 4);
+      if (len) std::memcpy(at + 8, text.data(), len);
+      at += 8 + len;
     }
-    ++n;
   }
-  w.Close(at);
-  w.PutU32(countAt, n);
+  std::memcpy(c.At(countAt), &written, 4);
+  c.at = at;
+}
+
+// Writes the records of an object (of parent `rootParent`) and of
+// everything below it, in the order of PageObjects; returns how many.
+DWORD WriteTree(Cursor& c, const StoredLookup& stored, const Object& root, PAGEHANDLE rootParent) {
+  static auto* kept = new std::vector<const Object*>;  // never destroyed; a save calls nothing that saves
+  std::vector<const Object*>& stack = *kept;
+  stack.clear();
+  DWORD count = 0;
+  for (const Object* o = &root;;) {
+    // The children go on the stack, the first on top; their values are
+    // asked for now and read when their turn comes.
+    const ChildList& kids = o->children;
+    if (stack.capacity() - stack.size() < kids.size()) stack.reserve(2 * (stack.size() + kids.size()));
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+      if (const Object* k = GetInlined(*it)) {
+        __builtin_prefetch(reinterpret_cast<const char*>(k) + 64);
+        stack.push_back(k);
+      }
+    WriteObject(c, stored, *o, o == &root ? rootParent : o->parent, kRoleTree);
+    ++count;
+    if (stack.empty()) break;
+    o = stack.back();
+    stack.pop_back();
+    if (o->attrs.size() > kInlineSlots) __builtin_prefetch(o->attrs.data());
+  }
+  return count;
 }
 
 // A data object's own cells: columns with their used cells.
@@ -306,14 +394,7 @@ class HashedIds {
   ~HashedIds() { Spare<std::pair<DWORD, DWORD>>::Give(&slots_); }
   HashedIds(const HashedIds&) = delete;
   HashedIds& operator=(const HashedIds&) = delete;
-  // Made empty with room for `n` ids.
-  void Start(size_t n) {
-    size_t cap = 16;
-    while (cap < n * 2) cap *= 2;
-    Spare<std::pair<DWORD, DWORD>>::Take(&slots_);
-    slots_.assign(cap, {0, 0});
-    used_ = 0;
-  }
+  bool empty() const { return used_ == 0; }
   const DWORD* find(DWORD id) const {
     if (!used_) return nullptr;
     for (size_t i = Hash(id);; i = (i + 1) & (slots_.size() - 1)) {
@@ -322,7 +403,8 @@ class HashedIds {
     }
   }
   void set(DWORD id, DWORD value) {
-    if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    if (slots_.empty()) Spare<std::pair<DWORD, DWORD>>::Take(&slots_);
+    if ((used_ + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, slots_.size() * 2));
     for (size_t i = Hash(id);; i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i].first == id) {
         slots_[i].second = value;
@@ -350,101 +432,134 @@ class HashedIds {
   size_t used_ = 0;
 };
 
-// Ids of a stream to indexes. A saved page's objects each had their own
-// place in the object table, and an id's low bits are that place: they find
-// it in one array, where records that follow each other in the stream mostly
-// lie side by side. Ids sharing a place (only in a made-up stream) and places
+// What the check of a stream found of each record, for the build: it reads
+// the values from the stream again but decodes nothing else of the record.
+// Written whole by the check, record by record.
+constexpr DWORD kNoParent = 0xFFFFFFFFu;
+constexpr DWORD kNoRecord = 0xFFFFFFFFu;
+struct Rec {
+  Object* made;  // the object it became
+  DWORD id;
+  DWORD up;  // its parent's place among the records
+  PAGEHANDLE handle;  // made's handle, once every record has its object
+  DWORD kids;  // records whose parent it is
+  DWORD count;  // its values
+  BYTE kind;
+  BYTE role;
+  bool fresh;  // made by this load
+  bool selected;
+};
+static_assert(sizeof(Rec) == 32 && std::is_trivial_v<Rec>);
+
+// The records of a stream: room for them kept from load to load (a page of
+// many objects would otherwise take and fault in fresh memory each time),
+// left as the last load wrote it.
+class RecList {
+ public:
+  RecList() { std::swap(held_, Kept()); }
+  ~RecList() {
+    if (held_.room * sizeof(Rec) <= kKeepBytes && held_.room > Kept().room) std::swap(held_, Kept());
+    delete[] held_.recs;
+  }
+  RecList(const RecList&) = delete;
+  RecList& operator=(const RecList&) = delete;
+  // Room for `n` records, their bytes as they are; throws std::bad_alloc.
+  Rec* Start(size_t n) {
+    if (n > held_.room) {
+      Rec* more = new Rec[n];
+      delete[] held_.recs;
+      held_ = {more, n};
+    }
+    size_ = n;
+    return held_.recs;
+  }
+  Rec* data() const { return held_.recs; }
+  size_t size() const { return size_; }
+  Rec& operator[](size_t i) const { return held_.recs[i]; }
+  Rec* begin() const { return held_.recs; }
+  Rec* end() const { return held_.recs + size_; }
+
+ private:
+  struct Held {
+    Rec* recs = nullptr;
+    size_t room = 0;
+  };
+  static constexpr size_t kKeepBytes = size_t{16} << 20;
+  static Held& Kept() {
+    static Held kept;  // its block is never freed
+    return kept;
+  }
+  Held held_;
+  size_t size_ = 0;
+};
+
+// Ids of a stream to the places of their records. A saved page's objects
+// each had their own place in the object table, and an id's low bits are
+// that place: they find the record in one array, where records that follow
+// each other in the stream mostly lie side by side. The array is never
+// cleared: an entry counts only while it names a record already added whose
+// id has that place, which a stale entry of an earlier stream does not (it
+// is taken over). Ids sharing a place (only in a made-up stream) and places
 // too far out for the size of the stream go to a hashed table.
 class IdMap {
  public:
-  IdMap() {
-    Kept().swap(direct_);
-    Spare<DWORD>::Take(&used_);
-  }
+  IdMap() { Kept().swap(direct_); }
   ~IdMap() {
-    // Left empty for the next use, and kept unless it grew too big.
-    for (DWORD at : used_) direct_[at] = {};
-    Spare<DWORD>::Give(&used_);
-    if (direct_.size() * sizeof(Entry) <= kKeepBytes) Kept().swap(direct_);
+    if (direct_.size() * sizeof(DWORD) <= kKeepBytes) Kept().swap(direct_);
   }
   IdMap(const IdMap&) = delete;
   IdMap& operator=(const IdMap&) = delete;
-  // Made ready for about `n` ids.
-  void Start(size_t n) {
+  // Made ready for the records at `recs`, about `n` of them, added in
+  // their order.
+  void Start(const Rec* recs, size_t n) {
+    recs_ = recs;
+    added_ = 0;
     limit_ = std::min<size_t>(std::max<size_t>(size_t{1} << 16, n * 16), size_t{kHandleIndexMask} + 1);
-    hashed_.Start(0);
   }
-  const DWORD* find(DWORD id) const {
-    size_t at = Place(id);
-    if (at < direct_.size() && direct_[at].id == id) return &direct_[at].value;
-    return hashed_.find(id);
+  // The place of the added record of an id, or kNoRecord.
+  DWORD find(DWORD id) const {
+    const size_t at = Place(id);
+    if (at < direct_.size()) {
+      const DWORD r = direct_[at];
+      if (r < added_ && recs_[r].id == id) return r;
+    }
+    if (hashed_.empty()) return kNoRecord;
+    const DWORD* r = hashed_.find(id);
+    return r ? *r : kNoRecord;
   }
-  // Adds an id; false when it is there already.
-  bool insert(DWORD id, DWORD value) {
-    size_t at = Place(id);
+  // Adds the next record, whose id is read; false when a record added
+  // before has its id.
+  bool Add(DWORD id) {
+    const size_t at = Place(id);
     if (at >= direct_.size() && at < limit_)
       direct_.resize(std::max(at + 1, std::min(limit_, direct_.size() * 2)));
     if (at < direct_.size()) {
-      Entry& e = direct_[at];
-      if (e.id == 0) {
-        // Never held another: the id is nowhere else.
-        used_.push_back(static_cast<DWORD>(at));
-        e = {id, value};
+      const DWORD r = direct_[at];
+      if (r >= added_ || Place(recs_[r].id) != at) {
+        // Not an added record's: taken. No id of this place was added
+        // before (it would hold the entry), so the id is nowhere else.
+        direct_[at] = static_cast<DWORD>(added_++);
         return true;
       }
-      if (e.id == id) return false;
+      if (recs_[r].id == id) return false;
     }
     if (hashed_.find(id)) return false;
-    hashed_.set(id, value);
+    hashed_.set(id, static_cast<DWORD>(added_++));
     return true;
   }
 
  private:
-  struct Entry {
-    DWORD id = 0;
-    DWORD value = 0;
-  };
   static constexpr size_t kKeepBytes = size_t{16} << 20;
-  static std::vector<Entry>& Kept() {
-    static auto* kept = new std::vector<Entry>;  // never destroyed
+  static std::vector<DWORD>& Kept() {
+    static auto* kept = new std::vector<DWORD>;  // never destroyed
     return *kept;
   }
   static size_t Place(DWORD id) { return id & kHandleIndexMask; }
-  std::vector<Entry> direct_;  // all empty but the places in used_
-  std::vector<DWORD> used_;
+  std::vector<DWORD> direct_;  // record places by id place; see above
+  const Rec* recs_ = nullptr;
+  size_t added_ = 0;
   size_t limit_ = 0;
   HashedIds hashed_;
-
- public:
-  // find, for a stretch in which no id is added: what it reads first is
-  // taken once.
-  class Finder {
-   public:
-    explicit Finder(const IdMap& m) : direct_(m.direct_.data()), size_(m.direct_.size()), hashed_(&m.hashed_) {}
-    const DWORD* operator()(DWORD id) const {
-      size_t at = Place(id);
-      if (at < size_ && direct_[at].id == id) return &direct_[at].value;
-      return hashed_->find(id);
-    }
-
-   private:
-    const Entry* direct_;
-    size_t size_;
-    const HashedIds* hashed_;
-  };
-};
-
-// What a record is to the others: the rest (its values, whether it is
-// selected) is read again from the stream as the records are made.
-constexpr DWORD kNoParent = 0xFFFFFFFFu;
-struct Rec {
-  Object* made = nullptr;  // the object it became
-  DWORD id = 0;
-  DWORD up = kNoParent;  // its parent's place among the records
-  DWORD waiting = 0;  // the last value naming it before it was made (Apply), + 1
-  BYTE kind = 0;
-  BYTE role = 0;
-  bool fresh = false;  // made by this load
 };
 
 struct CellColumn {
@@ -456,15 +571,10 @@ struct CellColumn {
 // A checked stream: its records, whose values are read only once the stream
 // is known whole and the page's old objects are gone.
 struct Parsed {
-  Parsed() { Spare<Rec>::Take(&recs); }
-  ~Parsed() { Spare<Rec>::Give(&recs); }
-  Parsed(const Parsed&) = delete;
-  Parsed& operator=(const Parsed&) = delete;
-
   const unsigned char* bytes = nullptr;
   size_t size = 0;
   DWORD format = 0;
-  std::vector<Rec> recs;
+  RecList recs;
   IdMap index;  // record ids to places in recs
   // What a whole page needs, found on the way: one page record, first among
   // the tree, with every other tree record below it, and at most one
@@ -474,22 +584,9 @@ struct Parsed {
   std::map<DWORD, std::vector<CellColumn>> cells;  // by data object id
 
   Rec* Find(DWORD id) {
-    const DWORD* at = id ? index.find(id) : nullptr;
-    return at ? &recs[*at] : nullptr;
+    const DWORD at = id ? index.find(id) : kNoRecord;
+    return at != kNoRecord ? &recs[at] : nullptr;
   }
-  // Find, once every record is known.
-  class Finder {
-   public:
-    explicit Finder(Parsed& p) : index_(p.index), recs_(p.recs.data()) {}
-    Rec* operator()(DWORD id) const {
-      const DWORD* at = id ? index_(id) : nullptr;
-      return at ? &recs_[*at] : nullptr;
-    }
-
-   private:
-    IdMap::Finder index_;
-    Rec* recs_;
-  };
 };
 
 // The keys of a record whose values were found sound, all numbers: a record
@@ -523,15 +620,13 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   if (!r.U32(&out->format) || !KnownFormat(out->format) || !r.U32(&count) || !r.U32(&reserved))
     return PAGE_E_CONVERT;
   if (count > r.Left() / 15) return PAGE_E_CONVERT;
+  // Room for every record at once (the count is bounded by the bytes above);
+  // a stream refused on the way is dropped with them.
+  Rec* const recs = out->recs.Start(count);
   IdMap& seen = out->index;
-  seen.Start(count);
+  seen.Start(recs, count);
   size_t storedCount;
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
-  // Made whole at once (the count is bounded by the bytes above); a stream
-  // refused on the way is dropped with them.
-  out->recs.clear();
-  out->recs.resize(count);
-  Rec* const recs = out->recs.data();
   // Kinds that hold children.
   constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) | (1u << PAGE_KIND_PLOT) |
                                 (1u << PAGE_KIND_AXIS) | (1u << PAGE_KIND_GROUP);
@@ -541,33 +636,37 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   for (DWORD i = 0; i < count; ++i) {
     if (end - at < 15) return PAGE_E_CONVERT;
     Rec& rec = recs[i];
-    DWORD n, parentId;
-    std::memcpy(&rec.id, at, 4);
-    rec.kind = at[4];
+    DWORD id, n, parentId;
+    std::memcpy(&id, at, 4);
     std::memcpy(&parentId, at + 5, 4);
-    rec.role = at[9];
     std::memcpy(&n, at + 11, 4);
+    const BYTE kind = at[4], role = at[9];
+    rec = {nullptr, id, kNoParent, 0, 0, n, kind, role, false, at[10] != 0};
     at += 15;
-    if (rec.id == 0 || rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData) return PAGE_E_CONVERT;
+    if (id == 0 || kind - 1u > 13u || role > kRoleData) return PAGE_E_CONVERT;
     if (parentId) {
       // Parents come first and hold children: pages, graphs, plots, axes, groups.
-      const DWORD* p = seen.find(parentId);
-      if (!p || rec.role != kRoleTree) return PAGE_E_CONVERT;
-      Rec& parent = recs[*p];
+      const DWORD up = seen.find(parentId);
+      if (up == kNoRecord || role != kRoleTree) return PAGE_E_CONVERT;
+      Rec& parent = recs[up];
       if (parent.role != kRoleTree || !((kHolders >> parent.kind) & 1)) return PAGE_E_CONVERT;
-      rec.up = *p;
+      rec.up = up;
+      ++parent.kids;
     }
     if (n > static_cast<size_t>(end - at) / 8) return PAGE_E_CONVERT;
-    if (rec.role == kRoleDocument) {
-      if (out->docId || rec.kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
-      out->docId = rec.id;
-    } else if (rec.role == kRoleData) {
-      if (out->dataId || rec.kind != PAGE_KIND_DATA) out->wholePage = false;
-      out->dataId = rec.id;
-    } else if (rec.kind == PAGE_KIND_PAGE) {
+    if (role == kRoleTree && parentId && kind != PAGE_KIND_PAGE && kind != PAGE_KIND_DOCUMENT &&
+        kind != PAGE_KIND_DATA && out->pageId) [[likely]] {
+      // Below the page: nothing to note.
+    } else if (role == kRoleDocument) {
+      if (out->docId || kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
+      out->docId = id;
+    } else if (role == kRoleData) {
+      if (out->dataId || kind != PAGE_KIND_DATA) out->wholePage = false;
+      out->dataId = id;
+    } else if (kind == PAGE_KIND_PAGE) {
       if (out->pageId || parentId) out->wholePage = false;
-      out->pageId = rec.id;
-    } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !out->pageId || !parentId) {
+      out->pageId = id;
+    } else {
       out->wholePage = false;
     }
     // Keys rise (no stored id is 0), each held by the record's kind. Every
@@ -577,13 +676,13 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     // of a kind mostly hold the same keys: those of the last one checked
     // are compared first.
     const unsigned char* const values = at;
-    KeyShape& shape = shapes[rec.kind];
+    KeyShape& shape = shapes[kind];
     DWORD lastKey = 0;
     if (n && shape.SameKeys(at, end, n)) {
       at += shape.bytes;
       lastKey = shape.keys[n - 1];
     } else {
-      const unsigned kindBit = 1u << rec.kind;
+      const unsigned kindBit = 1u << kind;
       bool numbers = n <= KeyShape::kKeys;
       for (DWORD k = 0; k < n; ++k) {
         DWORD key;
@@ -619,7 +718,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     if ((lastKey >> 16) > kMaxSubKey) return PAGE_E_CONVERT;
     // Ids are unique; an id is known only once its record is whole (a
     // record never names itself as parent).
-    if (!seen.insert(rec.id, i)) return PAGE_E_CONVERT;
+    if (!seen.Add(id)) return PAGE_E_CONVERT;
   }
   r.Skip(static_cast<size_t>(at - r.At()));
   DWORD sections;
@@ -723,13 +822,6 @@ inline const unsigned char* ReadSlot(const unsigned char* at, DWORD key, const S
   return at + a.size;
 }
 
-// A value naming a record before it is made, and the one that named it
-// before (its place in the list + 1, 0 for none).
-struct LaterValue {
-  Slot* slot;
-  DWORD next;
-};
-
 // The link rules as a load reads them, eight bytes each: `key` is a
 // required link's whole key (0: any dimension or side).
 struct LoadLink {
@@ -766,132 +858,128 @@ inline bool LinkHolds(const Rec& rec, DWORD place, DWORD key, BYTE link, const R
 // already naming an object (the page, its document and data) fill that one;
 // the rest are made, under their own ids when `keepIds` and the id is free,
 // each in the memory of the object `reuse` holds at its place among them
-// while there is one. Records are made in their order, so that each object
-// is gone through once and, load after load, objects and their table places
-// are taken in the order they were given back; a value naming a record still
-// to come is set when that record is made. With `suspects`, the load makes a
-// whole page: it gets the objects whose links may need FixCurrentsOf.
+// while there is one. Every record gets its object first, in the records'
+// order, so that load after load objects and their table places are taken
+// in the order they were given back, and a value naming a record later in
+// the stream finds its handle; then one sweep gives each object its parent
+// and its values. With `suspects`, the load makes a whole page: it gets the
+// objects whose links may need FixCurrentsOf.
 LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
            std::vector<Object*>* suspects) {
-  size_t storedCount;
-  const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
-  bool failed = false;
-  // Values naming a record before it is made: a list for each record, set
-  // when it is.
-  std::vector<LaterValue> later;
-  Spare<LaterValue>::Take(&later);
-  struct GiveBack {
-    std::vector<LaterValue>* v;
-    ~GiveBack() { Spare<LaterValue>::Give(v); }
-  } giveBack{&later};
-  // Makes the object of a record that has none yet.
-  auto make = [&](Rec& rec) -> Object* {
-    if (failed) return nullptr;
-    // Made in order: the next object taken stood at the record's place.
-    Object* o;
-    if (keepIds || !reuse) {
-      Object* kept = reuse ? reuse->Next() : nullptr;
-      o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, &kept) : nullptr;
-      if (!o) o = NewObject(rec.kind, &kept);
-      delete kept;  // not taken after all
-    } else {
-      o = reuse->Remake(rec.kind);
-    }
-    if (!o) {
-      failed = true;
-      return 0;
-    }
-    rec.made = o;
-    rec.fresh = true;
-    for (DWORD w = rec.waiting; w; w = later[w - 1].next) later[w - 1].slot->v.i = static_cast<LONG>(o->handle);
-    return o;
-  };
-  // What the objects that were there keep, put back once every record is
-  // made, so that no value list moves meanwhile.
-  std::vector<std::pair<Object*, std::vector<Slot>>> kept;
-  Object* attach = Get(attachTo);
-  // Checked whole by Parse: the records follow the stream's head.
-  const unsigned char* at = p.bytes + 16;
   Rec* const recs = p.recs.data();
   const DWORD records = static_cast<DWORD>(p.recs.size());
-  const Parsed::Finder find(p);
+  bool failed = false;
+  if (reuse && !keepIds) {
+    for (Rec* rec = recs; rec != recs + records; ++rec) {
+      if (!rec->made) {
+        Object* o = reuse->Remake(rec->kind);
+        if (!o) [[unlikely]] {
+          failed = true;
+          break;
+        }
+        rec->made = o;
+        rec->fresh = true;
+      }
+      rec->handle = rec->made->handle;
+    }
+  } else {
+    for (Rec* rec = recs; rec != recs + records; ++rec) {
+      if (!rec->made) {
+        // Made in order: the next object taken stood at the record's place.
+        Object* kept = reuse ? reuse->Next() : nullptr;
+        Object* o = keepIds ? NewObjectWithHandle(rec->kind, rec->id, &kept) : nullptr;
+        if (!o) o = NewObject(rec->kind, &kept);
+        delete kept;  // not taken after all
+        if (!o) {
+          failed = true;
+          break;
+        }
+        rec->made = o;
+        rec->fresh = true;
+      }
+      rec->handle = rec->made->handle;
+    }
+  }
+  if (failed) {
+    // Nothing is linked yet: the made objects go one by one.
+    for (const Rec& m : p.recs)
+      if (m.fresh) DeleteTree(m.made->handle);
+    if (suspects) suspects->clear();
+    return PAGE_E_NOMEMORY;
+  }
+  size_t storedCount;
+  const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
+  // What the objects that were there keep, put back once every record is
+  // filled, so that no value list moves meanwhile.
+  std::vector<std::pair<Object*, std::vector<Slot>>> kept;
+  Object* attach = Get(attachTo);
   // A parent among the records holds children (Parse); the object the
   // records go under may be of any kind.
   const bool attachHolds = attach && attach->kind != PAGE_KIND_DOCUMENT && attach->kind != PAGE_KIND_DATA;
+  const IdMap& index = p.index;
+  // Checked whole by Parse: the records follow the stream's head.
+  const unsigned char* at = p.bytes + 16;
   for (DWORD place = 0; place < records; ++place) {
-    Rec& rec = recs[place];
-    const bool selected = at[10] != 0;
-    DWORD count;
-    std::memcpy(&count, at + 11, 4);
+    const Rec& rec = recs[place];
+    Object* const o = rec.made;
     at += 15;
-    Object* o = rec.made ? rec.made : make(rec);
-    if (failed) break;
     if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
-      // Parents come first: made by now.
+      // Parents come first: filled by now.
       if (rec.up != kNoParent || attachHolds) {
         Object* parent = rec.up != kNoParent ? recs[rec.up].made : attach;
-        // Made by this load: no parent and no children yet.
         o->parent = parent->handle;
         o->page = parent->page;
-        parent->children.push_back(o->handle);
-        if (rec.up == kNoParent && roots) roots->push_back(o->handle);
+        parent->children.push_back(rec.handle);
+        if (rec.up == kNoParent && roots) roots->push_back(rec.handle);
       }
     }
+    // Made by this load or emptied by TakenObjects: no children yet.
+    if (rec.kids) o->children.reserve(rec.kids);
     // An object that was there keeps what lives only while running
     // (bindings, client data); a made one has none, whatever memory it took.
-    if (!rec.fresh) {
+    if (!rec.fresh) [[unlikely]] {
       std::vector<Slot>& keep = kept.emplace_back(o, std::vector<Slot>()).second;
       for (Slot& s : o->attrs)
         if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
           keep.push_back(std::move(s));
       o->attrs.clear();
     }
-    o->attrs.resize(count);
+    o->attrs.resize(rec.count);
     bool holds = true;
     unsigned have = 0;
-    for (Slot& s : o->attrs) {
+    for (Slot *s = o->attrs.data(), *const last = s + rec.count; s != last; ++s) {
       DWORD key;
       std::memcpy(&key, at, 4);
       const StoredAttr& a = storedTable[key & 0xFFFF];  // a stored id (Parse)
+      if (a.size == 4 && !a.handle) [[likely]] {
+        // A four-byte number: the value's eight bytes with the upper four clear.
+        DWORD v;
+        std::memcpy(&v, at + 4, 4);
+        s->HoldNumber(key);
+        s->v.bits_ = v;
+        at += 8;
+        continue;
+      }
       if (!a.handle) {
-        at = ReadSlot(at + 4, key, a, &s);
+        at = ReadSlot(at + 4, key, a, s);
         continue;
       }
       // A handle: the stream's id of a record, which names its object.
       DWORD id;
       std::memcpy(&id, at + 4, 4);
       at += 8;
-      Rec* to = find(id);
-      LONG made = 0;
-      if (to) {
-        if (to->made) {
-          made = static_cast<LONG>(to->made->handle);
-        } else {
-          later.push_back({&s, to->waiting});
-          to->waiting = static_cast<DWORD>(later.size());
-        }
-      }
-      s.HoldNumber(key);
-      // All eight bytes, as ReadSlot writes a number: none left past the handle.
-      s.v.bits_ = static_cast<uint32_t>(made);
-      if (a.link && suspects && !LinkHolds(rec, place, key, a.link, to, &have)) holds = false;
+      const DWORD to = id ? index.find(id) : kNoRecord;
+      s->HoldNumber(key);
+      s->v.bits_ = to != kNoRecord ? recs[to].handle : 0;
+      if (a.link && suspects && !LinkHolds(rec, place, key, a.link, to != kNoRecord ? &recs[to] : nullptr, &have))
+        holds = false;
     }
-    ++g_linkEpoch;
-    o->selected = selected;
-    if (suspects) {
-      if (!holds || have != kRequiredLinks[rec.kind & 15]) suspects->push_back(o);
-    }
+    o->selected = rec.selected;
+    if (suspects && (!holds || have != kRequiredLinks[rec.kind & 15])) suspects->push_back(o);
   }
+  ++g_linkEpoch;
   for (auto& [o, keep] : kept)
     for (Slot& s : keep) SetValue(*o, s.key, s.v);
-  if (failed) {
-    // Each made object lies below its parent's, if that was made too: what
-    // was made goes with the made objects whose parents were not.
-    for (const Rec& m : p.recs)
-      if (m.fresh && (m.up == kNoParent || !p.recs[m.up].fresh)) DeleteTree(m.made->handle);
-    if (suspects) suspects->clear();
-    return PAGE_E_NOMEMORY;
-  }
   for (const auto& [id, columns] : p.cells)
     if (const Rec* r = p.Find(id))
       if (r->made) PutCells(*r->made, columns);
@@ -911,14 +999,17 @@ std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format) {
     w.U32(0);
     DWORD count = 0;
     StoredLookup stored(format);
-    for (PAGEHANDLE root : roots) {
-      Object* r = Get(root);
-      if (!r) continue;
-      ForEachInTree(*r, [&](const Object& o) {
-        if (o.kind == PAGE_KIND_PAGE) return;
-        WriteObject(w, stored, o, o.handle == root ? 0 : o.parent, kRoleTree);
-        ++count;
-      });
+    {
+      Cursor c(w);
+      for (PAGEHANDLE root : roots) {
+        Object* r = Get(root);
+        if (!r) continue;
+        ForEachInTree(*r, [&](const Object& o) {
+          if (o.kind == PAGE_KIND_PAGE) return;
+          WriteObject(c, stored, o, o.handle == root ? 0 : o.parent, kRoleTree);
+          ++count;
+        });
+      }
     }
     w.PutU32(countAt, count);
     w.U32(0);
@@ -955,29 +1046,18 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
     w.U32(0);
     DWORD count = 0;
     StoredLookup stored(format);
-    if (doc) {
-      WriteObject(w, stored, *doc, 0, kRoleDocument);
-      ++count;
+    {
+      Cursor c(w);
+      if (doc) {
+        WriteObject(c, stored, *doc, 0, kRoleDocument);
+        ++count;
+      }
+      if (data) {
+        WriteObject(c, stored, *data, 0, kRoleData);
+        ++count;
+      }
+      count += WriteTree(c, stored, *p, 0);
     }
-    if (data) {
-      WriteObject(w, stored, *data, 0, kRoleData);
-      ++count;
-    }
-    // Each object's values lie in a block of their own: the walk asks for
-    // them and writes an object a few objects after it came to it, when
-    // they are at hand.
-    constexpr size_t kAhead = 8;
-    const Object* ring[kAhead];
-    size_t seen = 0;
-    auto write = [&](const Object& o) { WriteObject(w, stored, o, o.handle == page ? 0 : o.parent, kRoleTree); };
-    ForEachInTree(*p, [&](const Object& o) {
-      PrefetchValues(o);
-      const Object*& slot = ring[seen++ % kAhead];
-      if (seen > kAhead) write(*slot);
-      slot = &o;
-    });
-    for (size_t k = seen > kAhead ? seen - kAhead : 0; k < seen; ++k) write(*ring[k % kAhead]);
-    count += static_cast<DWORD>(seen);
     w.PutU32(countAt, count);
     bool own = data && data->ownGrid && !(FindValue(*data, 3584) && FindValue(*data, 3584)->i);
     w.U32(own ? 1 : 0);
@@ -1029,8 +1109,8 @@ void KeepLoadOrder(const Parsed& parsed, const Object& page) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  for (auto it = parsed.recs.rbegin(); it != parsed.recs.rend(); ++it)
-    if (it->role == kRoleTree && it->made != &page) order.push_back(it->made);
+  for (const Rec* it = parsed.recs.end(); it != parsed.recs.begin();)
+    if (--it; it->role == kRoleTree && it->made != &page) order.push_back(it->made);
   TakenObjects::KeepLoadOrder(page);
 }
 }  // namespace
