@@ -700,11 +700,24 @@ int KFitGuru::CountAssignedVariables() {
 }
 
 std::string KFitGuru::GetColumnTitle(uint32_t code) const {
+  return m_pWizard ? m_pWizard->GetColumnTitle(code) : GetPlainColumnTitle(code);
+}
+
+std::string KFitGuru::GetPlainColumnTitle(uint32_t code) const {
   if (code == kFirstEmptyCode) return "First Empty";
   if (code >= kNewColumnCode) return {};
   char buffer[256] = {};
   if (m_pDataTable && m_pDataTable->GetColumnTitle(static_cast<LONG>(code), buffer, sizeof buffer) > 1) return buffer;
   return "Column " + std::to_string(code + 1);
+}
+
+bool KFitGuru::FormatCodeColumnReference(std::string* out, KDataTable* table, uint32_t column) const {
+  if (m_nDatasetType != kDatasetFromCode || column >= kNewColumnCode) return false;
+  char title[256] = {};
+  if (table) table->GetColumnTitle(static_cast<LONG>(column), title, sizeof title);
+  // A title is quoted, so that the reference reads back as the same column.
+  *out = title[0] ? "col(\"" + std::string(title) + "\")" : "col(" + std::to_string(column + 1) + ")";
+  return true;
 }
 
 // ---------------------------------------------------------------------------

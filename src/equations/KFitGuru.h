@@ -281,8 +281,15 @@ class KFitGuru : public KFitItemWatcher {
   // made), else the column index.
   long GetAssignedColumn(int set, int check, int role);
   int CountAssignedVariables();
-  // "Column %d" for untitled columns.
+  // The wizard's text for a column (KFitWizard::GetColumnTitle while a
+  // wizard shows the guru, else the plain title).
   std::string GetColumnTitle(uint32_t code) const;
+  // "First Empty", nothing for a column still to be made, the column's
+  // title, or "Column %d" for untitled columns.
+  std::string GetPlainColumnTitle(uint32_t code) const;
+  // Only with the From Code type: the column as the equation's code names
+  // it, col("title"), or col(n) counted from 1 when it has no title.
+  bool FormatCodeColumnReference(std::string* out, KDataTable* table, uint32_t column) const;
 
   // Dataset types and roles.
   int GetDatasetTypeIndex() const { return m_nDatasetType; }

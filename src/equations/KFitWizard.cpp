@@ -393,6 +393,13 @@ void KFitWizard::FillPage() {
   }
 }
 
+std::string KFitWizard::GetColumnTitle(uint32_t code) const {
+  std::string text;
+  if (m_nLayout == 7 && m_pDataView && m_pGuru->FormatCodeColumnReference(&text, m_pGuru->GetDataTable(), code))
+    return text;
+  return m_pGuru->GetPlainColumnTitle(code);
+}
+
 void KFitWizard::FillColumnCombo() {
   KFitGuru& g = *m_pGuru;
   SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_RESETCONTENT, 0, 0);

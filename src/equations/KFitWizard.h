@@ -4,7 +4,9 @@
 // the user's choices back into it and moves between pages as it says.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "foundation/CDIB.h"
 #include "notebook/KNotebookHost.h"
@@ -110,6 +112,10 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void PickSheetSelection() override;
   CView* GetDataView() const { return m_pDataView; }
   CView* GetPageView() const { return m_pPageView; }
+  // A column's text in the roles: on the variables page with a data view
+  // the guru's code reference when it gives one (From Code), else the
+  // column's title.
+  std::string GetColumnTitle(uint32_t code) const;
   // The active notebook's current item: a worksheet gives its view as the
   // data view; a graph page its own view as the page view and its
   // worksheet's as the data view. TRUE when either changed; anything else

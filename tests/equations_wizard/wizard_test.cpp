@@ -379,6 +379,47 @@ TEST_F(Wizard, FinishOnTheEquationPageNeedsAWorksheetSelectionOfEnoughColumns) {
   wizard_.OnCancel();
 }
 
+// With From Code a column given to a role reads as the equation's code
+// names it, so that the role's text can go back into the Variables
+// section; any other type shows the column's title.
+TEST_F(Wizard, FromCodeRolesNameTheirColumnsAsCode) {
+  auto sheet = GrowthWorksheet();
+  sheet->SetColumnTitle(0, "Dose");
+  KFitGuru& g = *rig_.guru;
+  SheetView view(sheet.get());
+  wizard_.OnPickeeViewActivated(&view);
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  EXPECT_EQ(wizard_.GetColumnTitle(0), "Dose") << "not on the variables page";
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 7);
+  struct Case {
+    int type;
+    uint32_t code;
+    const char* title;
+  } cases[] = {
+      {kDatasetFromCode, 0, "col(\"Dose\")"},
+      {kDatasetFromCode, 1, "col(2)"},
+      {kDatasetFromCode, kFirstEmptyCode, "First Empty"},
+      {kDatasetXYPair, 0, "Dose"},
+      {kDatasetXYPair, 1, "Column 2"},
+  };
+  for (const Case& c : cases) {
+    g.SetDatasetTypeIndex(c.type);
+    EXPECT_EQ(wizard_.GetColumnTitle(c.code), c.title) << c.type << " " << c.code;
+  }
+  // A role's text reads back as its column.
+  g.SetDatasetTypeIndex(kDatasetFromCode);
+  g.SelectColumnSet(KFitGuru::kSetVariables);
+  ASSERT_TRUE(g.AssignColumn(0, 0));
+  const std::string label = g.Set(KFitGuru::kSetVariables).labels[0];
+  EXPECT_EQ(label, g.GetRoleName(1) + "col(\"Dose\")");
+  int32_t column = -1;
+  EXPECT_TRUE(ParseColumnReference(label.substr(label.find(':') + 1), sheet.get(), "'", &column));
+  EXPECT_EQ(column, 0);
+  wizard_.OnCancel();
+}
+
 TEST_F(Wizard, ResultsListFollowsTheColumnComboAndTheWorksheet) {
   auto sheet = std::make_unique<KWorksheetDataTable>(GridCreateData(), nullptr, TRUE);
   for (size_t r = 0; r < guru_test::kX.size(); ++r)
