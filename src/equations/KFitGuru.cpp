@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "engines/curvefit/equation_library.h"
@@ -560,11 +561,16 @@ void KFitGuru::OnItemDestroyed(KFitDocItem* item) {
 bool KFitGuru::OpenFirstEquation() {
   if (!m_pLibrary) return false;
   bool any = false;
-  for (const std::string& category : m_pLibrary->GetCategories())
-    for (const std::string& name : m_pLibrary->GetEquations(category)) {
-      any = true;
-      if (SelectEquation(category, name)) return true;
-    }
+  try {
+    for (const std::string& category : m_pLibrary->GetCategories())
+      for (const std::string& name : m_pLibrary->GetEquations(category)) {
+        any = true;
+        if (SelectEquation(category, name)) return true;
+      }
+  } catch (const std::bad_alloc&) {
+    ShowMessage("There is not enough memory to open an equation.");
+    return false;
+  }
   if (!any)
     return ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OKCANCEL | MB_ICONQUESTION, kHelpTopicKeep, "%s",
                           "This library contains no equations.  \nProceed and create a new equation?") == IDOK;

@@ -2,6 +2,8 @@
 // and the holder that makes at most one wizard.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "equations/KFitGuru.h"
 #include "equations/KNonLinearFit.h"
 #include "guru_fixture.h"
@@ -42,6 +44,20 @@ TEST_F(GuruFlow, PreviousPagesAndTexts) {
   EXPECT_FALSE(g.CanFinish());
   EXPECT_EQ(g.NextPage(), KFitGuru::kPageEquation);
   EXPECT_TRUE(g.IsSecondButtonEnabled()) << "a library is open";
+}
+
+// Memory running out while the first equation is looked for: the user is
+// told, and the wizard stays on the library page.
+TEST_F(GuruFlow, NoMemoryForTheFirstEquation) {
+  struct Starved : KTextEquationLibrary {
+    std::vector<std::string> GetEquations(const std::string&) const override { throw std::bad_alloc(); }
+  } library;
+  ASSERT_TRUE(library.LoadText("/libraries/own.kfl", "@category Test\n@equation Made\n[Equation]\nf = 1\n"));
+  KFitGuru& g = *rig.guru;
+  g.Init(&library);
+  EXPECT_EQ(g.GetPage(), KFitGuru::kPageLibrary);
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].text, "There is not enough memory to open an equation.");
 }
 
 TEST_F(GuruFlow, WithoutDataViewOnlyColumnsToBeMadeLetTheFitGoOn) {
