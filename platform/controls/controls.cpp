@@ -1355,6 +1355,30 @@ LRESULT ClampTop(HWND hwnd, const ListState* s, long long top) {
   return static_cast<LRESULT>(std::clamp<long long>(top, 0, last));
 }
 
+// The height a list box takes for the height asked: without
+// LBS_NOINTEGRALHEIGHT it shows whole rows, so it is cut down to the last
+// row that fits whole (a list lower than one row stays as asked).
+int IntegralHeight(HWND hwnd, const ListState* s, int height) {
+  if (Style(hwnd) & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) return height;
+  RECT window, client;
+  GetWindowRect(hwnd, &window);
+  GetClientRect(hwnd, &client);
+  const int frame = static_cast<int>((window.bottom - window.top) - (client.bottom - client.top)) + 4;
+  const int row = ItemHeightOf(s);
+  const int rows = (height - frame) / row;
+  return rows < 1 ? height : frame + rows * row;
+}
+
+// Brings a list box to whole rows after its rows' height changed.
+void FitIntegralHeight(HWND hwnd, const ListState* s) {
+  RECT window;
+  GetWindowRect(hwnd, &window);
+  const int height = static_cast<int>(window.bottom - window.top);
+  if (IntegralHeight(hwnd, s, height) != height)
+    SetWindowPos(hwnd, nullptr, 0, 0, static_cast<int>(window.right - window.left), height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void ScrollIntoView(HWND hwnd, ListState* s, LRESULT i) {
   if (i < 0) return;
   int rows = VisibleItems(hwnd, s);
@@ -1488,7 +1512,12 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CREATE:
       MeasureItems(hwnd, s, false);
+      FitIntegralHeight(hwnd, s);
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      if (auto* wp = reinterpret_cast<WINDOWPOS*>(lParam); wp && !(wp->flags & SWP_NOSIZE))
+        wp->cy = IntegralHeight(hwnd, s, wp->cy);
+      break;
     case LB_SETSEL: {
       bool on = wParam != 0;
       LONG index = static_cast<LONG>(lParam);
@@ -1534,6 +1563,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_SETITEMHEIGHT:
       if (LOWORD(static_cast<DWORD>(lParam)) == 0 || LOWORD(static_cast<DWORD>(lParam)) > 255) return LB_ERR;
       s->itemHeight = LOWORD(static_cast<DWORD>(lParam));
+      FitIntegralHeight(hwnd, s);
       return 0;
     case LB_GETITEMRECT: {
       auto* rc = reinterpret_cast<RECT*>(lParam);

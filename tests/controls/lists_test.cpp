@@ -108,8 +108,57 @@ TEST(ListBox, OwnerDrawnItemsAskTheParent) {
   for (LPARAM v : {11, 22, 33, 44}) SendMessageA(list, LB_ADDSTRING, 0, v);  // no strings: the values are the data
   EXPECT_EQ(SendMessageA(list, LB_GETITEMDATA, 2, 0), 33);
   UpdateWindow(list);
-  EXPECT_EQ(drawn, (std::vector<UINT>{0, 1, 2}));  // only the rows that show
-  EXPECT_EQ(data, (std::vector<ULONG_PTR>{11, 22, 33}));
+  EXPECT_EQ(drawn, (std::vector<UINT>{0, 1}));  // only the rows that show (two whole ones)
+  EXPECT_EQ(data, (std::vector<ULONG_PTR>{11, 22}));
+}
+
+// A list box shows whole rows: its height is cut to the last row that fits
+// when it is made, moved or sized, or its rows' height changes; with
+// LBS_NOINTEGRALHEIGHT it keeps the height asked for.
+TEST(ListBox, ShowsWholeRowsUnlessAskedNotTo) {
+  Host host;
+  auto inner = [](HWND list) {
+    RECT r{};
+    GetClientRect(list, &r);
+    return static_cast<int>(r.bottom - r.top) - 4;  // inside the two-pixel margins the rows are drawn in
+  };
+  auto outer = [](HWND list) {
+    RECT r{};
+    GetWindowRect(list, &r);
+    return static_cast<int>(r.bottom - r.top);
+  };
+  HWND whole = host.Make("ListBox", "", WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 10, 10, 150, 100, 1);
+  HWND asked = host.Make("ListBox", "", WS_BORDER | LBS_NOINTEGRALHEIGHT, 170, 10, 150, 100, 2);
+  const int row = ItemHeight(whole);
+  ASSERT_GT(row, 0);
+  for (HWND list : {whole, asked})
+    for (int i = 0; i < 20; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("row"));
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"made", [] {}},
+      {"sized", [&] { MoveWindow(whole, 10, 10, 150, 3 * row + row / 2 + 30, TRUE); }},
+      {"rows higher", [&] { SendMessageA(whole, LB_SETITEMHEIGHT, 0, row + 3); }},
+      {"sized again", [&] { SetWindowPos(whole, nullptr, 0, 0, 150, 97, SWP_NOMOVE | SWP_NOZORDER); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const int height = ItemHeight(whole);
+    EXPECT_EQ(inner(whole) % height, 0);
+    EXPECT_GE(inner(whole), height);
+    EXPECT_LE(outer(whole), 100) << "a list is never made taller than asked";
+    // The last row that shows is whole: the list scrolls by whole rows.
+    SendMessageA(whole, LB_SETTOPINDEX, 19, 0);
+    RECT last{};
+    SendMessageA(whole, LB_GETITEMRECT, 19, reinterpret_cast<LPARAM>(&last));
+    EXPECT_EQ(last.bottom, inner(whole) + 2);
+  }
+  EXPECT_EQ(outer(asked), 100);
+  // A list lower than one row keeps its height.
+  HWND low = host.Make("ListBox", "", 0, 10, 120, 150, row / 2, 3);
+  EXPECT_EQ(outer(low), row / 2);
 }
 
 TEST(CheckListBox, ClicksInTheBoxAndSpaceToggle) {
