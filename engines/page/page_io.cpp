@@ -517,16 +517,7 @@ class IdMap {
     limit_ = std::min<size_t>(std::max<size_t>(size_t{1} << 16, n * 16), size_t{kHandleIndexMask} + 1);
   }
   // The place of the added record of an id, or kNoRecord.
-  DWORD find(DWORD id) const {
-    const size_t at = Place(id);
-    if (at < direct_.size()) {
-      const DWORD r = direct_[at];
-      if (r < added_ && recs_[r].id == id) return r;
-    }
-    if (hashed_.empty()) return kNoRecord;
-    const DWORD* r = hashed_.find(id);
-    return r ? *r : kNoRecord;
-  }
+  DWORD find(DWORD id) const { return Finder(*this)(id); }
   // Adds the next record, whose id is read; false when a record added
   // before has its id.
   bool Add(DWORD id) {
@@ -560,6 +551,32 @@ class IdMap {
   size_t added_ = 0;
   size_t limit_ = 0;
   HashedIds hashed_;
+
+ public:
+  // find, for a stretch in which no record is added: what it reads first is
+  // taken once.
+  class Finder {
+   public:
+    explicit Finder(const IdMap& m)
+        : direct_(m.direct_.data()), size_(m.direct_.size()), recs_(m.recs_), added_(m.added_), hashed_(&m.hashed_) {}
+    DWORD operator()(DWORD id) const {
+      const size_t at = Place(id);
+      if (at < size_) {
+        const DWORD r = direct_[at];
+        if (r < added_ && recs_[r].id == id) return r;
+      }
+      if (hashed_->empty()) return kNoRecord;
+      const DWORD* r = hashed_->find(id);
+      return r ? *r : kNoRecord;
+    }
+
+   private:
+    const DWORD* direct_;
+    size_t size_;
+    const Rec* recs_;
+    size_t added_;
+    const HashedIds* hashed_;
+  };
 };
 
 struct CellColumn {
@@ -844,14 +861,35 @@ static_assert(std::all_of(std::begin(kLinkRules), std::end(kLinkRules),
 // the record it names (null for none) is of the kind the link wants and,
 // where the link names a child, a child of the record holding it, the one at
 // `place`. `have` gathers the required links found.
-inline bool LinkHolds(const Rec& rec, DWORD place, DWORD key, BYTE link, const Rec* to, unsigned* have) {
-  const LoadLink& r = kLoadLinks[link - 1];
+inline bool LinkHolds(const Rec& rec, DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
   // Another kind's value, or a required link's id under a dimension: no link.
   if (r.holder != rec.kind || (r.key && key != r.key)) return true;
   if (!to) return !r.bit;
   if (to->kind != r.target || (r.child && to->up != place)) return false;
   *have |= r.bit;
   return true;
+}
+
+// How a load reads the values of each stored id, by id: a number of four
+// bytes, another number, rectangle or text (ReadSlot), a handle, or a handle
+// that may be a link (kLoadLink + its place in kLinkRules).
+enum : BYTE { kLoadNumber, kLoadOther, kLoadHandle, kLoadLink };
+static_assert(kLoadLink + std::size(kLinkRules) <= 256);
+const BYTE* LoadClasses() {
+  static const BYTE* const table = [] {
+    size_t n;
+    const StoredAttr* stored = StoredAttrs(kAnyFormat, &n);
+    auto* t = new BYTE[n];  // never destroyed
+    for (size_t id = 0; id < n; ++id) {
+      const StoredAttr& a = stored[id];
+      if (a.handle)
+        t[id] = static_cast<BYTE>(a.link ? kLoadLink + a.link - 1 : kLoadHandle);
+      else
+        t[id] = a.size == 4 ? kLoadNumber : kLoadOther;
+    }
+    return t;
+  }();
+  return table;
 }
 
 // Makes the objects of parsed records and gives them their values. Records
@@ -916,7 +954,8 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   // A parent among the records holds children (Parse); the object the
   // records go under may be of any kind.
   const bool attachHolds = attach && attach->kind != PAGE_KIND_DOCUMENT && attach->kind != PAGE_KIND_DATA;
-  const IdMap& index = p.index;
+  const IdMap::Finder find(p.index);
+  const BYTE* const classes = LoadClasses();
   // Checked whole by Parse: the records follow the stream's head.
   const unsigned char* at = p.bytes + 16;
   for (DWORD place = 0; place < records; ++place) {
@@ -950,8 +989,8 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     for (Slot *s = o->attrs.data(), *const last = s + rec.count; s != last; ++s) {
       DWORD key;
       std::memcpy(&key, at, 4);
-      const StoredAttr& a = storedTable[key & 0xFFFF];  // a stored id (Parse)
-      if (a.size == 4 && !a.handle) [[likely]] {
+      const BYTE cls = classes[key & 0xFFFF];  // a stored id (Parse)
+      if (cls == kLoadNumber) [[likely]] {
         // A four-byte number: the value's eight bytes with the upper four clear.
         DWORD v;
         std::memcpy(&v, at + 4, 4);
@@ -960,18 +999,19 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
         at += 8;
         continue;
       }
-      if (!a.handle) {
-        at = ReadSlot(at + 4, key, a, s);
+      if (cls == kLoadOther) {
+        at = ReadSlot(at + 4, key, storedTable[key & 0xFFFF], s);
         continue;
       }
       // A handle: the stream's id of a record, which names its object.
       DWORD id;
       std::memcpy(&id, at + 4, 4);
       at += 8;
-      const DWORD to = id ? index.find(id) : kNoRecord;
+      const DWORD to = id ? find(id) : kNoRecord;
       s->HoldNumber(key);
       s->v.bits_ = to != kNoRecord ? recs[to].handle : 0;
-      if (a.link && suspects && !LinkHolds(rec, place, key, a.link, to != kNoRecord ? &recs[to] : nullptr, &have))
+      if (cls >= kLoadLink && suspects &&
+          !LinkHolds(rec, place, key, kLoadLinks[cls - kLoadLink], to != kNoRecord ? &recs[to] : nullptr, &have))
         holds = false;
     }
     o->selected = rec.selected;

@@ -437,6 +437,12 @@ TEST_F(PageStorageTest, RecordIdsAndParentsAreChecked) {
       {"its own parent", {{page, 1, 0, 0}, {2, 2, 2, 0}}, PAGE_E_CONVERT, 0},
       {"a parent that comes later", {{page, 1, 0, 0}, {2, 3, 4, 0}, {4, 2, page, 0}}, PAGE_E_CONVERT, 0},
       {"a parent that holds no children", {{page, 1, 0, 0}, {2, 5, page, 0}, {3, 5, 2, 0}}, PAGE_E_CONVERT, 0},
+      // Ids the streams before held, at places they named records at.
+      {"a parent only a stream before held", {{page, 1, 0, 0}, {3, 2, 2, 0}}, PAGE_E_CONVERT, 0},
+      {"a parent whose place a stream before gave to a record now of another id",
+       {{page, 1, 0, 0}, {5, 2, page, 0}, {6, 3, 2, 0}}, PAGE_E_CONVERT, 0},
+      {"a graph of an id a stream before held", {{page, 1, 0, 0}, {2 | kNext, 2, page, 0}, {2, 3, 2 | kNext, 0}},
+       PAGE_OK, 2},
   };
   PAGEHANDLE other = PageCreatePage();
   for (auto& c : cases) {
