@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reads the standard equation library notebook with olefile, independently
 of the program: the sections and equations its directory lists, in order,
-and each equation item's text, must be those of the library's text source.
+and each equation item's text, must be those of the library's text source;
+each item holds one picture after its text: a run-length coded 8-bit BMP.
 
 usage: check_kfl.py STANDARD.KFL standard_library.txt
 """
@@ -41,6 +42,38 @@ def directory(ole):
     return entries
 
 
+def run_length_decoded(data):
+    out, at = bytearray(), 0
+    while at < len(data):
+        byte = data[at]
+        at += 1
+        if byte != 0:
+            out.append(byte)
+            continue
+        count = data[at]
+        at += 1
+        if count == 0:
+            out.append(0)
+        else:
+            out += bytes([data[at]]) * count
+            at += 1
+    return bytes(out)
+
+
+def check_picture(name, contents, at):
+    if len(contents) < at + 4:
+        raise SystemExit("%s: no picture after the text" % name)
+    size = struct.unpack_from("<I", contents, at)[0]
+    if at + 4 + size != len(contents):
+        raise SystemExit("%s: %d bytes after the picture" % (name, len(contents) - at - 4 - size))
+    bmp = run_length_decoded(contents[at + 4:])
+    if bmp[:2] != b"BM" or struct.unpack_from("<I", bmp, 2)[0] != len(bmp):
+        raise SystemExit("%s: the picture is no BMP file" % name)
+    header, width, height, _planes, bits = struct.unpack_from("<IiiHH", bmp, 14)
+    if header != 40 or bits != 8 or width <= 0 or height <= 0:
+        raise SystemExit("%s: picture header %d, %dx%d, %d bits" % (name, header, width, height, bits))
+
+
 def source(path):
     text = open(path, encoding="utf-8").read().replace("\r\n", "\n")
     equations, category, current = [], None, None
@@ -74,8 +107,7 @@ def main():
                 raise SystemExit("equation %s: level %d, flags %d" % (name, level, flags))
             contents = ole.openstream([storage, "KNBContents"]).read()
             text, end = archived_string(contents, 0)
-            if end != len(contents):
-                raise SystemExit("%s: %d bytes after the text" % (name, len(contents) - end))
+            check_picture(name, contents, end)
             listed.append([section, name, text])
     expected = source(txt)
     for got, want in zip(listed, expected):

@@ -80,6 +80,12 @@ TEST_F(LibraryTest, StandardLibraryHoldsTheSourceEquationsBySection) {
       ASSERT_TRUE(library->GetEquationText(category, name, &a)) << name;
       ASSERT_TRUE(text.GetEquationText(category, name, &b));
       EXPECT_EQ(a, b) << category << " / " << name;
+      // Each has its picture, one the preview can draw (it has a colour
+      // table).
+      CDIB dib;
+      KFitDocItem* item = library->FindEquationItem(name, category);
+      ASSERT_TRUE(item && item->GetPicture(0, dib)) << name;
+      EXPECT_GT(dib.GetColorEntries(), 0) << name;
     }
   }
   EXPECT_EQ(library->FindEquationItem("Linear", "Peak"), nullptr) << "in another section";

@@ -266,6 +266,10 @@ TEST_F(Sheet, LibraryPageShowsTheEquationsPicture) {
   KFitDocItem* cubic = sheet_->Model().GetLibrary()->FindEquationItem("Cubic", "Polynomial");
   ASSERT_NE(cubic, nullptr);
   cubic->SetPictureBytes(0, bmp);
+  // The shipped equations all have pictures: this one loses its own.
+  KFitDocItem* quadratic = sheet_->Model().GetLibrary()->FindEquationItem("Quadratic", "Polynomial");
+  ASSERT_NE(quadratic, nullptr);
+  quadratic->SetPictureBytes(0, {});
   sheet_->SetActivePage(2);
   auto* library = dynamic_cast<KFitEquationsDlg*>(sheet_->GetActivePage());
   ASSERT_NE(library, nullptr);

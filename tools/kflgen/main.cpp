@@ -1,6 +1,7 @@
 // kflgen: writes the standard equation library notebook from its text
 // source (engines/curvefit/standard_library.txt): one section per category,
-// one equation item per equation, in the order of the source.
+// one equation item per equation, in the order of the source, each with its
+// picture (the formula above a sketch of the curve) in the first place.
 //
 //   kflgen <standard_library.txt> <STANDARD.KFL>
 #include <cstdio>
@@ -8,9 +9,12 @@
 #include <sstream>
 
 #include "engines/curvefit/equation_library.h"
+#include "engines/eval/evalf.h"
 #include "equations/KFitDocItem.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
+#include "platform/core/winbase.h"
+#include "tools/kflgen/EquationPicture.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -30,6 +34,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   RegisterEquationItems();
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  if (!EvalInitialize(instance)) {
+    std::fprintf(stderr, "kflgen: the evaluator does not start\n");
+    return 1;
+  }
   int rc = 0;
   {
     KNotebookDoc doc;
@@ -49,6 +58,14 @@ int main(int argc, char** argv) {
         break;
       }
       item->SetText(e.text);
+      std::string error;
+      std::vector<unsigned char> picture = kflgen::DrawEquationPicture(e.name, e.text, &error);
+      if (picture.empty()) {
+        std::fprintf(stderr, "kflgen: %s: %s\n", e.name.c_str(), error.c_str());
+        rc = 1;
+        break;
+      }
+      item->SetPictureBytes(0, std::vector<BYTE>(picture.begin(), picture.end()));
       item->SetModified(TRUE);
       item->Close(TRUE);  // written into its storage; the entry is closed
     }
@@ -60,5 +77,6 @@ int main(int argc, char** argv) {
     doc.OnCloseDocument();
   }
   KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
+  EvalRelease(instance);
   return rc;
 }

@@ -1,0 +1,33 @@
+// The picture of a standard equation that the Plot Equation sheet's Library
+// page and the Regression Wizard's equation page show: the equation's
+// formula above a sketch of its curve (or, with two variables, its
+// surface), drawn with sample parameter values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kflgen {
+
+// The picture's size in pixels: it fits the place of the Library page's
+// "Preview not available" text.
+constexpr int kPictureWidth = 204;
+constexpr int kPictureHeight = 96;
+
+// The formula of an equation's text: the line of the function its fit line
+// names ("f = y0 + a*x"), or empty.
+std::string FunctionLine(const std::string& equationText);
+
+// The formula as Pango markup: products as a middle dot, minus signs, an
+// identifier ending in digits with them lowered ("y0" as y and a subscript
+// 0), powers raised, abs() as bars, pi as the Greek letter; variables and
+// parameters in italics.
+std::string FormulaMarkup(const std::string& formula);
+
+// The picture as the bytes of an 8-bit BMP file (the form equation items
+// keep their pictures in). Empty, with the reason in `error`, when the
+// equation has no sketch values or its formula does not evaluate.
+std::vector<unsigned char> DrawEquationPicture(const std::string& name, const std::string& equationText,
+                                               std::string* error);
+
+}  // namespace kflgen
