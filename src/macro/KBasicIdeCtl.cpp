@@ -24,6 +24,7 @@ constexpr char kCtlProp[] = "KBasicIdeCtl";
 constexpr DISPID kReservedColor = 2, kExtensionColor = 3, kBuiltinColor = 4, kCommentColor = 5, kErrorColor = 6,
                  kBreakColor = 79, kExecColor = 80;
 constexpr UINT IDD_MACRO_FIND = 330;
+constexpr WPARAM kCtrlY = 0x19, kCtrlZ = 0x1A;
 
 // The messages after which the edit shows its changes before the next one.
 bool DrawnAtOnce(UINT msg) {
@@ -34,8 +35,6 @@ bool DrawnAtOnce(UINT msg) {
     case WM_PASTE:
     case WM_CUT:
     case WM_CLEAR:
-    case WM_UNDO:
-    case EM_UNDO:
     case EM_REPLACESEL:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -51,6 +50,14 @@ bool DrawnAtOnce(UINT msg) {
 }
 
 }  // namespace
+
+// A character typed: Backspace takes out, a printable character or a tab
+// puts in; a line break and control characters are changes of their own.
+KBasicIdeCtl::Typing KBasicIdeCtl::TypingOf(WPARAM c) {
+  if (c == 0x08) return Typing::kErase;
+  if (c == '\t' || (c >= 0x20 && c != 0x7F)) return Typing::kInsert;
+  return Typing::kNone;
+}
 
 KBasicIdeCtl::KBasicIdeCtl() { engine_.SetEvents(this); }
 
@@ -90,11 +97,25 @@ LRESULT KBasicIdeCtl::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     self->Attach(nullptr);
     return ::CallWindowProcA(own, hwnd, msg, wParam, lParam);
   }
+  // Ctrl+Z and Ctrl+Y, and the edit's own undo, step through this
+  // control's undo, which keeps many steps (the edit keeps one).
+  if ((msg == WM_CHAR && (wParam == kCtrlZ || wParam == kCtrlY)) || msg == WM_UNDO || msg == EM_UNDO) {
+    const BOOL done = self->RunCommand(msg == WM_CHAR && wParam == kCtrlY ? kRedo : kUndo);
+    if (::IsWindow(hwnd) && ::IsWindowVisible(hwnd)) ::UpdateWindow(hwnd);
+    return msg == WM_CHAR ? 0 : done;
+  }
   // The selection and caret are drawn here: a move of either repaints.
   DWORD a0 = 0, b0 = 0, a1 = 0, b1 = 0;
   ::CallWindowProcA(self->editProc_, hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&a0), reinterpret_cast<LPARAM>(&b0));
+  // What the message is, for the undo steps of the change it may make.
+  const Typing outerTyping = self->typing_;
+  const DWORD outerSel[2] = {self->selBefore_[0], self->selBefore_[1]};
+  self->typing_ = msg == WM_CHAR ? TypingOf(wParam) : Typing::kNone;
+  self->selBefore_[0] = a0, self->selBefore_[1] = b0;
   const LRESULT result = ::CallWindowProcA(self->editProc_, hwnd, msg, wParam, lParam);
   if (!::IsWindow(hwnd) || ::GetPropA(hwnd, kCtlProp) != self || !self->editProc_) return result;
+  self->typing_ = outerTyping;
+  self->selBefore_[0] = outerSel[0], self->selBefore_[1] = outerSel[1];
   ::CallWindowProcA(self->editProc_, hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&a1), reinterpret_cast<LPARAM>(&b1));
   if (a0 != a1 || b0 != b1 || msg == WM_SETFOCUS || msg == WM_KILLFOCUS) ::InvalidateRect(hwnd, nullptr, FALSE);
   // WM_PAINT waits until no input is queued: while keys come faster than
@@ -225,7 +246,23 @@ void KBasicIdeCtl::PutText(const std::string& text) {
   SetEditText(text);
   undo_.clear();
   redo_.clear();
+  run_ = Typing::kNone;
   modified_ = false;
+}
+
+KBasicIdeCtl::Snapshot KBasicIdeCtl::Current() const {
+  Snapshot s{GetText()};
+  if (edit_) ::SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&s.selStart), reinterpret_cast<LPARAM>(&s.selEnd));
+  return s;
+}
+
+void KBasicIdeCtl::Restore(const Snapshot& s) {
+  SetEditText(s.text);
+  if (!edit_) return;
+  ::SendMessageA(edit_, EM_SETSEL, s.selStart, s.selEnd);
+  ::SendMessageA(edit_, EM_SCROLLCARET, 0, 0);
+  // Drawn at once, as a change typed is.
+  if (::IsWindowVisible(edit_)) ::UpdateWindow(edit_);
 }
 
 void KBasicIdeCtl::PutReadOnly(BOOL flag) {
@@ -248,12 +285,20 @@ void KBasicIdeCtl::PutFont(const basic::BasicFont& font) {
 
 void KBasicIdeCtl::OnEdited() {
   if (settingText_) return;
-  const std::string now = GetText();
-  if (now == text_) return;
-  undo_.push_back(text_);
-  if (undo_.size() > kMaxUndo) undo_.erase(undo_.begin());
+  const Snapshot now = Current();
+  if (now.text == text_) return;
+  // Typing on where the last change of the same kind left the caret adds to
+  // that step; anything else is a step of its own.
+  const bool continues = typing_ != Typing::kNone && typing_ == run_ && !undo_.empty() &&
+                         selBefore_[0] == runCaret_ && selBefore_[1] == runCaret_;
+  if (!continues) {
+    undo_.push_back(Snapshot{text_, selBefore_[0], selBefore_[1]});
+    if (undo_.size() > kMaxUndo) undo_.erase(undo_.begin());
+  }
+  run_ = typing_;
+  runCaret_ = now.selEnd;
   redo_.clear();
-  text_ = now;
+  text_ = now.text;
   modified_ = true;
   basic::BasicEvent e;
   e.id = basic::event::kTextChanged;
@@ -299,10 +344,11 @@ BOOL KBasicIdeCtl::RunCommand(int c) {
       if (!CanRunCommand(c)) return FALSE;
       auto& from = c == kUndo ? undo_ : redo_;
       auto& to = c == kUndo ? redo_ : undo_;
-      to.push_back(GetText());
-      const std::string text = from.back();
+      to.push_back(Current());
+      const Snapshot back = from.back();
       from.pop_back();
-      SetEditText(text);
+      Restore(back);
+      run_ = Typing::kNone;
       modified_ = true;
       basic::BasicEvent e;
       e.id = basic::event::kTextChanged;

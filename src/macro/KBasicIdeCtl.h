@@ -77,13 +77,31 @@ class KBasicIdeCtl : public basic::BasicEvents {
   void SetEditText(const std::string& text);
   void Find();
 
+  // What the edit's text and selection were before a change, for undo.
+  struct Snapshot {
+    std::string text;
+    DWORD selStart = 0, selEnd = 0;
+  };
+  // A change made by typing: characters put in, or taken out with
+  // Backspace. A run of one kind, each change where the last one left the
+  // caret, is one step to undo; a line break, any other change or a move of
+  // the caret ends the run.
+  enum class Typing { kNone, kInsert, kErase };
+  static Typing TypingOf(WPARAM character);
+  Snapshot Current() const;
+  void Restore(const Snapshot& s);
+
   basic::BasicEngine engine_;
   HWND edit_ = nullptr;
   WNDPROC editProc_ = nullptr;  // the edit window's own procedure
   std::string text_;  // while there is no window, and the last text seen
   bool modified_ = false;
   bool settingText_ = false;
-  std::vector<std::string> undo_, redo_;
+  std::vector<Snapshot> undo_, redo_;
+  Typing typing_ = Typing::kNone;  // the kind of the message the edit is handling
+  DWORD selBefore_[2] = {0, 0};    // its selection before that message
+  Typing run_ = Typing::kNone;     // the typing run the last change continued or began
+  DWORD runCaret_ = 0;             // where that change left the caret
   std::string findText_;
   bool findCase_ = false;
   HFONT font_ = nullptr;

@@ -131,6 +131,49 @@ class MacroEditorTest : public ::testing::Test {
   Answering* app_object_ = nullptr;
 };
 
+// Undo steps: a run of typing or of Backspaces where the caret was left is
+// one step; a line break, a move of the caret or another kind of change
+// begins the next. Ctrl+Z and Ctrl+Y step back and forth through the same
+// steps, leaving the caret where it was.
+TEST_F(MacroEditorTest, UndoTakesBackARunOfTypingAtATime) {
+  AddMacro("Steps", "");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Steps");
+  ASSERT_TRUE(view);
+  KBasicIdeCtl& ctl = view->Control();
+  HWND edit = ctl.GetSafeHwnd();
+  ASSERT_TRUE(edit);
+  ctl.PutText("");
+  Type(edit, "Dim x");
+  Type(edit, "\r");
+  Type(edit, "x = 12");
+  Type(edit, "\b\b");  // "x = "
+  Type(edit, "3");       // "x = 3"
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  Type(edit, "' ");
+  const std::string all = "' Dim x\r\nx = 3";
+  ASSERT_EQ(ctl.GetText(), all);
+  const char* const steps[] = {"Dim x\r\nx = 3", "Dim x\r\nx = ", "Dim x\r\nx = 12", "Dim x\r\n", "Dim x", ""};
+  for (const char* before : steps) {
+    SendMessageA(edit, WM_CHAR, 0x1A, 0);  // Ctrl+Z
+    EXPECT_EQ(ctl.GetText(), before);
+  }
+  EXPECT_FALSE(ctl.CanRunCommand(KBasicIdeCtl::kUndo));
+  // Redo goes forward again; the caret is where the step's change ended.
+  for (size_t i = std::size(steps) - 1; i-- > 0;) SendMessageA(edit, WM_CHAR, 0x19, 0);  // Ctrl+Y
+  EXPECT_EQ(ctl.GetText(), "Dim x\r\nx = 3");
+  Command(view, macro_cmd::kRedo);
+  EXPECT_EQ(ctl.GetText(), all);
+  // A change after an undo ends the redo steps.
+  Command(view, macro_cmd::kUndo);
+  DWORD a = 0, b = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 0u);
+  Type(edit, "'");
+  EXPECT_FALSE(ctl.CanRunCommand(KBasicIdeCtl::kRedo));
+  Command(view, macro_cmd::kClose);
+}
+
 TEST_F(MacroEditorTest, EditedInTheViewSavedAndReopened) {
   AddMacro("Edited", "");
   KMacroDocItemView* view = EditMacroEntry(doc_, "Edited");
@@ -146,17 +189,19 @@ TEST_F(MacroEditorTest, EditedInTheViewSavedAndReopened) {
   EXPECT_EQ(original, item->GetText());
   item->SetModified(FALSE);
 
-  // Typed at the end: the item is modified; undo and redo go back and forth.
+  // Typed at the end: the item is modified; undo takes the typing back in
+  // one step and redo puts it in again.
   SendMessageA(edit, EM_SETSEL, original.size(), original.size());
   Type(edit, "' one");
   EXPECT_TRUE(item->IsModified());
   const std::string typed = view->Control().GetText();
   EXPECT_EQ(typed, original + "' one");
-  for (size_t i = 0; i < 5; ++i) Command(view, macro_cmd::kUndo);
+  Command(view, macro_cmd::kUndo);
   EXPECT_EQ(view->Control().GetText(), original);
   EXPECT_FALSE(view->Control().CanRunCommand(KBasicIdeCtl::kUndo));
-  for (size_t i = 0; i < 5; ++i) Command(view, macro_cmd::kRedo);
+  Command(view, macro_cmd::kRedo);
   EXPECT_EQ(view->Control().GetText(), typed);
+  EXPECT_FALSE(view->Control().CanRunCommand(KBasicIdeCtl::kRedo));
 
   // Find selects the next match; a missing text says so.
   ui_.Dialog("Find").Set(1152, "SUB MAIN").Press(IDOK);
