@@ -306,12 +306,13 @@ DWORD WriteTree(Cursor& c, const StoredLookup& stored, const Object& root, PAGEH
   stack.clear();
   DWORD count = 0;
   for (const Object* o = &root;;) {
-    // The children go on the stack, the first on top; their values are
-    // asked for now and read when their turn comes.
+    // The children go on the stack, the first on top, found from the object
+    // table alone: they are asked for now and read when their turn comes.
     const ChildList& kids = o->children;
     if (stack.capacity() - stack.size() < kids.size()) stack.reserve(2 * (stack.size() + kids.size()));
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-      if (const Object* k = GetInlined(*it)) {
+      if (const Object* k = GetFromTable(*it)) {
+        __builtin_prefetch(k);
         __builtin_prefetch(reinterpret_cast<const char*>(k) + 64);
         stack.push_back(k);
       }
