@@ -1,6 +1,7 @@
 // The Regression Wizard inside the program: the curve-fit holder the
-// application keeps, whose gurus open their equation libraries through the
-// application (which then holds the library as its equation library).
+// application keeps, whose gurus (and the equation plotter) open their
+// equation libraries through the application (which then holds the library
+// as its equation library).
 #pragma once
 
 #include <memory>
@@ -15,8 +16,17 @@ class ApplicationFitGuruHost : public KFitGuruHost {
   // or, when visible, as File/Open opens it. A library the guru opened
   // hidden is saved and closed when the guru lets go of it; one that was
   // open already or has a window stays open. Null after the message.
+  // Every holder of one notebook shares it: the last to let go closes it.
   std::unique_ptr<KFitEquationLibrary> OpenEquationLibrary(const std::string& path, bool visible) override;
 };
+
+// The one host of the program: the Regression Wizard's and the equation
+// plotter's, so that both work on the one library the application holds.
+ApplicationFitGuruHost& TheFitGuruHost();
+
+// A notebook goes (closed by the application, say at exit, while a holder
+// still has it as its library): every holder's library drops it.
+void ForgetEquationLibraryHolders(const KNotebookDoc* document);
 
 class ApplicationNonLinearFit : public KNonLinearFit {
  public:

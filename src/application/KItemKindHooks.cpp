@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "application/FitGuruHost.h"
 #include "application/KRQVNotebookApp.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitWizard.h"
@@ -117,6 +118,9 @@ void InstallItemKindHooks(KNotebookApp* app) {
   SetFitGraphBuilder(TheRegressionGraphBuilder());
   static FunctionGraphBuilder functionGraphs;
   SetFunctionGraphBuilder(&functionGraphs);
+  // Plot Equation opens its library as the Regression Wizard does: the
+  // application's one equation library, shared by both.
+  SetFunctionPlotLibraryHost(&TheFitGuruHost());
   // Plot Equation and Quick Transform show the main window's Functions bar
   // and open the program's help.
   function_entry::Hooks& functions = function_entry::GetHooks();

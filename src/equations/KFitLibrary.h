@@ -42,6 +42,11 @@ class KNotebookEquationLibrary : public KFitEquationLibrary {
   bool SaveAs(const std::string& path) override;
   // The notebook is closed by someone else: the library no longer owns it.
   void Disown() { m_bOwns = false; }
+  // The notebook is gone: the library holds none from now on.
+  void Forget() {
+    m_pDocument = nullptr;
+    m_bOwns = false;
+  }
   bool OwnsDocument() const { return m_bOwns; }
 
  private:
