@@ -659,7 +659,15 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     std::memcpy(&parentId, at + 5, 4);
     std::memcpy(&n, at + 11, 4);
     const BYTE kind = at[4], role = at[9];
-    rec = {nullptr, id, kNoParent, 0, 0, n, kind, role, false, at[10] != 0};
+    // Its object and handle come with the build, which sets them and `fresh`.
+    rec.made = nullptr;
+    rec.id = id;
+    rec.up = kNoParent;
+    rec.kids = 0;
+    rec.count = n;
+    rec.kind = kind;
+    rec.role = role;
+    rec.selected = at[10] != 0;
     at += 15;
     if (id == 0 || kind - 1u > 13u || role > kRoleData) return PAGE_E_CONVERT;
     if (parentId) {
@@ -672,8 +680,8 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       ++parent.kids;
     }
     if (n > static_cast<size_t>(end - at) / 8) return PAGE_E_CONVERT;
-    if (role == kRoleTree && parentId && kind != PAGE_KIND_PAGE && kind != PAGE_KIND_DOCUMENT &&
-        kind != PAGE_KIND_DATA && out->pageId) [[likely]] {
+    constexpr unsigned kNotBelow = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_DOCUMENT) | (1u << PAGE_KIND_DATA);
+    if (role == kRoleTree && parentId && !((kNotBelow >> kind) & 1) && out->pageId) [[likely]] {
       // Below the page: nothing to note.
     } else if (role == kRoleDocument) {
       if (out->docId || kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
@@ -907,42 +915,40 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
            std::vector<Object*>* suspects) {
   Rec* const recs = p.recs.data();
   const DWORD records = static_cast<DWORD>(p.recs.size());
-  bool failed = false;
+  // Where making an object failed; the end when none did.
+  Rec* made = recs;
   if (reuse && !keepIds) {
-    for (Rec* rec = recs; rec != recs + records; ++rec) {
-      if (!rec->made) {
-        Object* o = reuse->Remake(rec->kind);
-        if (!o) [[unlikely]] {
-          failed = true;
+    for (; made != recs + records; ++made) {
+      made->fresh = false;
+      if (!made->made) {
+        Object* o = reuse->Remake(made->kind);
+        if (!o) [[unlikely]]
           break;
-        }
-        rec->made = o;
-        rec->fresh = true;
+        made->made = o;
+        made->fresh = true;
       }
-      rec->handle = rec->made->handle;
+      made->handle = made->made->handle;
     }
   } else {
-    for (Rec* rec = recs; rec != recs + records; ++rec) {
-      if (!rec->made) {
+    for (; made != recs + records; ++made) {
+      made->fresh = false;
+      if (!made->made) {
         // Made in order: the next object taken stood at the record's place.
         Object* kept = reuse ? reuse->Next() : nullptr;
-        Object* o = keepIds ? NewObjectWithHandle(rec->kind, rec->id, &kept) : nullptr;
-        if (!o) o = NewObject(rec->kind, &kept);
+        Object* o = keepIds ? NewObjectWithHandle(made->kind, made->id, &kept) : nullptr;
+        if (!o) o = NewObject(made->kind, &kept);
         delete kept;  // not taken after all
-        if (!o) {
-          failed = true;
-          break;
-        }
-        rec->made = o;
-        rec->fresh = true;
+        if (!o) break;
+        made->made = o;
+        made->fresh = true;
       }
-      rec->handle = rec->made->handle;
+      made->handle = made->made->handle;
     }
   }
-  if (failed) {
-    // Nothing is linked yet: the made objects go one by one.
-    for (const Rec& m : p.recs)
-      if (m.fresh) DeleteTree(m.made->handle);
+  if (made != recs + records) {
+    // Nothing is linked yet: the objects made before go one by one.
+    for (const Rec* m = recs; m != made; ++m)
+      if (m->fresh) DeleteTree(m->made->handle);
     if (suspects) suspects->clear();
     return PAGE_E_NOMEMORY;
   }
