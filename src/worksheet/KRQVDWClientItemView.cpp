@@ -127,53 +127,172 @@ LONG GraphWizardStyleValue(HWND pageWindow, LPARAM lParam) {
   return value;
 }
 
-void KRQVDWClientItemView::BringFrameToTop() {
-  if (CFrameWnd* frame = GetParentFrame()) ::BringWindowToTop(frame->GetSafeHwnd());
-}
+// ---------------------------------------------------------------------------
+// What the native and the Excel product views share
 
-KPageClientItem* KRQVDWClientItemView::GetGuruPage() const {
-  KDWDocItem* worksheet = GetWorksheetItem();
-  if (!worksheet) return nullptr;
-  const std::vector<KItem*>& pages = worksheet->GetAttachedPages();
+KPageClientItem* CurrentPageAmong(const std::vector<KItem*>& pages) {
   KNotebookDoc* active = GetNotebookHost()->GetActiveDocument();
   KItem* current = active ? active->GetCurrentPageItem() : nullptr;
-  if (current && std::find(pages.begin(), pages.end(), current) != pages.end())
-    return dynamic_cast<KPageClientItem*>(current);
-  return dynamic_cast<KPageClientItem*>(worksheet->GetFirstAttachedPage());
+  if (!current || std::find(pages.begin(), pages.end(), current) == pages.end()) return nullptr;
+  return dynamic_cast<KPageClientItem*>(current);
 }
 
-HWND KRQVDWClientItemView::GuruPageWindow(KPageClientItem** pageOut) const {
-  KPageClientItem* page = GetGuruPage();
-  if (pageOut) *pageOut = page;
+HWND PageWindowOf(KPageClientItem* page) {
   auto* view = page ? dynamic_cast<KPageClientItemView*>(page->GetView()) : nullptr;
   return view ? view->GetPageWindow() : nullptr;
 }
 
-BOOL KRQVDWClientItemView::RunGuruCommand(KGuruCommand command, const KGuruStart* start) {
+void BringViewFrameToTop(CView* view) {
+  if (CFrameWnd* frame = view ? view->GetParentFrame() : nullptr) ::BringWindowToTop(frame->GetSafeHwnd());
+}
+
+BOOL RunViewGuruCommand(KDataView* view, KGuruCommand command, const KGuruStart* start,
+                        const std::function<bool()>& mayOpenWizard) {
   KColumnWizardHooks& hooks = ColumnWizardHooks();
   if (!hooks.gurus[command] || !hooks.wizards[command]) return FALSE;
   if (!gColumnGuru) {
     // A quick transform, Plot Equation or the Graph Wizard holds the sheet.
     if (gModelessPicker || gGraphWizardSheet) return FALSE;
-    KGuruStart plain;
-    KGuruStart s = start ? *start : plain;
-    s.view = this;
+    KGuruStart s = start ? *start : KGuruStart{};
+    s.view = view;
     KColWizGuru* guru = hooks.gurus[command](s);
     if (!guru) return FALSE;
     gColumnGuru = guru;
   }
   if (!gColumnWizard) {
     auto* guru = dynamic_cast<KColWizGuru*>(gColumnGuru);
-    KBaseWizard* wizard = guru ? hooks.wizards[command](this, guru) : nullptr;
+    KBaseWizard* wizard = nullptr;
+    if (guru && (!mayOpenWizard || mayOpenWizard())) wizard = hooks.wizards[command](view, guru);
     if (!wizard) {
       // Nothing shows the guru: it goes.
-      delete gColumnGuru;
-      gColumnGuru = nullptr;
+      view->EndGuru();
       return FALSE;
     }
     gColumnWizard = wizard;
   }
   return TRUE;
+}
+
+void StartViewGraphGuru(WPARAM wParam, LPARAM lParam, HWND pageWindow,
+                        const std::function<void(int, LONG, PAGEHANDLE, HWND, WPARAM)>& launch,
+                        const std::function<BOOL(KGuruCommand, const KGuruStart*)>& runGuru) {
+  LONG style = static_cast<LONG>(lParam & 0xFFFF);
+  const int mode = static_cast<int>((static_cast<DWORD>(lParam) >> 16) & 0xFFFF);
+  PAGEHANDLE plot = 0;
+  bool guruPath = false;
+  if (mode == kGuruModeModifyPlot) {
+    plot = AskPage(pageWindow, PM_GETPLOTATTR, 587);
+    if (plot) {
+      const LONG plotStyle = CatalogGetPlotStyle(plot);
+      if (style == kAnyGraphStyle) style = plotStyle;
+      guruPath = CatalogStylesCompatible(style, plotStyle) != 0;
+    }
+  } else {
+    pageWindow = nullptr;
+  }
+  if (!guruPath && !gColumnGuru) {
+    launch(mode, style, plot, pageWindow, wParam);
+    return;
+  }
+  KGuruStart start;
+  start.style = style;
+  start.plot = plot;
+  start.pageWindow = pageWindow;
+  start.option = wParam;
+  runGuru(style == kAnyGraphStyle ? kGuruCommandGraph : kGuruCommandModifyPlot, &start);
+}
+
+KGuruStart AddAxisStart(HWND pageWindow) {
+  KGuruStart start;
+  start.pageWindow = pageWindow;
+  start.plot = AskPage(pageWindow, PM_GETPLOTATTR, 587);
+  return start;
+}
+
+void FinishViewGuru(KDataView* view) {
+  auto* guru = dynamic_cast<KColWizGuru*>(gColumnGuru);
+  const int kind = guru ? guru->GetKind() : 0;
+  KGuruFinisher finish = kind > 0 && kind < kGuruKindCount ? ColumnWizardHooks().finishers[kind] : nullptr;
+  if (!finish) return;
+  try {
+    finish(guru, view);
+  } catch (...) {
+    view->EndGuru();
+    throw;
+  }
+}
+
+void InsertGuruGraph(KPageClientItem* page) {
+  auto* guru = dynamic_cast<KColWizGuru*>(gColumnGuru);
+  KGuruGraphBuilder build = ColumnWizardHooks().createGraph;
+  if (!guru || !build) return;
+  KGraphPage graphPage;
+  if (page) graphPage.FromHandle(page->GetPage());
+  if (!graphPage.IsValid()) {
+    KError error(kErrorInternal);
+    return;
+  }
+  auto* pageView = dynamic_cast<KPageClientItemView*>(page->GetView());
+  if (KGraphGraph* graph = build(guru, &graphPage, pageView)) {
+    if (!graph->IsValid() || graphPage.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != 0) {
+      delete graph;
+      KError error(kErrorInternal);
+      return;
+    }
+    graph->SetOwnsHandle(FALSE);
+    delete graph;
+  }
+  BringViewFrameToTop(pageView);
+}
+
+void UpdateColumnCommand(CCmdUI* ui) {
+  if (!ui) return;
+  const KColumnWizardHooks& hooks = ColumnWizardHooks();
+  bool installed = true;
+  if (ui->m_nID == ID_WKS_CREATE_GRAPH || ui->m_nID == ID_WKS_GRAPH_WIZARD) {
+    installed = hooks.launchGraphWizard != nullptr;
+  } else if (const int command = GuruCommandOf(ui->m_nID); command >= 0) {
+    installed = hooks.gurus[command] && hooks.wizards[command];
+  }
+  ui->Enable(installed && IsNoWizardOpen());
+}
+
+void UpdateAddPlot(CCmdUI* ui, HWND pageWindow) {
+  if (!ui) return;
+  ui->Enable(IsNoWizardOpen() && ColumnWizardHooks().launchGraphWizard != nullptr &&
+             AskPage(pageWindow, PM_GETPAGEATTR, 283) != 0);
+}
+
+void UpdateAddAxis(CCmdUI* ui, HWND pageWindow) {
+  if (!ui) return;
+  const KColumnWizardHooks& hooks = ColumnWizardHooks();
+  BOOL on = IsNoWizardOpen() && hooks.gurus[kGuruCommandAddAxis] && hooks.wizards[kGuruCommandAddAxis] &&
+            hooks.canAddAxisToGraph;
+  if (on) {
+    const PAGEHANDLE graph = AskPage(pageWindow, PM_GETPAGEATTR, 283);
+    on = graph && hooks.canAddAxisToGraph(graph);
+  }
+  ui->Enable(on);
+}
+
+void HandSelectionToPicker(KDataView* view) {
+  if (KPickerPick pick = ColumnWizardHooks().pickForPicker) pick(view);
+}
+
+// ---------------------------------------------------------------------------
+// The native worksheet's guru commands
+
+KPageClientItem* KRQVDWClientItemView::GetGuruPage() const {
+  KDWDocItem* worksheet = GetWorksheetItem();
+  if (!worksheet) return nullptr;
+  if (KPageClientItem* current = CurrentPageAmong(worksheet->GetAttachedPages())) return current;
+  return dynamic_cast<KPageClientItem*>(worksheet->GetFirstAttachedPage());
+}
+
+HWND KRQVDWClientItemView::GuruPageWindow() const { return PageWindowOf(GetGuruPage()); }
+
+BOOL KRQVDWClientItemView::RunGuruCommand(KGuruCommand command, const KGuruStart* start) {
+  return RunViewGuruCommand(this, command, start);
 }
 
 void KRQVDWClientItemView::LaunchGraphWizard(int mode, LONG style, PAGEHANDLE plot, HWND pageWindow, WPARAM option) {
@@ -187,31 +306,13 @@ LRESULT KRQVDWClientItemView::OnStartGuruMessage(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT KRQVDWClientItemView::StartGuru(WPARAM wParam, LPARAM lParam) {
-  BringFrameToTop();
-  LONG style = static_cast<LONG>(lParam & 0xFFFF);
-  const int mode = static_cast<int>((static_cast<DWORD>(lParam) >> 16) & 0xFFFF);
-  HWND pageWindow = nullptr;
-  PAGEHANDLE plot = 0;
-  bool guruPath = false;
-  if (mode == kGuruModeModifyPlot) {
-    pageWindow = GuruPageWindow();
-    plot = AskPage(pageWindow, PM_GETPLOTATTR, 587);
-    if (plot) {
-      const LONG plotStyle = CatalogGetPlotStyle(plot);
-      if (style == kAnyGraphStyle) style = plotStyle;
-      guruPath = CatalogStylesCompatible(style, plotStyle) != 0;
-    }
-  }
-  if (!guruPath && !gColumnGuru) {
-    LaunchGraphWizard(mode, style, plot, pageWindow, wParam);
-    return 0;
-  }
-  KGuruStart start;
-  start.style = style;
-  start.plot = plot;
-  start.pageWindow = pageWindow;
-  start.option = wParam;
-  RunGuruCommand(style == kAnyGraphStyle ? kGuruCommandGraph : kGuruCommandModifyPlot, &start);
+  BringViewFrameToTop(this);
+  StartViewGraphGuru(
+      wParam, lParam, GuruPageWindow(),
+      [this](int mode, LONG style, PAGEHANDLE plot, HWND pageWindow, WPARAM option) {
+        LaunchGraphWizard(mode, style, plot, pageWindow, option);
+      },
+      [this](KGuruCommand command, const KGuruStart* start) { return RunGuruCommand(command, start); });
   return 0;
 }
 
@@ -225,8 +326,7 @@ LRESULT KRQVDWClientItemView::OnGraphStyleMessage(WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT KRQVDWClientItemView::OnPickMessage(WPARAM wParam, LPARAM lParam) {
-  if (gModelessPicker)
-    if (KPickerPick pick = ColumnWizardHooks().pickForPicker) pick(this);
+  if (gModelessPicker) HandSelectionToPicker(this);
   return OnReturnFocusToWizard(wParam, lParam);
 }
 
@@ -244,8 +344,12 @@ void KRQVDWClientItemView::OnUpdateQuickTransform(CCmdUI* ui) {
 
 namespace {
 
+KPageClientItem* FirstPage(KDWDocItem* worksheet) {
+  return worksheet ? dynamic_cast<KPageClientItem*>(worksheet->GetFirstAttachedPage()) : nullptr;
+}
+
 KRQVPageClientItemView* FirstPageView(KDWDocItem* worksheet) {
-  auto* page = worksheet ? dynamic_cast<KPageClientItem*>(worksheet->GetFirstAttachedPage()) : nullptr;
+  KPageClientItem* page = FirstPage(worksheet);
   return page ? dynamic_cast<KRQVPageClientItemView*>(page->GetView()) : nullptr;
 }
 
@@ -254,7 +358,7 @@ KRQVPageClientItemView* FirstPageView(KDWDocItem* worksheet) {
 void KRQVDWClientItemView::OnGraphProperties() {
   KRQVPageClientItemView* pageView = FirstPageView(GetWorksheetItem());
   if (!pageView) return;
-  if (CFrameWnd* frame = pageView->GetParentFrame()) ::BringWindowToTop(frame->GetSafeHwnd());
+  BringViewFrameToTop(pageView);
   pageView->OpenGraphProperties(0);
 }
 
@@ -271,74 +375,27 @@ void KRQVDWClientItemView::OnAddPlot() {
 void KRQVDWClientItemView::OnGraphWizard() { OnGraphStyleMessage(5, kAnyGraphStyle); }
 
 void KRQVDWClientItemView::OnAddAxis() {
-  KGuruStart start;
-  start.pageWindow = GuruPageWindow();
-  start.plot = AskPage(start.pageWindow, PM_GETPLOTATTR, 587);
+  const KGuruStart start = AddAxisStart(GuruPageWindow());
   RunGuruCommand(kGuruCommandAddAxis, &start);
 }
 
-void KRQVDWClientItemView::OnUpdateColumnCommand(CCmdUI* ui) {
-  if (!ui) return;
-  const KColumnWizardHooks& hooks = ColumnWizardHooks();
-  bool installed;
-  if (ui->m_nID == ID_WKS_CREATE_GRAPH || ui->m_nID == ID_WKS_GRAPH_WIZARD) {
-    installed = hooks.launchGraphWizard != nullptr;
-  } else {
-    const int command = GuruCommandOf(ui->m_nID);
-    installed = command >= 0 && hooks.gurus[command] && hooks.wizards[command];
-  }
-  ui->Enable(installed && IsNoWizardOpen());
-}
+void KRQVDWClientItemView::OnUpdateColumnCommand(CCmdUI* ui) { UpdateColumnCommand(ui); }
 
 void KRQVDWClientItemView::OnUpdateAddPlot(CCmdUI* ui) {
-  if (!ui) return;
-  BOOL on = IsNoWizardOpen() && ColumnWizardHooks().launchGraphWizard != nullptr;
-  if (on) {
-    HWND pageWindow = nullptr;
-    if (KDWDocItem* worksheet = GetWorksheetItem())
-      if (auto* page = dynamic_cast<KPageClientItem*>(worksheet->GetFirstAttachedPage()))
-        if (auto* view = dynamic_cast<KPageClientItemView*>(page->GetView())) pageWindow = view->GetPageWindow();
-    on = AskPage(pageWindow, PM_GETPAGEATTR, 283) != 0;
-  }
-  ui->Enable(on);
+  UpdateAddPlot(ui, PageWindowOf(FirstPage(GetWorksheetItem())));
 }
 
 void KRQVDWClientItemView::OnUpdateAddAxis(CCmdUI* ui) {
-  if (!ui) return;
-  const KColumnWizardHooks& hooks = ColumnWizardHooks();
-  BOOL on = IsNoWizardOpen() && hooks.gurus[kGuruCommandAddAxis] && hooks.wizards[kGuruCommandAddAxis] &&
-            hooks.canAddAxisToGraph;
-  if (on) {
-    HWND pageWindow = nullptr;
-    if (KDWDocItem* worksheet = GetWorksheetItem())
-      if (auto* page = dynamic_cast<KPageClientItem*>(worksheet->GetFirstAttachedPage()))
-        if (auto* view = dynamic_cast<KPageClientItemView*>(page->GetView())) pageWindow = view->GetPageWindow();
-    const PAGEHANDLE graph = AskPage(pageWindow, PM_GETPAGEATTR, 283);
-    on = graph && hooks.canAddAxisToGraph(graph);
-  }
-  ui->Enable(on);
+  UpdateAddAxis(ui, PageWindowOf(FirstPage(GetWorksheetItem())));
 }
 
 void KRQVDWClientItemView::FinishGuru() {
-  if (auto* guru = dynamic_cast<KColWizGuru*>(gColumnGuru)) {
-    const int kind = guru->GetKind();
-    if (kind > 0 && kind < kGuruKindCount)
-      if (KGuruFinisher finish = ColumnWizardHooks().finishers[kind]) {
-        try {
-          finish(guru, this);
-        } catch (...) {
-          EndGuru();
-          throw;
-        }
-      }
-  }
+  FinishViewGuru(this);
   EndGuru();
 }
 
 int KRQVDWClientItemView::CreateGuruGraph() {
-  auto* guru = dynamic_cast<KColWizGuru*>(gColumnGuru);
-  KGuruGraphBuilder build = ColumnWizardHooks().createGraph;
-  if (!guru || !build) return 0;
+  if (!dynamic_cast<KColWizGuru*>(gColumnGuru) || !ColumnWizardHooks().createGraph) return 0;
   KPageClientItem* page = GetGuruPage();
   if (!page) {
     // A new page for this worksheet.
@@ -349,22 +406,6 @@ int KRQVDWClientItemView::CreateGuruGraph() {
       page = dynamic_cast<KPageClientItem*>(doc->NewGraphPage());
     }
   }
-  KGraphPage graphPage;
-  if (page) graphPage.FromHandle(page->GetPage());
-  if (!graphPage.IsValid()) {
-    KError error(kErrorInternal);
-    return 0;
-  }
-  auto* pageView = dynamic_cast<KPageClientItemView*>(page->GetView());
-  if (KGraphGraph* graph = build(guru, &graphPage, pageView)) {
-    if (!graph->IsValid() || graphPage.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != 0) {
-      delete graph;
-      KError error(kErrorInternal);
-      return 0;
-    }
-    graph->SetOwnsHandle(FALSE);
-    delete graph;
-  }
-  if (CFrameWnd* frame = pageView ? pageView->GetParentFrame() : nullptr) ::BringWindowToTop(frame->GetSafeHwnd());
+  InsertGuruGraph(page);
   return 0;
 }

@@ -11,6 +11,9 @@
 
 #include "worksheet/KDWItemView.h"
 
+#include <functional>
+#include <vector>
+
 // Command ids of the product's worksheet commands.
 constexpr UINT ID_WKS_FORMAT_CELLS = 32992;
 constexpr UINT ID_WKS_COLUMN_ROW_TITLES = 32797;
@@ -38,6 +41,7 @@ constexpr LONG kGuruModeNewGraph = 0;
 constexpr LONG kGuruModeAddPlot = 1;
 constexpr LONG kGuruModeModifyPlot = 2;
 
+class KItem;
 class KPageClientItem;
 
 class KRQVDWClientItemView : public KDWItemView {
@@ -113,12 +117,57 @@ class KRQVDWClientItemView : public KDWItemView {
   void LaunchGraphWizard(int mode, LONG style, PAGEHANDLE plot, HWND pageWindow, WPARAM option);
 
  private:
-  HWND GuruPageWindow(KPageClientItem** page = nullptr) const;
-  void BringFrameToTop();
+  HWND GuruPageWindow() const;
 };
 
 // The class the worksheet template makes (found there by its name).
 CRuntimeClass* ProductWorksheetViewClass();
+
+// What the native and the Excel product views share of their commands.
+
+// The active notebook's current graph page when it is one of these pages,
+// else null.
+KPageClientItem* CurrentPageAmong(const std::vector<KItem*>& pages);
+// The window of a page's view (null without one).
+HWND PageWindowOf(KPageClientItem* page);
+// Brings the view's frame to the top.
+void BringViewFrameToTop(CView* view);
+
+// The guru of a command on a view (made unless one runs) and its wizard
+// window (opened unless one is open, once mayOpenWizard agrees); FALSE when
+// either cannot be had, and a guru without a window ends through the view.
+// No guru starts while a picking window or the Graph Wizard is open.
+BOOL RunViewGuruCommand(KDataView* view, KGuruCommand command, const KGuruStart* start,
+                        const std::function<bool()>& mayOpenWizard = {});
+// Message 1226 (lParam: style in the low word, mode in the high word; wParam
+// the option): for mode 2 on the selected plot of the page window whose
+// style fits, or while a guru runs, the graph guru (any style) or the
+// modify-plot guru runs through runGuru; otherwise the Graph Wizard opens
+// through launch (mode, style, plot, page window, option).
+void StartViewGraphGuru(WPARAM wParam, LPARAM lParam, HWND pageWindow,
+                        const std::function<void(int, LONG, PAGEHANDLE, HWND, WPARAM)>& launch,
+                        const std::function<BOOL(KGuruCommand, const KGuruStart*)>& runGuru);
+// Add Axis's start: the page window and its selected plot.
+KGuruStart AddAxisStart(HWND pageWindow);
+// Runs the finisher of the open guru's kind on the view (nothing for kind
+// 0 or an unregistered kind); when it throws the guru ends first.
+void FinishViewGuru(KDataView* view);
+// The open guru's graph built on the page and put on it (page attribute
+// 267), then the page's frame brought to the top; KError 1 when the page
+// or the graph cannot take it. Nothing without a guru or a graph builder.
+void InsertGuruGraph(KPageClientItem* page);
+// Column commands: enabled while no wizard is open and the command is
+// installed (a command without a guru counts as installed).
+void UpdateColumnCommand(CCmdUI* ui);
+// Add Plot: enabled while no wizard is open, the Graph Wizard is installed
+// and the page window has a selected graph.
+void UpdateAddPlot(CCmdUI* ui, HWND pageWindow);
+// Add Axis: enabled while no wizard is open, Add Axis is installed and the
+// page window's selected graph can take another axis.
+void UpdateAddAxis(CCmdUI* ui, HWND pageWindow);
+// A release in the sheet while the modeless picker is open: the picker
+// takes the view's selection.
+void HandSelectionToPicker(KDataView* view);
 
 // The column-wizard command a worksheet menu id runs (-1: none).
 int GuruCommandOf(UINT id);

@@ -1,6 +1,5 @@
 #include "worksheet/excel/KRQVExcelClientItemView.h"
 
-#include <algorithm>
 #include <new>
 
 #include "engines/catalog/catalog.h"
@@ -93,20 +92,14 @@ bool PointInClient(HWND window, POINT screen, int lessRight = 0, int lessBottom 
 
 KRQVExcelClientItemView::~KRQVExcelClientItemView() {
   if (gModelessPicker && gModelessPicker->PicksFrom(this)) EndGuru();
-  if (m_nHook) {
-    workbook::SetMouseObserver(nullptr);
-    gHookedView = nullptr;
-    m_nHook = 0;
-  }
+  RemoveMouseHook();
 }
 
-void KRQVExcelClientItemView::BringFrameToTop() {
-  if (CFrameWnd* frame = GetParentFrame()) ::BringWindowToTop(frame->GetSafeHwnd());
-}
-
-HWND KRQVExcelClientItemView::PageWindowOf(KPageClientItem* page) const {
-  auto* view = page ? dynamic_cast<KPageClientItemView*>(page->GetView()) : nullptr;
-  return view ? view->GetPageWindow() : nullptr;
+void KRQVExcelClientItemView::RemoveMouseHook() {
+  if (!m_nHook) return;
+  workbook::SetMouseObserver(nullptr);
+  gHookedView = nullptr;
+  m_nHook = 0;
 }
 
 KPageClientItem* KRQVExcelClientItemView::GetLastAttachedPage() const {
@@ -117,11 +110,7 @@ KPageClientItem* KRQVExcelClientItemView::GetLastAttachedPage() const {
 KPageClientItem* KRQVExcelClientItemView::GetGuruPage() const {
   KExcelClientItem* item = GetExcelItem();
   if (!item) return nullptr;
-  KNotebookDoc* active = GetNotebookHost()->GetActiveDocument();
-  KItem* current = active ? active->GetCurrentPageItem() : nullptr;
-  const std::vector<KItem*>& pages = item->GetAttachedPages();
-  if (current && std::find(pages.begin(), pages.end(), current) != pages.end())
-    return dynamic_cast<KPageClientItem*>(current);
+  if (KPageClientItem* current = CurrentPageAmong(item->GetAttachedPages())) return current;
   return GetLastAttachedPage();
 }
 
@@ -147,11 +136,7 @@ int KRQVExcelClientItemView::InstallMouseHook() {
 }
 
 void KRQVExcelClientItemView::EndGuru() {
-  if (m_nHook) {
-    workbook::SetMouseObserver(nullptr);
-    gHookedView = nullptr;
-    m_nHook = 0;
-  }
+  RemoveMouseHook();
   if (gColumnGuru) {
     delete gColumnGuru;
     gColumnGuru = nullptr;
@@ -162,27 +147,9 @@ void KRQVExcelClientItemView::EndGuru() {
 // --- gurus and the Graph Wizard --------------------------------------------------------
 
 BOOL KRQVExcelClientItemView::RunGuruCommand(KGuruCommand command, const KGuruStart* start) {
-  KColumnWizardHooks& hooks = ColumnWizardHooks();
-  if (!hooks.gurus[command] || !hooks.wizards[command]) return FALSE;
-  if (!gColumnGuru) {
-    if (gModelessPicker || gGraphWizardSheet) return FALSE;
-    KGuruStart s = start ? *start : KGuruStart{};
-    s.view = this;
-    KColWizGuru* guru = hooks.gurus[command](s);
-    if (!guru) return FALSE;
-    gColumnGuru = guru;
-  }
-  if (!gColumnWizard) {
-    auto* guru = dynamic_cast<KColWizGuru*>(gColumnGuru);
-    KBaseWizard* wizard = nullptr;
-    if (guru && (!PicksFromSheet(command) || InstallMouseHook())) wizard = hooks.wizards[command](this, guru);
-    if (!wizard) {
-      EndGuru();
-      return FALSE;
-    }
-    gColumnWizard = wizard;
-  }
-  return TRUE;
+  // The wizard opens once the observer reports the workbook's clicks, when
+  // the command picks from the sheet.
+  return RunViewGuruCommand(this, command, start, [this, command] { return !PicksFromSheet(command) || InstallMouseHook(); });
 }
 
 void KRQVExcelClientItemView::LaunchGraphWizard(int mode, LONG style) {
@@ -202,33 +169,14 @@ LRESULT KRQVExcelClientItemView::OnStartGuruMessage(WPARAM wParam, LPARAM lParam
 }
 
 LRESULT KRQVExcelClientItemView::StartGraphGuru(WPARAM wParam, LPARAM lParam) {
-  BringFrameToTop();
+  BringViewFrameToTop(this);
   KExcelClientItem* item = GetExcelItem();
   if (!item || !item->ActivateOwnWorksheet()) return 0;
-  LONG style = static_cast<LONG>(lParam & 0xFFFF);
-  const int mode = static_cast<int>((static_cast<DWORD>(lParam) >> 16) & 0xFFFF);
-  HWND pageWindow = nullptr;
-  PAGEHANDLE plot = 0;
-  bool guruPath = false;
-  if (mode == kGuruModeModifyPlot) {
-    pageWindow = PageWindowOf(GetGuruPage());
-    plot = AskPage(pageWindow, PM_GETPLOTATTR, 587);
-    if (plot) {
-      const LONG plotStyle = CatalogGetPlotStyle(plot);
-      if (style == kAnyGraphStyle) style = plotStyle;
-      guruPath = CatalogStylesCompatible(style, plotStyle) != 0;
-    }
-  }
-  if (!guruPath && !gColumnGuru) {
-    LaunchGraphWizard(mode, style);
-    return 0;
-  }
-  KGuruStart start;
-  start.style = style;
-  start.plot = plot;
-  start.pageWindow = pageWindow;
-  start.option = wParam;
-  RunGuruCommand(style == kAnyGraphStyle ? kGuruCommandGraph : kGuruCommandModifyPlot, &start);
+  // The Graph Wizard over the workbook starts with no plot or page window.
+  StartViewGraphGuru(
+      wParam, lParam, PageWindowOf(GetGuruPage()),
+      [this](int mode, LONG style, PAGEHANDLE, HWND, WPARAM) { LaunchGraphWizard(mode, style); },
+      [this](KGuruCommand command, const KGuruStart* start) { return RunGuruCommand(command, start); });
   return 0;
 }
 
@@ -251,9 +199,7 @@ void KRQVExcelClientItemView::OnAddPlot() {
 void KRQVExcelClientItemView::OnGraphWizard() { OnGraphStyleMessage(5, kAnyGraphStyle); }
 
 void KRQVExcelClientItemView::OnAddAxis() {
-  KGuruStart start;
-  start.pageWindow = PageWindowOf(GetLastAttachedPage());
-  start.plot = AskPage(start.pageWindow, PM_GETPLOTATTR, 587);
+  const KGuruStart start = AddAxisStart(PageWindowOf(GetLastAttachedPage()));
   RunGuruCommand(kGuruCommandAddAxis, &start);
 }
 
@@ -267,9 +213,8 @@ void KRQVExcelClientItemView::OnGraphProperties() {
 
 void KRQVExcelClientItemView::FinishGuru() {
   auto* guru = dynamic_cast<KColWizGuru*>(gColumnGuru);
-  const int kind = guru ? guru->GetKind() : -1;
-  KGuruFinisher finish = kind > 0 && kind < kGuruKindCount ? ColumnWizardHooks().finishers[kind] : nullptr;
-  if (finish && kind == kGuruKindTTest) {
+  KGuruFinisher finish = guru ? ColumnWizardHooks().finishers[kGuruKindTTest] : nullptr;
+  if (finish && guru->GetKind() == kGuruKindTTest) {
     // The t-test reads its columns through this view, which passes them on
     // from a hidden grid copy of the workbook.
     KExcelClientItem* item = GetExcelItem();
@@ -285,30 +230,18 @@ void KRQVExcelClientItemView::FinishGuru() {
     }
     m_hForwardGrid = nullptr;
     if (item && grid) item->DestroyHiddenGrid(grid);
-  } else if (finish) {
-    try {
-      finish(guru, this);
-    } catch (...) {
-      EndGuru();
-      throw;
-    }
+  } else {
+    FinishViewGuru(this);
   }
   EndGuru();
 }
 
 int KRQVExcelClientItemView::CreateGuruGraph() {
   if (CWnd* main = AfxGetMainWnd()) main->UpdateWindow();
-  auto* guru = dynamic_cast<KColWizGuru*>(gColumnGuru);
-  KGuruGraphBuilder build = ColumnWizardHooks().createGraph;
   KExcelClientItem* item = GetExcelItem();
-  if (!guru || !build || !item) return 0;
+  if (!dynamic_cast<KColWizGuru*>(gColumnGuru) || !ColumnWizardHooks().createGraph || !item) return 0;
   try {
-    KPageClientItem* page = nullptr;
-    KNotebookDoc* active = GetNotebookHost()->GetActiveDocument();
-    if (KItem* current = active ? active->GetCurrentPageItem() : nullptr) {
-      const std::vector<KItem*>& pages = item->GetAttachedPages();
-      if (std::find(pages.begin(), pages.end(), current) != pages.end()) page = dynamic_cast<KPageClientItem*>(current);
-    }
+    KPageClientItem* page = CurrentPageAmong(item->GetAttachedPages());
     if (!page) page = dynamic_cast<KPageClientItem*>(GetGuruPageItem());
     if (page) {
       LONG columns = 0, rows = 0;
@@ -317,23 +250,7 @@ int KRQVExcelClientItemView::CreateGuruGraph() {
       doc->SetCurrentItem(item, TRUE);
       page = dynamic_cast<KPageClientItem*>(doc->NewGraphPage());
     }
-    KGraphPage graphPage;
-    if (page) graphPage.FromHandle(page->GetPage());
-    if (!graphPage.IsValid()) {
-      KError(kErrorInternal, __FILE__, __LINE__);
-      return 0;
-    }
-    auto* pageView = dynamic_cast<KPageClientItemView*>(page->GetView());
-    if (KGraphGraph* graph = build(guru, &graphPage, pageView)) {
-      if (!graph->IsValid() || graphPage.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != 0) {
-        delete graph;
-        KError(kErrorInternal, __FILE__, __LINE__);
-        return 0;
-      }
-      graph->SetOwnsHandle(FALSE);
-      delete graph;
-    }
-    if (CFrameWnd* frame = pageView ? pageView->GetParentFrame() : nullptr) ::BringWindowToTop(frame->GetSafeHwnd());
+    InsertGuruGraph(page);
   } catch (const CException&) {
     return 0;
   }
@@ -359,7 +276,7 @@ LRESULT KRQVExcelClientItemView::OnPickMessage(WPARAM wParam, LPARAM) {
   } else if (gModelessPicker) {
     // The picking window takes the selection unless the release lay over it
     // or over the function bar.
-    if (KPickerPick pick = ColumnWizardHooks().pickForPicker) pick(this);
+    HandSelectionToPicker(this);
   } else if (auto* sheet = dynamic_cast<GraphWzdWizard*>(gGraphWizardSheet)) {
     sheet->PickSheetSelection();
   }
@@ -413,36 +330,11 @@ void KRQVExcelClientItemView::OnUpdateAlwaysEnabled(CCmdUI* ui) {
   if (ui) ui->Enable(TRUE);
 }
 
-void KRQVExcelClientItemView::OnUpdateColumnCommand(CCmdUI* ui) {
-  if (!ui) return;
-  const KColumnWizardHooks& hooks = ColumnWizardHooks();
-  bool installed = true;
-  if (ui->m_nID == ID_WKS_CREATE_GRAPH || ui->m_nID == ID_WKS_GRAPH_WIZARD) {
-    installed = hooks.launchGraphWizard != nullptr;
-  } else if (const int command = GuruCommandOf(ui->m_nID); command >= 0) {
-    installed = hooks.gurus[command] && hooks.wizards[command];
-  }
-  ui->Enable(installed && IsNoWizardOpen());
-}
+void KRQVExcelClientItemView::OnUpdateColumnCommand(CCmdUI* ui) { UpdateColumnCommand(ui); }
 
-void KRQVExcelClientItemView::OnUpdateAddPlot(CCmdUI* ui) {
-  if (!ui) return;
-  BOOL on = !gModelessPicker && IsNoWizardOpen() && ColumnWizardHooks().launchGraphWizard != nullptr &&
-            AskPage(PageWindowOf(GetLastAttachedPage()), PM_GETPAGEATTR, 283) != 0;
-  ui->Enable(on);
-}
+void KRQVExcelClientItemView::OnUpdateAddPlot(CCmdUI* ui) { UpdateAddPlot(ui, PageWindowOf(GetLastAttachedPage())); }
 
-void KRQVExcelClientItemView::OnUpdateAddAxis(CCmdUI* ui) {
-  if (!ui) return;
-  const KColumnWizardHooks& hooks = ColumnWizardHooks();
-  BOOL on = IsNoWizardOpen() && hooks.gurus[kGuruCommandAddAxis] && hooks.wizards[kGuruCommandAddAxis] &&
-            hooks.canAddAxisToGraph;
-  if (on) {
-    const PAGEHANDLE graph = AskPage(PageWindowOf(GetLastAttachedPage()), PM_GETPAGEATTR, 283);
-    on = graph && hooks.canAddAxisToGraph(graph);
-  }
-  ui->Enable(on);
-}
+void KRQVExcelClientItemView::OnUpdateAddAxis(CCmdUI* ui) { UpdateAddAxis(ui, PageWindowOf(GetLastAttachedPage())); }
 
 void KRQVExcelClientItemView::OnUpdateGraphProperties(CCmdUI* ui) {
   if (!ui) return;

@@ -101,8 +101,8 @@ class KRQVExcelClientItemView : public KExcelClientItemView {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  void BringFrameToTop();
-  HWND PageWindowOf(KPageClientItem* page) const;
+  // Takes the picking observer away when this view installed it.
+  void RemoveMouseHook();
 };
 
 // The class the Excel template makes (found there by its name).
