@@ -4,6 +4,7 @@
 // commands the workbook has no answer for.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -339,6 +340,45 @@ TEST_F(ExcelViewTest, AClickInTheWorkbookPicksColumnsForTheGraphWizard) {
   sheet->DestroyWindow();
   EXPECT_EQ(gGraphWizardSheet, nullptr);
   view_->EndGuru();
+}
+
+// File > Export writes a copy and closing the window writes the workbook
+// back; neither leaves the notebook with changes to save unless the
+// workbook changed.
+TEST_F(ExcelViewTest, ExportingAndClosingAnUnchangedWorkbookMarksNothing) {
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::filesystem::path folder = tmp ? tmp : "/tmp";
+  std::filesystem::create_directories(folder);
+  const std::string notebook = (folder / "excel_export.KNB").string();
+  const std::string copy = (folder / "excel_export.xls").string();
+  std::filesystem::remove(copy);
+  PutColumn(0, {1, 2});
+  ASSERT_TRUE(doc_->OnSaveDocument(notebook.c_str()));
+  ASSERT_FALSE(doc_->IsModified());
+
+  driver_.CommonDialog("save", {{"file", copy}});
+  view_->SendMessage(WM_COMMAND, ID_EXCEL_SAVE_COPY_AS, 0);
+  EXPECT_TRUE(std::filesystem::exists(copy));
+  EXPECT_FALSE(doc_->IsModified());
+  view_->SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
+  view_ = nullptr;
+  item_ = nullptr;
+  EXPECT_FALSE(doc_->IsModified());
+
+  // A change does mark it, and is kept.
+  auto* item = dynamic_cast<KExcelClientItem*>(doc_->OpenEntryItem(doc_->FindEntry("Book")));
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(doc_->IsModified());
+  KCellValue cell;
+  cell.SetNumber(5);
+  ASSERT_EQ(item->GetDataTable()->PutCells(2, 0, &cell, 1), 0);
+  EXPECT_EQ(item->Close(TRUE), 6);
+  EXPECT_TRUE(doc_->IsModified());
+  item = dynamic_cast<KExcelClientItem*>(doc_->OpenEntryItem(doc_->FindEntry("Book")));
+  ASSERT_NE(item, nullptr);
+  KCellValue back;
+  ASSERT_EQ(item->GetDataTable()->GetCells(2, 0, &back, 1), 0);
+  EXPECT_EQ(back.GetDouble(), 5);
 }
 
 struct Enablement : CCmdUI {

@@ -1006,10 +1006,14 @@ int KExcelClientItem::Close(BOOL save) {
   KNotebookDoc* doc = GetDocument();
   UpdateDirectoryModified();
   if (save && m_lpObject && doc) {
+    // Only a workbook that changed since it was last saved leaves the
+    // notebook with something to save; an unchanged one (looked at,
+    // exported) is written back all the same but marks nothing.
+    const bool changed = m_nModified || m_lpObject->IsUpToDate() != S_OK;
     SaveToStorage(nullptr, TRUE, TRUE);
     SaveCompleted(FALSE);
     m_nModified = FALSE;
-    doc->SetModifiedFlag(TRUE);
+    if (changed) doc->SetModifiedFlag(TRUE);
   }
   if (m_pDocumentView) {
     m_pDocumentView->Show(FALSE);
