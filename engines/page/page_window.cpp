@@ -3,6 +3,7 @@
 // the selection's handles over it, moves and resizes objects dragged with
 // the select tool and tells its target about mouse steps.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1059,6 +1060,96 @@ LRESULT PictureBlock(PAGEHANDLE page, bool selectedOnly) {
 // length texts know centimetres too).
 bool WindowUnit(LONG unit) { return PageIsUnit(unit) && unit != PAGE_UNIT_CM; }
 
+// --- scroll bars ---------------------------------------------------------------
+
+// The paper's width and height in window pixels at the zoom; none when the
+// page is fitted to the window.
+SIZE PaperPixels(HWND hwnd, PAGEHANDLE page, const PageState& st) {
+  if (st.zoom == -10) return SIZE{0, 0};
+  LONG w = 1, h = 1;
+  PageGetPaperSize(page, &w, &h);
+  const double ppi = PixelsPerInch(hwnd, page, st);
+  auto px = [&](LONG thousandths) {
+    return static_cast<LONG>(std::min(std::lround(ppi * thousandths / 1000.0), static_cast<long>(INT_MAX / 2)));
+  };
+  return SIZE{px(w), px(h)};
+}
+
+// The window's scroll bars follow the paper: a bar shows while the paper
+// reaches past the window along it (one bar takes room from the other
+// direction), its range the paper in pixels, its page what the window
+// shows, its position the scroll. The scroll stays within the paper. Run
+// after every change of zoom, size, paper or scroll.
+void SyncScrollBars(HWND hwnd, PAGEHANDLE page, PageState& st) {
+  // Showing or hiding a bar resizes the client area, which comes back here.
+  static bool busy = false;
+  if (busy) return;
+  busy = true;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const LONG bar = GetSystemMetrics(SM_CXVSCROLL);
+  const auto style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  const LONG width = client.right + ((style & WS_VSCROLL) ? bar : 0);
+  const LONG height = client.bottom + ((style & WS_HSCROLL) ? bar : 0);
+  const SIZE paper = PaperPixels(hwnd, page, st);
+  bool across = paper.cx > width, down = paper.cy > height;
+  if (across && !down) down = paper.cy > height - bar;
+  if (down && !across) across = paper.cx > width - bar;
+  const LONG shownX = std::max<LONG>(0, width - (down ? bar : 0));
+  const LONG shownY = std::max<LONG>(0, height - (across ? bar : 0));
+  st.scroll.x = across ? std::clamp<LONG>(st.scroll.x, 0, paper.cx - shownX) : 0;
+  st.scroll.y = down ? std::clamp<LONG>(st.scroll.y, 0, paper.cy - shownY) : 0;
+  auto set = [&](int which, bool shown, LONG length, LONG view, LONG at) {
+    SCROLLINFO want{sizeof want, SIF_RANGE | SIF_PAGE | SIF_POS, 0, shown ? length - 1 : 0,
+                    static_cast<UINT>(shown ? view : 0), shown ? at : 0, 0};
+    SCROLLINFO now{sizeof now, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    if (GetScrollInfo(hwnd, which, &now) && now.nMax == want.nMax && now.nPage == want.nPage && now.nPos == want.nPos)
+      return;
+    SetScrollInfo(hwnd, which, &want, TRUE);
+  };
+  set(SB_HORZ, across, paper.cx, shownX, st.scroll.x);
+  set(SB_VERT, down, paper.cy, shownY, st.scroll.y);
+  busy = false;
+}
+
+// Window pixels a line of the scroll bars moves.
+constexpr LONG kScrollLine = 16;
+
+// WM_HSCROLL and WM_VSCROLL: a line, a window less a line, the thumb's
+// place, or an end of the paper.
+LRESULT ScrollBy(HWND hwnd, PAGEHANDLE page, PageState& st, bool vertical, WPARAM wParam) {
+  if (st.zoom == -10) return 0;  // a fitted page has nothing out of sight
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const LONG shown = vertical ? client.bottom : client.right;
+  const int bar = vertical ? SB_VERT : SB_HORZ;
+  LONG& at = vertical ? st.scroll.y : st.scroll.x;
+  const LONG was = at;
+  LONG to = at;
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: to -= kScrollLine; break;
+    case SB_LINEDOWN: to += kScrollLine; break;
+    case SB_PAGEUP: to -= std::max(kScrollLine, shown - kScrollLine); break;
+    case SB_PAGEDOWN: to += std::max(kScrollLine, shown - kScrollLine); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      // The message holds 16 bits of the place: past them the bar's own
+      // tracking place tells it.
+      SCROLLINFO si{sizeof si, SIF_RANGE | SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      const bool known = GetScrollInfo(hwnd, bar, &si) != FALSE;
+      to = known && si.nMax > 0xFFFF ? si.nTrackPos : HIWORD(wParam);
+      break;
+    }
+    case SB_TOP: to = 0; break;
+    case SB_BOTTOM: to = INT_MAX / 2; break;
+    default: return 0;  // SB_ENDSCROLL
+  }
+  at = to;
+  SyncScrollBars(hwnd, page, st);
+  if (at != was) InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
 LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   PAGEHANDLE page = PageOf(hwnd);
   PageState* st = StateOf(page);
@@ -1111,7 +1202,15 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (static_cast<LONG>(wParam) == -1) st->crosshairs = !st->crosshairs;
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
+    case WM_SIZE:
+      SyncScrollBars(hwnd, page, *st);
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      return ScrollBy(hwnd, page, *st, msg == WM_VSCROLL, wParam);
     case WM_PAINT: {
+      // The paper's size may have changed since the bars were set.
+      SyncScrollBars(hwnd, page, *st);
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(hwnd, &ps);
       if (dc && !st->redrawSuspended) DrawWindow(hwnd, page, *st, dc, true);
@@ -1165,22 +1264,17 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam) {
         st->zoom = z;
         st->scroll = *reinterpret_cast<const POINT*>(lParam);
+        SyncScrollBars(hwnd, page, *st);
         return PAGE_OK;
       }
       // No place given: the same part of the paper stays in view, the
-      // scroll scaled to the new zoom and kept within the paper.
+      // scroll scaled to the new zoom (and kept within the paper by the bars).
       double before = PixelsPerInch(hwnd, page, *st);
       st->zoom = z;
       double after = PixelsPerInch(hwnd, page, *st);
-      LONG pw = 1, ph = 1;
-      PageGetPaperSize(page, &pw, &ph);
-      RECT client{};
-      GetClientRect(hwnd, &client);
-      auto keep = [&](LONG at, LONG paper, LONG window) {
-        LONG most = std::max<LONG>(0, static_cast<LONG>(std::lround(after * paper / 1000.0)) - window);
-        return std::clamp<LONG>(static_cast<LONG>(std::lround(at * after / before)), 0, most);
-      };
-      st->scroll = z == -10 ? POINT{} : POINT{keep(st->scroll.x, pw, client.right), keep(st->scroll.y, ph, client.bottom)};
+      auto keep = [&](LONG at) { return static_cast<LONG>(std::lround(at * after / before)); };
+      st->scroll = z == -10 ? POINT{} : POINT{keep(st->scroll.x), keep(st->scroll.y)};
+      SyncScrollBars(hwnd, page, *st);
       return PAGE_OK;
     }
     case PM_GETZOOM:
@@ -1191,6 +1285,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (z < 1 || z > 250) return PAGE_E_BADARG;
       st->zoom = z;
       if (lParam) st->scroll = *reinterpret_cast<const POINT*>(lParam);
+      SyncScrollBars(hwnd, page, *st);
       InvalidateRect(hwnd, nullptr, FALSE);
       return PAGE_OK;
     }
@@ -1288,18 +1383,19 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       LONG zoom = st->zoom == -10 ? 10 : st->zoom;
       if (areaWidth <= 0 || client.right <= 0) return PAGE_E_BADARG;
       double before = PixelsPerInch(hwnd, page, *st);
+      const POINT from = st->scroll;
       long long z = static_cast<long long>(zoom) * client.right / areaWidth;
       st->zoom = static_cast<LONG>(std::clamp<long long>(z, 1, 250));
       double after = PixelsPerInch(hwnd, page, *st);
-      LONG pw = 1, ph = 1;
-      PageGetPaperSize(page, &pw, &ph);
-      auto centre = [&](double middle, LONG scroll, LONG paper, LONG window) {
-        LONG most = std::max<LONG>(0, static_cast<LONG>(std::lround(after * paper / 1000.0)) - window);
-        LONG at = static_cast<LONG>(std::lround((scroll + middle) * after / before - window / 2.0));
-        return std::clamp<LONG>(at, 0, most);
+      // The bars the new zoom needs first: the window's middle is that of
+      // what they leave.
+      SyncScrollBars(hwnd, page, *st);
+      GetClientRect(hwnd, &client);
+      auto centre = [&](double middle, LONG scroll, LONG window) {
+        return static_cast<LONG>(std::lround((scroll + middle) * after / before - window / 2.0));
       };
-      st->scroll = POINT{centre((a.x + b.x) / 2.0, st->scroll.x, pw, client.right),
-                         centre((a.y + b.y) / 2.0, st->scroll.y, ph, client.bottom)};
+      st->scroll = POINT{centre((a.x + b.x) / 2.0, from.x, client.right), centre((a.y + b.y) / 2.0, from.y, client.bottom)};
+      SyncScrollBars(hwnd, page, *st);
       return PAGE_OK;
     }
     case PM_SETRESIZEELEMENTS: return Swap(st->resizeElements, static_cast<LONG>(lParam & 0xFFFF));
@@ -1382,6 +1478,7 @@ HWND PageCreateWindow(HWND parent, LPCSTR title, int x, int y, int width, int he
   PageState* st = StateOf(page);
   st->window = hwnd;
   st->gridWindow = dataWindow;
+  SyncScrollBars(hwnd, page, *st);
   return hwnd;
 }
 

@@ -198,28 +198,9 @@ void KPageClientItemView::ZoomStep(int direction) {
 }
 
 void KPageClientItemView::ScrollPage(int bar, int code) {
-  if (!m_hPageWindow || m_nZoomIndex == kZoomFit) return;  // a fitted page has nothing out of sight
-  PAGEHANDLE page = GetPage();
-  LONG w = 0, h = 0;
-  if (!page || PageGetPaperSize(page, &w, &h) != PAGE_OK) return;
-  RECT client{};
-  ::GetClientRect(m_hPageWindow, &client);
-  // The paper in window pixels at the zoom (96 per inch at 100%), and how
-  // far it reaches past the window.
-  const LONG zoom = ZoomValueOf(m_nZoomIndex);
-  const bool vertical = bar == SB_VERT;
-  const LONG paper = static_cast<LONG>(std::min<int64_t>(int64_t{vertical ? h : w} * 96 * zoom / 10 / 1000, LONG_MAX / 2));
-  const LONG window = vertical ? client.bottom : client.right;
-  const LONG step = code == SB_LINEUP || code == SB_LINEDOWN ? 16 : std::max<LONG>(16, window - 16);
-  POINT scroll{};
-  ::SendMessageA(m_hPageWindow, PM_GETZOOM, 0, reinterpret_cast<LPARAM>(&scroll));
-  LONG& at = vertical ? scroll.y : scroll.x;
-  const LONG moved = at + (code == SB_LINEUP || code == SB_PAGEUP ? -step : step);
-  const LONG clamped = std::clamp<LONG>(moved, 0, std::max<LONG>(0, paper - window));
-  if (clamped == at) return;
-  at = clamped;
-  ::SendMessageA(m_hPageWindow, PM_SETZOOM, static_cast<WPARAM>(zoom), reinterpret_cast<LPARAM>(&scroll));
-  ::InvalidateRect(m_hPageWindow, nullptr, FALSE);
+  // The page window scrolls itself, as its scroll bars would.
+  if (!m_hPageWindow) return;
+  ::SendMessageA(m_hPageWindow, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, 0), 0);
   UpdatePageRulers(this, m_hPageWindow);
 }
 

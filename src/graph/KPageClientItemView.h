@@ -38,8 +38,9 @@ class KPageClientItemView : public KPickeeView {
   virtual void ZoomToFit();
   virtual void ZoomStep(int direction);
   // Page Up and Down, the arrows (Left and Right with Control a page): the
-  // page moves by 16 pixels or a window less 16 (SB_HORZ or SB_VERT, an
-  // SB_LINE... or SB_PAGE... code), no further than the paper reaches.
+  // page window gets the scroll bar's message (WM_HSCROLL for SB_HORZ,
+  // WM_VSCROLL for SB_VERT, with an SB_ code) and moves the page as its bar
+  // would, no further than the paper reaches.
   void ScrollPage(int bar, int code);
   virtual void StoreZoomIndex(int index) { m_nZoomIndex = index; }
   virtual int GetZoomIndex() const { return m_nZoomIndex; }

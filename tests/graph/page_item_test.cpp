@@ -432,24 +432,28 @@ TEST(PageView, ViewKeysWorkWhileThePageWindowHasTheFocus) {
   EXPECT_EQ(view->GetZoomIndex(), 1) << "Control was released";
 
   // At 100% the paper is larger than the window: it moves, and stops at
-  // its edges.
+  // its edges. The window's scroll bars take their room from what is in view.
+  RECT client{};
+  ::GetClientRect(page, &client);
+  ASSERT_EQ(client.right, 400 - ::GetSystemMetrics(SM_CXVSCROLL));
+  ASSERT_EQ(client.bottom, 300 - ::GetSystemMetrics(SM_CYHSCROLL));
   key(VK_DOWN);
   EXPECT_EQ(scroll().y, 16);
   key(VK_UP);
   key(VK_UP);
   EXPECT_EQ(scroll().y, 0);
   key(VK_NEXT);
-  EXPECT_EQ(scroll().y, 300 - 16);
+  EXPECT_EQ(scroll().y, client.bottom - 16);
   for (int i = 0; i < 20; ++i) key(VK_NEXT);
   LONG w = 0, h = 0;
   ASSERT_EQ(PageGetPaperSize(view->GetPage(), &w, &h), PAGE_OK);
-  EXPECT_EQ(scroll().y, h * 96 / 1000 - 300);
+  EXPECT_EQ(scroll().y, h * 96 / 1000 - client.bottom);
   key(VK_RIGHT);
   EXPECT_EQ(scroll().x, 16);
   key(VK_CONTROL);
   key(VK_RIGHT);
   key(VK_CONTROL, false);
-  EXPECT_EQ(scroll().x, std::min<LONG>(16 + 400 - 16, w * 96 / 1000 - 400));
+  EXPECT_EQ(scroll().x, std::min<LONG>(16 + client.right - 16, w * 96 / 1000 - client.right));
 
   // The wheel moves it too, three lines a notch; with Shift, across.
   auto wheel = [&](int delta, WORD keys = 0) {
@@ -460,7 +464,7 @@ TEST(PageView, ViewKeysWorkWhileThePageWindowHasTheFocus) {
   wheel(WHEEL_DELTA);  // away from the user: up the paper
   EXPECT_EQ(scroll().y, at.y - 48);
   wheel(-2 * static_cast<int>(WHEEL_DELTA));
-  EXPECT_EQ(scroll().y, std::min<LONG>(at.y + 48, h * 96 / 1000 - 300));
+  EXPECT_EQ(scroll().y, std::min<LONG>(at.y + 48, h * 96 / 1000 - client.bottom));
   wheel(WHEEL_DELTA, MK_SHIFT);
   EXPECT_EQ(scroll().x, at.x - 48);
   // A fine wheel: a line for each third of a notch, what falls short kept.

@@ -87,8 +87,11 @@ TEST_F(PageWindowTest, AttributesZoomToolsAndUnits) {
   EXPECT_EQ(Send(PM_GETCURSOR, 0, reinterpret_cast<LPARAM>(&cursor)), PAGE_UNIT_MM);
   EXPECT_EQ(Send(PM_GETOBJECTKIND, g), PAGE_KIND_GRAPH);
 
-  // Zooming to an area half the window's width doubles the zoom.
-  RECT area{100, 0, 300, 100};
+  // Zooming to an area half the window's width (less its scroll bar) doubles
+  // the zoom.
+  RECT client{};
+  GetClientRect(window_, &client);
+  RECT area{100, 0, 100 + client.right / 2, 100};
   EXPECT_EQ(Send(PM_ZOOMRECT, 2, reinterpret_cast<LPARAM>(&area)), PAGE_OK);
   EXPECT_EQ(Send(PM_ZOOMTORECT), PAGE_OK);
   EXPECT_EQ(Send(PM_GETZOOM), 20);
@@ -141,7 +144,9 @@ TEST_F(PageWindowTest, ZoomingKeepsThePaperInView) {
     LONG to;
     POINT expected;
   } cases[] = {
-      {40, {1800, 1500}, 20, {752, 660}},  // scaled to 900, 750, then the paper's far edges
+      // Scaled to 900, 750, then the paper's far edges: 1152 x 960 pixels
+      // in 400 x 300 less the scroll bars (14 pixels each).
+      {40, {1800, 1500}, 20, {766, 674}},
       {40, {400, 300}, 20, {200, 150}},
       {40, {1800, 1500}, 5, {0, 0}},  // the whole paper fits
       {10, {100, 60}, 40, {400, 240}},
