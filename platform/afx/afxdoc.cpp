@@ -416,9 +416,20 @@ BOOL CDocTemplate::SaveAllModified() {
 }
 
 void CDocTemplate::CloseAllDocuments(BOOL) {
-  std::vector<CDocument*> docs;
-  for (POSITION p = GetFirstDocPosition(); p;) docs.push_back(GetNextDoc(p));
-  for (CDocument* doc : docs) doc->OnCloseDocument();
+  // Closing one document may close others with it (a view going takes a
+  // window with it that held another document): each next one is taken
+  // from the list as it stands. One that stays open is not asked again.
+  std::vector<CDocument*> asked;
+  for (;;) {
+    CDocument* next = nullptr;
+    for (POSITION p = GetFirstDocPosition(); p && !next;) {
+      CDocument* doc = GetNextDoc(p);
+      if (std::find(asked.begin(), asked.end(), doc) == asked.end()) next = doc;
+    }
+    if (!next) break;
+    asked.push_back(next);
+    next->OnCloseDocument();
+  }
 }
 
 CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCSTR path, CDocument*& match) {

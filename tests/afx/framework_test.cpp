@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 #include "platform/afx/afxbar.h"
 #include "platform/afx/afxdlgs.h"
@@ -52,6 +53,13 @@ class DemoDoc : public CDocument {
   // A failing save: leaves the target alone, or leaves behind what it began.
   enum class Fail { kNo, kUntouched, kPartly } failSave = Fail::kNo;
   void OnDocOnly() { ++docCommands; }
+  // Another document this one closes as it closes (a window of this one
+  // held it).
+  CDocument* closesWith = nullptr;
+  void OnCloseDocument() override {
+    if (CDocument* other = std::exchange(closesWith, nullptr)) other->OnCloseDocument();
+    CDocument::OnCloseDocument();
+  }
   BOOL OnSaveDocument(LPCSTR path) override {
     if (failSave == Fail::kPartly) std::ofstream(path) << "partial";
     return failSave == Fail::kNo && CDocument::OnSaveDocument(path);
@@ -408,6 +416,20 @@ TEST_F(Framework, SaveOpenRecentFilesAndSaveModified) {
   size_t boxes = driver_.boxes().size();
   EXPECT_EQ(app_->OpenDocumentFile(TmpPath("bad.dmo").c_str()), nullptr);
   EXPECT_EQ(driver_.boxes().size(), boxes + 1);
+}
+
+TEST_F(Framework, CloseAllDocumentsFollowsDocumentsThatCloseOthers) {
+  NewChild();
+  NewChild();
+  NewChild();
+  POSITION t = app_->GetFirstDocTemplatePosition();
+  CDocTemplate* docs = app_->GetNextDocTemplate(t);
+  POSITION p = docs->GetFirstDocPosition();
+  auto* first = static_cast<DemoDoc*>(docs->GetNextDoc(p));
+  docs->GetNextDoc(p);
+  first->closesWith = docs->GetNextDoc(p);  // the last one
+  app_->CloseAllDocuments(FALSE);
+  EXPECT_EQ(docs->GetFirstDocPosition(), nullptr);
 }
 
 // A document keeps its file by its full path: a relative name counts from
