@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "application/FitGuruHost.h"
 #include "application/KRQVNotebookApp.h"
 #include "equations/KFitEditDialog.h"
 #include "graph/KPageClientItem.h"
@@ -22,6 +23,7 @@ void ApplicationNotebookHost::SetActiveDocument(KNotebookDoc* doc) {
 }
 
 void ApplicationNotebookHost::OnDocumentClosed(KNotebookDoc* doc) {
+  ForgetEquationLibraryHolders(doc);
   if (KNotebookApp* app = GetNotebookApp()) app->ForgetDocument(doc);
 }
 

@@ -88,3 +88,23 @@ TEST_F(AppFixture, PlotEquationLetsGoOfALibraryTheWizardHoldsLast) {
   EXPECT_EQ(app_->FindOpenNotebook(path), nullptr);
   EXPECT_TRUE(FileLists(path, "User-Defined", "Plotted"));
 }
+
+TEST_F(AppFixture, ALibraryTheApplicationClosesUnderItsHoldersIsDroppedByThem) {
+  // As at exit, when the documents close before the Plot Equation sheet.
+  const std::string path = dir_ + "/STANDARD.KFL";
+  fs::copy_file(VENNORA_STANDARD_KFL, path);
+  ASSERT_TRUE(Start());
+  WriteIniString("Application", "EquationLibraryTemplateFile", path.c_str());
+  auto plot = std::make_unique<KFunctionPlotObj>(nullptr);
+  plot->Init();
+  ASSERT_EQ(plot->SelectEquation("Linear", "Polynomial"), 1);
+  ASSERT_NE(app_->m_pEquationLibraryDoc, nullptr);
+  app_->CloseAllDocuments(FALSE);
+  EXPECT_EQ(app_->FindOpenNotebook(path), nullptr);
+  EXPECT_EQ(plot->GetLibraryDocument(), nullptr);
+  plot.reset();
+  // A later holder opens it anew.
+  auto again = TheFitGuruHost().OpenEquationLibrary("", false);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetDocument(), app_->m_pEquationLibraryDoc);
+}
