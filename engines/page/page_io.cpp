@@ -870,9 +870,9 @@ static_assert(std::all_of(std::begin(kLinkRules), std::end(kLinkRules),
 // the record it names (null for none) is of the kind the link wants and,
 // where the link names a child, a child of the record holding it, the one at
 // `place`. `have` gathers the required links found.
-inline bool LinkHolds(const Rec& rec, DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
+inline bool LinkHolds(BYTE kind, DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
   // Another kind's value, or a required link's id under a dimension: no link.
-  if (r.holder != rec.kind || (r.key && key != r.key)) return true;
+  if (r.holder != kind || (r.key && key != r.key)) return true;
   if (!to) return !r.bit;
   if (to->kind != r.target || (r.child && to->up != place)) return false;
   *have |= r.bit;
@@ -993,7 +993,11 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     o->attrs.resize(rec.count);
     bool holds = true;
     unsigned have = 0;
-    for (Slot *s = o->attrs.data(), *const last = s + rec.count; s != last; ++s) {
+    // Read once: the values written below are bytes the compiler cannot
+    // tell from the record's.
+    const BYTE kind = rec.kind;
+    const DWORD count = rec.count;
+    for (Slot *s = o->attrs.data(), *const last = s + count; s != last; ++s) {
       DWORD key;
       std::memcpy(&key, at, 4);
       const BYTE cls = classes[key & 0xFFFF];  // a stored id (Parse)
@@ -1018,11 +1022,11 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       s->HoldNumber(key);
       s->v.bits_ = to != kNoRecord ? recs[to].handle : 0;
       if (cls >= kLoadLink && suspects &&
-          !LinkHolds(rec, place, key, kLoadLinks[cls - kLoadLink], to != kNoRecord ? &recs[to] : nullptr, &have))
+          !LinkHolds(kind, place, key, kLoadLinks[cls - kLoadLink], to != kNoRecord ? &recs[to] : nullptr, &have))
         holds = false;
     }
     o->selected = rec.selected;
-    if (suspects && (!holds || have != kRequiredLinks[rec.kind & 15])) suspects->push_back(o);
+    if (suspects && (!holds || have != kRequiredLinks[kind & 15])) suspects->push_back(o);
   }
   ++g_linkEpoch;
   for (auto& [o, keep] : kept)
