@@ -705,7 +705,8 @@ Rgb RoleColor(const std::string& label) {
 }
 
 // A small worksheet: a header cell per column with its label, cells with
-// values below; "pick" outlines the last column as picked.
+// values below; "pick" outlines the last column as picked. Without labels
+// it tells that there are no columns.
 void Columns(cairo_t* cr, const std::vector<std::string>& labels, bool picked) {
   const size_t n = std::max<size_t>(1, labels.size());
   const double left = 8, right = 88, top = 8, header = 12, rowHeight = 9;
@@ -735,6 +736,15 @@ void Columns(cairo_t* cr, const std::vector<std::string>& labels, bool picked) {
     Segment(cr, left, y, right, y);
   }
   Stroke(cr, kBorder, 0.8);
+  // A format that takes no columns (no style plots from it) says so, rather
+  // than showing a sheet that looks as if its labels were lost.
+  if (labels.empty()) {
+    cairo_rectangle(cr, left + 4, top + header + rowHeight, right - left - 8, 3 * rowHeight);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    Color(cr, kInk);
+    Text(cr, "No columns", (left + right) / 2, top + header + 2.5 * rowHeight, 8, false);
+  }
   if (picked && !labels.empty()) {
     size_t c = labels.size() - 1;
     if (labels[c] == "…" && c > 0) --c;

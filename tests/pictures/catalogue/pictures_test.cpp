@@ -95,6 +95,50 @@ TEST_F(Pictures, UnknownIdsHaveNone) {
   EXPECT_EQ(CatalogGetPagePictureId(7), 0u);
 }
 
+// The dark pixels (text) in the body of a data format's small worksheet,
+// below its header row.
+int DarkPixelsInTheSheetBody(LONG format) {
+  platform::SetDisplayScale(1);
+  HBITMAP picture = CatalogLoadPicture(CatalogGetFormatPictureId(format));
+  if (!picture) return -1;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = CATALOG_PICTURE_CX;
+  info.bmiHeader.biHeight = -CATALOG_PICTURE_CY;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(CATALOG_PICTURE_CX * CATALOG_PICTURE_CY);
+  HDC screen = GetDC(nullptr);
+  const int rows = GetDIBits(screen, picture, 0, CATALOG_PICTURE_CY, pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(picture);
+  if (rows != CATALOG_PICTURE_CY) return -1;
+  int dark = 0;
+  for (int y = 24; y < 60; ++y)
+    for (int x = 10; x < 86; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y * CATALOG_PICTURE_CX + x)];
+      if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x90) ++dark;
+    }
+  return dark;
+}
+
+// A data format that takes no columns (no style plots from it) says so in
+// its picture instead of showing an empty sheet; the others show their
+// columns' values, no text, below the header.
+TEST_F(Pictures, AFormatWithoutColumnsSaysSo) {
+  for (LONG format = 0; format <= 68; ++format) {
+    SCOPED_TRACE(format);
+    const int dark = DarkPixelsInTheSheetBody(format);
+    ASSERT_GE(dark, 0);
+    if (CatalogGetFormatMaxColumns(format) == 0) {
+      EXPECT_GT(dark, 20);
+    } else {
+      EXPECT_EQ(dark, 0);
+    }
+  }
+}
+
 // Drawn at the display's scale, a picture covers its size in window units
 // (the picture of the size at scale 1 is not taken for one at scale 2).
 TEST_F(Pictures, DrawnAtTheirSizeInWindowUnits) {
