@@ -3,10 +3,10 @@
 #include "automation/AutoGraphAttributes.h"
 
 #include <cstring>
-#include <limits>
 
 #include "automation/AutoObjects.h"
 #include "graph/KGraphObject.h"
+#include "platform/oleaut/oleauto.h"
 
 using platform::DispatchCall;
 
@@ -23,18 +23,66 @@ double MissingDouble() {
   return d;
 }
 
-std::vector<LONG> PairValues(const VARIANT& value) {
-  std::vector<LONG> out;
-  for (const auto& [a, b] : KPairArray(value).GetPairs()) {
-    out.push_back(a);
-    out.push_back(b);
+// The value argument, copied with indirection first (a copy that cannot be
+// made is a lack of memory); the readers take it from that copy. A read
+// that fails raises "Can't convert parameter #2", a value that does not
+// convert the standard conversion error.
+class ValueArgument {
+ public:
+  ValueArgument(const DispatchCall& call, size_t i) : m_bMissing(call.Missing(i)) {
+    if (i < call.args.size() && call.args[i]) m_copy = automation::CopyArgument(call.args[i], "Out of memory.");
   }
-  return out;
-}
+  ~ValueArgument() { VariantClear(&m_copy); }
+  ValueArgument(const ValueArgument&) = delete;
+  ValueArgument& operator=(const ValueArgument&) = delete;
+
+  bool Missing() const { return m_bMissing; }
+  const VARIANT& Copy() const { return m_copy; }
+  LONG Long() const { return m_bMissing ? 0 : As(VT_I4).lVal; }
+  double Double() const { return m_bMissing ? MissingDouble() : As(VT_R8).dblVal; }
+  std::string Text() const {
+    if (m_bMissing) return {};
+    VARIANT text = As(VT_BSTR);
+    std::string out = platform::BstrToUtf8(text.bstrVal);
+    VariantClear(&text);
+    return out;
+  }
+  std::vector<LONG> PairValues() const {
+    std::vector<LONG> out;
+    for (const auto& [a, b] : KPairArray(m_copy).GetPairs()) {
+      out.push_back(a);
+      out.push_back(b);
+    }
+    return out;
+  }
+
+ private:
+  VARIANT As(VARTYPE vt) const {
+    VARIANT plain;
+    VariantInit(&plain);
+    if (FAILED(VariantCopyInd(&plain, &m_copy))) {
+      VariantClear(&plain);
+      automation::Raise("Can't convert parameter #2");
+    }
+    VARIANT out;
+    VariantInit(&out);
+    const HRESULT hr = VariantChangeType(&out, &plain, 0, vt);
+    VariantClear(&plain);
+    if (FAILED(hr)) {
+      platform::DispatchError e;
+      e.hr = hr;
+      throw e;
+    }
+    return out;
+  }
+
+  VARIANT m_copy{};
+  bool m_bMissing;
+};
 }  // namespace
 
-Form FormOf(LONG id) {
-  switch (PageGetAttributeType(id)) {
+Form FormOfType(int type) {
+  switch (type) {
     case PAGE_TYPE_INT:
     case PAGE_TYPE_COLOR:
     case PAGE_TYPE_OPTIONS:
@@ -44,8 +92,18 @@ Form FormOf(LONG id) {
     case PAGE_TYPE_DOUBLE: return Form::kDouble;
     case PAGE_TYPE_RECT: return Form::kRect;
     case PAGE_TYPE_PAIR: return Form::kPairs;
-    default: return Form::kNotSupported;
+    case PAGE_TYPE_UNKNOWN:
+    case PAGE_TYPE_POINTER:
+    case PAGE_TYPE_GUID: return Form::kNotSupported;
+    default: return Form::kUnknownType;
   }
+}
+
+Form FormOf(LONG id) { return FormOfType(PageGetAttributeType(id)); }
+
+void RequirePassable(Form form) {
+  if (form == Form::kNotSupported) automation::Raise(kNotSupportedText);
+  if (form == Form::kUnknownType) automation::Raise("Unknown attribute type.");
 }
 
 PAGEHANDLE HandleAttribute(KGraphObject& object, LONG id) {
@@ -70,43 +128,35 @@ PAGEVALUE Value::Pass() const {
   }
 }
 
-Value ReadValue(LONG id, const DispatchCall& call, size_t i) {
-  const Form form = FormOf(id);
-  if (form == Form::kNotSupported) automation::Raise(kNotSupportedText);
-  return ReadValue(form, call, i);
-}
+Value ReadValue(LONG id, const DispatchCall& call, size_t i) { return ReadValue(FormOf(id), call, i); }
 
 Value ReadValue(Form form, const DispatchCall& call, size_t i) {
-  if (form == Form::kNotSupported) automation::Raise(kNotSupportedText);
+  RequirePassable(form);
   Value v;
   v.form = form;
-  VARIANT copy{};
-  if (i < call.args.size() && call.args[i]) copy = automation::CopyArgument(call.args[i], "Out of memory.");
-  struct Clear {
-    VARIANT* v;
-    ~Clear() { VariantClear(v); }
-  } clear{&copy};
+  const ValueArgument arg(call, i);
   switch (form) {
-    case Form::kText: v.text = call.Text(i); break;
-    case Form::kDouble: v.number = call.Missing(i) ? MissingDouble() : call.Double(i); break;
+    case Form::kText: v.text = arg.Text(); break;
+    case Form::kDouble: v.number = arg.Double(); break;
     case Form::kRect:
-      v.longs = PairValues(copy);
+      v.longs = arg.PairValues();
       if (v.longs.size() != 4) automation::Raise("Rectangle argument requires 4 values");
       break;
     case Form::kPairs:
-      v.longs = PairValues(copy);
+      v.longs = arg.PairValues();
       // The engine reads one pair: never less than that.
       if (v.longs.size() < 2) v.longs.resize(2, 0);
       break;
-    default: v.integer = call.Long(i, 0); break;
+    default: v.integer = arg.Long(); break;
   }
   return v;
 }
 
 LONG GetValue(LONG id, const DispatchCall& call, size_t i, const std::function<PAGEVALUE(LONG, PAGEVALUE)>& get) {
   const Form form = FormOf(id);
-  if (form == Form::kNotSupported) automation::Raise(kNotSupportedText);
-  if (form == Form::kInteger) return static_cast<LONG>(get(id, static_cast<PAGEVALUE>(call.Long(i, 0))));
+  RequirePassable(form);
+  const ValueArgument arg(call, i);
+  if (form == Form::kInteger) return static_cast<LONG>(get(id, static_cast<PAGEVALUE>(arg.Long())));
   VARIANT out{};
   LONG status = PAGE_OK;
   switch (form) {
@@ -120,12 +170,15 @@ LONG GetValue(LONG id, const DispatchCall& call, size_t i, const std::function<P
     case Form::kDouble: {
       double d = 0;
       status = static_cast<LONG>(get(id, reinterpret_cast<PAGEVALUE>(&d)));
+      // Without the engine's double there is nothing to give.
+      if (status != PAGE_OK) automation::Raise("Unexpected size or number of doubles being returned.");
       out = platform::MakeDouble(d);
       break;
     }
     case Form::kRect: {
       LONG r[4] = {};
       status = static_cast<LONG>(get(id, reinterpret_cast<PAGEVALUE>(r)));
+      if (status != PAGE_OK) automation::Raise("Unexpected size or number of rects being returned.");
       out = KPairArray::MakeVariant({{r[0], r[1]}, {r[2], r[3]}});
       break;
     }

@@ -195,7 +195,7 @@ KAutoGraphItem::KAutoGraphItem(KAutoNotebookItems* items, KNBDirectoryEntry* ent
        [this, currentView](DispatchCall& c, VARIANT* r) {
          const LONG id = graph_attributes::AttributeArgument(c, 0);
          const graph_attributes::Form form = graph_attributes::FormOf(id);
-         if (form == graph_attributes::Form::kNotSupported) Raise("This attribute is not yet supported.");
+         graph_attributes::RequirePassable(form);
          if (!currentView()) Raise(kPageNotOpenText);
          graph_attributes::Value value = graph_attributes::ReadValue(form, c, 1);
          const PAGEHANDLE page = static_cast<PAGEHANDLE>(SendPageMessage(PM_GETPAGE, 0, 0, 0, 0));
@@ -220,7 +220,7 @@ KAutoGraphItem::KAutoGraphItem(KAutoNotebookItems* items, KNBDirectoryEntry* ent
          graph_attributes::Form form = graph_attributes::Form::kText;
          if (!cmd->text) {
            form = graph_attributes::FormOf(id);
-           if (form == graph_attributes::Form::kNotSupported) Raise("This attribute is not yet supported.");
+           graph_attributes::RequirePassable(form);
          }
          if (!currentView()) Raise(kPageNotOpenText);
          const PAGEHANDLE page = static_cast<PAGEHANDLE>(SendPageMessage(PM_GETPAGE, 0, 0, 0, 0));

@@ -8,6 +8,7 @@
 
 #include "../automation/automation_fixture.h"
 #include "automation/AutoGraph.h"
+#include "automation/AutoGraphAttributes.h"
 #include "engines/catalog/catalog.h"
 #include "engines/page/page.h"
 #include "platform/core/uidriver.h"
@@ -259,6 +260,66 @@ TEST_F(AutoGraph, AttributesPassByTheirTypes) {
   EXPECT_EQ(Get(solid.Disp(), kWidth).lVal, 50);
   EXPECT_EQ(Get(solid.Disp(), kHeight).lVal, 70);
   EXPECT_EQ(Get(solid.Disp(), kTop).lVal, 500);
+}
+
+// The texts for attributes automation cannot pass, by the engine's type,
+// and for a double or rectangle the engine does not give; a text or a
+// pair answers the engine's status.
+TEST(GraphAttributes, FailuresByTypeAndByTheEnginesAnswer) {
+  const auto failure = [](const std::function<void()>& f) -> std::string {
+    try {
+      f();
+    } catch (const platform::DispatchError& e) {
+      return e.description;
+    }
+    return "";
+  };
+  constexpr const char* kNotSupported = "This attribute is not yet supported.";
+  constexpr const char* kUnknownType = "Unknown attribute type.";
+  const struct {
+    int type;
+    const char* error;
+  } types[] = {
+      {PAGE_TYPE_INT, ""},           {PAGE_TYPE_COLOR, ""},          {PAGE_TYPE_OPTIONS, ""},
+      {PAGE_TYPE_HANDLE, ""},        {PAGE_TYPE_DOUBLE, ""},         {PAGE_TYPE_RECT, ""},
+      {PAGE_TYPE_TEXT, ""},          {PAGE_TYPE_PAIR, ""},           {PAGE_TYPE_ACTION, ""},
+      {PAGE_TYPE_UNKNOWN, kNotSupported}, {PAGE_TYPE_POINTER, kNotSupported}, {PAGE_TYPE_GUID, kNotSupported},
+      {PAGE_TYPE_GUID + 1, kUnknownType}, {99, kUnknownType},     {-1, kUnknownType},
+  };
+  for (const auto& c : types)
+    EXPECT_EQ(failure([&] { graph_attributes::RequirePassable(graph_attributes::FormOfType(c.type)); }), c.error)
+        << c.type;
+
+  constexpr LONG kAxisMin = 1030, kRect = 11, kName = 22, kHitTest = 12;
+  const struct {
+    LONG id;
+    LONG status;
+    const char* error;
+  } reads[] = {
+      {kAxisMin, PAGE_OK, ""},
+      {kAxisMin, PAGE_E_BADARG, "Unexpected size or number of doubles being returned."},
+      {kRect, PAGE_OK, ""},
+      {kRect, PAGE_E_TYPE, "Unexpected size or number of rects being returned."},
+      {kName, PAGE_E_BADARG, ""},
+      {kHitTest, PAGE_E_BADARG, ""},
+  };
+  for (const auto& c : reads) {
+    VARIANT target{};
+    VARIANT byRef = ByRef(&target);
+    VARIANT* args[] = {&byRef};
+    platform::DispatchCall call;
+    call.args = platform::DispatchArgs(args, 1);
+    LONG answer = 0;
+    EXPECT_EQ(failure([&] {
+                answer = graph_attributes::GetValue(c.id, call, 0, [&](LONG, PAGEVALUE) { return c.status; });
+              }),
+              c.error)
+        << c.id << " " << c.status;
+    if (!*c.error) {
+      EXPECT_EQ(answer, c.status) << c.id;
+    }
+    VariantClear(&target);
+  }
 }
 
 // CurrentPageObject needs a kind and a current object of it; the item's
