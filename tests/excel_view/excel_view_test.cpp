@@ -11,7 +11,11 @@
 
 #include "engines/graphwzd/GraphWzdWizard.h"
 #include "engines/grid/grid.h"
+#include "equations/KFitDocItem.h"
 #include "equations/KUserDefinedTransform.h"
+#include "equations/ploteq/CFuncPropSheet.h"
+#include "equations/ploteq/CQuickTransforms.h"
+#include "equations/ploteq/KFunctionEntry.h"
 #include "engines/workbook/workbook.h"
 #include "foundation/FoundationStrings.h"
 #include "foundation/KCellValue.h"
@@ -27,6 +31,7 @@
 #include "worksheet/excel/KExcelClientItem.h"
 #include "worksheet/excel/KExcelDataTable.h"
 #include "worksheet/excel/KRQVExcelClientItemView.h"
+#include "wizards/InstallWizards.h"
 #include "wizards/graphwizard/RQWzdGraphFinish.h"
 
 namespace {
@@ -379,6 +384,60 @@ TEST_F(ExcelViewTest, ExportingAndClosingAnUnchangedWorkbookMarksNothing) {
   KCellValue back;
   ASSERT_EQ(item->GetDataTable()->GetCells(2, 0, &back, 1), 0);
   EXPECT_EQ(back.GetDouble(), 5);
+}
+
+std::string ListRow(HWND list, int row) { return function_entry::RowText(list, row); }
+
+// Plot Equation's column list takes the column of a click in the workbook,
+// as it takes one from a native worksheet.
+TEST_F(ExcelViewTest, AClickInTheWorkbookGivesPlotEquationItsColumn) {
+  PutColumn(0, {1, 2, 3});
+  PutColumn(2, {4, 5, 6});
+  // Plot Equation reads its equations from a copy of the standard library.
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::filesystem::path library = std::filesystem::path(tmp ? tmp : "/tmp") / "excel_view_STANDARD.KFL";
+  std::filesystem::remove(library);
+  std::filesystem::copy_file(VENNORA_STANDARD_KFL, library);
+  WriteIniString("Application", "EquationLibraryTemplateFile", library.c_str());
+  RegisterEquationItems();
+  InstallColumnWizards();
+  view_->SendMessage(WM_COMMAND, ID_WKS_PLOT_EQUATION, 0);
+  CFuncPropSheet* sheet = CFuncPropSheet::Current();
+  ASSERT_NE(sheet, nullptr) << (driver_.boxes().empty() ? "" : driver_.boxes().back().text);
+  EXPECT_TRUE(view_->IsHookInstalled());
+  ASSERT_TRUE(sheet->SetActivePage(1));
+  HWND page = sheet->GetActivePage()->GetSafeHwnd();
+  HWND list = ::GetDlgItem(page, KFuncOptionsPage::kColumnList);
+  ASSERT_EQ(ListRow(list, 0), "x column: First Empty");
+  ::SetFocus(list);
+  HWND grid = view_->GetInPlaceWindow();
+  ::PostMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(60, 40));
+  Pump();
+  RECT picked{};
+  ASSERT_EQ(view_->GetSelection(&picked), 1);
+  EXPECT_EQ(ListRow(list, 0), "x column: Column " + std::to_string(picked.left + 1));
+  EXPECT_EQ(::SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+
+  sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  EXPECT_EQ(CFuncPropSheet::Current(), nullptr);
+  view_->EndGuru();
+
+  // A whole column of the workbook goes into a transform as the column.
+  view_->SendMessage(WM_COMMAND, ID_WKS_QUICK_TRANSFORM, 0);
+  CQuickTransforms* transform = CQuickTransforms::Current();
+  ASSERT_NE(transform, nullptr);
+  HWND right = ::GetDlgItem(transform->GetSafeHwnd(), CQuickTransforms::kRight);
+  HWND edit = right ? ::GetWindow(right, GW_CHILD) : nullptr;
+  ASSERT_NE(edit, nullptr);
+  ::SetFocus(edit);
+  const RECT columnC{2, 0, 2, item_->GetMaxRows() - 1};
+  view_->SetSelection(&columnC);
+  HandSelectionToPicker(view_);
+  char text[64] = {};
+  ::GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "col(3)");
+  transform->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  view_->EndGuru();
 }
 
 struct Enablement : CCmdUI {

@@ -22,6 +22,9 @@ TEST(FunctionEntry, ReferenceTextFollowsTheSelection) {
       {{3, 0, 1, whole}, "col(2)"},  // made right to left: the first column
   };
   for (const auto& c : cases) EXPECT_EQ(ReferenceText(c.selection), c.text);
+  // A sheet of fewer rows: its last row ends a whole column.
+  EXPECT_EQ(ReferenceText({2, 0, 2, 16383}, 16384), "col(3)");
+  EXPECT_EQ(ReferenceText({2, 0, 2, 16382}, 16384), "col(3,1,16383)");
   platform::LocaleInfo german;
   german.decimalSeparator = ",";
   german.listSeparator = ";";

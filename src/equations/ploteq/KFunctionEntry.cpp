@@ -40,10 +40,10 @@ std::string LocalCommas(std::string text) {
   return out;
 }
 
-std::string ReferenceText(const RECT& s) {
+std::string ReferenceText(const RECT& s, LONG sheetRows) {
   const LONG left = std::min(s.left, s.right), right = std::max(s.left, s.right);
   const LONG top = std::min(s.top, s.bottom), bottom = std::max(s.top, s.bottom);
-  const bool whole = top == 0 && bottom >= kWholeColumnRows - 1;
+  const bool whole = top == 0 && bottom >= sheetRows - 1;
   char text[128];
   if (left == right && whole)
     std::snprintf(text, sizeof text, "col(%ld)", static_cast<long>(left + 1));
@@ -199,7 +199,10 @@ bool InsertWorksheetReference(KDataTable* table, const RECT& selection) {
     InsertText(edit, mine, static_cast<int>(mine.size()), static_cast<int>(mine.size()));
     return true;
   }
-  const std::string text = ReferenceText(selection);
+  // A workbook's columns end sooner than a native worksheet's.
+  LONG rows = kWholeColumnRows, columns = 0;
+  if (table) table->GetMaxSize(&rows, &columns);
+  const std::string text = ReferenceText(selection, rows > 0 ? rows : kWholeColumnRows);
   InsertText(edit, text, static_cast<int>(text.size()), static_cast<int>(text.size()));
   return true;
 }

@@ -20,9 +20,9 @@ namespace function_entry {
 constexpr LONG kWholeColumnRows = 32000000;
 
 // The reference text of a selection (zero-based left column, top row,
-// right column, bottom row; a bottom row of kWholeColumnRows - 1 or more
-// reads as the whole column).
-std::string ReferenceText(const RECT& selection);
+// right column, bottom row; from the top to the last of the sheet's rows,
+// kWholeColumnRows in a native worksheet, reads as the whole column).
+std::string ReferenceText(const RECT& selection, LONG sheetRows = kWholeColumnRows);
 
 // The smallest and largest finite number of a column as "%f" texts (both
 // the text of 0 when the column holds none).
@@ -60,7 +60,8 @@ void AssignColumn(HWND list, LONG column);
 bool InsertPaletteFunction(const char* caption);
 // A selection the user made in a worksheet while a function dialog is open
 // (zero-based left column, top row, right column, bottom row): its
-// reference text goes into the active edit, or, for a minimum or maximum
+// reference text (whole columns by the table's largest row count) goes into
+// the active edit, or, for a minimum or maximum
 // edit, the first column's minimum and maximum go into it and its partner.
 // False when no edit takes it.
 bool InsertWorksheetReference(KDataTable* table, const RECT& selection);
