@@ -56,6 +56,9 @@ struct Display {
   // server's focus left one of ours and may have gone to another program.
   HWND told = nullptr;
   bool leaving = false;
+  // The active window last looked at for the server's keyboard (see
+  // FollowActiveWindow).
+  HWND keyboardFor = nullptr;
   // The clipboard: our selection window, the atoms of its talk, events that
   // came while we waited for another program's answer, and the last import.
   xcb_window_t util = 0;
@@ -1243,6 +1246,32 @@ void CheckLeft() {
   if (!WindowOf(focus)) TellActive(nullptr);
 }
 
+// A window the program makes active (a dialog or message box it shows, a
+// window it brings forward) asks the server for the keyboard once it is
+// mapped, so that the keys typed reach it where no window manager hands the
+// keyboard over (or one keeps it on the window under the dialog). Only while
+// the keyboard is with one of ours or with nobody: another program keeps it.
+void FollowActiveWindow() {
+  auto& d = *g_display;
+  HWND active = GetActiveWindow();
+  if (active == d.keyboardFor) return;
+  auto it = active && IsWindow(active) ? d.windows.find(active) : d.windows.end();
+  if (it == d.windows.end()) {
+    d.keyboardFor = nullptr;
+    return;
+  }
+  if (!it->second.viewable) return;  // asked again once the server has mapped it
+  d.keyboardFor = active;
+  xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(d.conn, xcb_get_input_focus(d.conn), nullptr);
+  const xcb_window_t focus = r ? r->focus : XCB_NONE;
+  std::free(r);
+  const bool nobodys =
+      focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == d.screen->root;
+  if (focus == it->second.id || (!nobodys && !WindowOf(focus))) return;
+  xcb_set_input_focus(d.conn, XCB_INPUT_FOCUS_PARENT, it->second.id, XCB_CURRENT_TIME);
+  xcb_flush(d.conn);
+}
+
 // A property of one of our windows changed: when the window manager
 // maximised, minimised or restored it, the window follows.
 void StateChanged(HWND hwnd, XWin& x) {
@@ -1479,6 +1508,7 @@ bool Pump(DWORD timeoutMs) {
   if (!g_display) return false;
   CheckLeft();
   if (!g_display) return false;
+  FollowActiveWindow();
   return !xcb_connection_has_error(d.conn);
 }
 

@@ -1074,6 +1074,32 @@ TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
   }
 }
 
+// A window the program makes active takes the server's keyboard where no
+// window manager hands it over: keys typed at a message box shown over a
+// frame that never had the keyboard (the pointer over nothing of ours)
+// reach it, and Esc closes it; the keyboard comes back to the frame.
+TEST_F(DisplayTest, AModalWindowTakesTheKeyboardWhereNoWindowManagerGivesIt) {
+  platform::RegisterControlClasses();
+  platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
+  HWND hwnd = Frame("Owner", 0, 0, 300, 200);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(hwnd)); }));
+  std::system(("DISPLAY=" + display_ + " xdotool mousemove 600 400").c_str());
+  // Esc again over the box should the first one be lost, so that the test
+  // ends either way.
+  Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool getwindowfocus getwindowname; DISPLAY=" + display_ +
+                  " xdotool key Escape; sleep 2; DISPLAY=" + display_ +
+                  " xdotool search --name Question mousemove --window %1 20 20 key Escape");
+  const auto shown = std::chrono::steady_clock::now();
+  EXPECT_EQ(MessageBoxA(hwnd, "Go on?", "Question", MB_OKCANCEL), IDCANCEL);
+  EXPECT_LT(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(1900)) << "the first Esc was lost";
+  PumpUntil([&] { return keys.Done(); });
+  EXPECT_EQ(keys.Out(), "Question\n") << "the box did not have the keyboard";
+  EXPECT_TRUE(PumpUntil([&] {
+    const std::string focus = Output("DISPLAY=" + display_ + " xdotool getwindowfocus getwindowname 2>/dev/null");
+    return focus == "Owner\n";
+  }));
+}
+
 // The menu bar from the keyboard: F10, Alt alone and Alt+letter open a
 // drop-down; Left and Right go across the bar (wrapping).
 TEST_F(DisplayTest, MenuBarOpensFromTheKeyboardAndArrowsGoAcrossIt) {
