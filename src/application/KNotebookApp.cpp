@@ -375,6 +375,14 @@ void KNotebookApp::CloseNotebook(KNotebookDoc* notebook) {
   if (notebook) notebook->OnCloseDocument();
 }
 
+BOOL KNotebookApp::SaveAllModified() {
+  KNotebookDoc* library = m_pEquationLibraryDoc;
+  if (library && !library->GetBrowserView() && library->HasFile() && !library->IsSaveAsRequired() &&
+      library->IsModified())
+    library->OnFileSave();
+  return CWinApp::SaveAllModified();
+}
+
 void KNotebookApp::CloseSpecialDocuments() {
   if (KMainFrame* frame = FindMainFrame(); frame && m_pGalleryDoc) frame->UnloadGalleryBar();
   for (KNotebookDoc** field :

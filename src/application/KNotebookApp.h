@@ -117,6 +117,10 @@ class KNotebookApp : public CWinApp {
   BOOL IsMacroLibrary(const KNotebookDoc* notebook) const;
   BOOL IsAddOnNotebook(const KNotebookDoc* notebook) const;
   void CloseSpecialDocuments();
+  // Asks to save each modified notebook, except the equation library while
+  // it is held hidden (by the Regression Wizard or Plot Equation): that one
+  // is saved without a question, as its holders save it when they let go.
+  BOOL SaveAllModified() override;
   // Closes a notebook as File/Close does, without asking.
   void CloseNotebook(KNotebookDoc* notebook);
   void SetOpenFileType(const char* pattern);

@@ -9,6 +9,7 @@
 #include "equations/KFitLibrary.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
 #include "foundation/Settings.h"
+#include "notebook/KNotebookDoc.h"
 
 namespace {
 
@@ -107,4 +108,24 @@ TEST_F(AppFixture, ALibraryTheApplicationClosesUnderItsHoldersIsDroppedByThem) {
   auto again = TheFitGuruHost().OpenEquationLibrary("", false);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetDocument(), app_->m_pEquationLibraryDoc);
+}
+
+TEST_F(AppFixture, TheHiddenLibraryIsSavedAtExitWithoutAQuestion) {
+  // The user never opened it: a question about it would be about nothing
+  // they can see, and its holders save it when they let go in any case.
+  const std::string path = dir_ + "/STANDARD.KFL";
+  fs::copy_file(VENNORA_STANDARD_KFL, path);
+  ASSERT_TRUE(Start());
+  WriteIniString("Application", "EquationLibraryTemplateFile", path.c_str());
+  auto plot = std::make_unique<KFunctionPlotObj>(nullptr);
+  plot->Init();
+  plot->EquationRHS = "a*x";
+  plot->m_strParameters = "a=2\r\n";
+  ASSERT_EQ(plot->SaveEquationAs("Plotted", ""), 1);
+  ASSERT_TRUE(app_->m_pEquationLibraryDoc->IsModified());
+  const size_t boxes = ui_.boxes().size();
+  EXPECT_TRUE(app_->SaveAllModified());
+  EXPECT_EQ(ui_.boxes().size(), boxes);
+  EXPECT_FALSE(app_->m_pEquationLibraryDoc->IsModified());
+  EXPECT_TRUE(FileLists(path, "User-Defined", "Plotted"));
 }
