@@ -1,9 +1,13 @@
 // The page window's scroll bars.
-#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "engines/page/page_internal.h"
 #include "page_test_util.h"
 #include "platform/core/winuser.h"
+#include "platform/gdi/gdi.h"
+#include "run_tool.h"
 
 namespace {
 
@@ -159,6 +163,32 @@ TEST_F(PageScrollTest, ResizingTheWindowSetsTheBarsAgain) {
   InvalidateRect(window_, nullptr, FALSE);
   UpdateWindow(window_);
   EXPECT_TRUE(Shows(WS_HSCROLL));
+}
+
+// The window with both bars, scrolled to the middle of a page with a box on
+// it, against its reference picture (VENNORA_UPDATE_GOLDEN writes it anew).
+TEST_F(PageScrollTest, BarsLookAsTheReference) {
+  Paper(6000, 5000);  // 576 x 480 pixels at 100%
+  PAGEHANDLE box = PageCreateChildObject(page_, PAGE_KIND_SOLID);
+  RECT r{-1000, 1000, 1000, -1000};
+  ASSERT_EQ(PageSetObjectAttribute(box, 11, reinterpret_cast<PAGEVALUE>(&r)), PAGE_OK);
+  Zoom(10);
+  Send(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 95), 0);
+  Send(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 97), 0);
+  const char* dir = std::getenv("VENNORA_TEST_TMP");
+  const std::string tmp = dir ? dir : "/tmp";
+  std::filesystem::create_directories(tmp);
+  const std::string out = tmp + "/page_scroll_bars.png";
+  const std::string golden = std::string(VENNORA_SOURCE_DIR) + "/tests/page/golden/page_scroll_bars.png";
+  ASSERT_TRUE(platform::CaptureWindowPng(window_, out));
+  if (std::getenv("VENNORA_UPDATE_GOLDEN")) {
+    std::filesystem::copy_file(out, golden, std::filesystem::copy_options::overwrite_existing);
+    return;
+  }
+  std::string count;
+  const int rc = RunTool({"compare", "-metric", "AE", "-fuzz", "12%", golden, out, tmp + "/page_scroll_bars_diff.png"}, &count);
+  ASSERT_TRUE(rc == 0 || rc == 1) << "compare failed: " << count;
+  EXPECT_LT(std::atof(count.c_str()), 600) << "pixels differing from the reference: " << count;  // 0.5% of 400 x 300
 }
 
 }  // namespace
