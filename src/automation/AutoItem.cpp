@@ -258,8 +258,9 @@ bool KAutoNotebookItem::ExportItem(KNBDirectoryEntry* entry, const std::string& 
       return view->ExportReportAs(file.c_str(), name.c_str(), TRUE, TRUE) != FALSE;
     }
     case NBE_NOTEBOOK:
-      // No export filter writes a whole notebook.
-      return false;
+      // A copy of the whole notebook in an older format, by the format name
+      // of its export line ("KNB6" ...).
+      return entry->m_pDocument && entry->m_pDocument->ExportFile(nullptr, file.c_str(), format.c_str());
     default:
       Raise("Export is not currently supported for this item type.");
   }

@@ -354,6 +354,12 @@ class KNotebookDoc : public COleServerDoc {
   virtual void OnUpdateSummaryInfo(CCmdUI* ui);
   virtual void OnUpdateFileSendMail(CCmdUI* ui);
   void OnFileImport();
+  // File/Export of the notebook: a copy in one of the older notebook formats
+  // (the "Export Notebook" lines of the settings file, else the built-in
+  // ones). With a path and a format name (automation) no dialog is shown;
+  // the format is looked up by the lines' format fields. TRUE when written.
+  BOOL ExportFile(CWnd* owner, const char* path = nullptr, const char* format = nullptr);
+  void OnFileExport() { ExportFile(AfxGetMainWnd()); }
   // File/Summary Info on the current entry (or the notebook).
   void OnSummaryInfo();
   // A new worksheet for a page that has none; the worksheet's entry or null.

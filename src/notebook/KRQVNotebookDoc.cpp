@@ -2,7 +2,39 @@
 
 #include <strings.h>
 
+#include "notebook/KItem.h"
+#include "notebook/KNotebookHost.h"
 #include "platform/afx/afxdlgs.h"
+
+BEGIN_MESSAGE_MAP(KRQVNotebookDoc, KNotebookDoc)
+ON_COMMAND(32775, &KRQVNotebookDoc::OnTemplates)
+ON_UPDATE_COMMAND_UI(32775, &KRQVNotebookDoc::OnUpdateTemplates)
+ON_COMMAND(32774, &KRQVNotebookDoc::OnFileExport)
+ON_COMMAND(32773, &KRQVNotebookDoc::OnFileImport)
+ON_COMMAND(32833, &KRQVNotebookDoc::OnNewWorksheet)
+ON_UPDATE_COMMAND_UI(32833, &KRQVNotebookDoc::OnUpdateNewWorksheet)
+ON_COMMAND(32847, &KRQVNotebookDoc::OnNewExcelWorksheet)
+ON_UPDATE_COMMAND_UI(32847, &KRQVNotebookDoc::OnUpdateNewExcelWorksheet)
+ON_COMMAND(32834, &KRQVNotebookDoc::OnNewPage)
+ON_UPDATE_COMMAND_UI(32834, &KRQVNotebookDoc::OnUpdateNewPage)
+END_MESSAGE_MAP()
+
+void KRQVNotebookDoc::OnTemplates() {
+  KItem* page = GetCurrentPageItem();
+  if (!page) return;
+  page->BringToTop();
+  GetNotebookHost()->RunPageTemplates(page);
+}
+
+void KRQVNotebookDoc::OnUpdateTemplates(CCmdUI* ui) { ui->Enable(GetCurrentPageItem() != nullptr); }
+
+void KRQVNotebookDoc::OnUpdateNewWorksheet(CCmdUI* ui) { ui->Enable(GetBrowserView() != nullptr); }
+
+void KRQVNotebookDoc::OnUpdateNewExcelWorksheet(CCmdUI* ui) {
+  ui->Enable(GetBrowserView() != nullptr && GetNotebookHost()->IsExcelAvailable());
+}
+
+void KRQVNotebookDoc::OnUpdateNewPage(CCmdUI* ui) { ui->Enable(GetBrowserView() != nullptr); }
 
 BOOL KRQVNotebookDoc::PromptSaveFileName(std::string& name, BOOL replace) {
   const char* filter =

@@ -1,6 +1,9 @@
 // The notebook document the product creates: the resident-notebook flag,
-// the save file dialog with the notebook file types and the Save/Save As
-// flow that asks for a name when the notebook has never been written.
+// the save file dialog with the notebook file types, the Save/Save As
+// flow that asks for a name when the notebook has never been written, and
+// the notebook's own commands that reach it from every window of the
+// notebook (New Worksheet, New Excel Worksheet, New Page, Templates,
+// Import and Export).
 #pragma once
 
 #include <string>
@@ -20,6 +23,18 @@ class KRQVNotebookDoc : public KNotebookDoc {
   // TRUE for OK with the chosen name in `name`.
   virtual BOOL PromptSaveFileName(std::string& name, BOOL replace);
 
+  // File/Templates: the Templates dialog for the current page, whose window
+  // comes to the top first; enabled while there is a current page.
+  virtual void OnTemplates();
+  virtual void OnUpdateTemplates(CCmdUI* ui);
+  // New Worksheet and New Page need the notebook's window; New Excel
+  // Worksheet also a workbook server.
+  void OnUpdateNewWorksheet(CCmdUI* ui);
+  void OnUpdateNewExcelWorksheet(CCmdUI* ui);
+  void OnUpdateNewPage(CCmdUI* ui);
+
   BOOL m_bNewDocument = TRUE;
   BOOL m_bResident = FALSE;
+
+  DECLARE_MESSAGE_MAP()
 };

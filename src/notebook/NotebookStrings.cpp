@@ -8,6 +8,17 @@ namespace {
 
 const VStringEntry kStrings[] = {
     {IDS_INI_APPLICATION, "Application"},
+    {IDS_EXPORT_BUTTON, "&Export"},
+    {IDS_IMPORT_BUTTON, "I&mport"},
+    {IDS_IMPORT_FILE, "Import File"},
+    {IDS_EXPORT_FILE, "Export File"},
+    {IDS_NO_RQV_EXPORT,
+     "You cannot export Excel worksheet files or pages with no worksheet to RQV format.  You may copy your page to a "
+     "blank page attached to an empty Pelm worksheet and export it that way."},
+    {IDS_WEB_COMPANIONS_EXIST,
+     "The HTML file exporter must create 2 additional files using the file extensions \"JPG\" and \"KNB\".  The "
+     "following file(s) already exist:\n\n"},
+    {IDS_WEB_OVERWRITE, "\nDo you wish to overwrite these files?"},
     {IDS_INI_AUTHOR, "Author"},
     {IDS_KIND_REPORT, "Report"},
     {IDS_KIND_UNKNOWN, "Unknown Type"},

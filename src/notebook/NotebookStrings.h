@@ -69,6 +69,13 @@ enum NotebookStringId : UINT {
   IDS_PRINTING_BUSY = 20011,
   IDS_PASSWORD_MISMATCH = 35122,
   IDS_OLD_PASSWORD_WRONG = 35123,
+  IDS_EXPORT_BUTTON = 439,
+  IDS_IMPORT_BUTTON = 440,
+  IDS_IMPORT_FILE = 441,
+  IDS_EXPORT_FILE = 442,
+  IDS_NO_RQV_EXPORT = 491,
+  IDS_WEB_COMPANIONS_EXIST = 500,
+  IDS_WEB_OVERWRITE = 501,
 };
 
 // Adds the notebook subsystem's strings to a module's string table.

@@ -198,3 +198,23 @@ TEST_F(AutomationReportExport, GraphPageExportIsRecordedOnlyWhenWritten) {
 }
 
 }  // namespace
+
+// The notebook's own item exports the whole notebook into an older format,
+// named by its format ("KNB6" in any case), without asking; the notebook
+// stays as it was.
+TEST_F(AutomationReportExport, NotebookItemExportsACopyInAnOlderFormat) {
+  KNotebookDoc* doc = NewNotebook();
+  docs_.push_back(doc);
+  Var items = Items(doc);
+  Var root = Get(items.Disp(), 5, {L(0)});
+  ASSERT_NE(root.Disp(), nullptr);
+  ASSERT_EQ(Get(root.Disp(), 16).iVal, NBE_NOTEBOOK);
+  const fs::path dir = ScratchDir();
+  const std::string copy = (dir / "older.KNB").string();
+  Get(root.Disp(), 508, {T(copy), T("knb6")});
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_EQ(doc->m_version, KNBVersionInfo::Current());
+  ExpectFailure(root.Disp(), 508, {T((dir / "older.png").string()), T("PNG")}, kExportFailed);
+  EXPECT_FALSE(fs::exists(dir / "older.png"));
+  EXPECT_TRUE(ui_.boxes().empty());
+}
