@@ -8,6 +8,7 @@
 #include "application/KRQVNotebookApp.h"
 #include "equations/KFitEditDialog.h"
 #include "graph/KPageClientItem.h"
+#include "graph/KPageTemplate.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/KMacroDocItemView.h"
 #include "notebook/KNotebookDoc.h"
@@ -92,6 +93,11 @@ BOOL ApplicationNotebookHost::EditNewEquation(KNotebookDoc* notebook, std::strin
 BOOL ApplicationNotebookHost::ApplyPageTemplate(KItem* page, const std::string& templateName, KNotebookDoc* templateDoc) {
   auto* item = dynamic_cast<KPageClientItem*>(page);
   return item ? item->ApplyPageTemplate(templateDoc, templateName, TRUE) : FALSE;
+}
+
+BOOL ApplicationNotebookHost::RunPageTemplates(KItem* page) {
+  auto* item = dynamic_cast<KPageClientItem*>(page);
+  return item ? ::RunPageTemplates(item) : FALSE;
 }
 
 BOOL ApplicationNotebookHost::IsExcelAvailable() { return KExcelClientItem::IsExcelRegistered(); }

@@ -29,6 +29,8 @@ class ApplicationNotebookHost : public KNotebookHost {
   // File/New Equation's editor.
   BOOL EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& text) override;
   BOOL ApplyPageTemplate(KItem* page, const std::string& templateName, KNotebookDoc* templateDoc) override;
+  // The Templates dialog of the graph page layer.
+  BOOL RunPageTemplates(KItem* page) override;
   // Whether a workbook server of either class is registered.
   BOOL IsExcelAvailable() override;
   // The import module File/Open chose for the file being opened (the

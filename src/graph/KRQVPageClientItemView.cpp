@@ -91,6 +91,7 @@ ON_COMMAND(V::kCmdSuspendRedraw, &V::OnSuspendRedraw)
 ON_UPDATE_COMMAND_UI(V::kCmdSuspendRedraw, &V::OnUpdateManualRedraw)
 ON_COMMAND(V::kCmdRefresh, &V::OnRefresh)
 ON_COMMAND(V::kCmdRefresh2, &V::OnRefresh)
+ON_COMMAND_EX_RANGE(V::kCmdViewPage, V::kCmdViewPage, &V::OnViewPageRedraw)
 // Zoom, rulers, grids and snap.
 ON_COMMAND(V::kCmdFullScreen, &V::OnFullScreen)
 ON_COMMAND(V::kCmdZoom, &V::OnZoomDialog)
@@ -454,6 +455,14 @@ void KRQVPageClientItemView::OnRefresh() {
   if (!m_hPageWindow) return;
   ::InvalidateRect(m_hPageWindow, nullptr, TRUE);
   ::SendMessageA(m_hPageWindow, WM_PAINT, 0, 0);
+}
+
+BOOL KRQVPageClientItemView::OnViewPageRedraw(UINT) {
+  // The status line said "Press F7 to redraw." while the page's state word
+  // has 0x200.
+  PAGEHANDLE page = Page();
+  if (page && (PageGetPageAttribute(page, 273, 0) & 0x200) != 0) OnRefresh();
+  return FALSE;
 }
 
 void KRQVPageClientItemView::OnUpdateManualRedraw(CCmdUI* ui) {
@@ -1048,6 +1057,12 @@ void KRQVPageClientItemView::OnExportPage() {
 
 void KRQVPageClientItemView::OnImport() {
   KPageDialogGuard guard;
+  // The data go into the page's worksheet, as its own File/Import reads
+  // them (at its current cell).
+  if (CView* data = GetDataView(); data && data->GetSafeHwnd()) {
+    data->SendMessage(WM_COMMAND, kCmdImport);
+    return;
+  }
   if (KNotebookDoc* doc = dynamic_cast<KNotebookDoc*>(m_pDocument)) doc->OnFileImport();
 }
 

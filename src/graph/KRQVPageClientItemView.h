@@ -101,7 +101,7 @@ class KRQVPageClientItemView : public KPageClientItemView {
     kCmdExport = 32774, kCmdImport = 32773, kCmdSaveAsWeb = 59541, kCmdPowerPoint = 59599,
     kCmdAddToGallery = 32918,
     kCmdStop = 59528, kCmdStopRefresh = 59525, kCmdSuspendRedraw = 59531, kCmdRefresh = 59526,
-    kCmdRefresh2 = 59529,
+    kCmdRefresh2 = 59529, kCmdViewPage = 32790,
     kCmdFullScreen = 32786, kCmdZoom = 32787, kCmdZoomWindow = 32788,
     kCmdRulers = 34020, kCmdGrids = 34021, kCmdSnap = 34022, kCmdPageSetup = 57605,
     // Context menus.
@@ -145,6 +145,10 @@ class KRQVPageClientItemView : public KPageClientItemView {
   void OnSuspendRedraw();
   void OnRefresh();
   void OnUpdateManualRedraw(CCmdUI* ui);
+  // View/Page (F7) in the page's window: a page whose redraw was cancelled
+  // is drawn again; the notebook's View Page then runs as from any window
+  // (FALSE lets the command go on to it).
+  BOOL OnViewPageRedraw(UINT id);
 
   // --- commands of the message map ---
   void OnDrawingTool(UINT id);
