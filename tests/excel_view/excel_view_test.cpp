@@ -333,6 +333,9 @@ TEST_F(ExcelViewTest, AClickInTheWorkbookPicksColumnsForTheGraphWizard) {
   ::PostMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(60, 40));
   Pump();
   EXPECT_EQ(finish->GetColumnCount(), 0);
+  // (A single cell selected as the page opens gives it nothing to start with.)
+  const RECT a1{0, 0, 0, 0};
+  view_->SetSelection(&a1);
   ASSERT_TRUE(sheet->SetActivePage(2));
   // The release selects a cell of the sheet; the selection is what counts.
   view_->SetSelection(&ab);
