@@ -336,6 +336,15 @@ void KExcelClientItem::SyncPositionWithExtent() {
   }
 }
 
+void KExcelClientItem::FitViewAndFocus(KExcelProgress& bar) {
+  bar.Pos(50);
+  if (ExcelViewHooks().fitFrameToInPlaceWindow) ExcelViewHooks().fitFrameToInPlaceWindow(m_pView, this);
+  bar.Pos(60);
+  if (ExcelViewHooks().selectItem) ExcelViewHooks().selectItem(m_pView, this);
+  bar.Pos(80);
+  if (CWnd* view = GetViewWindow()) view->SetFocus();
+}
+
 void KExcelClientItem::ActivateNewObject() {
   KExcelProgress bar(IDS_EXCEL_ACTIVATING);
   bar.Range(100);
@@ -345,12 +354,7 @@ void KExcelClientItem::ActivateNewObject() {
     if (!DoVerb(OLEIVERB_SHOW, m_pView)) AfxThrowOleException(E_FAIL);
     if (ExcelViewHooks().fitExtentToView) ExcelViewHooks().fitExtentToView(m_pView, this);
     if (!AttachObjectModel()) AfxThrowOleException(E_FAIL);
-    bar.Pos(50);
-    if (ExcelViewHooks().fitFrameToInPlaceWindow) ExcelViewHooks().fitFrameToInPlaceWindow(m_pView, this);
-    bar.Pos(60);
-    if (ExcelViewHooks().selectItem) ExcelViewHooks().selectItem(m_pView, this);
-    bar.Pos(80);
-    if (CWnd* view = GetViewWindow()) view->SetFocus();
+    FitViewAndFocus(bar);
     AttachWorksheet();
   } catch (const CException&) {
     ReportOpenFailure(TRUE);
@@ -414,12 +418,7 @@ BOOL KExcelClientItem::LoadFromStorage() {
     return FALSE;
   }
   if (!ConfirmOlderExcel(m_lpStorage)) return FALSE;
-  bar.Pos(50);
-  if (ExcelViewHooks().fitFrameToInPlaceWindow) ExcelViewHooks().fitFrameToInPlaceWindow(m_pView, this);
-  bar.Pos(60);
-  if (ExcelViewHooks().selectItem) ExcelViewHooks().selectItem(m_pView, this);
-  bar.Pos(80);
-  if (CWnd* view = GetViewWindow()) view->SetFocus();
+  FitViewAndFocus(bar);
   if (!AttachWorksheet()) return FALSE;
   m_nModified = FALSE;
   m_bObjectModified = FALSE;

@@ -36,6 +36,7 @@ enum KExcelItemState : UINT {
   kExcelActiveUIState = 4,
 };
 
+class KExcelProgress;
 class KExcelClientItem;
 
 // What the item asks of its view while it activates the workbook. The Excel
@@ -213,6 +214,9 @@ class KExcelClientItem : public KOleClientItem {
  private:
   int CreateOleObject(const char* file);
   void ActivateNewObject();
+  // The frame fitted to the workbook's window, the item selected in its view
+  // and the view given the focus, the bar moving from 50 to 80.
+  void FitViewAndFocus(KExcelProgress& bar);
   void SyncPositionWithExtent();
   void ReportOpenFailure(BOOL flag);
   BOOL ConfirmOlderExcel(IStorage* storage);

@@ -177,16 +177,20 @@ void KExcelDataTable::VariantToCell(const VARIANT& value, KCellValue* cell) {
   }
 }
 
+bool KExcelDataTable::AttachRun(KExcelRange& range, LONG row, LONG column, LONG count) {
+  VARIANT object = m_pItem->GetWorksheetDriver().Range(RunAddress(row, column, count).c_str());
+  const BOOL attached = range.AttachVariant(object);
+  VariantClear(&object);
+  return attached != FALSE;
+}
+
 HRESULT KExcelDataTable::GetCells(LONG row, LONG column, KCellValue* cells, LONG count) {
   if (!m_pItem->IsRunning()) return kNoWorksheet;
   try {
     for (LONG done = 0; done < count; done += kRun) {
       const LONG n = std::min(kRun, count - done);
-      VARIANT object = m_pItem->GetWorksheetDriver().Range(RunAddress(row + done, column, n).c_str());
       KExcelRange range(m_pItem->GetCallingForm());
-      const BOOL attached = range.AttachVariant(object);
-      VariantClear(&object);
-      if (!attached) return kNoWorksheet;
+      if (!AttachRun(range, row + done, column, n)) return kNoWorksheet;
       VARIANT value = range.GetValue();
       if (n == 1) {
         VariantToCell(value, &cells[done]);
@@ -215,11 +219,8 @@ HRESULT KExcelDataTable::PutCells(LONG row, LONG column, const KCellValue* cells
   try {
     for (LONG done = 0; done < count; done += kRun) {
       const LONG n = std::min(kRun, count - done);
-      VARIANT object = m_pItem->GetWorksheetDriver().Range(RunAddress(row + done, column, n).c_str());
       KExcelRange range(m_pItem->GetCallingForm());
-      const BOOL attached = range.AttachVariant(object);
-      VariantClear(&object);
-      if (!attached) return kNoWorksheet;
+      if (!AttachRun(range, row + done, column, n)) return kNoWorksheet;
       SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(n), 0}, {1, 0}};
       SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
       if (!array) return kNoWorksheet;

@@ -15,6 +15,7 @@
 #include "platform/oleaut/oleauto.h"
 
 class KExcelClientItem;
+class KExcelRange;
 
 class KExcelDataTable : public KDataTable {
  public:
@@ -52,6 +53,10 @@ class KExcelDataTable : public KDataTable {
   double GetBaseDayNumber();
 
  private:
+  // Attaches the range to the run of count cells down a column from a row;
+  // false when the workbook gives none.
+  bool AttachRun(KExcelRange& range, LONG row, LONG column, LONG count);
+
   KExcelClientItem* m_pItem;  // not owned
 };
 
