@@ -177,36 +177,17 @@ void KExcelDataTable::VariantToCell(const VARIANT& value, KCellValue* cell) {
   }
 }
 
-bool KExcelDataTable::AttachRun(KExcelRange& range, LONG row, LONG column, LONG count) {
-  VARIANT object = m_pItem->GetWorksheetDriver().Range(RunAddress(row, column, count).c_str());
-  const BOOL attached = range.AttachVariant(object);
-  VariantClear(&object);
-  return attached != FALSE;
-}
-
-HRESULT KExcelDataTable::GetCells(LONG row, LONG column, KCellValue* cells, LONG count) {
+HRESULT KExcelDataTable::ForEachRun(LONG row, LONG column, LONG count,
+                                    const std::function<bool(KExcelRange&, LONG, LONG)>& work) {
   if (!m_pItem->IsRunning()) return kNoWorksheet;
   try {
     for (LONG done = 0; done < count; done += kRun) {
       const LONG n = std::min(kRun, count - done);
+      VARIANT object = m_pItem->GetWorksheetDriver().Range(RunAddress(row + done, column, n).c_str());
       KExcelRange range(m_pItem->GetCallingForm());
-      if (!AttachRun(range, row + done, column, n)) return kNoWorksheet;
-      VARIANT value = range.GetValue();
-      if (n == 1) {
-        VariantToCell(value, &cells[done]);
-        VariantClear(&value);
-        continue;
-      }
-      void* data = nullptr;
-      if (value.vt != (VT_ARRAY | VT_VARIANT) || !value.parray ||
-          FAILED(SafeArrayAccessData(value.parray, &data))) {
-        VariantClear(&value);
-        return kNoWorksheet;
-      }
-      const auto* elements = static_cast<const VARIANT*>(data);
-      for (LONG i = 0; i < n; ++i) VariantToCell(elements[i], &cells[done + i]);
-      SafeArrayUnaccessData(value.parray);
-      VariantClear(&value);
+      const BOOL attached = range.AttachVariant(object);
+      VariantClear(&object);
+      if (!attached || !work(range, done, n)) return kNoWorksheet;
     }
   } catch (const COleException&) {
     return kNoWorksheet;
@@ -214,38 +195,53 @@ HRESULT KExcelDataTable::GetCells(LONG row, LONG column, KCellValue* cells, LONG
   return 0;
 }
 
-HRESULT KExcelDataTable::PutCells(LONG row, LONG column, const KCellValue* cells, LONG count) {
-  if (!m_pItem->IsRunning()) return kNoWorksheet;
-  try {
-    for (LONG done = 0; done < count; done += kRun) {
-      const LONG n = std::min(kRun, count - done);
-      KExcelRange range(m_pItem->GetCallingForm());
-      if (!AttachRun(range, row + done, column, n)) return kNoWorksheet;
-      SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(n), 0}, {1, 0}};
-      SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
-      if (!array) return kNoWorksheet;
-      for (LONG i = 0; i < n; ++i) {
-        VARIANT v;
-        CellToVariant(&v, cells[done + i]);
-        const LONG index[2] = {i, 0};
-        SafeArrayPutElement(array, index, &v);
-        VariantClear(&v);
-      }
-      VARIANT formula;
-      VariantInit(&formula);
-      formula.vt = VT_ARRAY | VT_VARIANT;
-      formula.parray = array;
-      try {
-        range.SetFormula(&formula);
-      } catch (...) {
-        VariantClear(&formula);
-        throw;
-      }
-      VariantClear(&formula);
+HRESULT KExcelDataTable::GetCells(LONG row, LONG column, KCellValue* cells, LONG count) {
+  return ForEachRun(row, column, count, [this, cells](KExcelRange& range, LONG done, LONG n) {
+    VARIANT value = range.GetValue();
+    if (n == 1) {
+      VariantToCell(value, &cells[done]);
+      VariantClear(&value);
+      return true;
     }
-  } catch (const COleException&) {
-    return kNoWorksheet;
-  }
+    void* data = nullptr;
+    if (value.vt != (VT_ARRAY | VT_VARIANT) || !value.parray || FAILED(SafeArrayAccessData(value.parray, &data))) {
+      VariantClear(&value);
+      return false;
+    }
+    const auto* elements = static_cast<const VARIANT*>(data);
+    for (LONG i = 0; i < n; ++i) VariantToCell(elements[i], &cells[done + i]);
+    SafeArrayUnaccessData(value.parray);
+    VariantClear(&value);
+    return true;
+  });
+}
+
+HRESULT KExcelDataTable::PutCells(LONG row, LONG column, const KCellValue* cells, LONG count) {
+  const HRESULT written = ForEachRun(row, column, count, [this, cells](KExcelRange& range, LONG done, LONG n) {
+    SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(n), 0}, {1, 0}};
+    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    if (!array) return false;
+    for (LONG i = 0; i < n; ++i) {
+      VARIANT v;
+      CellToVariant(&v, cells[done + i]);
+      const LONG index[2] = {i, 0};
+      SafeArrayPutElement(array, index, &v);
+      VariantClear(&v);
+    }
+    VARIANT formula;
+    VariantInit(&formula);
+    formula.vt = VT_ARRAY | VT_VARIANT;
+    formula.parray = array;
+    try {
+      range.SetFormula(&formula);
+    } catch (...) {
+      VariantClear(&formula);
+      throw;
+    }
+    VariantClear(&formula);
+    return true;
+  });
+  if (written != 0) return written;
   // The pages that plot the workbook get the cells too.
   for (KItem* item : m_pItem->GetAttachedPages()) {
     auto* page = dynamic_cast<KPageClientItem*>(item);

@@ -9,6 +9,7 @@
 // the table's "no worksheet" code; nothing is shown.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "foundation/KDataTable.h"
@@ -53,9 +54,11 @@ class KExcelDataTable : public KDataTable {
   double GetBaseDayNumber();
 
  private:
-  // Attaches the range to the run of count cells down a column from a row;
-  // false when the workbook gives none.
-  bool AttachRun(KExcelRange& range, LONG row, LONG column, LONG count);
+  // Runs work on each run of at most 100 of the count cells down a column
+  // from a row (the run's Range, its offset from the row and its length);
+  // 0x80000005 as soon as the workbook gives no range, the work answers
+  // false or the server refuses a call.
+  HRESULT ForEachRun(LONG row, LONG column, LONG count, const std::function<bool(KExcelRange&, LONG, LONG)>& work);
 
   KExcelClientItem* m_pItem;  // not owned
 };
