@@ -270,14 +270,13 @@ TEST_F(ExcelViewTest, PickingObserverReportsReleasesWhileAWizardPicks) {
 
 TEST_F(ExcelViewTest, GuruCommandsAndTheObserver) {
   InstallTestGurus();
-  // With the observer already installed and no wizard window, a new guru
-  // cannot get its window and goes again.
-  ASSERT_EQ(view_->InstallMouseHook(), 1);
+  // Without a wizard window the guru goes again.
+  ColumnWizardHooks().wizards[kGuruCommandTTest] = [](KDataView*, KColWizGuru*) -> KBaseWizard* { return nullptr; };
   EXPECT_FALSE(view_->RunGuruCommand(kGuruCommandTTest));
   EXPECT_EQ(gColumnGuru, nullptr);
-  EXPECT_EQ(gWizardsMade, 0);
   EXPECT_EQ(gGurusAlive, 0);
   EXPECT_FALSE(view_->IsHookInstalled());
+  RegisterGuruCommand(kGuruCommandTTest, &NewGuru, &NewWizard);
 
   // Smoothing does not pick from the sheet: no observer for it.
   EXPECT_TRUE(view_->RunGuruCommand(kGuruCommandSmooth2D));
@@ -423,7 +422,13 @@ TEST_F(ExcelViewTest, AClickInTheWorkbookGivesPlotEquationItsColumn) {
 
   sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
   EXPECT_EQ(CFuncPropSheet::Current(), nullptr);
+  // The observer Plot Equation used serves the next column wizard.
+  InstallTestGurus();
+  EXPECT_TRUE(view_->RunGuruCommand(kGuruCommandTTest));
+  EXPECT_EQ(gWizardsMade, 1);
   view_->EndGuru();
+  delete gLastWizard;
+  EXPECT_FALSE(view_->IsHookInstalled());
 
   // A whole column of the workbook goes into a transform as the column.
   view_->SendMessage(WM_COMMAND, ID_WKS_QUICK_TRANSFORM, 0);

@@ -148,8 +148,10 @@ void KRQVExcelClientItemView::EndGuru() {
 
 BOOL KRQVExcelClientItemView::RunGuruCommand(KGuruCommand command, const KGuruStart* start) {
   // The wizard opens once the observer reports the workbook's clicks, when
-  // the command picks from the sheet.
-  return RunViewGuruCommand(this, command, start, [this, command] { return !PicksFromSheet(command) || InstallMouseHook(); });
+  // the command picks from the sheet; one a picking window installed and left
+  // behind when it closed serves it as well.
+  return RunViewGuruCommand(this, command, start,
+                            [this, command] { return !PicksFromSheet(command) || m_nHook || InstallMouseHook(); });
 }
 
 void KRQVExcelClientItemView::LaunchGraphWizard(int mode, LONG style) {
