@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engines/grid/gridwnd.h"
 #include "engines/wkscontent/wkscontent.h"
 #include "engines/wkscontent/wkstext.h"
 #include "foundation/KError.h"
@@ -240,6 +241,7 @@ void KDWDocItem::GetDataItem(KItem*& worksheet, KItem*& excel) {
 void KDWDocItem::AttachPage(KItem* page) {
   if (!page) return;
   if (std::find(m_pages.begin(), m_pages.end(), page) == m_pages.end()) m_pages.push_back(page);
+  m_pageDataSeen[page] = DataChangeCount();
   // The page tells this worksheet when it goes, so the list never names a
   // closed page.
   if (auto* item = dynamic_cast<KPageClientItem*>(page)) item->SetWorksheetLink(this);
@@ -249,6 +251,7 @@ void KDWDocItem::DetachPage(KItem* page) {
   auto at = std::find(m_pages.begin(), m_pages.end(), page);
   if (at == m_pages.end()) return;
   m_pages.erase(at);
+  m_pageDataSeen.erase(page);
   KItem* worksheet = nullptr;
   KItem* excel = nullptr;
   page->GetDataItem(worksheet, excel);
@@ -276,8 +279,25 @@ LONG KDWDocItem::AttachPageToData(KItem* page) {
   return 0;
 }
 
+DWORD KDWDocItem::DataChangeCount() const { return m_dataHandle ? GridDataChangeCount(m_dataHandle) : 0; }
+
+void KDWDocItem::UpdateDirectoryModified() {
+  const DWORD changes = DataChangeCount();
+  for (KItem* page : m_pages) {
+    DWORD& seen = m_pageDataSeen[page];
+    if (seen == changes) continue;
+    seen = changes;
+    page->SetModified(TRUE);
+  }
+  KItem::UpdateDirectoryModified();
+  // A copy: marking a page may not change the list, but it is not ours to hold.
+  for (KItem* page : std::vector<KItem*>(m_pages)) page->UpdateDirectoryModified();
+}
+
 void KDWDocItem::LinkPageData(KItem* page) {
   if (!m_dataHandle || !page) return;
+  // The page read from its storage shows the data as it is now.
+  m_pageDataSeen[page] = DataChangeCount();
   PAGEHANDLE data = PageDataObjectOf(page);
   if (!data) return;
   KGraphObject dataObject(PAGE_KIND_DATA, nullptr, data, PageHandleOf(page));

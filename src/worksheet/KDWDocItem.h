@@ -6,6 +6,7 @@
 // keeps the list of graph pages that plot the worksheet.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ class KDWDocItem : public KPlainDocItem {
   void GetDataItem(KItem*& worksheet, KItem*& excel) override;
   void AttachPage(KItem* page) override;
   void DetachPage(KItem* page) override;
+  // A change of the worksheet's data reaches the graph pages that plot it:
+  // each is marked changed, and each page marks its entry and caption as
+  // the worksheet does.
+  void UpdateDirectoryModified() override;
   int TakeNameNumber() override;
   int GetNameNumber() override;
   void SetModified(BOOL modified) override;
@@ -91,9 +96,15 @@ class KDWDocItem : public KPlainDocItem {
   CFrameWnd* OpenNamedFrame(const char* name, BOOL makeVisible, std::string& chosen);
   // Keeps the grid's data handle; a second, different one is an internal error.
   void TakeDataHandle(GRIDDATA data);
+  // How often the worksheet's data has changed (0 without data).
+  DWORD DataChangeCount() const;
 
   std::unique_ptr<KWorksheetDataTable> m_pDataTable;
   GRIDDATA m_dataHandle = 0;
+
   std::vector<KItem*> m_pages;  // not owned
+  // The worksheet's data change count (GridDataChangeCount) each attached
+  // page last showed.
+  std::map<KItem*, DWORD> m_pageDataSeen;
   std::vector<WORD> m_pageOpenStates;  // flags of the section's pages before OpenSectionPages
 };

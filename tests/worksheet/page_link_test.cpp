@@ -33,6 +33,21 @@ TEST_F(PageLink, AttachedPagePlotsTheWorksheetAndBecomesItsCurrentPage) {
   EXPECT_TRUE(worksheet_->Rename("Results"));
 }
 
+// A page made current brings the worksheet it plots along, so View/Data
+// shows that worksheet and not the one current before.
+TEST_F(PageLink, APageMadeCurrentBringsTheWorksheetItPlots) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(worksheet_->AttachPageToData(page), 0);
+  KItem* other = nullptr;
+  ASSERT_TRUE(doc_->CreateItem(NBE_WORKSHEET, nullptr, TRUE, &other, TRUE));
+  doc_->SetCurrentItem(other, TRUE);
+  ASSERT_EQ(doc_->GetCurrentWorksheetItem(), other);
+  doc_->SetCurrentItem(page, TRUE);
+  EXPECT_EQ(doc_->GetCurrentPageItem(), page);
+  EXPECT_EQ(doc_->GetCurrentWorksheetItem(), worksheet_);
+}
+
 TEST_F(PageLink, AnOpenedPageViewIsLinkedToTheWorksheetAgain) {
   KPageClientItem* page = NewPage();
   ASSERT_NE(page, nullptr);
@@ -55,6 +70,46 @@ TEST_F(PageLink, AnOpenedPageViewIsLinkedToTheWorksheetAgain) {
   EXPECT_EQ(worksheet_->GetFirstAttachedPage(), page);
   view.m_pItem = nullptr;
   page->m_pView = nullptr;
+}
+
+// A change of the worksheet's data reaches the pages that plot it: when
+// the worksheet marks its entry (at idle time, or when its window is left),
+// each page is marked changed with its entry; a worksheet left unchanged
+// marks nothing, and a page marked once stays marked.
+TEST_F(PageLink, AChangeOfTheWorksheetsDataMarksThePagesPlottingIt) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(worksheet_->AttachPageToData(page), 0);
+  KNBDirectoryEntry* pageEntry = doc_->FindEntry(page->GetName());
+  KNBDirectoryEntry* sheetEntry = doc_->FindEntry(worksheet_->GetName());
+  ASSERT_TRUE(pageEntry && sheetEntry);
+  auto settle = [&] {
+    page->SetModified(FALSE);
+    worksheet_->SetModified(FALSE);
+    doc_->SetEntryModified(pageEntry, FALSE, FALSE);
+    doc_->SetEntryModified(sheetEntry, FALSE, FALSE);
+  };
+  settle();
+  worksheet_->UpdateDirectoryModified();
+  EXPECT_FALSE(page->IsModified());
+  EXPECT_FALSE(pageEntry->m_wFlags & NBF_MODIFIED);
+
+  const double values[] = {1, 4, 9};
+  GridWriteNumbers(worksheet_->GetDataHandle(), 0, 0, 3, values);
+  worksheet_->UpdateDirectoryModified();
+  EXPECT_TRUE(page->IsModified());
+  EXPECT_TRUE(pageEntry->m_wFlags & NBF_MODIFIED);
+  // The change is taken once: a saved page is not marked again by it.
+  settle();
+  worksheet_->UpdateDirectoryModified();
+  EXPECT_FALSE(page->IsModified());
+  // A page attached after the change shows the data as it is.
+  worksheet_->DetachPage(page);
+  GridWriteNumbers(worksheet_->GetDataHandle(), 1, 0, 3, values);
+  ASSERT_EQ(worksheet_->AttachPageToData(page), 0);
+  settle();
+  worksheet_->UpdateDirectoryModified();
+  EXPECT_FALSE(page->IsModified());
 }
 
 TEST_F(PageLink, BadPagesAreReportedAndNothingIsAttached) {
