@@ -299,31 +299,22 @@ class Cursor {
 }
 
 // Writes the records of an object (of parent `rootParent`) and of
-// everything below it, in the order of PageObjects; returns how many.
-DWORD WriteTree(Cursor& c, const StoredLookup& stored, const Object& root, PAGEHANDLE rootParent) {
-  static auto* kept = new std::vector<const Object*>;  // never destroyed; a save calls nothing that saves
-  std::vector<const Object*>& stack = *kept;
-  stack.clear();
-  DWORD count = 0;
-  for (const Object* o = &root;;) {
-    // The children go on the stack, the first on top, found from the object
-    // table alone: they are asked for now and read when their turn comes.
-    const ChildList& kids = o->children;
-    if (stack.capacity() - stack.size() < kids.size()) stack.reserve(2 * (stack.size() + kids.size()));
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-      if (const Object* k = GetFromTable(*it)) {
-        __builtin_prefetch(k);
-        __builtin_prefetch(reinterpret_cast<const char*>(k) + 64);
-        stack.push_back(k);
-      }
-    WriteObject(c, stored, *o, o == &root ? rootParent : o->parent, kRoleTree);
-    ++count;
-    if (stack.empty()) break;
-    o = stack.back();
-    stack.pop_back();
-    if (o->attrs.size() > kInlineSlots) __builtin_prefetch(o->attrs.data());
-  }
-  return count;
+// everything below it, in the order of PageObjects; returns how many. Each
+// object's values lie in a block of their own: the walk asks for them and
+// writes an object a few objects after it came to it, when they are at hand.
+DWORD WriteTree(Cursor& c, const StoredLookup& stored, Object& root, PAGEHANDLE rootParent) {
+  constexpr size_t kAhead = 8;
+  const Object* ring[kAhead];
+  size_t seen = 0;
+  auto write = [&](const Object& o) { WriteObject(c, stored, o, &o == &root ? rootParent : o.parent, kRoleTree); };
+  ForEachInTree(root, [&](const Object& o) {
+    PrefetchValues(o);
+    const Object*& slot = ring[seen++ % kAhead];
+    if (seen > kAhead) write(*slot);
+    slot = &o;
+  });
+  for (size_t k = seen > kAhead ? seen - kAhead : 0; k < seen; ++k) write(*ring[k % kAhead]);
+  return static_cast<DWORD>(seen);
 }
 
 // A data object's own cells: columns with their used cells.
@@ -395,7 +386,14 @@ class HashedIds {
   ~HashedIds() { Spare<std::pair<DWORD, DWORD>>::Give(&slots_); }
   HashedIds(const HashedIds&) = delete;
   HashedIds& operator=(const HashedIds&) = delete;
-  bool empty() const { return used_ == 0; }
+  // Made empty with room for `n` ids.
+  void Start(size_t n) {
+    size_t cap = 16;
+    while (cap < n * 2) cap *= 2;
+    Spare<std::pair<DWORD, DWORD>>::Take(&slots_);
+    slots_.assign(cap, {0, 0});
+    used_ = 0;
+  }
   const DWORD* find(DWORD id) const {
     if (!used_) return nullptr;
     for (size_t i = Hash(id);; i = (i + 1) & (slots_.size() - 1)) {
@@ -404,8 +402,7 @@ class HashedIds {
     }
   }
   void set(DWORD id, DWORD value) {
-    if (slots_.empty()) Spare<std::pair<DWORD, DWORD>>::Take(&slots_);
-    if ((used_ + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, slots_.size() * 2));
+    if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
     for (size_t i = Hash(id);; i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i].first == id) {
         slots_[i].second = value;
@@ -433,151 +430,101 @@ class HashedIds {
   size_t used_ = 0;
 };
 
-// What the check of a stream found of each record, for the build: it reads
-// the values from the stream again but decodes nothing else of the record.
-// Written whole by the check, record by record.
-constexpr DWORD kNoParent = 0xFFFFFFFFu;
-constexpr DWORD kNoRecord = 0xFFFFFFFFu;
-struct Rec {
-  Object* made;  // the object it became
-  DWORD id;
-  DWORD up;  // its parent's place among the records
-  PAGEHANDLE handle;  // made's handle, once every record has its object
-  DWORD kids;  // records whose parent it is
-  DWORD count;  // its values
-  BYTE kind;
-  BYTE role;
-  bool fresh;  // made by this load
-  bool selected;
-};
-static_assert(sizeof(Rec) == 32 && std::is_trivial_v<Rec>);
-
-// The records of a stream: room for them kept from load to load (a page of
-// many objects would otherwise take and fault in fresh memory each time),
-// left as the last load wrote it.
-class RecList {
- public:
-  RecList() { std::swap(held_, Kept()); }
-  ~RecList() {
-    if (held_.room * sizeof(Rec) <= kKeepBytes && held_.room > Kept().room) std::swap(held_, Kept());
-    delete[] held_.recs;
-  }
-  RecList(const RecList&) = delete;
-  RecList& operator=(const RecList&) = delete;
-  // Room for `n` records, their bytes as they are; throws std::bad_alloc.
-  Rec* Start(size_t n) {
-    if (n > held_.room) {
-      Rec* more = new Rec[n];
-      delete[] held_.recs;
-      held_ = {more, n};
-    }
-    size_ = n;
-    return held_.recs;
-  }
-  Rec* data() const { return held_.recs; }
-  size_t size() const { return size_; }
-  Rec& operator[](size_t i) const { return held_.recs[i]; }
-  Rec* begin() const { return held_.recs; }
-  Rec* end() const { return held_.recs + size_; }
-
- private:
-  struct Held {
-    Rec* recs = nullptr;
-    size_t room = 0;
-  };
-  static constexpr size_t kKeepBytes = size_t{16} << 20;
-  static Held& Kept() {
-    static Held kept;  // its block is never freed
-    return kept;
-  }
-  Held held_;
-  size_t size_ = 0;
-};
-
-// Ids of a stream to the places of their records. A saved page's objects
-// each had their own place in the object table, and an id's low bits are
-// that place: they find the record in one array, where records that follow
-// each other in the stream mostly lie side by side. The array is never
-// cleared: an entry counts only while it names a record already added whose
-// id has that place, which a stale entry of an earlier stream does not (it
-// is taken over). Ids sharing a place (only in a made-up stream) and places
+// Ids of a stream to indexes. A saved page's objects each had their own
+// place in the object table, and an id's low bits are that place: they find
+// it in one array, where records that follow each other in the stream mostly
+// lie side by side. Ids sharing a place (only in a made-up stream) and places
 // too far out for the size of the stream go to a hashed table.
 class IdMap {
  public:
-  IdMap() { Kept().swap(direct_); }
+  IdMap() {
+    Kept().swap(direct_);
+    Spare<DWORD>::Take(&used_);
+  }
   ~IdMap() {
-    if (direct_.size() * sizeof(DWORD) <= kKeepBytes) Kept().swap(direct_);
+    // Left empty for the next use, and kept unless it grew too big.
+    for (DWORD at : used_) direct_[at] = {};
+    Spare<DWORD>::Give(&used_);
+    if (direct_.size() * sizeof(Entry) <= kKeepBytes) Kept().swap(direct_);
   }
   IdMap(const IdMap&) = delete;
   IdMap& operator=(const IdMap&) = delete;
-  // Made ready for the records at `recs`, about `n` of them, added in
-  // their order.
-  void Start(const Rec* recs, size_t n) {
-    recs_ = recs;
-    added_ = 0;
+  // Made ready for about `n` ids.
+  void Start(size_t n) {
     limit_ = std::min<size_t>(std::max<size_t>(size_t{1} << 16, n * 16), size_t{kHandleIndexMask} + 1);
+    hashed_.Start(0);
   }
-  // The place of the added record of an id, or kNoRecord.
-  DWORD find(DWORD id) const { return Finder(*this)(id); }
-  // Adds the next record, whose id is read; false when a record added
-  // before has its id.
-  bool Add(DWORD id) {
-    const size_t at = Place(id);
+  const DWORD* find(DWORD id) const {
+    size_t at = Place(id);
+    if (at < direct_.size() && direct_[at].id == id) return &direct_[at].value;
+    return hashed_.find(id);
+  }
+  // Adds an id; false when it is there already.
+  bool insert(DWORD id, DWORD value) {
+    size_t at = Place(id);
     if (at >= direct_.size() && at < limit_)
       direct_.resize(std::max(at + 1, std::min(limit_, direct_.size() * 2)));
     if (at < direct_.size()) {
-      const DWORD r = direct_[at];
-      if (r >= added_ || Place(recs_[r].id) != at) {
-        // Not an added record's: taken. No id of this place was added
-        // before (it would hold the entry), so the id is nowhere else.
-        direct_[at] = static_cast<DWORD>(added_++);
+      Entry& e = direct_[at];
+      if (e.id == 0) {
+        // Never held another: the id is nowhere else.
+        used_.push_back(static_cast<DWORD>(at));
+        e = {id, value};
         return true;
       }
-      if (recs_[r].id == id) return false;
+      if (e.id == id) return false;
     }
     if (hashed_.find(id)) return false;
-    hashed_.set(id, static_cast<DWORD>(added_++));
+    hashed_.set(id, value);
     return true;
   }
 
  private:
+  struct Entry {
+    DWORD id = 0;
+    DWORD value = 0;
+  };
   static constexpr size_t kKeepBytes = size_t{16} << 20;
-  static std::vector<DWORD>& Kept() {
-    static auto* kept = new std::vector<DWORD>;  // never destroyed
+  static std::vector<Entry>& Kept() {
+    static auto* kept = new std::vector<Entry>;  // never destroyed
     return *kept;
   }
   static size_t Place(DWORD id) { return id & kHandleIndexMask; }
-  std::vector<DWORD> direct_;  // record places by id place; see above
-  const Rec* recs_ = nullptr;
-  size_t added_ = 0;
+  std::vector<Entry> direct_;  // all empty but the places in used_
+  std::vector<DWORD> used_;
   size_t limit_ = 0;
   HashedIds hashed_;
 
  public:
-  // find, for a stretch in which no record is added: what it reads first is
+  // find, for a stretch in which no id is added: what it reads first is
   // taken once.
   class Finder {
    public:
-    explicit Finder(const IdMap& m)
-        : direct_(m.direct_.data()), size_(m.direct_.size()), recs_(m.recs_), added_(m.added_), hashed_(&m.hashed_) {}
-    DWORD operator()(DWORD id) const {
-      const size_t at = Place(id);
-      if (at < size_) {
-        const DWORD r = direct_[at];
-        if (r < added_ && recs_[r].id == id) return r;
-      }
-      if (hashed_->empty()) return kNoRecord;
-      const DWORD* r = hashed_->find(id);
-      return r ? *r : kNoRecord;
+    explicit Finder(const IdMap& m) : direct_(m.direct_.data()), size_(m.direct_.size()), hashed_(&m.hashed_) {}
+    const DWORD* operator()(DWORD id) const {
+      size_t at = Place(id);
+      if (at < size_ && direct_[at].id == id) return &direct_[at].value;
+      return hashed_->find(id);
     }
 
    private:
-    const DWORD* direct_;
+    const Entry* direct_;
     size_t size_;
-    const Rec* recs_;
-    size_t added_;
     const HashedIds* hashed_;
   };
+};
+
+// What a record is to the others: the rest (its values, whether it is
+// selected) is read again from the stream as the records are made.
+constexpr DWORD kNoParent = 0xFFFFFFFFu;
+struct Rec {
+  Object* made = nullptr;  // the object it became
+  DWORD id = 0;
+  DWORD up = kNoParent;  // its parent's place among the records
+  DWORD waiting = 0;  // the last value naming it before it was made (Apply), + 1
+  BYTE kind = 0;
+  BYTE role = 0;
+  bool fresh = false;  // made by this load
 };
 
 struct CellColumn {
@@ -589,10 +536,15 @@ struct CellColumn {
 // A checked stream: its records, whose values are read only once the stream
 // is known whole and the page's old objects are gone.
 struct Parsed {
+  Parsed() { Spare<Rec>::Take(&recs); }
+  ~Parsed() { Spare<Rec>::Give(&recs); }
+  Parsed(const Parsed&) = delete;
+  Parsed& operator=(const Parsed&) = delete;
+
   const unsigned char* bytes = nullptr;
   size_t size = 0;
   DWORD format = 0;
-  RecList recs;
+  std::vector<Rec> recs;
   IdMap index;  // record ids to places in recs
   // What a whole page needs, found on the way: one page record, first among
   // the tree, with every other tree record below it, and at most one
@@ -602,9 +554,22 @@ struct Parsed {
   std::map<DWORD, std::vector<CellColumn>> cells;  // by data object id
 
   Rec* Find(DWORD id) {
-    const DWORD at = id ? index.find(id) : kNoRecord;
-    return at != kNoRecord ? &recs[at] : nullptr;
+    const DWORD* at = id ? index.find(id) : nullptr;
+    return at ? &recs[*at] : nullptr;
   }
+  // Find, once every record is known.
+  class Finder {
+   public:
+    explicit Finder(Parsed& p) : index_(p.index), recs_(p.recs.data()) {}
+    Rec* operator()(DWORD id) const {
+      const DWORD* at = id ? index_(id) : nullptr;
+      return at ? &recs_[*at] : nullptr;
+    }
+
+   private:
+    IdMap::Finder index_;
+    Rec* recs_;
+  };
 };
 
 // The keys of a record whose values were found sound, all numbers: a record
@@ -638,13 +603,15 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   if (!r.U32(&out->format) || !KnownFormat(out->format) || !r.U32(&count) || !r.U32(&reserved))
     return PAGE_E_CONVERT;
   if (count > r.Left() / 15) return PAGE_E_CONVERT;
-  // Room for every record at once (the count is bounded by the bytes above);
-  // a stream refused on the way is dropped with them.
-  Rec* const recs = out->recs.Start(count);
   IdMap& seen = out->index;
-  seen.Start(recs, count);
+  seen.Start(count);
   size_t storedCount;
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
+  // Made whole at once (the count is bounded by the bytes above); a stream
+  // refused on the way is dropped with them.
+  out->recs.clear();
+  out->recs.resize(count);
+  Rec* const recs = out->recs.data();
   // Kinds that hold children.
   constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) | (1u << PAGE_KIND_PLOT) |
                                 (1u << PAGE_KIND_AXIS) | (1u << PAGE_KIND_GROUP);
@@ -654,45 +621,33 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   for (DWORD i = 0; i < count; ++i) {
     if (end - at < 15) return PAGE_E_CONVERT;
     Rec& rec = recs[i];
-    DWORD id, n, parentId;
-    std::memcpy(&id, at, 4);
+    DWORD n, parentId;
+    std::memcpy(&rec.id, at, 4);
+    rec.kind = at[4];
     std::memcpy(&parentId, at + 5, 4);
+    rec.role = at[9];
     std::memcpy(&n, at + 11, 4);
-    const BYTE kind = at[4], role = at[9];
-    // Its object and handle come with the build, which sets them and `fresh`.
-    rec.made = nullptr;
-    rec.id = id;
-    rec.up = kNoParent;
-    rec.kids = 0;
-    rec.count = n;
-    rec.kind = kind;
-    rec.role = role;
-    rec.selected = at[10] != 0;
     at += 15;
-    if (id == 0 || kind - 1u > 13u || role > kRoleData) return PAGE_E_CONVERT;
+    if (rec.id == 0 || rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData) return PAGE_E_CONVERT;
     if (parentId) {
       // Parents come first and hold children: pages, graphs, plots, axes, groups.
-      const DWORD up = seen.find(parentId);
-      if (up == kNoRecord || role != kRoleTree) return PAGE_E_CONVERT;
-      Rec& parent = recs[up];
+      const DWORD* p = seen.find(parentId);
+      if (!p || rec.role != kRoleTree) return PAGE_E_CONVERT;
+      Rec& parent = recs[*p];
       if (parent.role != kRoleTree || !((kHolders >> parent.kind) & 1)) return PAGE_E_CONVERT;
-      rec.up = up;
-      ++parent.kids;
+      rec.up = *p;
     }
     if (n > static_cast<size_t>(end - at) / 8) return PAGE_E_CONVERT;
-    constexpr unsigned kNotBelow = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_DOCUMENT) | (1u << PAGE_KIND_DATA);
-    if (role == kRoleTree && parentId && !((kNotBelow >> kind) & 1) && out->pageId) [[likely]] {
-      // Below the page: nothing to note.
-    } else if (role == kRoleDocument) {
-      if (out->docId || kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
-      out->docId = id;
-    } else if (role == kRoleData) {
-      if (out->dataId || kind != PAGE_KIND_DATA) out->wholePage = false;
-      out->dataId = id;
-    } else if (kind == PAGE_KIND_PAGE) {
+    if (rec.role == kRoleDocument) {
+      if (out->docId || rec.kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
+      out->docId = rec.id;
+    } else if (rec.role == kRoleData) {
+      if (out->dataId || rec.kind != PAGE_KIND_DATA) out->wholePage = false;
+      out->dataId = rec.id;
+    } else if (rec.kind == PAGE_KIND_PAGE) {
       if (out->pageId || parentId) out->wholePage = false;
-      out->pageId = id;
-    } else {
+      out->pageId = rec.id;
+    } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !out->pageId || !parentId) {
       out->wholePage = false;
     }
     // Keys rise (no stored id is 0), each held by the record's kind. Every
@@ -702,13 +657,13 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     // of a kind mostly hold the same keys: those of the last one checked
     // are compared first.
     const unsigned char* const values = at;
-    KeyShape& shape = shapes[kind];
+    KeyShape& shape = shapes[rec.kind];
     DWORD lastKey = 0;
     if (n && shape.SameKeys(at, end, n)) {
       at += shape.bytes;
       lastKey = shape.keys[n - 1];
     } else {
-      const unsigned kindBit = 1u << kind;
+      const unsigned kindBit = 1u << rec.kind;
       bool numbers = n <= KeyShape::kKeys;
       for (DWORD k = 0; k < n; ++k) {
         DWORD key;
@@ -744,7 +699,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     if ((lastKey >> 16) > kMaxSubKey) return PAGE_E_CONVERT;
     // Ids are unique; an id is known only once its record is whole (a
     // record never names itself as parent).
-    if (!seen.Add(id)) return PAGE_E_CONVERT;
+    if (!seen.insert(rec.id, i)) return PAGE_E_CONVERT;
   }
   r.Skip(static_cast<size_t>(at - r.At()));
   DWORD sections;
@@ -848,6 +803,13 @@ inline const unsigned char* ReadSlot(const unsigned char* at, DWORD key, const S
   return at + a.size;
 }
 
+// A value naming a record before it is made, and the one that named it
+// before (its place in the list + 1, 0 for none).
+struct LaterValue {
+  Slot* slot;
+  DWORD next;
+};
+
 // The link rules as a load reads them, eight bytes each: `key` is a
 // required link's whole key (0: any dimension or side).
 struct LoadLink {
@@ -870,167 +832,146 @@ static_assert(std::all_of(std::begin(kLinkRules), std::end(kLinkRules),
 // the record it names (null for none) is of the kind the link wants and,
 // where the link names a child, a child of the record holding it, the one at
 // `place`. `have` gathers the required links found.
-inline bool LinkHolds(BYTE kind, DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
+inline bool LinkHolds(const Rec& rec, DWORD place, DWORD key, BYTE link, const Rec* to, unsigned* have) {
+  const LoadLink& r = kLoadLinks[link - 1];
   // Another kind's value, or a required link's id under a dimension: no link.
-  if (r.holder != kind || (r.key && key != r.key)) return true;
+  if (r.holder != rec.kind || (r.key && key != r.key)) return true;
   if (!to) return !r.bit;
   if (to->kind != r.target || (r.child && to->up != place)) return false;
   *have |= r.bit;
   return true;
 }
 
-// How a load reads the values of each stored id, by id: a number of four
-// bytes, another number, rectangle or text (ReadSlot), a handle, or a handle
-// that may be a link (kLoadLink + its place in kLinkRules).
-enum : BYTE { kLoadNumber, kLoadOther, kLoadHandle, kLoadLink };
-static_assert(kLoadLink + std::size(kLinkRules) <= 256);
-const BYTE* LoadClasses() {
-  static const BYTE* const table = [] {
-    size_t n;
-    const StoredAttr* stored = StoredAttrs(kAnyFormat, &n);
-    auto* t = new BYTE[n];  // never destroyed
-    for (size_t id = 0; id < n; ++id) {
-      const StoredAttr& a = stored[id];
-      if (a.handle)
-        t[id] = static_cast<BYTE>(a.link ? kLoadLink + a.link - 1 : kLoadHandle);
-      else
-        t[id] = a.size == 4 ? kLoadNumber : kLoadOther;
-    }
-    return t;
-  }();
-  return table;
-}
-
 // Makes the objects of parsed records and gives them their values. Records
 // already naming an object (the page, its document and data) fill that one;
 // the rest are made, under their own ids when `keepIds` and the id is free,
 // each in the memory of the object `reuse` holds at its place among them
-// while there is one. Every record gets its object first, in the records'
-// order, so that load after load objects and their table places are taken
-// in the order they were given back, and a value naming a record later in
-// the stream finds its handle; then one sweep gives each object its parent
-// and its values. With `suspects`, the load makes a whole page: it gets the
-// objects whose links may need FixCurrentsOf.
+// while there is one. Records are made in their order, so that each object
+// is gone through once and, load after load, objects and their table places
+// are taken in the order they were given back; a value naming a record still
+// to come is set when that record is made. With `suspects`, the load makes a
+// whole page: it gets the objects whose links may need FixCurrentsOf.
 LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
            std::vector<Object*>* suspects) {
-  Rec* const recs = p.recs.data();
-  const DWORD records = static_cast<DWORD>(p.recs.size());
-  // Where making an object failed; the end when none did.
-  Rec* made = recs;
-  if (reuse && !keepIds) {
-    for (; made != recs + records; ++made) {
-      made->fresh = false;
-      if (!made->made) {
-        Object* o = reuse->Remake(made->kind);
-        if (!o) [[unlikely]]
-          break;
-        made->made = o;
-        made->fresh = true;
-      }
-      made->handle = made->made->handle;
-    }
-  } else {
-    for (; made != recs + records; ++made) {
-      made->fresh = false;
-      if (!made->made) {
-        // Made in order: the next object taken stood at the record's place.
-        Object* kept = reuse ? reuse->Next() : nullptr;
-        Object* o = keepIds ? NewObjectWithHandle(made->kind, made->id, &kept) : nullptr;
-        if (!o) o = NewObject(made->kind, &kept);
-        delete kept;  // not taken after all
-        if (!o) break;
-        made->made = o;
-        made->fresh = true;
-      }
-      made->handle = made->made->handle;
-    }
-  }
-  if (made != recs + records) {
-    // Nothing is linked yet: the objects made before go one by one.
-    for (const Rec* m = recs; m != made; ++m)
-      if (m->fresh) DeleteTree(m->made->handle);
-    if (suspects) suspects->clear();
-    return PAGE_E_NOMEMORY;
-  }
   size_t storedCount;
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
+  bool failed = false;
+  // Values naming a record before it is made: a list for each record, set
+  // when it is.
+  std::vector<LaterValue> later;
+  Spare<LaterValue>::Take(&later);
+  struct GiveBack {
+    std::vector<LaterValue>* v;
+    ~GiveBack() { Spare<LaterValue>::Give(v); }
+  } giveBack{&later};
+  // Makes the object of a record that has none yet.
+  auto make = [&](Rec& rec) -> Object* {
+    if (failed) return nullptr;
+    // Made in order: the next object taken stood at the record's place.
+    Object* o;
+    if (keepIds || !reuse) {
+      Object* kept = reuse ? reuse->Next() : nullptr;
+      o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, &kept) : nullptr;
+      if (!o) o = NewObject(rec.kind, &kept);
+      delete kept;  // not taken after all
+    } else {
+      o = reuse->Remake(rec.kind);
+    }
+    if (!o) {
+      failed = true;
+      return 0;
+    }
+    rec.made = o;
+    rec.fresh = true;
+    for (DWORD w = rec.waiting; w; w = later[w - 1].next) later[w - 1].slot->v.i = static_cast<LONG>(o->handle);
+    return o;
+  };
   // What the objects that were there keep, put back once every record is
-  // filled, so that no value list moves meanwhile.
+  // made, so that no value list moves meanwhile.
   std::vector<std::pair<Object*, std::vector<Slot>>> kept;
   Object* attach = Get(attachTo);
+  // Checked whole by Parse: the records follow the stream's head.
+  const unsigned char* at = p.bytes + 16;
+  Rec* const recs = p.recs.data();
+  const DWORD records = static_cast<DWORD>(p.recs.size());
+  const Parsed::Finder find(p);
   // A parent among the records holds children (Parse); the object the
   // records go under may be of any kind.
   const bool attachHolds = attach && attach->kind != PAGE_KIND_DOCUMENT && attach->kind != PAGE_KIND_DATA;
-  const IdMap::Finder find(p.index);
-  const BYTE* const classes = LoadClasses();
-  // Checked whole by Parse: the records follow the stream's head.
-  const unsigned char* at = p.bytes + 16;
   for (DWORD place = 0; place < records; ++place) {
-    const Rec& rec = recs[place];
-    Object* const o = rec.made;
+    Rec& rec = recs[place];
+    const bool selected = at[10] != 0;
+    DWORD count;
+    std::memcpy(&count, at + 11, 4);
     at += 15;
+    Object* o = rec.made ? rec.made : make(rec);
+    if (failed) break;
     if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
-      // Parents come first: filled by now.
+      // Parents come first: made by now.
       if (rec.up != kNoParent || attachHolds) {
         Object* parent = rec.up != kNoParent ? recs[rec.up].made : attach;
+        // Made by this load: no parent and no children yet.
         o->parent = parent->handle;
         o->page = parent->page;
-        parent->children.push_back(rec.handle);
-        if (rec.up == kNoParent && roots) roots->push_back(rec.handle);
+        parent->children.push_back(o->handle);
+        if (rec.up == kNoParent && roots) roots->push_back(o->handle);
       }
     }
-    // Made by this load or emptied by TakenObjects: no children yet.
-    if (rec.kids) o->children.reserve(rec.kids);
     // An object that was there keeps what lives only while running
     // (bindings, client data); a made one has none, whatever memory it took.
-    if (!rec.fresh) [[unlikely]] {
+    if (!rec.fresh) {
       std::vector<Slot>& keep = kept.emplace_back(o, std::vector<Slot>()).second;
       for (Slot& s : o->attrs)
         if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
           keep.push_back(std::move(s));
       o->attrs.clear();
     }
-    o->attrs.resize(rec.count);
+    o->attrs.resize(count);
     bool holds = true;
     unsigned have = 0;
-    // Read once: the values written below are bytes the compiler cannot
-    // tell from the record's.
-    const BYTE kind = rec.kind;
-    const DWORD count = rec.count;
-    for (Slot *s = o->attrs.data(), *const last = s + count; s != last; ++s) {
+    for (Slot& s : o->attrs) {
       DWORD key;
       std::memcpy(&key, at, 4);
-      const BYTE cls = classes[key & 0xFFFF];  // a stored id (Parse)
-      if (cls == kLoadNumber) [[likely]] {
-        // A four-byte number: the value's eight bytes with the upper four clear.
-        DWORD v;
-        std::memcpy(&v, at + 4, 4);
-        s->HoldNumber(key);
-        s->v.bits_ = v;
-        at += 8;
-        continue;
-      }
-      if (cls == kLoadOther) {
-        at = ReadSlot(at + 4, key, storedTable[key & 0xFFFF], s);
+      const StoredAttr& a = storedTable[key & 0xFFFF];  // a stored id (Parse)
+      if (!a.handle) {
+        at = ReadSlot(at + 4, key, a, &s);
         continue;
       }
       // A handle: the stream's id of a record, which names its object.
       DWORD id;
       std::memcpy(&id, at + 4, 4);
       at += 8;
-      const DWORD to = id ? find(id) : kNoRecord;
-      s->HoldNumber(key);
-      s->v.bits_ = to != kNoRecord ? recs[to].handle : 0;
-      if (cls >= kLoadLink && suspects &&
-          !LinkHolds(kind, place, key, kLoadLinks[cls - kLoadLink], to != kNoRecord ? &recs[to] : nullptr, &have))
-        holds = false;
+      Rec* to = find(id);
+      LONG made = 0;
+      if (to) {
+        if (to->made) {
+          made = static_cast<LONG>(to->made->handle);
+        } else {
+          later.push_back({&s, to->waiting});
+          to->waiting = static_cast<DWORD>(later.size());
+        }
+      }
+      s.HoldNumber(key);
+      // All eight bytes, as ReadSlot writes a number: none left past the handle.
+      s.v.bits_ = static_cast<uint32_t>(made);
+      if (a.link && suspects && !LinkHolds(rec, place, key, a.link, to, &have)) holds = false;
     }
-    o->selected = rec.selected;
-    if (suspects && (!holds || have != kRequiredLinks[kind & 15])) suspects->push_back(o);
+    ++g_linkEpoch;
+    o->selected = selected;
+    if (suspects) {
+      if (!holds || have != kRequiredLinks[rec.kind & 15]) suspects->push_back(o);
+    }
   }
-  ++g_linkEpoch;
   for (auto& [o, keep] : kept)
     for (Slot& s : keep) SetValue(*o, s.key, s.v);
+  if (failed) {
+    // Each made object lies below its parent's, if that was made too: what
+    // was made goes with the made objects whose parents were not.
+    for (const Rec& m : p.recs)
+      if (m.fresh && (m.up == kNoParent || !p.recs[m.up].fresh)) DeleteTree(m.made->handle);
+    if (suspects) suspects->clear();
+    return PAGE_E_NOMEMORY;
+  }
   for (const auto& [id, columns] : p.cells)
     if (const Rec* r = p.Find(id))
       if (r->made) PutCells(*r->made, columns);
@@ -1160,8 +1101,8 @@ void KeepLoadOrder(const Parsed& parsed, const Object& page) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  for (const Rec* it = parsed.recs.end(); it != parsed.recs.begin();)
-    if (--it; it->role == kRoleTree && it->made != &page) order.push_back(it->made);
+  for (auto it = parsed.recs.rbegin(); it != parsed.recs.rend(); ++it)
+    if (it->role == kRoleTree && it->made != &page) order.push_back(it->made);
   TakenObjects::KeepLoadOrder(page);
 }
 }  // namespace
