@@ -9,10 +9,11 @@
 
 namespace kflgen {
 
-// The picture's size in pixels: it fits the place of the Library page's
-// "Preview not available" text.
-constexpr int kPictureWidth = 204;
-constexpr int kPictureHeight = 96;
+// The picture's size in pixels: it fits the place of the Plot Equation
+// Library page's "Preview not available" text, and the Regression Wizard's
+// equation page beside its list of equations.
+constexpr int kPictureWidth = 156;
+constexpr int kPictureHeight = 90;
 
 // The formula of an equation's text: the line of the function its fit line
 // names ("f = y0 + a*x"), or empty.
