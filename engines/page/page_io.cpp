@@ -832,14 +832,35 @@ static_assert(std::all_of(std::begin(kLinkRules), std::end(kLinkRules),
 // the record it names (null for none) is of the kind the link wants and,
 // where the link names a child, a child of the record holding it, the one at
 // `place`. `have` gathers the required links found.
-inline bool LinkHolds(const Rec& rec, DWORD place, DWORD key, BYTE link, const Rec* to, unsigned* have) {
-  const LoadLink& r = kLoadLinks[link - 1];
+inline bool LinkHolds(BYTE kind, DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
   // Another kind's value, or a required link's id under a dimension: no link.
-  if (r.holder != rec.kind || (r.key && key != r.key)) return true;
+  if (r.holder != kind || (r.key && key != r.key)) return true;
   if (!to) return !r.bit;
   if (to->kind != r.target || (r.child && to->up != place)) return false;
   *have |= r.bit;
   return true;
+}
+
+// How a load reads the values of each stored id, by id: a number of four
+// bytes, another number, rectangle or text (ReadSlot), a handle, or a handle
+// that may be a link (kLoadLink + its place in kLinkRules).
+enum : BYTE { kLoadNumber, kLoadOther, kLoadHandle, kLoadLink };
+static_assert(kLoadLink + std::size(kLinkRules) <= 256);
+const BYTE* LoadClasses() {
+  static const BYTE* const table = [] {
+    size_t n;
+    const StoredAttr* stored = StoredAttrs(kAnyFormat, &n);
+    auto* t = new BYTE[n];  // never destroyed
+    for (size_t id = 0; id < n; ++id) {
+      const StoredAttr& a = stored[id];
+      if (a.handle)
+        t[id] = static_cast<BYTE>(a.link ? kLoadLink + a.link - 1 : kLoadHandle);
+      else
+        t[id] = a.size == 4 ? kLoadNumber : kLoadOther;
+    }
+    return t;
+  }();
+  return table;
 }
 
 // Makes the objects of parsed records and gives them their values. Records
@@ -895,6 +916,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   Rec* const recs = p.recs.data();
   const DWORD records = static_cast<DWORD>(p.recs.size());
   const Parsed::Finder find(p);
+  const BYTE* const classes = LoadClasses();
   // A parent among the records holds children (Parse); the object the
   // records go under may be of any kind.
   const bool attachHolds = attach && attach->kind != PAGE_KIND_DOCUMENT && attach->kind != PAGE_KIND_DATA;
@@ -929,12 +951,24 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     o->attrs.resize(count);
     bool holds = true;
     unsigned have = 0;
+    // Read once: the values written below are bytes the compiler cannot
+    // tell from the record's.
+    const BYTE kind = rec.kind;
     for (Slot& s : o->attrs) {
       DWORD key;
       std::memcpy(&key, at, 4);
-      const StoredAttr& a = storedTable[key & 0xFFFF];  // a stored id (Parse)
-      if (!a.handle) {
-        at = ReadSlot(at + 4, key, a, &s);
+      const BYTE cls = classes[key & 0xFFFF];  // a stored id (Parse)
+      if (cls == kLoadNumber) [[likely]] {
+        // A four-byte number: the value's eight bytes with the upper four clear.
+        DWORD v;
+        std::memcpy(&v, at + 4, 4);
+        s.HoldNumber(key);
+        s.v.bits_ = v;
+        at += 8;
+        continue;
+      }
+      if (cls == kLoadOther) {
+        at = ReadSlot(at + 4, key, storedTable[key & 0xFFFF], &s);
         continue;
       }
       // A handle: the stream's id of a record, which names its object.
@@ -954,12 +988,13 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       s.HoldNumber(key);
       // All eight bytes, as ReadSlot writes a number: none left past the handle.
       s.v.bits_ = static_cast<uint32_t>(made);
-      if (a.link && suspects && !LinkHolds(rec, place, key, a.link, to, &have)) holds = false;
+      if (cls >= kLoadLink && suspects && !LinkHolds(kind, place, key, kLoadLinks[cls - kLoadLink], to, &have))
+        holds = false;
     }
     ++g_linkEpoch;
     o->selected = selected;
     if (suspects) {
-      if (!holds || have != kRequiredLinks[rec.kind & 15]) suspects->push_back(o);
+      if (!holds || have != kRequiredLinks[kind & 15]) suspects->push_back(o);
     }
   }
   for (auto& [o, keep] : kept)
