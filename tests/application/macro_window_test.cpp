@@ -1,0 +1,106 @@
+// The macro window's menu: the notebook's File commands with Save, the
+// editor's Edit commands with Undo and Redo, and the macro commands; each
+// command reaches a handler and each key shown is one of the window's keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "macro/KMacroDocItemView.h"
+#include "mainframe/KMainFrame.h"
+#include "notebook/KItem.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDoc.h"
+#include "platform/core/winuser.h"
+#include "tests/application/app_fixture.h"
+
+namespace {
+
+std::string Text(HMENU menu, int position) {
+  char text[128] = "";
+  GetMenuStringA(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+HMENU Popup(HMENU bar, const std::string& name) {
+  for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i)
+    if (Text(bar, i) == name) return GetSubMenu(bar, i);
+  return nullptr;
+}
+
+// The command ids of a popup with the key text each shows after a tab.
+std::vector<std::pair<UINT, std::string>> Items(HMENU popup) {
+  std::vector<std::pair<UINT, std::string>> items;
+  for (int i = 0, n = GetMenuItemCount(popup); i < n; ++i) {
+    const UINT id = GetMenuItemID(popup, i);
+    if (id == 0 || id == static_cast<UINT>(-1)) continue;
+    const std::string text = Text(popup, i);
+    const size_t tab = text.find('\t');
+    items.emplace_back(id, tab == std::string::npos ? "" : text.substr(tab + 1));
+  }
+  return items;
+}
+
+class MacroWindowTest : public AppFixture {};
+
+TEST_F(MacroWindowTest, MenuOffersSaveUndoRedoAndTheMacroCommands) {
+  ASSERT_TRUE(Start());
+  DrainQueue();
+  KMainFrame* frame = FindMainFrame();
+  KNotebookDoc* notebook = app_->m_pActiveNotebook;
+  ASSERT_TRUE(frame && notebook);
+  KItem* item = nullptr;
+  ASSERT_TRUE(notebook->CreateItem(NBE_MACRO, nullptr, TRUE, &item, TRUE));
+  auto* view = dynamic_cast<KMacroDocItemView*>(item ? item->GetView() : nullptr);
+  ASSERT_NE(view, nullptr);
+  static_cast<CMDIChildWnd*>(view->GetParentFrame())->MDIActivate();
+  DrainQueue();
+  HMENU bar = GetMenu(frame->m_hWnd);
+  auto* macros = static_cast<CMultiDocTemplate*>(app_->m_pMacroTemplate);
+  ASSERT_EQ(bar, macros->m_hMenuShared);
+  ASSERT_NE(macros->m_hAccelTable, nullptr);
+  std::vector<ACCEL> keys(static_cast<size_t>(CopyAcceleratorTableA(macros->m_hAccelTable, nullptr, 0)));
+  CopyAcceleratorTableA(macros->m_hAccelTable, keys.data(), static_cast<int>(keys.size()));
+  auto keyOf = [&](UINT id) {
+    for (const ACCEL& a : keys)
+      if (a.cmd == id) {
+        std::string text = (a.fVirt & FCONTROL) ? "Ctrl+" : (a.fVirt & FSHIFT) ? "Shift+" : "";
+        if (a.key >= VK_F1 && a.key <= VK_F1 + 11) return text + "F" + std::to_string(a.key - VK_F1 + 1);
+        return text + static_cast<char>(a.key);
+      }
+    return std::string();
+  };
+  const struct {
+    const char* popup;
+    std::vector<UINT> commands;
+  } cases[] = {
+      {"&File", {57603, 57604, 57602, 35017}},
+      {"&Edit", {57643, 57644, 57635, 57634, 57637, 57642, 32949}},
+      {"&Macro", {32943, 32946, 32947, 32948, 32951, 32952, 32953, 32954, 32955, 32956}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.popup);
+    HMENU popup = Popup(bar, c.popup);
+    ASSERT_NE(popup, nullptr);
+    const auto items = Items(popup);
+    for (UINT id : c.commands)
+      EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const auto& i) { return i.first == id; })) << id;
+    for (const auto& [id, key] : items) {
+      AFX_CMDHANDLERINFO info{};
+      EXPECT_TRUE(frame->OnCmdMsg(id, CN_COMMAND, nullptr, &info)) << "command " << id << " has no handler";
+      if (!key.empty()) EXPECT_EQ(key, keyOf(id)) << "command " << id;
+    }
+  }
+  // Undo is offered once the text changed, and takes the typing back.
+  HWND edit = view->Control().GetSafeHwnd();
+  ASSERT_TRUE(edit);
+  const std::string before = view->Control().GetText();
+  for (char ch : std::string("' note")) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(ch), 0);
+  HMENU editMenu = Popup(bar, "&Edit");
+  frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(editMenu), 1);
+  EXPECT_FALSE(GetMenuState(editMenu, 57643, MF_BYCOMMAND) & (MF_DISABLED | MF_GRAYED));
+  frame->SendMessage(WM_COMMAND, 57643, 0);
+  EXPECT_EQ(view->Control().GetText(), before);
+}
+
+}  // namespace
