@@ -222,6 +222,9 @@ BOOL KNotebookApp::OnIdle(LONG count) {
   if (count < 50) return TRUE;
   if (count == 50) {
     if (!m_nIdleTimer) m_nIdleTimer = ::SetTimer(nullptr, 0, 1000, &KNotebookApp::AppTimerProc);
+    // The item being worked on marks its entry and caption once it has
+    // unsaved changes (a worksheet also the pages its changes reached).
+    if (KItem* item = m_pActiveNotebook ? m_pActiveNotebook->GetCurrentItem() : nullptr) item->UpdateDirectoryModified();
     if (m_nRunningEngines & kPageEngineStarted) PageIdleWork();
   }
   return more;
