@@ -87,7 +87,6 @@ BOOL KNotebookDoc::ExportFile(CWnd* owner, const char* path, const char* format)
                                owner);
     const int last = GetIniInt(application, "Last Export Filter", 0);
     dialog.m_ofn.nFilterIndex = static_cast<DWORD>(last >= 1 && last <= static_cast<int>(lines.size()) ? last : 1);
-    dialog.OnLBSelChangedNotify(kFileTypeList, dialog.m_ofn.nFilterIndex - 1, CD_LBSELCHANGE);
     if (dialog.DoModal() != IDOK) return FALSE;
     position = static_cast<int>(dialog.m_ofn.nFilterIndex);
     if (position < 1 || position > static_cast<int>(lines.size())) position = 1;
