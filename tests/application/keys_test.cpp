@@ -142,6 +142,9 @@ TEST_F(KeysTest, EachWindowKindBringsItsKeysToTheirCommands) {
       {"report", Ctrl('A'), 57642},
       {"report", Ctrl('P'), 35017},
       {"report", Ctrl('N'), 57600},
+      {"report", Ctrl('B'), 35089},  // Bold
+      {"report", Ctrl('U'), 35101},  // Underline
+      {"report", Ctrl('I'), 32773},  // Import, as its menu entry shows
       {"report", Key{VK_DELETE}, 0},  // the editor deletes forward itself
   };
   for (const Case& c : cases) {
