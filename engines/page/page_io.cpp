@@ -517,14 +517,58 @@ class IdMap {
 // What a record is to the others: the rest (its values, whether it is
 // selected) is read again from the stream as the records are made.
 constexpr DWORD kNoParent = 0xFFFFFFFFu;
+// Written whole by the check, record by record.
 struct Rec {
-  Object* made = nullptr;  // the object it became
-  DWORD id = 0;
-  DWORD up = kNoParent;  // its parent's place among the records
-  DWORD waiting = 0;  // the last value naming it before it was made (Apply), + 1
-  BYTE kind = 0;
-  BYTE role = 0;
-  bool fresh = false;  // made by this load
+  Object* made;  // the object it became
+  DWORD id;
+  DWORD up;  // its parent's place among the records
+  DWORD waiting;  // the last value naming it before it was made (Apply), + 1
+  BYTE kind;
+  BYTE role;
+  bool fresh;  // made by this load
+};
+static_assert(std::is_trivial_v<Rec>);
+
+// The records of a stream: room for them kept from load to load (a page of
+// many objects would otherwise take and fault in fresh memory each time),
+// handed out as the last load left it, for the check to write.
+class RecList {
+ public:
+  RecList() { std::swap(held_, Kept()); }
+  ~RecList() {
+    if (held_.room * sizeof(Rec) <= kKeepBytes && held_.room > Kept().room) std::swap(held_, Kept());
+    delete[] held_.recs;
+  }
+  RecList(const RecList&) = delete;
+  RecList& operator=(const RecList&) = delete;
+  // Room for `n` records, their bytes as they are; throws std::bad_alloc.
+  Rec* Start(size_t n) {
+    if (n > held_.room) {
+      Rec* more = new Rec[n];
+      delete[] held_.recs;
+      held_ = {more, n};
+    }
+    size_ = n;
+    return held_.recs;
+  }
+  Rec* data() const { return held_.recs; }
+  size_t size() const { return size_; }
+  Rec& operator[](size_t i) const { return held_.recs[i]; }
+  Rec* begin() const { return held_.recs; }
+  Rec* end() const { return held_.recs + size_; }
+
+ private:
+  struct Held {
+    Rec* recs = nullptr;
+    size_t room = 0;
+  };
+  static constexpr size_t kKeepBytes = size_t{16} << 20;
+  static Held& Kept() {
+    static Held kept;  // its block is never freed
+    return kept;
+  }
+  Held held_;
+  size_t size_ = 0;
 };
 
 struct CellColumn {
@@ -536,15 +580,14 @@ struct CellColumn {
 // A checked stream: its records, whose values are read only once the stream
 // is known whole and the page's old objects are gone.
 struct Parsed {
-  Parsed() { Spare<Rec>::Take(&recs); }
-  ~Parsed() { Spare<Rec>::Give(&recs); }
+  Parsed() = default;
   Parsed(const Parsed&) = delete;
   Parsed& operator=(const Parsed&) = delete;
 
   const unsigned char* bytes = nullptr;
   size_t size = 0;
   DWORD format = 0;
-  std::vector<Rec> recs;
+  RecList recs;
   IdMap index;  // record ids to places in recs
   // What a whole page needs, found on the way: one page record, first among
   // the tree, with every other tree record below it, and at most one
@@ -609,9 +652,7 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
   // Made whole at once (the count is bounded by the bytes above); a stream
   // refused on the way is dropped with them.
-  out->recs.clear();
-  out->recs.resize(count);
-  Rec* const recs = out->recs.data();
+  Rec* const recs = out->recs.Start(count);
   // Kinds that hold children.
   constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) | (1u << PAGE_KIND_PLOT) |
                                 (1u << PAGE_KIND_AXIS) | (1u << PAGE_KIND_GROUP);
@@ -622,10 +663,14 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
     if (end - at < 15) return PAGE_E_CONVERT;
     Rec& rec = recs[i];
     DWORD n, parentId;
+    rec.made = nullptr;
     std::memcpy(&rec.id, at, 4);
+    rec.up = kNoParent;
+    rec.waiting = 0;
     rec.kind = at[4];
-    std::memcpy(&parentId, at + 5, 4);
     rec.role = at[9];
+    rec.fresh = false;
+    std::memcpy(&parentId, at + 5, 4);
     std::memcpy(&n, at + 11, 4);
     at += 15;
     if (rec.id == 0 || rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData) return PAGE_E_CONVERT;
@@ -1136,8 +1181,8 @@ void KeepLoadOrder(const Parsed& parsed, const Object& page) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  for (auto it = parsed.recs.rbegin(); it != parsed.recs.rend(); ++it)
-    if (it->role == kRoleTree && it->made != &page) order.push_back(it->made);
+  for (const Rec* it = parsed.recs.end(); it != parsed.recs.begin();)
+    if (--it; it->role == kRoleTree && it->made != &page) order.push_back(it->made);
   TakenObjects::KeepLoadOrder(page);
 }
 }  // namespace
