@@ -92,7 +92,10 @@ void KNotebookDoc::MarkTitleModified() {
   if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) {
     CString title;
     main->GetWindowText(title);
-    main->SetWindowText((std::string(title.GetString()) + "*").c_str());
+    // The main window may show the mark already (its title follows the
+    // document's changed items too): one mark, never two.
+    const std::string text = title.GetString();
+    if (text.empty() || text.back() != '*') main->SetWindowText((text + "*").c_str());
   }
   SetModifiedFlag(TRUE);
 }

@@ -392,6 +392,23 @@ TEST_F(ItemWindowTest, ViewCommandTextsAndTheCloseChecks) {
   EXPECT_EQ(recorder.m_strText, "ActiveDocument.Close(False)\r\n");
 }
 
+// The main window shows the notebook's change mark once: a title that
+// shows it already (the frame's own title follows changed items too) gets
+// no second one.
+TEST_F(ItemWindowTest, TheMainWindowShowsOneChangeMark) {
+  ASSERT_TRUE(doc_->NewWorksheet());
+  ASSERT_TRUE(doc_->GetFirstViewPosition());
+  for (const char* shown : {"Vennora - Book", "Vennora - Book*"}) {
+    SCOPED_TRACE(shown);
+    doc_->SetModifiedFlag(FALSE);
+    frame_->SetWindowText(shown);
+    doc_->MarkTitleModified();
+    CString title;
+    frame_->GetWindowText(title);
+    EXPECT_STREQ(title.GetString(), "Vennora - Book*");
+  }
+}
+
 // A recording plays back into the active notebook's current item: what is
 // done to the current item of a notebook that is not the active one is not
 // recorded (with no active notebook known, the item's own notebook decides).
