@@ -30,6 +30,8 @@ std::string PrefText(const char* key) {
 bool KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
 
 constexpr WPARAM kF5 = 0x74, kF7 = 0x76, kF8 = 0x77, kF9 = 0x78;
+// File commands the view disables: Print Preview and Send.
+constexpr UINT kPrintPreview = 57609, kSend = 57612;
 
 void BringToTop(CWnd* w) { ::SetWindowPos(w->m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
@@ -73,7 +75,13 @@ ON_COMMAND_RANGE(macro_cmd::kPageSetup, macro_cmd::kPageSetup, &KMacroDocItemVie
 ON_COMMAND_RANGE(macro_cmd::kCopy, macro_cmd::kRedo, &KMacroDocItemView::OnControlCommand)
 ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kNewProcedure, macro_cmd::kReferences, &KMacroDocItemView::OnUpdateCommand)
 ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kPrint, macro_cmd::kPrint, &KMacroDocItemView::OnUpdateCommand)
-ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kClose, macro_cmd::kRedo, &KMacroDocItemView::OnUpdateCommand)
+// The view's own File and Edit commands only: Save, Save As, the recent
+// files and the rest between them are the notebook's and the application's.
+ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kClose, macro_cmd::kClose, &KMacroDocItemView::OnUpdateCommand)
+ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kPageSetup, macro_cmd::kPageSetup, &KMacroDocItemView::OnUpdateCommand)
+ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kFilePrint, kPrintPreview, &KMacroDocItemView::OnUpdateCommand)
+ON_UPDATE_COMMAND_UI_RANGE(kSend, kSend, &KMacroDocItemView::OnUpdateCommand)
+ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kCopy, macro_cmd::kRedo, &KMacroDocItemView::OnUpdateCommand)
 ON_UPDATE_COMMAND_UI_RANGE(32773, 32774, &KMacroDocItemView::OnUpdateCommand)
 ON_UPDATE_COMMAND_UI_RANGE(35016, 35016, &KMacroDocItemView::OnUpdateCommand)
 END_MESSAGE_MAP()

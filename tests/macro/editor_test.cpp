@@ -401,6 +401,21 @@ TEST_F(MacroEditorTest, MacrosDialogRunsAndCreates) {
   MacroUiHooks() = MacroUi{};
 }
 
+// File/New's Macro (the notebook's NewMacro) opens the new macro in its
+// window, holding the opening text, with the keyboard in the text.
+TEST_F(MacroEditorTest, NewMacroOpensItsWindow) {
+  ASSERT_TRUE(doc_->NewMacro(nullptr));
+  KItem* created = doc_->FindItem("Macro1");
+  ASSERT_TRUE(created);
+  auto* view = dynamic_cast<KMacroDocItemView*>(created->GetView());
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->GetParentFrame()->IsWindowVisible());
+  EXPECT_EQ(view->Control().GetText(), static_cast<KMacroDocItem*>(created)->GetText());
+  EXPECT_NE(view->Control().GetText().find("Option Explicit"), std::string::npos);
+  EXPECT_EQ(GetFocus(), view->Control().GetSafeHwnd());
+  Command(view, macro_cmd::kClose);
+}
+
 // A run from the Macros dialog makes the macro's notebook active (which
 // hides the other notebook's windows); the notebook the user worked in is
 // brought back the full way, its windows with it, not only named active.
@@ -653,6 +668,33 @@ TEST_F(MacroEditorTest, ChangesAreDrawnAtOnce) {
     c.act();
     EXPECT_NE(state(), before) << c.what << " changed nothing";
     EXPECT_FALSE(GetUpdateRect(edit, nullptr, FALSE)) << c.what << " left the text to be drawn later";
+  }
+  Command(view, macro_cmd::kClose);
+}
+
+// The view sets the File and Edit commands it answers itself (Close,
+// Print, Undo ...) and leaves the notebook's (Save, Save As) and the
+// application's (the recent files) to them, which offer them.
+TEST_F(MacroEditorTest, TheViewLeavesTheNotebooksFileCommandsAlone) {
+  AddMacro("Commands", "");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Commands");
+  ASSERT_TRUE(view);
+  struct State : CCmdUI {
+    int enabled = -1;
+    void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+    void SetCheck(int) override {}
+    void SetText(LPCSTR) override {}
+  };
+  const struct {
+    UINT id;
+    int enabled;  // -1: the view does not set it
+  } cases[] = {{57602, 1}, {57603, -1}, {57604, -1}, {57611, -1}, {57616, -1}, {57607, 1},
+               {57609, 0}, {57612, 0},  {57643, 0},  {57642, 1}};
+  for (const auto& c : cases) {
+    State state;
+    state.m_nID = c.id;
+    view->OnCmdMsg(c.id, CN_UPDATE_COMMAND_UI, &state, nullptr);
+    EXPECT_EQ(state.enabled, c.enabled) << c.id;
   }
   Command(view, macro_cmd::kClose);
 }
