@@ -74,11 +74,18 @@ std::string Check(const char* test, double p, const char* notDone) {
 
 // The checks at the top, and when one fails, what that means and the rank
 // test.
-void AddChecks(std::string& out, const TTestResult& r, const char* label1) {
+void AddChecks(std::string& out, const TTestResult& r, const char* label1, const char* label2) {
   const bool normality = TTestNormalityFailed(r), variance = TTestVarianceFailed(r);
-  out += Check("Normality Test", r.normalityP,
-               r.paired ? "it needs at least 5 differences with some spread"
-                        : "it needs at least 5 numbers with some spread in each group");
+  // Unpaired, one group may have been checked and the other not: name the
+  // one that was not, as the checked group's own result follows below.
+  const bool checked1 = !r.paired && !std::isnan(r.group[0].normalityP);
+  const bool checked2 = !r.paired && !std::isnan(r.group[1].normalityP);
+  const std::string notDone =
+      r.paired                ? "it needs at least 5 differences with some spread"
+      : checked1 == checked2 ? "it needs at least 5 numbers with some spread in each group"
+                             : std::string(checked1 ? label2 : label1) +
+                                   " does not have at least 5 numbers with some spread";
+  out += Check("Normality Test", r.normalityP, notDone.c_str());
   if (!r.paired) out += Check("Equal Variance Test", r.varianceP, "the values do not spread about their medians");
   out += "\r\n";
   if (!normality && !variance) return;
@@ -193,7 +200,7 @@ std::string TTestReport(const TTestResult& r, const char* firstName, const char*
   const char* label2 = r.paired ? "Treatment 2" : "Group 2";
   std::string out = r.paired ? "Paired t-test\r\n\r\n" : "t-test\r\n\r\n";
   if (r.status == TTEST_NO_DATA) return out + "The worksheet columns could not be read.\r\n";
-  if (r.status == TTEST_OK) AddChecks(out, r, label1);
+  if (r.status == TTEST_OK) AddChecks(out, r, label1, label2);
   AddGroup(out, label1, firstName ? firstName : "", r.group[0]);
   AddGroup(out, label2, secondName ? secondName : "", r.group[1]);
   out += "\r\n";

@@ -142,6 +142,19 @@ TEST(TTestChecks, ReportStatesTheChecksAndTheRankTest) {
             std::string::npos)
       << report;
   EXPECT_EQ(report.find("not met"), std::string::npos) << report;
+
+  // One group checked and the other not: the one not checked is named, the
+  // checked one keeps its own result.
+  const std::vector<double> five{1, 2, 4, 4.5, 7};
+  report = TTestReport(TTestCompute(five.data(), five.size(), c.data(), c.size(), true), "A", "B");
+  EXPECT_NE(report.find("Normality Test: not done (Group 2 does not have at least 5 numbers with some spread)"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Group 1: A\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("    Normality: K-S distance = "), std::string::npos) << report;
+  report = TTestReport(TTestCompute(c.data(), c.size(), five.data(), five.size(), true), "A", "B");
+  EXPECT_NE(report.find("not done (Group 1 does not have at least 5 numbers with some spread)"), std::string::npos)
+      << report;
 }
 
 }  // namespace
