@@ -777,6 +777,15 @@ void KFitWizard::PickSheetSelection() {
     return;
   }
   if (m_nLayout == 7 && FollowCurrentItem()) FillPage();
+  if (m_nLayout == 7 && m_pPageView) {
+    // Started from a graph page: the roles are the aimed plot's columns, not
+    // whatever the worksheet has selected.
+    ReadPage();
+    if (!m_pGuru->ReadPlotDataSource()) m_pGuru->ValidateDatasetType();
+    FillPage();
+    RefreshPage();
+    return;
+  }
   if (!m_pDataView || !gSelectionReader) return;
   if (m_nLayout != 7 && m_nLayout != 2 && m_nLayout != 10) return;
   long anchor = 0, end = 0, top = 0, bottom = 0;

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "engines/grid/grid.h"
+#include "equations/KFitCurve.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KFitOptionsDialog.h"
 #include "equations/KFitWizard.h"
@@ -693,6 +694,53 @@ TEST_F(Wizard, StartedFromAWorksheetItPicksFromItAndTakesItsSelectionOnTheVariab
   EXPECT_EQ(roles[0], "x : Column 1");
   EXPECT_EQ(roles[1], "y : Column 2");
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window->m_hWnd, KFitWizard::kNext)));
+  window->DestroyWindow();
+}
+
+// A graph page aiming at a scatter of columns 1 and 2.
+struct AimedScatter : KFitGraphBuilder {
+  bool CreateResultGraph(KFitGuru&, double[4]) override { return false; }
+  bool AddCurveToGraph(KFitGuru&, double[4]) override { return false; }
+  bool ReadAimedPlot(const KFitGuru&, KFitPlotSource* source) override {
+    source->format = 3;
+    source->style = 1;
+    source->sets.resize(1);
+    source->sets[0].column[0] = 0;
+    source->sets[0].column[1] = 1;
+    return true;
+  }
+};
+
+// Started from a graph page, the roles are the aimed plot's columns; what
+// the worksheet has selected (column 3, plotted elsewhere) stays out.
+TEST_F(Wizard, StartedFromAGraphPageItTakesTheAimedPlotsColumnsNotTheWorksheetSelection) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY, guru_test::kY});
+  SheetView view(sheet.get());
+  view.anchor = view.end = 2;
+  PageView page(&view);
+  AimedScatter aimed;
+  SetFitGraphBuilder(&aimed);
+  SetSheetSelectionReader(&ReadSheetView);
+  KNonLinearFit holder;
+  ASSERT_TRUE(holder.OpenWizard(&page, &rig_.library));
+  auto* window = static_cast<KFitWizard*>(GetCurrentColumnWizard());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetPageView(), &page);
+  KFitGuru& g = *GetCurrentColumnGuru();
+  ASSERT_TRUE(g.SelectEquation("Polynomial", "Linear"));
+  SendMessageA(window->m_hWnd, WM_COMMAND, MAKEWPARAM(KFitWizard::kNext, BN_CLICKED), 0);
+  ASSERT_EQ(window->GetLayout(), 7);
+  std::vector<std::string> roles = Items(window, KFitWizard::kColumnList);
+  ASSERT_GE(roles.size(), 2u);
+  EXPECT_EQ(roles[0], "x : Column 1");
+  EXPECT_EQ(roles[1], "y : Column 2");
+  // A later click in the worksheet does not pair column 3 with the plot's y.
+  window->PickSheetSelection();
+  roles = Items(window, KFitWizard::kColumnList);
+  EXPECT_EQ(roles[0], "x : Column 1");
+  EXPECT_EQ(roles[1], "y : Column 2");
+  SetSheetSelectionReader(nullptr);
+  SetFitGraphBuilder(nullptr);
   window->DestroyWindow();
 }
 
