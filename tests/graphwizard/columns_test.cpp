@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tests/graphwizard/builder_fixture.h"
+#include "wizards/builder/KRWzdBuilderCommon.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST_F(ColumnsTest, Adding3DToA2DGraphMakesANewGraphAndTextMakesCategories) {
   const PAGEHANDLE flat = Child(page, 283, 0);
   PageSetObjectAttribute(Child(flat, 583, 0), 776, 1);
   const auto x = static_cast<PAGEHANDLE>(PageGetObjectAttribute(Child(flat, 583, 0), 777, 0));
-  EXPECT_EQ(Attr(x, 1025), 7) << "text on x: a category axis";
+  EXPECT_EQ(Attr(x, 1025), wzd_builder::kCategoryScale) << "text on x: a category axis";
 
   KRWzdGraphFinish add(&source_, TRUE);
   add.SetDataFormat(27);
@@ -215,6 +216,26 @@ TEST_F(ColumnsTest, DatesOnXMakeADateAxis) {
   PageSetObjectAttribute(plot, 776, 2);
   const auto y = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
   EXPECT_NE(Attr(y, 1025), 8) << "numbers on y";
+}
+
+// A stray text among the numbers of y makes a category axis, never a date
+// axis: the numbers are no days.
+TEST_F(ColumnsTest, TextAmongNumbersOnYIsNoDateAxis) {
+  Put(0, {1, 2, 3, 4, 5, 6});
+  Put(1, {2.1, 3.9, 0, 7.8, 0, 12.2});
+  KCellValue text, empty;
+  text.SetText("abc");
+  table_->PutCells(2, 1, &text, 1);
+  table_->PutCells(4, 1, &empty, 1);
+  const PAGEHANDLE plot = Build(1, 3, {0, 1});
+  ASSERT_NE(plot, 0u);
+  PageSetObjectAttribute(plot, 776, 2);
+  const auto y = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+  EXPECT_EQ(Attr(y, 1025), wzd_builder::kCategoryScale);
+  EXPECT_EQ(Attr(y, 1040) & 0x800, 0) << "no date flag";
+  PageSetObjectAttribute(plot, 776, 1);
+  const auto x = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+  EXPECT_EQ(Attr(x, 1025), 1) << "numbers on x stay linear";
 }
 
 TEST_F(ColumnsTest, EmptyColumnsStillPlotAfterTheNoDataMessage) {

@@ -396,7 +396,7 @@ void KRWzdGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plo
     if (!category && sawDate) dates = true, low = lo, high = hi;
   }
   if (category) {
-    axis.SetScaleType(7);
+    axis.SetScaleType(kCategoryScale);
     axis.SetAutoRange(TRUE);
     return;
   }
