@@ -221,6 +221,15 @@ class GraphWzdWizard::ColumnsPage : public WizardPage {
     if (WzdBaseDataSource* source = m_sheet.GetDataSource())
       source->FillColumnCombo(::GetDlgItem(m_hWnd, kColumnCombo));
     Send(*this, kColumnCombo, CB_SETCURSEL, 0);
+    // The page opens on the worksheet's selection, as the column wizard
+    // does: columns, or a block of rows, become the first picks. A single
+    // cell is only where the cursor happens to be and picks nothing.
+    WzdFinish* finish = m_sheet.GetFinish();
+    WzdBaseDataSource* source = m_sheet.GetDataSource();
+    LONG r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+    if (finish && source && finish->GetPlotCount() <= 1 && finish->GetColumnCount() == 0 &&
+        source->GetSelectionExtent(&r0, &r1, &c0, &c1) && (r0 != r1 || c0 != c1))
+      PickSelection();
   }
   BOOL OnCommand(WPARAM w, LPARAM l) override {
     WzdFinish* finish = m_sheet.GetFinish();

@@ -76,8 +76,7 @@ TEST_F(GraphWizardTest, FinishBuildsTheChosenGraphFromPickedColumnsAndRecordsIt)
   view_->SetSelection(&selection);
   ASSERT_TRUE(sheet->SetActivePage(2));
   HWND columns = sheet->GetActivePage()->m_hWnd;
-  Click(columns, 7336);
-  ASSERT_EQ(Finish()->GetColumnCount(), 2);
+  ASSERT_EQ(Finish()->GetColumnCount(), 2) << "the page opens on the selection";
   Click(columns, 7335);
   ASSERT_EQ(Finish()->GetColumnCount(), 1) << "the last pick removed";
   ASSERT_TRUE(sheet->SetActivePage(0));
@@ -123,6 +122,39 @@ TEST_F(GraphWizardTest, FinishBuildsTheChosenGraphFromPickedColumnsAndRecordsIt)
                       "\"XY Pair\", ColumnsPerPlot, PlotColumnCountArray, "),
             std::string::npos)
       << text;
+}
+
+// The Columns page opens on the worksheet's selection; a single cell is only
+// the cursor and picks nothing.
+TEST_F(GraphWizardTest, TheColumnsPageOpensOnTheSelection) {
+  Put(0, {1, 2, 3, 4, 5, 6, 7});
+  Put(1, {2, 4, 6, 8, 10, 12, 14});
+  Put(2, {3, 6, 9, 12, 15, 18, 21});
+  struct Case {
+    RECT selection;  // first column, first row, last column, last row
+    std::vector<LONG> codes;
+    LONG firstRow, lastRow;
+  } cases[] = {
+      {{1, 0, 1, 6}, {1}, 0, 6},           // one column
+      {{1, 2, 2, 6}, {1, 2}, 2, 6},                 // a block: its rows
+      {{2, 3, 2, 3}, {}, 0, 0},                     // a single cell
+  };
+  for (const Case& c : cases) {
+    view_->SetSelection(&c.selection);
+    LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+    GraphWzdWizard* sheet = OpenSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(2));
+    ASSERT_EQ(Finish()->GetColumnCount(), static_cast<int>(c.codes.size())) << c.selection.left;
+    for (size_t i = 0; i < c.codes.size(); ++i) {
+      LONG code = -1, first = -1, last = -1;
+      Finish()->GetColumn(static_cast<int>(i), &code, &first, &last);
+      EXPECT_EQ(code, c.codes[i]);
+      EXPECT_EQ(first, c.firstRow);
+      EXPECT_EQ(last, c.lastRow);
+    }
+    Click(sheet->m_hWnd, IDCANCEL);
+  }
 }
 
 TEST_F(GraphWizardTest, ModifyingRestylesTheCurrentPlotInPlace) {
