@@ -221,7 +221,13 @@ BOOL KPageClientItem::IsModified() {
   return m_bObjectModified || (m_page && PageGetPageAttribute(m_page, 304, 0) != 0);
 }
 
-void KPageClientItem::RegisterAsCurrent(KItem*&, KItem*&, KItem*& page) { page = this; }
+// The page brings its data along: the worksheet it plots (native or Excel)
+// becomes the current one, so View/Data shows the page's own data. A page
+// that plots nothing leaves the current worksheet as it was.
+void KPageClientItem::RegisterAsCurrent(KItem*& worksheet, KItem*& excel, KItem*& page) {
+  page = this;
+  if (m_pWorksheetLink) m_pWorksheetLink->GetDataItem(worksheet, excel);
+}
 
 void KPageClientItem::UnregisterAsCurrent(KItem*&, KItem*&, KItem*& page) {
   if (page == this) page = nullptr;
