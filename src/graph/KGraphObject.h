@@ -159,6 +159,10 @@ class KGraphAxis : public KGraphObject {
   int Attach(PAGEHANDLE handle, PAGEHANDLE page) override;
 
   LONG SetTitle(LPCSTR text) { return SetAttribute(1024, reinterpret_cast<PAGEVALUE>(text)); }
+  // The page engine's scale type for a category axis (whole steps over the
+  // rows). Its 7 is a date scale, which would label a column of numbers as
+  // days around the calendar's origin.
+  static constexpr LONG kCategoryScale = 9;
   LONG SetScaleType(LONG v) { return SetAttribute(1025, v); }
   LONG SetOptions(LONG v) { return SetAttribute(1027, v); }
   LONG GetOptions() { return static_cast<LONG>(GetAttribute(1027)); }

@@ -671,7 +671,7 @@ void KRWzdFitGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, LONG dimensi
     if (dates) low = lo, high = hi;
   }
   if (category) {
-    axis.SetScaleType(7);
+    axis.SetScaleType(KGraphAxis::kCategoryScale);
     axis.SetAutoRange(TRUE);
     return;
   }

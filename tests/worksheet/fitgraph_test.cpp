@@ -355,7 +355,7 @@ TEST_F(FitGraph, DateAndTextColumnsGiveDateAndCategoryAxes) {
   PageSetObjectAttribute(x, 1034, 2);
   EXPECT_NE(Text(x, 1139), " ") << "a span of days labels dates";
   EXPECT_EQ(Text(x, 1140), " ") << "no times";
-  EXPECT_EQ(PageGetObjectAttribute(y, 1025, 0), 7) << "a text among the values";
+  EXPECT_EQ(PageGetObjectAttribute(y, 1025, 0), KGraphAxis::kCategoryScale) << "a text among the values makes a category axis, not a date one";
 }
 
 TEST_F(FitGraph, SurfaceIsAnUnfilledMesh) {

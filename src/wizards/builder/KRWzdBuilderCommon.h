@@ -34,10 +34,8 @@ LONG SymbolValueCode(LONG calc);
 LONG ErrorBarCode(LONG calc);
 LONG ErrorBarCalcOfCode(LONG code);
 
-// The page engine's scale type (axis attribute 1025) for a category axis:
-// whole steps over the rows. Its 7 is a date scale, which would label a
-// column of numbers as days around the calendar's origin.
-constexpr LONG kCategoryScale = 9;
+// The page engine's scale type (axis attribute 1025) for a category axis.
+constexpr LONG kCategoryScale = KGraphAxis::kCategoryScale;
 
 // Tick label formats (date, time) of a date axis unit.
 std::pair<const char*, const char*> DateUnitFormats(LONG unit);
