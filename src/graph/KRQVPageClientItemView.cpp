@@ -79,6 +79,7 @@ ON_COMMAND(V::kCmdLinearRegression, &V::OnLinearRegression)
 ON_UPDATE_COMMAND_UI(V::kCmdLinearRegression, &V::OnUpdateLinearRegression)
 // File and publishing.
 ON_COMMAND(V::kCmdExport, &V::OnExportPage)
+ON_COMMAND(V::kCmdSaveAsWeb, &V::OnSaveAsWeb)
 ON_COMMAND(V::kCmdImport, &V::OnImport)
 ON_COMMAND(V::kCmdPowerPoint, &V::OnPasteToPowerPoint)
 ON_COMMAND(V::kCmdAddToGallery, &V::OnAddToGallery)
@@ -1055,6 +1056,11 @@ void KRQVPageClientItemView::OnExportPage() {
   OnFileExport();
 }
 
+void KRQVPageClientItemView::OnSaveAsWeb() {
+  KPageDialogGuard guard;
+  if (KNotebookDoc* doc = dynamic_cast<KNotebookDoc*>(m_pDocument)) doc->PublishToWeb(this, GetPageItem());
+}
+
 void KRQVPageClientItemView::OnImport() {
   KPageDialogGuard guard;
   // The data go into the page's worksheet, as its own File/Import reads
@@ -1170,7 +1176,7 @@ bool KRQVPageClientItemView::BuildContextMenu(CMenu& menu, char variant, bool wi
       order();
       add(kCtxHide, "&Hide");
       sep();
-      add(kCmdSaveAsWeb, "Save as &Web Page...", true);
+      add(kCmdSaveAsWeb, "Save as &Web Page...");
       add(kCmdExport, "E&xport...");
       add(kCmdPowerPoint, "&Paste to PowerPoint Slide...");
       sep();

@@ -360,6 +360,20 @@ class KNotebookDoc : public COleServerDoc {
   // the format is looked up by the lines' format fields. TRUE when written.
   BOOL ExportFile(CWnd* owner, const char* path = nullptr, const char* format = nullptr);
   void OnFileExport() { ExportFile(AfxGetMainWnd()); }
+  // Save as Web Page of a graph page: an HTML page from a template, a JPEG
+  // picture of the page and (unless pictureOnly) a notebook holding just the
+  // page and its worksheet, all named after path. TRUE when all were written.
+  BOOL ExportWeb(const char* path, KItem* page, BOOL pictureOnly, int reserved = 1);
+  // A graph page's Save as Web Page: the file is asked for (a full web
+  // page or the picture only), then ExportWeb.
+  BOOL PublishToWeb(CWnd* owner, KItem* page);
+  static BOOL PageHas3DGraph(HWND pageWindow);
+  BOOL WriteWebPicture(KItem* page, const char* picturePath, LONG width, LONG height, BOOL selectedOnly);
+  BOOL SaveWebNotebook(KItem* page, const char* notebookPath, BOOL selectedOnly);
+  static BOOL WriteWebPage(const char* htmlPath, const char* notebookPath, const char* picturePath, int width,
+                           int height, const std::string& title, BOOL pictureOnly);
+  // A page template beside the program; FALSE (and says so) when unreadable.
+  static BOOL LoadHtmlTemplate(std::string& text, const char* fileName);
   // File/Summary Info on the current entry (or the notebook).
   void OnSummaryInfo();
   // A new worksheet for a page that has none; the worksheet's entry or null.
