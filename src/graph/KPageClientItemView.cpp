@@ -24,6 +24,7 @@
 #include "graph/KPageRecording.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxdlgs.h"
+#include "platform/core/winbase.h"
 #include "recorder/CRecorder.h"
 
 IMPLEMENT_DYNCREATE(KPageClientItemView, KPickeeView)
@@ -38,6 +39,10 @@ ON_UPDATE_COMMAND_UI(57643, &KPageClientItemView::OnUpdateUndo)
 ON_COMMAND(57644, &KPageClientItemView::OnRedo)
 ON_UPDATE_COMMAND_UI(57644, &KPageClientItemView::OnUpdateRedo)
 ON_COMMAND(KPageClientItemView::kExportCommand, &KPageClientItemView::OnFileExport)
+// File/Print... (and Ctrl+P) asks with the print dialog; the toolbar's
+// Print goes straight to the default printer.
+ON_COMMAND(KPageClientItemView::kPrintWithDialogCommand, &KItemView::OnPrintWithDialog)
+ON_COMMAND(KPageClientItemView::kPrintCommand, &KItemView::OnPrintNoDialog)
 END_MESSAGE_MAP()
 
 namespace {
@@ -46,6 +51,9 @@ constexpr const char* kDeleteGraphToo = "Do you want to delete the graph as well
 constexpr const char* kGraphPage = "Graph Page";
 constexpr const char* kBusyPrinting = "Cannot perform operation until printing is completed.";
 constexpr const char* kPrintNotStarted = "Failed to start print job.";
+constexpr const char* kNoPrintService =
+    "No print service (the lp command) is installed. Choose Print... from the File menu and print to a file.";
+constexpr const char* kFileNotWritten = "The file could not be written.";
 constexpr const char* kPrintFailed = "The page could not be printed.";
 constexpr const char* kUndoFailed =
     "There was an error saving undo information.  You cannot undo this operation.  Press 'Yes' to continue "
@@ -486,8 +494,14 @@ void KPageClientItemView::PrintItem(BOOL withDialog) {
   // A job that does not start (no printer, a file that cannot be written) or
   // does not reach its printer is told, not passed over in silence: these
   // boxes show whatever the prompt level.
+  SetLastError(0);
   if (StartDocA(dc, &doc) <= 0) {
-    ShowMessageBox(m_hWnd, kGraphPage, kPromptAlways, MB_OK | MB_ICONEXCLAMATION, 0, "%s", kPrintNotStarted);
+    const DWORD cause = GetLastError();
+    const char* reason = cause == ERROR_FILE_NOT_FOUND ? kNoPrintService
+                         : cause == ERROR_ACCESS_DENIED ? kFileNotWritten
+                                                        : nullptr;
+    ShowMessageBox(m_hWnd, kGraphPage, kPromptAlways, MB_OK | MB_ICONEXCLAMATION, 0, reason ? "%s %s" : "%s",
+                   kPrintNotStarted, reason);
     return;
   }
   if (!PrintJob(dc, page, m_hPageWindow)) ShowMessageBox(m_hWnd, kGraphPage, kPromptAlways, MB_OK | MB_ICONEXCLAMATION, 0, "%s", kPrintFailed);

@@ -64,6 +64,8 @@ class KPageClientItemView : public KPickeeView {
   // File Export: the picture type and file are asked for, then the Export
   // Graph dialog writes the page.
   static constexpr UINT kExportCommand = 32774;
+  static constexpr UINT kPrintWithDialogCommand = 35017;
+  static constexpr UINT kPrintCommand = 57607;
   void OnFileExport();
   // The Export Graph format name of a file chosen with the file dialog's
   // type at filterIndex (1-based): a typed extension of one of the offered

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -811,6 +813,37 @@ TEST(ProductPageView, ADoubleClickOpensTheTabOfThePartUnderThePointer) {
   f.frame->DestroyWindow();
   f.frame = nullptr;
   GridReleaseData(grid, nullptr);
+}
+
+// File/Print... asks with the print dialog, which prints to a file; the
+// toolbar's Print goes to the default printer, and where no print service
+// is installed the box says so, as it says a file that cannot be written.
+TEST(ProductPageView, PrintGoesThroughTheDialogAndAFailureSaysWhy) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  const std::string pdf = folder + "/page_view_print.pdf";
+  std::filesystem::remove(pdf);
+  f.ui.CommonDialog("print", {{"file", pdf}});
+  f.Command(KPageClientItemView::kPrintWithDialogCommand);
+  EXPECT_TRUE(f.ui.boxes().empty());
+  EXPECT_GT(std::filesystem::exists(pdf) ? std::filesystem::file_size(pdf) : 0u, 0u);
+  std::filesystem::remove(pdf);
+  EXPECT_EQ(f.Recorded(), "ActiveDocument.CurrentItem.Print\r\n");
+
+  f.ui.CommonDialog("print", {{"file", folder + "/no such folder/page.pdf"}});
+  f.Command(KPageClientItemView::kPrintWithDialogCommand);
+  ASSERT_EQ(f.ui.boxes().size(), 1u);
+  EXPECT_EQ(f.ui.boxes().back().text, "Failed to start print job. The file could not be written.");
+
+  const char* path = std::getenv("PATH");
+  const std::string kept = path ? path : "";
+  setenv("PATH", "/nonexistent", 1);
+  f.Command(KPageClientItemView::kPrintCommand);
+  setenv("PATH", kept.c_str(), 1);
+  ASSERT_EQ(f.ui.boxes().size(), 2u);
+  EXPECT_NE(f.ui.boxes().back().text.find("No print service (the lp command) is installed."), std::string::npos)
+      << f.ui.boxes().back().text;
 }
 
 }  // namespace
