@@ -597,6 +597,18 @@ void KDWItemView::OnEditRedo() {
   SendGridMessage(GRID_MESSAGE, GRIDC_UNDO, 0);
 }
 
+namespace {
+
+// The grid names a step by what it did ("Pasting Cells"); the menu item
+// says what it does with it: "Undo Pasting Cells", or "Undo" alone.
+std::string UndoMenuText(const char* verb, const char* step, const char* key) {
+  std::string text = verb;
+  if (step && *step) text += std::string(" ") + step;
+  return text + key;
+}
+
+}  // namespace
+
 void KDWItemView::OnUpdateEditUndo(CCmdUI* ui) {
   if (!ui) return;
   HWND grid = GetGridWindow();
@@ -605,7 +617,7 @@ void KDWItemView::OnUpdateEditUndo(CCmdUI* ui) {
   if (can) {
     char text[128] = {};
     SendGridMessage(GRID_MESSAGE, GRIDC_GETUNDOTEXT, reinterpret_cast<LPARAM>(text));
-    ui->SetText((std::string(text) + "\tCtrl+Z").c_str());
+    ui->SetText(UndoMenuText("Undo", text, "\tCtrl+Z").c_str());
   }
 }
 
@@ -617,7 +629,7 @@ void KDWItemView::OnUpdateEditRedo(CCmdUI* ui) {
   if (can) {
     char text[128] = {};
     GridGetRedoText(grid, text, sizeof text);
-    ui->SetText((std::string(text) + "\tCtrl+Y").c_str());
+    ui->SetText(UndoMenuText("Redo", text, "\tCtrl+Y").c_str());
   }
 }
 

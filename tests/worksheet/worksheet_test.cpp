@@ -784,9 +784,19 @@ TEST_F(Worksheet, FormatCellsIsUndoneAsOneStep) {
   char undo[64] = {};
   GridGetUndoText(grid, undo, sizeof undo);
   EXPECT_STREQ(undo, "Formatting Cells");
+  // The Edit menu says what Undo and Redo do, naming the step.
+  struct MenuText : CCmdUI {
+    void Enable(BOOL) override {}
+    void SetText(LPCSTR t) override { text = t; }
+    std::string text;
+  } menu;
+  view->OnUpdateEditUndo(&menu);
+  EXPECT_EQ(menu.text, "Undo Formatting Cells\tCtrl+Z");
   view->OnEditUndo();
   EXPECT_EQ(notation(), 0);
   EXPECT_EQ(GridGetColumnWidth(grid, 0, 0), 10);
+  view->OnUpdateEditRedo(&menu);
+  EXPECT_EQ(menu.text, "Redo Formatting Cells\tCtrl+Y");
   view->OnEditRedo();
   EXPECT_EQ(notation(), GRIDNOTE_FIXED);
   EXPECT_EQ(GridGetColumnWidth(grid, 0, 0), 24);
