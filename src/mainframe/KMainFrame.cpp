@@ -537,6 +537,37 @@ void KeepItemWindowsInPlace(HWND client, const RECT& before) {
 
 }  // namespace
 
+void KMainFrame::RecalcLayout(BOOL notify) {
+  if (!m_nHeldBand) {
+    CMDIFrameWnd::RecalcLayout(notify);
+    return;
+  }
+  // The bars take their room in the order they were made (the status line,
+  // then the top dock, then the others); the held band follows the top dock.
+  AFX_SIZEPARENTPARAMS layout;
+  ::GetClientRect(m_hWnd, &layout.rect);
+  HWND work = nullptr;
+  for (HWND c : platform::ChildWindows(m_hWnd)) {
+    const UINT id = static_cast<UINT>(::GetDlgCtrlID(c));
+    if (id == AFX_IDW_PANE_FIRST) {
+      work = c;
+      continue;
+    }
+    if (!FromHandlePermanent(c)) continue;
+    ::SendMessageA(c, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&layout));
+    if (id == AFX_IDW_DOCKBAR_TOP) layout.rect.top = std::min(layout.rect.bottom, layout.rect.top + m_nHeldBand);
+  }
+  if (work) {
+    const RECT& r = layout.rect;
+    RECT now = ScreenRectOf(work);
+    POINT corner{now.left, now.top};
+    ::ScreenToClient(m_hWnd, &corner);
+    if (corner.x != r.left || corner.y != r.top || now.right - now.left != r.right - r.left ||
+        now.bottom - now.top != r.bottom - r.top)
+      ::MoveWindow(work, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  }
+}
+
 void KMainFrame::FloatGraphBars() {
   if (!HasBars() || m_dwFloatedBars) return;
   const RECT frame = ScreenRectOf(m_hWnd);
@@ -563,18 +594,28 @@ void KMainFrame::FloatGraphBars() {
       FloatControlBar(&b.bar, CPoint(r.left, r.top), CBRS_ALIGN_RIGHT);
       b.saved = RECT{r.left - frame.left, r.top - frame.top, r.right - frame.left, r.bottom - frame.top};
       m_dwFloatedBars |= b.flag;
-      // A bar that would lie over the one floated before it goes below it.
+      // A bar that would lie over the one floated before it goes beside it,
+      // within the band the bars left, or below it when the main window has
+      // no room beside it.
       if (CWnd* mini = b.bar.IsFloating() ? b.bar.GetDockingFrame() : nullptr) {
         RECT mine = ScreenRectOf(mini->m_hWnd), overlap{};
-        if (::IntersectRect(&overlap, &mine, &previous))
-          ::SetWindowPos(mini->m_hWnd, nullptr, previous.left, previous.bottom, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (::IntersectRect(&overlap, &mine, &previous)) {
+          const bool beside = previous.right + (mine.right - mine.left) <= frame.right;
+          ::SetWindowPos(mini->m_hWnd, nullptr, beside ? previous.right : previous.left,
+                         beside ? previous.top : previous.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         previous = ScreenRectOf(mini->m_hWnd);
       }
     }
     b.bar.EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT | CBRS_ALIGN_BOTTOM);
   }
-  if (m_dwFloatedBars) KeepItemWindowsInPlace(m_hWndMDIClient, work);
+  if (m_dwFloatedBars && m_hWndMDIClient) {
+    // The band the bars left is held, as it would be for a server's own
+    // bars: the floating bars stand over it rather than over the sheet.
+    m_nHeldBand = std::max(0, static_cast<int>(work.top - ScreenRectOf(m_hWndMDIClient).top));
+    if (m_nHeldBand) RecalcLayout();
+    KeepItemWindowsInPlace(m_hWndMDIClient, work);
+  }
 }
 
 void KMainFrame::RedockGraphBars() {
@@ -584,6 +625,7 @@ void KMainFrame::RedockGraphBars() {
   if (!m_dwFloatedBars) return;
   const RECT frame = ScreenRectOf(m_hWnd);
   const RECT work = m_hWndMDIClient ? ScreenRectOf(m_hWndMDIClient) : RECT{};
+  m_nHeldBand = 0;
   if (m_dwFloatedBars & 1) {
     RECT r = m_rcSaved2DBar;
     r = RECT{r.left + frame.left, r.top + frame.top, r.right + frame.left, r.bottom + frame.top};

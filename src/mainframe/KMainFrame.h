@@ -174,6 +174,9 @@ class KMainFrame : public CMDIFrameWnd {
   BOOL PreTranslateMessage(MSG* msg) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnUpdateFrameTitle(BOOL addToTitle) override;
+  // While the graph bars are floated off the top dock, the band they left
+  // stays under the top dock: the item windows keep their place beneath it.
+  void RecalcLayout(BOOL notify = TRUE) override;
 
   // Handlers.
   int OnCreate(LPCREATESTRUCT cs);
@@ -228,6 +231,7 @@ class KMainFrame : public CMDIFrameWnd {
   RECT m_rcSaved2DBar{};
   RECT m_rcSaved3DBar{};
   DWORD m_dwFloatedBars = 0;
+  int m_nHeldBand = 0;  // pixels kept under the top dock while the graph bars float
   BOOL m_bColor = TRUE;
   BOOL m_bLargeButtons = FALSE;
   BOOL m_bToolTips = TRUE;

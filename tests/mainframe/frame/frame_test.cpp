@@ -137,28 +137,44 @@ TEST_F(FrameTest, BarsFloatedAndHiddenComeBackAfterARestart) {
   EXPECT_FALSE(frame()->m_wndDrawingBar.IsFloating());
 }
 
-TEST_F(FrameTest, GraphBarsFloatApartAndTheItemWindowsStayPut) {
+// The bars float over the band they left in the top dock: the item windows'
+// area keeps its place, so neither bar covers a sheet filling it.
+TEST_F(FrameTest, GraphBarsFloatApartOverTheBandTheyLeft) {
   KMainFrame* f = frame();
+  ::SetWindowPos(f->m_hWnd, nullptr, 0, 0, 1200, 800, SWP_NOZORDER | SWP_NOACTIVATE);
   f->ShowControlBar(&f->m_wndGraph2DBar, TRUE, FALSE);
   f->ShowControlBar(&f->m_wndGraph3DBar, TRUE, FALSE);
+  f->RecalcLayout();
   HWND item = ::CreateWindowA("static", "item", WS_CHILD | WS_VISIBLE, 10, 20, 200, 100, f->m_hWndMDIClient, nullptr,
                               nullptr, nullptr);
   ASSERT_NE(item, nullptr);
-  const RECT before = ScreenRectOf(item);
-  f->FloatGraphBars();
-  ASSERT_TRUE(f->m_wndGraph2DBar.IsFloating());
-  ASSERT_TRUE(f->m_wndGraph3DBar.IsFloating());
-  const RECT bar2D = WindowRectOf(f->m_wndGraph2DBar.GetDockingFrame());
-  const RECT bar3D = WindowRectOf(f->m_wndGraph3DBar.GetDockingFrame());
-  RECT overlap{};
-  EXPECT_FALSE(::IntersectRect(&overlap, &bar2D, &bar3D));
-  RECT now = ScreenRectOf(item);
-  EXPECT_TRUE(::EqualRect(&before, &now));
-  f->RedockGraphBars();
-  EXPECT_FALSE(f->m_wndGraph2DBar.IsFloating());
-  EXPECT_FALSE(f->m_wndGraph3DBar.IsFloating());
-  now = ScreenRectOf(item);
-  EXPECT_TRUE(::EqualRect(&before, &now));
+  const RECT before = ScreenRectOf(item), work = ScreenRectOf(f->m_hWndMDIClient);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    f->FloatGraphBars();
+    ASSERT_TRUE(f->m_wndGraph2DBar.IsFloating());
+    ASSERT_TRUE(f->m_wndGraph3DBar.IsFloating());
+    const RECT bar2D = WindowRectOf(f->m_wndGraph2DBar.GetDockingFrame());
+    const RECT bar3D = WindowRectOf(f->m_wndGraph3DBar.GetDockingFrame());
+    RECT overlap{};
+    EXPECT_FALSE(::IntersectRect(&overlap, &bar2D, &bar3D));
+    EXPECT_FALSE(::IntersectRect(&overlap, &bar2D, &work));
+    EXPECT_FALSE(::IntersectRect(&overlap, &bar3D, &work));
+    RECT now = ScreenRectOf(f->m_hWndMDIClient);
+    EXPECT_TRUE(::EqualRect(&work, &now));
+    now = ScreenRectOf(item);
+    EXPECT_TRUE(::EqualRect(&before, &now));
+    f->RecalcLayout();
+    now = ScreenRectOf(f->m_hWndMDIClient);
+    EXPECT_TRUE(::EqualRect(&work, &now)) << "a later layout keeps the band";
+    f->RedockGraphBars();
+    EXPECT_FALSE(f->m_wndGraph2DBar.IsFloating());
+    EXPECT_FALSE(f->m_wndGraph3DBar.IsFloating());
+    now = ScreenRectOf(f->m_hWndMDIClient);
+    EXPECT_TRUE(::EqualRect(&work, &now));
+    now = ScreenRectOf(item);
+    EXPECT_TRUE(::EqualRect(&before, &now));
+  }
   ::DestroyWindow(item);
 }
 
