@@ -2,7 +2,10 @@
 // string tables, menus, dialogs, accelerators, bitmaps and icons with a
 // module.
 //
-//   rcgen <input.vrc> <output.cpp>
+//   rcgen <input.vrc> <output.cpp> [generated folder]
+//
+// A bitmap or icon file that is not beside the source is looked for in the
+// generated folder (the build's pictures drawn for this source's folder).
 //
 // The source is line-based; "#" starts a comment. Statements:
 //   target <library>                the library the output is compiled into (read by the build)
@@ -17,7 +20,8 @@
 //                                   controls: <kind> <id> "text" x y cx cy [options], kinds static ctext
 //                                   rtext edit button default check auto3state radio groupbox listbox
 //                                   combobox, or control "Class" <id> "text" x y cx cy [options]
-//   bitmap <id> "file.bmp"          a .bmp file beside the source (stored without its file header)
+//   bitmap <id> "file.bmp"          a .bmp file beside the source or drawn by the build (stored without
+//                                   its file header)
 //   icon <id> "file.ico"
 //   toolbar <id> <width> <height> ... end
 //                                   lines of button <id> or separator; the images are the
@@ -118,7 +122,7 @@ std::string Quote(const std::string& s) {
 
 class Compiler {
  public:
-  Compiler(std::string path) : path_(std::move(path)) {
+  Compiler(std::string path, std::string generated) : path_(std::move(path)), generated_(std::move(generated)) {
     const std::pair<const char*, long long> standard[] = {
         {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5}, {"IDYES", 6}, {"IDNO", 7},
         {"IDHELP", 9}, {"IDC_STATIC", -1}, {"ID_FILE_NEW", 0xE100}, {"ID_FILE_OPEN", 0xE101},
@@ -426,6 +430,10 @@ class Compiler {
   void Binary(const std::string& kind, const std::string& name, const std::string& file) {
     std::string dir = path_.substr(0, path_.find_last_of('/') + 1);
     std::ifstream in(dir + file, std::ios::binary);
+    if (!in && !generated_.empty()) {
+      dir = generated_ + "/";
+      in.open(dir + file, std::ios::binary);
+    }
     if (!in) Fail("cannot read " + dir + file);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (kind == "bitmap") {
@@ -439,6 +447,7 @@ class Compiler {
   }
 
   std::string path_;
+  std::string generated_;
   std::vector<std::string> lines_;
   size_t next_ = 0;
   int lineNo_ = 0;
@@ -450,8 +459,8 @@ class Compiler {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: rcgen <input.vrc> <output.cpp>\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: rcgen <input.vrc> <output.cpp> [generated folder]\n";
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -460,7 +469,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    Compiler c(argv[1]);
+    Compiler c(argv[1], argc == 4 ? argv[3] : "");
     c.Run(in);
     std::string out = c.Output();
     std::ifstream old(argv[2]);
