@@ -381,12 +381,15 @@ KMacroDocItem* OpenMacroItem(KNotebookDoc* document, const std::string& name) {
 }
 
 void RegisterMacroItems() {
-  KNotebookDoc::RegisterItemFactory(NBE_MACRO, [](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL) -> KItem* {
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, [](KNotebookDoc* doc, const char* name, BOOL createNew, BOOL show) -> KItem* {
     auto* item = new KMacroDocItem(doc);
     if (!item->InitNewMacro(name, createNew)) {
       delete item;
       return nullptr;
     }
+    // A new macro asked for on screen (File/New, the browser) opens in its
+    // window with its opening text, ready to be typed into.
+    if (createNew && show && item->GetDocTemplate()) EditMacroEntry(doc, item->m_strName);
     return item;
   });
   // A notebook holding the running macro is not closed under it.
