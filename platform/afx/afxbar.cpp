@@ -271,7 +271,9 @@ LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam) {
     if (!layout->bStretch) r.bottom = r.top + size.cy;
     free.right -= size.cx;
   }
-  MoveIfChanged(m_hWnd, r);
+  // A pass that does not stretch only measures what the bars leave free (a
+  // bar working out its own room asks so): the bars stay where they are.
+  if (layout->bStretch) MoveIfChanged(m_hWnd, r);
   return 0;
 }
 
@@ -573,6 +575,8 @@ LRESULT CDockBar::OnSetText(WPARAM wParam, LPARAM lParam) {
 // The dock bar's part of the frame's layout: its strip, then its bars in it.
 LRESULT CDockBar::OnSizeParentDock(WPARAM wParam, LPARAM lParam) {
   OnSizeParent(wParam, lParam);
+  auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
+  if (layout && !layout->bStretch) return 0;
   RECT r;
   ::GetClientRect(m_hWnd, &r);
   LayoutBars(CSize(r.right, r.bottom));
@@ -947,10 +951,11 @@ void CStatusBar::UpdateAllPanes(BOOL updateRects, BOOL updateText) {
       if (p.style & SBPS_STRETCH) {
         ++stretchers;
       } else {
-        fixed += p.width + kPad + 2;
+        fixed += p.width + kPad;
       }
     }
-    int extra = std::max(0, static_cast<int>(client.right) - fixed - 2 * static_cast<int>(m_panes.size()));
+    // Panes are kPad wider than their text and 2 pixels apart.
+    int extra = std::max(0, static_cast<int>(client.right) - fixed - 2 * (static_cast<int>(m_panes.size()) - 1));
     std::vector<int> edges;
     int right = 0;
     for (const Pane& p : m_panes) {

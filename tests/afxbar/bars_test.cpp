@@ -412,6 +412,42 @@ TEST_F(Bars, StatusBarPanesFollowIdleUpdates) {
   CheckPicture(frame_.m_hWnd, "status_frame");
 }
 
+TEST_F(Bars, StatusBarMessagePaneStretchesOnEveryResize) {
+  // Sized twice (a drag, then maximised): each time the message pane takes
+  // what the indicators leave, and the last indicator ends at the right.
+  // After each resize a bar measures the room the others leave, as a bar
+  // that sizes itself to the free area does; measuring moves nothing.
+  struct Size {
+    int cx, cy;
+  };
+  for (Size s : {Size{700, 400}, Size{1200, 700}, Size{520, 300}}) {
+    SCOPED_TRACE(s.cx);
+    frame_.MoveWindow(0, 0, s.cx, s.cy);
+    AFX_SIZEPARENTPARAMS measure;
+    frame_.GetClientRect(&measure.rect);
+    measure.bStretch = FALSE;
+    for (HWND c : platform::ChildWindows(frame_.m_hWnd))
+      if (CWnd::FromHandlePermanent(c)) ::SendMessageA(c, WM_SIZEPARENT, 0, reinterpret_cast<LPARAM>(&measure));
+    RECT client, sb, first, last;
+    frame_.GetClientRect(&client);
+    status_.GetClientRect(&sb);
+    EXPECT_EQ(sb.right, client.right);
+    EXPECT_EQ(measure.rect.bottom, client.bottom - sb.bottom);
+    status_.GetItemRect(0, &first);
+    status_.GetItemRect(2, &last);
+    EXPECT_EQ(first.left, 0);
+    EXPECT_GT(first.right, client.right - 150);
+    EXPECT_EQ(last.right, client.right);
+  }
+  frame_.ShowWindow(SW_SHOWMAXIMIZED);
+  RECT client, first, last;
+  frame_.GetClientRect(&client);
+  status_.GetItemRect(0, &first);
+  status_.GetItemRect(2, &last);
+  EXPECT_GT(first.right, client.right - 150);
+  EXPECT_EQ(last.right, client.right);
+}
+
 // What a drag shows halfway: the outline over the frame, read from inside
 // the drag loop (a timer procedure posted between the moves).
 struct Halfway {
