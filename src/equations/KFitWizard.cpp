@@ -81,6 +81,10 @@ BOOL KFitWizard::OnInitDialog() {
   ::AdjustWindowRectEx(&r, static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)));
   ::MoveWindow(m_hWnd, 0, 0, r.right - r.left, r.bottom - r.top, FALSE);
+  // At its full size the window stands over the middle of the main window,
+  // as the other dialogs do (or of the screen when there is none).
+  CWnd* main = AfxGetMainWnd();
+  CenterWindow(main && main->GetSafeHwnd() && main != this ? main : nullptr);
   SendDlgItemMessageA(m_hWnd, kCheckList, LBCM_SETCHECKSTYLE, BS_AUTOCHECKBOX, 0);
   const int page = m_pGuru->GetPage();
   if (page && m_pGuru->PreparePage(page)) ShowPage(page);

@@ -148,6 +148,12 @@ TEST_F(Wizard, WalkThePagesToFinish) {
   ScreenToClient(wizard_.m_hWnd, reinterpret_cast<POINT*>(&finish.right));
   EXPECT_LE(finish.bottom, client.bottom);
   EXPECT_LE(finish.right, client.right);
+  // It opens over the middle of the screen (there is no main window here),
+  // not at its corner.
+  RECT window{};
+  GetWindowRect(wizard_.m_hWnd, &window);
+  EXPECT_NEAR((window.left + window.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((window.top + window.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
   EXPECT_EQ(Text(KFitWizard::kTitle), "Select the equation to fit your data");
   EXPECT_EQ(Text(KFitWizard::kPrompt1), "Equation Category");
   EXPECT_EQ(Items(KFitWizard::kFirstCombo, true).front(), "Polynomial");
