@@ -54,6 +54,35 @@ TEST_F(FrameTest, PictureOfTheFrameWithAWorksheetChild) {
   ExpectPicture(frame()->m_hWnd, "frame_with_child.png");
 }
 
+// The toolbar window of that id among the frame's descendants.
+HWND FindBar(HWND frame, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  EnumChildWindows(
+      frame,
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        char cls[64] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        if (GetDlgCtrlID(w) != s->id || std::string(cls) != "ToolbarWindow32") return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST_F(FrameTest, StandardBarLooksAsReviewed) {
+  ::MoveWindow(frame()->m_hWnd, 0, 0, 900, 500, TRUE);
+  frame()->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+  HWND bar = FindBar(frame()->m_hWnd, 370);
+  ASSERT_NE(bar, nullptr);
+  ExpectPicture(bar, "standard_bar.png");  // reviewed at 100%
+}
+
+
 TEST_F(FrameTest, PictureOfTheOptionsSheet) {
   // Fixed texts where the defaults name places of this machine.
   WriteIniString("Application", "PageTemplateFile", "/opt/vennora/TEMPLATE.KNT");

@@ -1,14 +1,10 @@
 // The main window's toolbars: every button has a picture of its own in each
-// of the bar's strips and a status-line prompt with a tip, and the Standard
-// bar looks as reviewed at 100% (tests/mainframe/pictures/standard_bar.png;
-// VENNORA_UPDATE_PICTURES writes it anew).
-#include <filesystem>
-#include <fstream>
+// of the bar's strips and a status-line prompt with a tip (picture_test.cpp
+// holds the Standard bar's picture).
 #include <set>
 
 #include "fixture.h"
 #include "platform/core/resources.h"
-#include "platform/gdi/gdi.h"
 
 using namespace frametest;
 
@@ -92,55 +88,6 @@ TEST_F(FrameTest, EveryToolbarButtonHasAPromptAndATip) {
       EXPECT_LT(newline + 1, s.size()) << id;
     }
   }
-}
-
-long DifferentPixels(const std::string& a, const std::string& b) {
-  std::string out = TmpPath("bar_compare.txt");
-  std::string cmd = "compare -metric AE -fuzz 10% '" + a + "' '" + b + "' null: 2> '" + out + "'";
-  if (std::system(cmd.c_str()) == -1) return -1;
-  std::ifstream in(out);
-  long n = -1;
-  return in >> n ? n : -1;
-}
-
-HWND FindBar(HWND frame, int id) {
-  struct Search {
-    int id;
-    HWND found;
-  } search{id, nullptr};
-  EnumChildWindows(
-      frame,
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        char cls[64] = "";
-        GetClassNameA(w, cls, sizeof cls);
-        if (GetDlgCtrlID(w) != s->id || std::string(cls) != "ToolbarWindow32") return TRUE;
-        s->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-TEST_F(FrameTest, StandardBarLooksAsReviewed) {
-  ::MoveWindow(frame()->m_hWnd, 0, 0, 900, 500, TRUE);
-  frame()->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
-  HWND bar = FindBar(frame()->m_hWnd, 370);
-  ASSERT_NE(bar, nullptr);
-  const std::string shot = TmpPath("standard_bar.png");
-  std::string error;
-  ASSERT_TRUE(platform::CaptureWindowPng(bar, shot, &error)) << error;
-  const std::string reference = std::string(VENNORA_SOURCE_DIR) + "/tests/mainframe/pictures/standard_bar.png";
-  if (std::getenv("VENNORA_UPDATE_PICTURES")) {
-    std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
-    return;
-  }
-  ASSERT_TRUE(std::filesystem::exists(reference)) << reference;
-  RECT r{};
-  ::GetWindowRect(bar, &r);
-  const long differing = DifferentPixels(shot, reference);
-  EXPECT_GE(differing, 0);
-  EXPECT_LE(differing, (r.right - r.left) * (r.bottom - r.top) / 100) << shot << " differs from " << reference;
 }
 
 }  // namespace
