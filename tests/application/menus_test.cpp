@@ -224,6 +224,11 @@ TEST_F(MenusTest, UpdateHandlersSetTheWorksheetAndPageItems) {
   edit = Open("&Edit");
   EXPECT_FALSE(Enabled(edit, 57643));
   EXPECT_EQ(Text(edit, 0), "Cannot &Undo") << "the item keeps its mnemonic";
+  // Plot Equation is a Graph command on the page, not a tool.
+  items = Items(Open("&Graph"));
+  EXPECT_NE(std::find(items.begin(), items.end(), "Plot &Equation..."), items.end());
+  items = Items(Open("&Tools"));
+  EXPECT_EQ(std::find(items.begin(), items.end(), "Plot &Equation..."), items.end());
 }
 
 TEST_F(MenusTest, CommandsChosenFromTheMenuBarRun) {

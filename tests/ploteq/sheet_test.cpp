@@ -107,6 +107,9 @@ TEST_F(Sheet, LibraryPageLoadsTheChosenEquation) {
   // Its parameters have no plotting values: the Options page asks for them.
   ASSERT_EQ(driver_.boxes().size(), before + 1);
   EXPECT_EQ(driver_.boxes().back().text, "Assign values to parameters.");
+  // A hint, not an error: the program's name over it and no icon.
+  EXPECT_EQ(driver_.boxes().back().caption, AfxGetAppName());
+  EXPECT_EQ(driver_.boxes().back().style & MB_ICONMASK, 0u);
   EXPECT_EQ(sheet_->GetActiveIndex(), 1);
   char title[128] = {};
   ::GetWindowTextA(sheet_->GetSafeHwnd(), title, sizeof title);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/MessageBox.h"
+#include "platform/afx/afxwin.h"
 
 namespace plot_text {
 
@@ -29,9 +30,10 @@ inline std::string WithoutLineEnds(std::string text) {
   return text;
 }
 
-// A message box with an OK button (and the icon given).
+// A message box with an OK button (and the icon given), under the program's
+// name.
 inline void Tell(const char* text, UINT icon = 0) {
-  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK | icon, kHelpTopicKeep, "%s", text);
+  ShowMessageBox(nullptr, AfxGetAppName(), kPromptAlways, MB_OK | icon, kHelpTopicKeep, "%s", text);
 }
 
 }  // namespace plot_text
