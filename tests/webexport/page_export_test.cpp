@@ -1,0 +1,145 @@
+// Save as Web Page of a real graph page over a worksheet, from start to end:
+// the page, its picture and the notebook written beside them; a 3-D graph
+// page asks first and writes the picture only.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "graph/KPageClientItemView.h"
+#include "notebook/KExportToWeb.h"
+#include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNotebookDialogs.h"
+#include "tests/worksheet/item_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The pixel size a JPEG's frame header gives; {0, 0} when it is no JPEG.
+std::pair<int, int> JpegSize(const std::string& data) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(data[i]); };
+  if (data.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return {0, 0};
+  for (size_t i = 2; i + 9 < data.size();) {
+    if (byte(i) != 0xFF) return {0, 0};
+    const unsigned marker = byte(i + 1);
+    const size_t length = (byte(i + 2) << 8) | byte(i + 3);
+    if (marker >= 0xC0 && marker <= 0xC3) return {(byte(i + 7) << 8) | byte(i + 8), (byte(i + 5) << 8) | byte(i + 6)};
+    i += 2 + length;
+  }
+  return {0, 0};
+}
+
+class WebPageExport : public worksheet_test::WorksheetItemTest {
+ protected:
+  void SetUp() override {
+    WorksheetItemTest::SetUp();
+    const char* tmp = std::getenv("VENNORA_TEST_TMP");
+    dir_ = (fs::path(tmp ? tmp : "/tmp") / "web_page_export").string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const double x[] = {1, 2, 3, 4, 5}, y[] = {2, 4, 3, 5, 1};
+    GridWriteNumbers(worksheet_->GetDataHandle(), 0, 0, 5, x);
+    GridWriteNumbers(worksheet_->GetDataHandle(), 1, 0, 5, y);
+  }
+
+  // A page of the worksheet's section, shown in a view of a frame of its
+  // own (which deletes itself with its window), with one graph of a type.
+  KPageClientItem* ShownPageWithGraph(LONG graphType, LONG plotType) {
+    KPageClientItem* item = NewPage();
+    if (!item) return nullptr;
+    auto* frame = new CFrameWnd;
+    auto* view = new KPageClientItemView;
+    if (!frame->Create(nullptr, item->GetName().c_str()) ||
+        !view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr))
+      return nullptr;
+    item->AttachView(view);
+    if (view->CreatePageWindow(("Notebook!" + item->GetName()).c_str(), TRUE, nullptr) != 0) return nullptr;
+    PAGEHANDLE page = view->GetPage();
+    PageSetPageAttribute(page, 277, (plotType << 16) | graphType);
+    PAGEHANDLE graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
+    RECT rect{-2000, 1800, 2600, -1700};
+    PageSetGraphAttribute(graph, 11, reinterpret_cast<PAGEVALUE>(&rect));
+    return item;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(WebPageExport, A2DPageWritesThePagePictureAndNotebookWithAPasswordOfItsOwn) {
+  KPageClientItem* page = ShownPageWithGraph(1, 1);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(WorksheetOf(page), worksheet_);
+  const std::string pageName = page->GetName(), sheetName = worksheet_->GetName();
+  // Something the web notebook must leave out: a worksheet of another section.
+  KItem* other = nullptr;
+  ASSERT_TRUE(doc_->CreateItem(NBE_WORKSHEET, nullptr, TRUE, &other, TRUE));
+  const std::string otherName = other->GetName();
+  const std::string section = doc_->FindEntry(pageName)->m_pParent->m_strName;
+  doc_->SetPassword("own1");
+  const std::string own = doc_->GetNotebookPassword();
+
+  driver_.Dialog("Export Web Graph").Press(IDC_KR_WEB_SET_PASSWORD).Press(IDOK);
+  driver_.Dialog("Set Password")
+      .Set(IDC_KR_OLD_PASSWORD, "own1")
+      .Set(IDC_KR_NEW_PASSWORD, "web1")
+      .Set(IDC_KR_RECONFIRM, "web1")
+      .Press(IDOK);
+  const std::string html = dir_ + "/graph.htm";
+  ASSERT_TRUE(doc_->ExportWeb(html.c_str(), page, FALSE));
+  EXPECT_TRUE(driver_.boxes().empty()) << driver_.boxes()[0].text;
+  EXPECT_EQ(doc_->GetNotebookPassword(), own);
+
+  const std::string text = Bytes(html);
+  EXPECT_NE(text.find("<title>" + pageName + "</title>"), std::string::npos) << text;
+  EXPECT_NE(text.find("graph.KNB"), std::string::npos) << text;
+  std::smatch size;
+  ASSERT_TRUE(std::regex_search(text, size, std::regex("src=\"graph\\.JPG\" width=\"(\\d+)\" height=\"(\\d+)\"")))
+      << text;
+  const std::string jpeg = Bytes(dir_ + "/graph.JPG");
+  const auto [w, h] = JpegSize(jpeg);
+  // The picture is drawn at the size the page shows it (to a pixel's rounding).
+  EXPECT_NEAR(w, std::stoi(size[1]), 2);
+  EXPECT_NEAR(h, std::stoi(size[2]), 2);
+  EXPECT_GT(w, 100);
+  EXPECT_GT(jpeg.size(), 1000u);
+  EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+
+  driver_.Dialog("Enter Password for File").Set(IDC_KR_PASSWORD, "web1").Press(IDOK);
+  KNotebookDoc web;
+  web.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(web.OnOpenDocument((dir_ + "/graph.KNB").c_str()));
+  KNBDirectoryEntry* webPage = web.FindEntry(pageName);
+  ASSERT_NE(webPage, nullptr);
+  ASSERT_NE(webPage->m_pParent, nullptr);
+  EXPECT_EQ(webPage->m_pParent->m_strName, section);
+  EXPECT_NE(web.FindEntry(sheetName), nullptr);
+  EXPECT_EQ(web.FindEntry(otherName), nullptr);
+  EXPECT_NE(web.OpenEntryItem(webPage), nullptr);
+  web.OnCloseDocument();
+  page->Close(FALSE);
+}
+
+TEST_F(WebPageExport, A3DPageAsksAndWritesThePictureOnly) {
+  KPageClientItem* page = ShownPageWithGraph(2, 8);
+  ASSERT_NE(page, nullptr);
+  driver_.Answer(IDOK);
+  driver_.Dialog("Export Web Graph").Press(IDOK);
+  const std::string html = dir_ + "/mesh.htm";
+  ASSERT_TRUE(doc_->ExportWeb(html.c_str(), page, FALSE));
+  ASSERT_EQ(driver_.boxes().size(), 1u);
+  EXPECT_EQ(driver_.boxes()[0].text, kWeb3DQuestion);
+  EXPECT_TRUE(fs::exists(html));
+  EXPECT_GT(JpegSize(Bytes(dir_ + "/mesh.JPG")).first, 100);
+  EXPECT_FALSE(fs::exists(dir_ + "/mesh.KNB"));
+  EXPECT_EQ(Bytes(html).find("mesh.KNB"), std::string::npos);
+  page->Close(FALSE);
+}
+
+}  // namespace
