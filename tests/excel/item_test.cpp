@@ -489,7 +489,10 @@ TEST_F(ExcelItemTest, PagesThatPlotTheWorkbookFollowIt) {
   EXPECT_EQ(doc_->FindItem("Results"), nullptr);
 }
 
-TEST_F(ExcelItemTest, ARefreshWithoutChangesLeavesThePagesUnmodified) {
+// Leaving the workbook's window refreshes its pages: a page its changes
+// reach is marked changed with its entry at once; a refresh without
+// changes marks nothing.
+TEST_F(ExcelItemTest, ARefreshMarksThePagesItsChangesReach) {
   RegisterGraphPageItems();
   KExcelClientItem* item = NewItem();
   ASSERT_NE(item, nullptr);
@@ -502,21 +505,32 @@ TEST_F(ExcelItemTest, ARefreshWithoutChangesLeavesThePagesUnmodified) {
   ASSERT_NE(page, nullptr);
   item->AttachPage(page);
   item->LinkPageData(page);
+  auto marked = [&] {
+    KNBDirectoryEntry* entry = doc_->FindEntry(page->GetName());
+    return entry && (entry->m_wFlags & NBF_MODIFIED);
+  };
   ASSERT_TRUE(doc_->OnSaveDocument(TempPath("excel_refresh.KNB").c_str()));
   ASSERT_FALSE(doc_->IsModified());
-  // Leaving the workbook's window refreshes its pages: nothing changed,
-  // so nothing is marked (twice, as each switch away does).
+  // Nothing changed: nothing is marked (twice, as each switch away does).
   item->RefreshLinkedPages();
   item->RefreshLinkedPages();
   EXPECT_FALSE(page->IsModified());
+  EXPECT_FALSE(marked());
   EXPECT_FALSE(doc_->IsModified());
-  // A changed cell reaches the page, which is then modified.
+
+  // A cell changed in the workbook's window (which the page does not hear,
+  // unlike the table's writes) reaches the page, marked with its entry.
   KCellValue changed = Number(30);
+  item->DetachPage(page);
   ASSERT_EQ(item->GetDataTable()->PutCells(2, 0, &changed, 1), 0);
+  item->AttachPage(page);
+  ASSERT_FALSE(page->IsModified());
   item->RefreshLinkedPages();
-  EXPECT_EQ(PageCell(page, 0, 2), 30);
   EXPECT_TRUE(page->IsModified());
+  EXPECT_TRUE(marked());
   EXPECT_TRUE(doc_->IsModified());
+  // (Reading a page's cells sets its range, which marks it changed.)
+  EXPECT_EQ(PageCell(page, 0, 2), 30);
 }
 
 TEST_F(ExcelItemTest, ColumnsThePageEngineAddsReachTheWorkbook) {

@@ -190,8 +190,11 @@ class KExcelClientItem : public KOleClientItem {
   // --- graph pages and hidden grids ------------------------------------------
   int RefreshColumnCache(LONG* columns, LONG* rows, BOOL force);
   double ComputeColumnChecksum(LONG column, LONG length);
-  // The page's data object after the push, or 0.
-  PAGEHANDLE PushCacheToPage(KItem* page, LONG columns, LONG rows);
+  // The page's data object after the push, or 0; `pushed` tells whether
+  // the page's data changed.
+  PAGEHANDLE PushCacheToPage(KItem* page, LONG columns, LONG rows, bool* pushed = nullptr);
+  // Pushes the workbook's data into the attached pages and marks those
+  // whose data changed (the page, its entry and caption).
   void RefreshLinkedPages();
   // 3649: remembers the page data's column count from before the page engine
   // added columns (`before`, the engine's notification data); 3650: copies

@@ -147,7 +147,8 @@ int KExcelClientItem::RefreshColumnCache(LONG* columns, LONG* rows, BOOL force) 
   return 1;
 }
 
-PAGEHANDLE KExcelClientItem::PushCacheToPage(KItem* pageItem, LONG columns, LONG rows) {
+PAGEHANDLE KExcelClientItem::PushCacheToPage(KItem* pageItem, LONG columns, LONG rows, bool* pushed) {
+  if (pushed) *pushed = false;
   auto* page = dynamic_cast<KPageClientItem*>(pageItem);
   const PAGEHANDLE data = page ? static_cast<PAGEHANDLE>(PageGetDataObject(page->GetPage(), 313, 0)) : 0;
   if (!data) return 0;
@@ -185,6 +186,7 @@ PAGEHANDLE KExcelClientItem::PushCacheToPage(KItem* pageItem, LONG columns, LONG
     }
   }
   if (!changed && !wasModified) page->SetModified(FALSE);
+  if (pushed) *pushed = changed;
   return data;
 }
 
@@ -192,8 +194,19 @@ void KExcelClientItem::RefreshLinkedPages() {
   if (!IsInPlaceActive()) return;
   LONG columns = 0, rows = 0;
   if (m_pages.empty() || !RefreshColumnCache(&columns, &rows, FALSE)) return;
-  for (KItem* page : m_pages)
-    if (!PushCacheToPage(page, columns, rows)) return;
+  // A page the workbook's changes reached is marked changed with its entry
+  // and caption at once, not only once it is the current item at idle.
+  std::vector<KItem*> reached;
+  for (KItem* page : m_pages) {
+    bool pushed = false;
+    const bool ok = PushCacheToPage(page, columns, rows, &pushed) != 0;
+    if (pushed) reached.push_back(page);
+    if (!ok) break;
+  }
+  for (KItem* page : reached) {
+    page->SetModified(TRUE);
+    page->UpdateDirectoryModified();
+  }
 }
 
 void KExcelClientItem::LinkPageData(KItem* page) {
