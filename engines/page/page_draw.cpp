@@ -949,11 +949,27 @@ class Graph2D {
     }
   }
 
-  // The regression line of the plot's points, with its 95% confidence and
-  // prediction bands when asked.
+  // Regression lines of a plot. Function kind 2561 fits one line through
+  // all the plot's points: 1 the line, 2 with its 95% confidence and
+  // prediction bands. The function word 794, as the graph styles set it,
+  // fits one line through each curve: bit 0x10 the line, 0x20 its
+  // confidence band, 0x40 its prediction band.
+  static constexpr LONG kFunctionLine = 0x10, kFunctionConfidence = 0x20, kFunctionPrediction = 0x40;
+
   void DrawFunction(Object& plot, AxisInfo* ax, AxisInfo* ay, const std::vector<Curve2D*>& curves) {
-    LONG kind = IntOf(plot, 2561);
-    if (kind != 1 && kind != 2) return;
+    const LONG kind = IntOf(plot, 2561);
+    if (kind == 1 || kind == 2) {
+      const LONG parts = kFunctionLine | (kind == 2 ? kFunctionConfidence | kFunctionPrediction : 0);
+      DrawRegression(plot, ax, ay, curves, parts, LineOf(plot, 0));
+      return;
+    }
+    const LONG parts = IntOf(plot, 794) & (kFunctionLine | kFunctionConfidence | kFunctionPrediction);
+    if (!parts) return;
+    for (Curve2D* cv : curves) DrawRegression(plot, ax, ay, {cv}, parts, LineOf(plot, cv->index));
+  }
+
+  void DrawRegression(Object& plot, AxisInfo* ax, AxisInfo* ay, const std::vector<Curve2D*>& curves, LONG parts,
+                      PenStyle line) {
     double n = 0, sx = 0, sy = 0;
     for (Curve2D* cv : curves)
       for (size_t i = 0; i < cv->x.size(); ++i)
@@ -991,14 +1007,13 @@ class Graph2D {
       double y = icpt + slope * x;
       double px = Tame(PX(ax, x));
       mid.push_back({px, Tame(PY(ay, y))});
-      if (kind == 2 && n > 2 && std::isfinite(t)) {
+      if ((parts & (kFunctionConfidence | kFunctionPrediction)) && n > 2 && std::isfinite(t)) {
         double h = 1 / n + (x - mx) * (x - mx) / sxx;
         double ci = t * s * std::sqrt(h), pi = t * s * std::sqrt(1 + h);
         cu.push_back({px, Tame(PY(ay, y + ci))}), cl.push_back({px, Tame(PY(ay, y - ci))});
         pu.push_back({px, Tame(PY(ay, y + pi))}), pl.push_back({px, Tame(PY(ay, y - pi))});
       }
     }
-    PenStyle line = LineOf(plot, 0);
     line.type = line.type ? line.type : 1;
     auto band = [&](std::vector<Pt> up, const std::vector<Pt>& down, COLORREF color) {
       up.insert(up.end(), down.rbegin(), down.rend());
@@ -1008,10 +1023,10 @@ class Graph2D {
       c_.SetFill(FillStyle{color, 1, 0});
       c_.Polygon(up.data(), up.size());
     };
-    if (!cu.empty()) {
-      band(pu, pl, Lighter(line.color == 0 ? RGB(0, 0, 160) : line.color, 0.88));
-      band(cu, cl, Lighter(line.color == 0 ? RGB(0, 0, 160) : line.color, 0.7));
-    }
+    const COLORREF bandColor = line.color == 0 ? RGB(0, 0, 160) : line.color;
+    if (!pu.empty() && (parts & kFunctionPrediction)) band(pu, pl, Lighter(bandColor, 0.88));
+    if (!cu.empty() && (parts & kFunctionConfidence)) band(cu, cl, Lighter(bandColor, 0.7));
+    if (!(parts & kFunctionLine)) return;
     c_.SetPen(line);
     Curve(c_, mid, 0);
   }
