@@ -1,6 +1,7 @@
 #include "macro/KAutoMacroItem.h"
 
 #include "macro/KMacroDocItem.h"
+#include "macro/KMacroDocItemView.h"
 #include "macro/MacroRun.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
@@ -54,6 +55,10 @@ void KAutoMacroItem::PutText(const std::string& text) {
   KMacroDocItem* item = ItemOf(notebook_, entry_);
   if (!item || item->m_bRunning) return;
   item->SetText(text);
+  // A macro shown in its window takes the text there too: the window gives
+  // its text back to the item when it closes.
+  if (auto* view = dynamic_cast<KMacroDocItemView*>(item->GetView()))
+    if (view->Control().GetSafeHwnd()) view->Control().PutText(text);
   item->m_bTextNewer = TRUE;
   item->SetModified(TRUE);
   item->UpdateDirectoryModified();  // the entry too, so the item's Saved answers False
