@@ -553,7 +553,7 @@ TEST(PageView, PrintingToThePrinterTellsWhenTheJobFails) {
     view.PrintItem(FALSE);
     if (c.box) {
       ASSERT_EQ(ui.boxes().size(), 1u) << c.box;
-      EXPECT_EQ(ui.boxes()[0].text, c.box);
+      EXPECT_EQ(ui.boxes()[0].text.rfind(c.box, 0), 0u) << ui.boxes()[0].text;  // the cause may follow
     } else {
       EXPECT_TRUE(ui.boxes().empty()) << ui.boxes()[0].text;
     }
