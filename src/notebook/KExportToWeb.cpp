@@ -64,13 +64,16 @@ HWND FindItemPageWindow(CView* view) {
   return found;
 }
 
+// The static control's owner-drawn style: its parent draws it on WM_DRAWITEM.
+constexpr LONG_PTR kStaticOwnerDraw = 0x000D;
+
 BEGIN_MESSAGE_MAP(KExportToWeb, CDialog)
 ON_BN_CLICKED(IDC_KR_WEB_SELECTED_ONLY, &KExportToWeb::OnExportSelectedOnly)
 ON_EN_CHANGE(IDC_KR_WEB_HEIGHT, &KExportToWeb::OnChangeHeight)
 ON_EN_CHANGE(IDC_KR_WEB_WIDTH, &KExportToWeb::OnChangeWidth)
 ON_BN_CLICKED(IDC_KR_WEB_SET_PASSWORD, &KExportToWeb::OnSetPassword)
 ON_WM_DESTROY()
-ON_WM_PAINT()
+ON_MESSAGE(WM_DRAWITEM, &KExportToWeb::OnDrawItemMessage)
 END_MESSAGE_MAP()
 
 KExportToWeb::KExportToWeb(CView* pageView, CWnd* parent)
@@ -143,6 +146,10 @@ SIZE KExportToWeb::ReadSize() {
 
 BOOL KExportToWeb::OnInitDialog() {
   CDialog::OnInitDialog();
+  // The preview box draws the picture itself (a picture drawn on the dialog
+  // would lie under the box).
+  if (HWND preview = ::GetDlgItem(m_hWnd, IDC_KR_WEB_PREVIEW))
+    ::SetWindowLongPtrA(preview, GWL_STYLE, (::GetWindowLongPtrA(preview, GWL_STYLE) & ~LONG_PTR{0x1F}) | kStaticOwnerDraw);
   const PAGEHANDLE page = m_hPageWindow ? static_cast<PAGEHANDLE>(SendMessageA(m_hPageWindow, PM_GETPAGE, 0, 0)) : 0;
   if (page && PageGetPageAttribute(page, 319, 0) != 0) {
     ::CheckDlgButton(m_hWnd, IDC_KR_WEB_SELECTED_ONLY, BST_CHECKED);
@@ -231,30 +238,27 @@ void KExportToWeb::RenderPreview() {
   if (m_hPreview) DeleteEnhMetaFile(m_hPreview);
   m_hPreview = picture;
   if (CWnd* preview = GetDlgItem(IDC_KR_WEB_PREVIEW)) preview->Invalidate();
-  Invalidate();
 }
 
-// The preview keeps the picture's proportions inside its frame.
-void KExportToWeb::OnPaint() {
-  CPaintDC dc(this);
-  HWND control = ::GetDlgItem(m_hWnd, IDC_KR_WEB_PREVIEW);
-  if (!m_hPreview || !control) return;
-  RECT box{};
-  ::GetWindowRect(control, &box);
-  ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&box), 2);
+// The preview keeps the picture's proportions inside its box.
+LRESULT KExportToWeb::OnDrawItemMessage(WPARAM id, LPARAM item) {
+  auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(item);
+  if (id != IDC_KR_WEB_PREVIEW || !draw) return FALSE;
+  RECT box = draw->rcItem;
   InflateRect(&box, -4, -4);
   ENHMETAHEADER_INFO header{};
-  if (!GetEnhMetaFileHeaderInfo(m_hPreview, &header)) return;
+  if (!m_hPreview || !GetEnhMetaFileHeaderInfo(m_hPreview, &header)) return TRUE;
   const double w = header.rclFrame.right - header.rclFrame.left, h = header.rclFrame.bottom - header.rclFrame.top;
   const int boxW = box.right - box.left, boxH = box.bottom - box.top;
-  if (w <= 0 || h <= 0 || boxW <= 0 || boxH <= 0) return;
+  if (w <= 0 || h <= 0 || boxW <= 0 || boxH <= 0) return TRUE;
   const double scale = std::min(boxW / w, boxH / h);
   const int pw = static_cast<int>(w * scale), ph = static_cast<int>(h * scale);
   RECT frame{box.left + (boxW - pw) / 2, box.top + (boxH - ph) / 2, 0, 0};
   frame.right = frame.left + pw;
   frame.bottom = frame.top + ph;
-  PatBlt(dc.m_hDC, frame.left, frame.top, pw, ph, WHITENESS);
-  PlayEnhMetaFile(dc.m_hDC, m_hPreview, &frame);
+  PatBlt(draw->hDC, frame.left, frame.top, pw, ph, WHITENESS);
+  PlayEnhMetaFile(draw->hDC, m_hPreview, &frame);
+  return TRUE;
 }
 
 void KExportToWeb::OnSetPassword() {

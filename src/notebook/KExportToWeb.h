@@ -51,7 +51,7 @@ class KExportToWeb : public CDialog {
   void OnChangeWidth();
   void OnSetPassword();
   void OnDestroy();
-  void OnPaint();
+  LRESULT OnDrawItemMessage(WPARAM id, LPARAM item);
 
   void ShowSize(const SIZE& size);
   SIZE ReadSize();

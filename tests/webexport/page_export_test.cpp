@@ -2,6 +2,7 @@
 // the page, its picture and the notebook written beside them; a 3-D graph
 // page asks first and writes the picture only.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "notebook/KExportToWeb.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDialogs.h"
+#include "platform/gdi/gdi.h"
 #include "tests/worksheet/item_fixture.h"
 
 namespace {
@@ -85,7 +87,29 @@ TEST_F(WebPageExport, A2DPageWritesThePagePictureAndNotebookWithAPasswordOfItsOw
   doc_->SetPassword("own1");
   const std::string own = doc_->GetNotebookPassword();
 
-  driver_.Dialog("Export Web Graph").Press(IDC_KR_WEB_SET_PASSWORD).Press(IDOK);
+  // The preview box shows the page: its white paper and the graph's dark
+  // lines inside the box.
+  int white = 0, dark = 0;
+  auto lookAtPreview = [&](HWND dialog) {
+    HWND preview = ::GetDlgItem(dialog, IDC_KR_WEB_PREVIEW);
+    ASSERT_NE(preview, nullptr);
+    ::InvalidateRect(preview, nullptr, TRUE);
+    ::UpdateWindow(preview);
+    cairo_surface_t* surface = platform::WindowSurface(preview);
+    ASSERT_NE(surface, nullptr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
+      for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
+        uint32_t px;
+        std::memcpy(&px, data + y * stride + x * 4, 4);
+        const int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+        if (r == 255 && g == 255 && b == 255) ++white;
+        if (r + g + b < 200) ++dark;
+      }
+  };
+  driver_.Dialog("Export Web Graph").Call(lookAtPreview).Press(IDC_KR_WEB_SET_PASSWORD).Press(IDOK);
   driver_.Dialog("Set Password")
       .Set(IDC_KR_OLD_PASSWORD, "own1")
       .Set(IDC_KR_NEW_PASSWORD, "web1")
@@ -95,6 +119,8 @@ TEST_F(WebPageExport, A2DPageWritesThePagePictureAndNotebookWithAPasswordOfItsOw
   ASSERT_TRUE(doc_->ExportWeb(html.c_str(), page, FALSE));
   EXPECT_TRUE(driver_.boxes().empty()) << driver_.boxes()[0].text;
   EXPECT_EQ(doc_->GetNotebookPassword(), own);
+  EXPECT_GT(white, 1000) << "the paper in the preview";
+  EXPECT_GT(dark, 20) << "the graph's lines in the preview";
 
   const std::string text = Bytes(html);
   EXPECT_NE(text.find("<title>" + pageName + "</title>"), std::string::npos) << text;
