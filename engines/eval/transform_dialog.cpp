@@ -15,6 +15,7 @@
 #include "engines/eval/evalf.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/controls/controls.h"
+#include "platform/core/lineends.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
@@ -70,17 +71,6 @@ std::string ContextFileName(EVALCTX ctx) {
   return name;
 }
 
-// The editor keeps "\r\n" between lines.
-std::string ForEditor(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  return out;
-}
-
 std::string FromEditor(const std::string& text, bool crlf) {
   if (crlf) return text;
   std::string out;
@@ -106,7 +96,7 @@ void ShowFileName(Session& s) {
 // Puts the context's text, units and file name into the dialog.
 void ShowContext(Session& s) {
   s.original = ContextText(s.ctx);
-  s.shown = ForEditor(s.original);
+  s.shown = platform::WithCrLf(s.original);  // the editor keeps CR LF between lines
   // A text without line breaks takes the system's own "\r\n".
   s.crlf = s.original.find('\n') == std::string::npos || s.original.find("\r\n") != std::string::npos;
   HWND editor = GetDlgItem(s.dialog, kEditor);

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/core/lineends.h"
 #include "platform/core/winbase.h"
 #include "platform/display/input_method.h"
 #include "platform/gdi/gdi.h"
@@ -845,18 +846,6 @@ std::string OurText() {
   return out;
 }
 
-// Text from other programs with the line ends of this system: a line feed
-// alone becomes CR LF (what is already CR LF stays).
-std::string WithSystemLineEnds(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  return out;
-}
-
 // Forms beyond text shared with other programs: our clipboard format's
 // name and the names other programs know it by (the first is offered).
 struct RichForm {
@@ -1061,7 +1050,7 @@ void ClipboardWanted() {
     text = FromLatin1(text);
     hasText = true;
   }
-  if (hasText) forms.emplace_back(CF_TEXT, WithSystemLineEnds(text) + '\0');
+  if (hasText) forms.emplace_back(CF_TEXT, WithCrLf(text) + '\0');
   for (const RichForm& f : RichForms())
     for (const char* name : f.theirs)
       if (xcb_atom_t a = Atom(d.conn, name); offers(a)) {
