@@ -10,6 +10,7 @@
 #include "engines/propdlg/propdlg.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/core/uidriver.h"
+#include "tests/propdlg/dialogs/graph_page_fixture.h"
 
 namespace {
 
@@ -37,23 +38,15 @@ class ListRecorder : public PropRecorder {
   bool declared = false;
 };
 
-class PropDialogs : public ::testing::Test {
+class PropDialogs : public GraphPageTest {
  protected:
   void SetUp() override {
-    window_ = PageCreateWindow(nullptr, "Graph Page 1", 0, 0, 400, 300, nullptr, 0);
-    ASSERT_NE(window_, nullptr);
-    SendMessageA(window_, PM_SETUNIT, 1, PAGE_UNIT_INCH);
-    page_ = static_cast<PAGEHANDLE>(SendMessageA(window_, PM_GETPAGE, 0, 0));
-    PageSetPageAttribute(page_, 277, (1 << 16) | 1);
-    graph_ = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 283, 0));
-    RECT r{-2000, 2000, 2000, -2000};
-    PageSetObjectAttribute(graph_, 11, P(&r));
+    GraphPageTest::SetUp();
+    if (HasFatalFailure()) return;
     plot_ = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 583, 0));
     ASSERT_NE(plot_, 0u);
     SaveUndo();
   }
-  void TearDown() override { PageDestroyWindow(window_); }
-
   void SaveUndo() { SendMessageA(window_, PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>("Properties")); }
   LONG Attr(PAGEHANDLE h, LONG id) { return static_cast<LONG>(PageGetObjectAttribute(h, id, 0)); }
   PAGEHANDLE Axis(int index) { return static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 584, index)); }
@@ -81,10 +74,7 @@ class PropDialogs : public ::testing::Test {
     return text;
   }
 
-  platform::ScriptedUiDriver ui_;
-  platform::ScopedUiDriver scope_{ui_};
-  HWND window_ = nullptr;
-  PAGEHANDLE page_ = 0, graph_ = 0, plot_ = 0;
+  PAGEHANDLE plot_ = 0;
   ListRecorder rec_;
 };
 

@@ -11,6 +11,7 @@
 #include "engines/propdlg/propdlg.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/core/uidriver.h"
+#include "tests/propdlg/dialogs/graph_page_fixture.h"
 
 namespace {
 
@@ -27,19 +28,8 @@ std::string Text(HWND sheet, int id) {
   return text;
 }
 
-class ShownValues : public ::testing::Test {
+class ShownValues : public GraphPageTest {
  protected:
-  void SetUp() override {
-    window_ = PageCreateWindow(nullptr, "Graph Page 1", 0, 0, 400, 300, nullptr, 0);
-    ASSERT_NE(window_, nullptr);
-    SendMessageA(window_, PM_SETUNIT, 1, PAGE_UNIT_INCH);
-    page_ = static_cast<PAGEHANDLE>(SendMessageA(window_, PM_GETPAGE, 0, 0));
-    PageSetPageAttribute(page_, 277, (1 << 16) | 1);
-    graph_ = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 283, 0));
-    RECT r{-2000, 2000, 2000, -2000};
-    PageSetObjectAttribute(graph_, 11, P(&r));
-  }
-  void TearDown() override { PageDestroyWindow(window_); }
   void Select(PAGEHANDLE h) {
     PageSetPageAttribute(page_, 407, 0);
     PageSetPageAttribute(page_, 282, h);
@@ -49,11 +39,6 @@ class ShownValues : public ::testing::Test {
     PageGetObjectAttribute(h, 11, P(&r));
     return r;
   }
-
-  platform::ScriptedUiDriver ui_;
-  platform::ScopedUiDriver scope_{ui_};
-  HWND window_ = nullptr;
-  PAGEHANDLE page_ = 0, graph_ = 0;
 };
 
 // Left and Top are measured from the paper's top-left corner, down the
