@@ -16,6 +16,7 @@
 #include "platform/core/dragloop.h"
 #include "platform/core/mapwindow.h"
 #include "platform/core/nonclient.h"
+#include "platform/core/present.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
@@ -753,7 +754,10 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
   auto& s = S();
   MSG m{};
   for (;;) {
-    if (TakeMessage(&m, hwnd, lo, hi, true)) break;
+    if (TakeMessage(&m, hwnd, lo, hi, true)) {
+      if (platform::g_presentDrawn) platform::g_presentDrawn();
+      break;
+    }
     if (auto* display = platform::g_displayHooks) {
       // With a display, input may come at any time: wait for it or for the
       // next timer; the display going away ends the loop.
@@ -790,6 +794,7 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
 
 namespace platform {
 const DisplayHooks* g_displayHooks = nullptr;
+void (*g_presentDrawn)() = nullptr;
 }
 
 namespace {

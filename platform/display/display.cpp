@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "platform/core/lineends.h"
+#include "platform/core/present.h"
 #include "platform/core/winbase.h"
 #include "platform/display/input_method.h"
 #include "platform/gdi/gdi.h"
@@ -107,6 +108,10 @@ struct Display {
   // The program's queue is being looked at for keyboard messages (the look
   // must not read more input).
   bool peeking = false;
+  // Turns of the message loop the next key still waits for windows to paint
+  // what the last one changed (a window that invalidates itself as it paints
+  // holds the keys no longer).
+  int paintTurns = 0;
 };
 
 // How close in time and place two presses make a double click.
@@ -1441,14 +1446,30 @@ bool IsKeyEvent(const xcb_generic_event_t* e) {
   return type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE;
 }
 
-// Whether the program has keyboard messages it has not taken yet.
-bool KeysQueued() {
+// Whether the program's queue holds a message of the range, looked at
+// without reading more input. WM_PAINT counts while a window still has to
+// paint (it comes only once nothing else is queued).
+bool Queued(UINT lo, UINT hi) {
   Display* d = g_display;
   d->peeking = true;
   MSG m{};
-  bool any = PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN + 9, PM_NOREMOVE) != FALSE;  // the keyboard messages
+  bool any = PeekMessageA(&m, nullptr, lo, hi, PM_NOREMOVE) != FALSE;
   if (g_display == d) d->peeking = false;
   return any;
+}
+
+// Whether the program has keyboard messages it has not taken yet.
+bool KeysQueued() { return Queued(WM_KEYDOWN, WM_KEYDOWN + 9); }
+
+// Whether the next key waits: while the program has keyboard messages still
+// to take, and then while windows paint what the last key changed, so that
+// keys typed faster than they are taken are seen as they are taken (every
+// key would otherwise be turned into messages before any WM_PAINT came).
+bool KeyWaits() {
+  if (KeysQueued()) return true;
+  if (!g_display || g_display->paintTurns <= 0 || !Queued(WM_PAINT, WM_PAINT)) return false;
+  --g_display->paintTurns;
+  return true;
 }
 
 bool Pump(DWORD timeoutMs) {
@@ -1461,33 +1482,43 @@ bool Pump(DWORD timeoutMs) {
   // still to take, the next key (and every event behind it) waits (a Tab
   // that moves the keyboard, or a Return that closes a dialog, then the
   // keys typed).
+  constexpr int kPaintTurnsPerKey = 32;
   auto handle = [](xcb_generic_event_t* e) {
     g_display->keyTaken = false;
     Event(e);
     std::free(e);
+    if (g_display && g_display->keyTaken) g_display->paintTurns = kPaintTurnsPerKey;
     return g_display && g_display->keyTaken;
+  };
+  // What handling the events drew (a window activated, sized or shown)
+  // reaches the screen before the program goes on.
+  auto done = [] {
+    if (!g_display) return false;
+    Present();
+    return !xcb_connection_has_error(g_display->conn);
   };
   // Events that came while we waited for another program's clipboard, or
   // behind a key that waits.
   while (!d.pending.empty() && g_display) {
     xcb_generic_event_t* held = d.pending.front();
-    if (IsKeyEvent(held) && KeysQueued()) return g_display && !xcb_connection_has_error(g_display->conn);
+    if (IsKeyEvent(held) && KeyWaits()) return done();
     if (!g_display) return false;
     d.pending.pop_front();
-    if (handle(held)) return !xcb_connection_has_error(g_display->conn);
+    if (handle(held)) return done();
   }
   if (!g_display) return false;
   xcb_generic_event_t* ev = xcb_poll_for_event(d.conn);
   if (!ev && timeoutMs) {
+    Present();  // whatever the held events drew, before the wait
     pollfd p{xcb_get_file_descriptor(d.conn), POLLIN, 0};
     poll(&p, 1, timeoutMs == kDisplayNoTimeout ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)));
     ev = xcb_poll_for_event(d.conn);
   }
   while (ev && g_display) {
-    if (IsKeyEvent(ev) && KeysQueued()) {
+    if (IsKeyEvent(ev) && KeyWaits()) {
       if (g_display) d.pending.push_back(ev);
       else std::free(ev);
-      return g_display && !xcb_connection_has_error(g_display->conn);
+      return done();
     }
     bool key = handle(ev);
     ev = nullptr;
@@ -1498,7 +1529,7 @@ bool Pump(DWORD timeoutMs) {
   CheckLeft();
   if (!g_display) return false;
   FollowActiveWindow();
-  return !xcb_connection_has_error(d.conn);
+  return done();
 }
 
 SIZE ScreenSize() {
@@ -1527,6 +1558,12 @@ void CaptureChanged(HWND hwnd) {
     std::free(xcb_get_input_focus_reply(d.conn, xcb_get_input_focus(d.conn), nullptr));
   }
   xcb_flush(d.conn);
+}
+
+// What was drawn since the last look reaches the screen (the message loop
+// asks before it hands out each message).
+void PresentHook() {
+  if (g_display && !g_display->peeking) Present();
 }
 
 const DisplayHooks kHooks{WindowChanged, Pump, Drawn, ScreenSize, CaptureChanged, ClipboardChanged, ClipboardWanted};
@@ -1675,12 +1712,14 @@ bool Connect(const char* name, std::string* error) {
                              }});
   g_display = d.release();
   g_displayHooks = &kHooks;
+  g_presentDrawn = PresentHook;
   return true;
 }
 
 void Disconnect() {
   if (!g_display) return;
   g_displayHooks = nullptr;
+  g_presentDrawn = nullptr;
   Display* d = g_display;
   g_display = nullptr;
   for (auto& [hwnd, x] : d->windows) {

@@ -72,6 +72,49 @@ LRESULT ClosingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return r;
 }
 
+// A window that takes typed text as a text field would: each character
+// changes the text and invalidates; WM_PAINT notes how much text it drew.
+std::string g_typingText;
+std::vector<size_t> g_typingPainted;
+
+LRESULT TypingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CHAR) {
+    g_typingText += static_cast<char>(wParam);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+  }
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    g_typingPainted.push_back(g_typingText.size());
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// A window kept busy: each WM_USER draws it green at once and posts the next,
+// so the queue never empties. WM_PAINT draws it white.
+LRESULT BusyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER || msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = msg == WM_PAINT ? BeginPaint(hwnd, &ps) : GetDC(hwnd);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    HBRUSH b = CreateSolidBrush(msg == WM_PAINT ? RGB(255, 255, 255) : RGB(0, 255, 0));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    if (msg == WM_PAINT) {
+      EndPaint(hwnd, &ps);
+    } else {
+      ReleaseDC(hwnd, dc);
+      PostMessageA(hwnd, WM_USER, wParam + 1, 0);
+    }
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
 bool OnPath(const char* program) {
   std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
@@ -110,6 +153,12 @@ class DisplayTest : public ::testing::Test {
       wc.lpfnWndProc = ClosingProc;
       wc.lpszClassName = "DisplayTestClosing";
       wc.style = 0;
+      if (!RegisterClassA(&wc)) return false;
+      wc.lpfnWndProc = TypingProc;
+      wc.lpszClassName = "DisplayTestTyping";
+      if (!RegisterClassA(&wc)) return false;
+      wc.lpfnWndProc = BusyProc;
+      wc.lpszClassName = "DisplayTestBusy";
       return RegisterClassA(&wc) != 0;
     }();
     ASSERT_TRUE(registered);
@@ -725,6 +774,63 @@ TEST_F(DisplayTest, TenThousandQueuedKeysAllArriveInOrder) {
   EXPECT_TRUE(PumpUntil([&] { return (typed = Typed(hwnd)).size() >= kKeys; }));
   ASSERT_EQ(typed.size(), static_cast<size_t>(kKeys));
   for (int i = 0; i < kKeys; ++i) ASSERT_EQ(typed[static_cast<size_t>(i)], i % 2 ? 'b' : 'a') << i;
+}
+
+// Keys typed faster than they are taken: each key's change is painted
+// before the next key is turned into messages, so the screen keeps up with
+// the typing instead of showing nothing new until the keys stop.
+TEST_F(DisplayTest, EachKeyOfABurstIsPaintedBeforeTheNext) {
+  HWND hwnd = Frame("Typing", 0, 0, 200, 150, "DisplayTestTyping");
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  SetFocus(hwnd);
+  g_typingText.clear();
+  g_typingPainted.clear();
+  constexpr size_t kKeys = 40;
+  QueueKeys(id, kKeys);
+  EXPECT_TRUE(PumpUntil([&] { return !g_typingPainted.empty() && g_typingPainted.back() == kKeys; }));
+  EXPECT_EQ(g_typingText.size(), kKeys);
+  std::vector<size_t> every;
+  for (size_t n = 1; n <= kKeys; ++n) every.push_back(n);
+  std::vector<size_t> painted = g_typingPainted;
+  painted.erase(std::unique(painted.begin(), painted.end()), painted.end());
+  EXPECT_EQ(painted, every);
+}
+
+// A loop that never runs out of messages (GetMessageA, as modal loops call
+// it) still shows what each message drew.
+TEST_F(DisplayTest, WhatABusyLoopDrawsReachesTheScreen) {
+  HWND hwnd = Frame("Busy", 0, 0, 200, 150, "DisplayTestBusy");
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  POINT at{100, 70};
+  ClientToScreen(hwnd, &at);
+  auto pixel = [&] {
+    auto* r = xcb_get_image_reply(xcb_,
+                                  xcb_get_image(xcb_, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root,
+                                                static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), 1, 1, ~0u),
+                                  nullptr);
+    uint32_t v = 0;
+    if (r && xcb_get_image_data_length(r) >= 4) std::memcpy(&v, xcb_get_image_data(r), 4);
+    free(r);
+    return v & 0xFFFFFF;
+  };
+  // The screen shows a colour within two seconds (the loop is not run meanwhile).
+  auto shows = [&](uint32_t colour) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (pixel() != colour && std::chrono::steady_clock::now() < end) usleep(10000);
+    return pixel() == colour;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return pixel() == 0xFFFFFFu; }));
+  PostMessageA(hwnd, WM_USER, 0, 0);
+  MSG m{};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+    DispatchMessageA(&m);
+  }
+  // The loop has not waited once, and the next WM_USER is queued.
+  EXPECT_TRUE(shows(0x00FF00u));
 }
 
 // Keys typed ahead go where the keyboard is when their turn comes: those
