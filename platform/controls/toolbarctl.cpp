@@ -7,6 +7,7 @@
 #include "platform/controls/commctrl.h"
 #include "platform/controls/toolbarctl.h"
 #include "platform/core/wingdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace platform::barctl {
 void RegisterStatusBarClass();
@@ -236,28 +237,25 @@ bool FindImage(const Toolbar& t, int image, HBITMAP* bitmap, int* x) {
   return false;
 }
 
+// The picture of a button, drawn through cairo at the window's scale: on a
+// display of scale 2 a strip that carries a rendition twice as large (the
+// toolbars' pictures are drawn so at build time) shows that one, pixel for
+// pixel. The light grey of the strip shows the face; a disabled button's
+// dark pixels are embossed, a highlight below right and the shadow on top.
 void DrawImage(HDC dc, const Toolbar& t, int image, int x, int y, bool enabled) {
   HBITMAP bitmap = nullptr;
   int sx = 0;
   if (!FindImage(t, image, &bitmap, &sx)) return;
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, bitmap);
-  COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
-  for (int j = 0; j < t.bitmap.cy; ++j) {
-    for (int i = 0; i < t.bitmap.cx; ++i) {
-      COLORREF c = GetPixel(mem, sx + i, j);
-      if (c == CLR_INVALID || c == kImageBackground) continue;
-      if (enabled) {
-        SetPixel(dc, x + i, y + j, c);
-      } else if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 160) {
-        // Dark pixels are embossed: a highlight below right, the shadow on top.
-        SetPixel(dc, x + i + 1, y + j + 1, light);
-        SetPixel(dc, x + i, y + j, dark);
-      }
-    }
+  platform::PictureLook look;
+  look.transparent = kImageBackground;
+  if (!enabled) {
+    look.embossed = true;
+    look.light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    look.dark = GetSysColor(COLOR_BTNSHADOW);
   }
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  RECT source{sx, 0, sx + t.bitmap.cx, t.bitmap.cy};
+  RECT dest{x, y, x + t.bitmap.cx, y + t.bitmap.cy};
+  platform::DrawPicture(dc, bitmap, source, dest, look);
 }
 
 void DrawLabel(HDC dc, const std::string& text, RECT r, UINT format, bool enabled) {

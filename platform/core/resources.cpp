@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
@@ -24,6 +25,7 @@ struct Module {
   std::map<std::string, platform::DialogTemplate> dialogs;
   std::map<std::string, platform::AcceleratorTemplate> accelerators;
   std::map<std::string, std::vector<BYTE>> bitmaps;
+  std::map<std::pair<std::string, int>, std::vector<BYTE>> scaledBitmaps;  // renditions by scale
   std::map<std::string, std::vector<BYTE>> icons;
   std::map<std::string, platform::ToolBarTemplate> toolbars;
 };
@@ -138,8 +140,11 @@ void AddDialog(HINSTANCE module, const char* name, DialogTemplate dialog) {
 void AddAccelerators(HINSTANCE module, const char* name, AcceleratorTemplate table) {
   if (Module* mod = FindModule(module)) mod->accelerators[ResourceKey(name)] = std::move(table);
 }
-void AddBitmap(HINSTANCE module, const char* name, std::vector<BYTE> packedDib) {
-  if (Module* mod = FindModule(module)) mod->bitmaps[ResourceKey(name)] = std::move(packedDib);
+void AddBitmap(HINSTANCE module, const char* name, std::vector<BYTE> packedDib, int scale) {
+  Module* mod = FindModule(module);
+  if (!mod) return;
+  if (scale <= 1) mod->bitmaps[ResourceKey(name)] = std::move(packedDib);
+  else mod->scaledBitmaps[{ResourceKey(name), scale}] = std::move(packedDib);
 }
 void AddIcon(HINSTANCE module, const char* name, std::vector<BYTE> iconFile) {
   if (Module* mod = FindModule(module)) mod->icons[ResourceKey(name)] = std::move(iconFile);
@@ -153,8 +158,12 @@ const DialogTemplate* FindDialog(HINSTANCE module, const char* name) { return Fi
 const AcceleratorTemplate* FindAccelerators(HINSTANCE module, const char* name) {
   return FindIn(&Module::accelerators, module, name);
 }
-const std::vector<BYTE>* FindBitmap(HINSTANCE module, const char* name) {
-  return FindIn(&Module::bitmaps, module, name);
+const std::vector<BYTE>* FindBitmap(HINSTANCE module, const char* name, int scale) {
+  if (scale <= 1) return FindIn(&Module::bitmaps, module, name);
+  const Module* mod = FindModule(module ? module : MainModule());
+  if (!mod || !name) return nullptr;
+  auto it = mod->scaledBitmaps.find({ResourceKey(name), scale});
+  return it == mod->scaledBitmaps.end() ? nullptr : &it->second;
 }
 const std::vector<BYTE>* FindIcon(HINSTANCE module, const char* name) { return FindIn(&Module::icons, module, name); }
 const ToolBarTemplate* FindToolBar(HINSTANCE module, const char* name) {

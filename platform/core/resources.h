@@ -97,8 +97,10 @@ void AddMenu(HINSTANCE module, const char* name, MenuTemplate menu);
 void AddDialog(HINSTANCE module, const char* name, DialogTemplate dialog);
 void AddAccelerators(HINSTANCE module, const char* name, AcceleratorTemplate table);
 // Bitmaps are the bytes of a .bmp file without its 14-byte file header (a
-// packed DIB); icons the bytes of a .ico file.
-void AddBitmap(HINSTANCE module, const char* name, std::vector<BYTE> packedDib);
+// packed DIB); icons the bytes of a .ico file. A bitmap may also come drawn
+// `scale` times larger (2: twice as many pixels each way), for displays of
+// that scale; LoadBitmapA keeps such renditions with the bitmap.
+void AddBitmap(HINSTANCE module, const char* name, std::vector<BYTE> packedDib, int scale = 1);
 void AddIcon(HINSTANCE module, const char* name, std::vector<BYTE> iconFile);
 void AddToolBar(HINSTANCE module, const char* name, ToolBarTemplate toolbar);
 // Null when the module has no such resource.
@@ -109,7 +111,7 @@ const DialogTemplate* FindDialog(HINSTANCE module, const char* name);
 // with the frame its styles give around it.
 RECT DialogWindowRect(const DialogTemplate& dialog);
 const AcceleratorTemplate* FindAccelerators(HINSTANCE module, const char* name);
-const std::vector<BYTE>* FindBitmap(HINSTANCE module, const char* name);
+const std::vector<BYTE>* FindBitmap(HINSTANCE module, const char* name, int scale = 1);
 const std::vector<BYTE>* FindIcon(HINSTANCE module, const char* name);
 const ToolBarTemplate* FindToolBar(HINSTANCE module, const char* name);
 

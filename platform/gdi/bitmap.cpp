@@ -10,6 +10,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
 #include "platform/gdi/dib_format.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/metafile_record.h"
 
@@ -624,29 +625,173 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
 
 BOOL GdiFlush() { return TRUE; }
 
-// Resource bitmaps are packed DIBs: header, masks, colour table, rows. Damaged
-// or short ones load nothing.
-HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
-  const std::vector<BYTE>* packed = platform::FindBitmap(instance, name);
-  if (!packed || packed->size() < sizeof(BITMAPINFOHEADER)) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
+namespace {
+
+// A bitmap from a packed DIB: header, masks, colour table, rows. Damaged or
+// short ones make nothing.
+HBITMAP FromPackedDib(const std::vector<BYTE>& packed) {
+  if (packed.size() < sizeof(BITMAPINFOHEADER)) return nullptr;
   BITMAPINFOHEADER header;
-  std::memcpy(&header, packed->data(), sizeof header);
+  std::memcpy(&header, packed.data(), sizeof header);
   dib::Layout layout;
   std::string why;
   if (!dib::Check(header, &layout, &why)) return nullptr;
   bool rle = header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4;
   size_t bitsSize = rle ? header.biSizeImage : layout.imageSize;
-  if (layout.headerSize > packed->size() || bitsSize > packed->size() - layout.headerSize) return nullptr;
+  if (layout.headerSize > packed.size() || bitsSize > packed.size() - layout.headerSize) return nullptr;
   // The header and table copied to aligned memory.
   std::vector<DWORD> info((layout.headerSize + sizeof(DWORD) - 1) / sizeof(DWORD) + 1);
-  std::memcpy(info.data(), packed->data(), layout.headerSize);
+  std::memcpy(info.data(), packed.data(), layout.headerSize);
   const auto* bmi = reinterpret_cast<const BITMAPINFO*>(info.data());
   HDC screen = GetDC(nullptr);
-  HBITMAP bitmap = CreateDIBitmap(screen, &bmi->bmiHeader, CBM_INIT, packed->data() + layout.headerSize, bmi,
+  HBITMAP bitmap = CreateDIBitmap(screen, &bmi->bmiHeader, CBM_INIT, packed.data() + layout.headerSize, bmi,
                                   DIB_RGB_COLORS);
   ReleaseDC(nullptr, screen);
   return bitmap;
 }
+
+// A digest of a bitmap's pixels (FNV-1a), to tell whether they changed.
+uint64_t PixelStamp(cairo_surface_t* s) {
+  cairo_surface_flush(s);
+  const BYTE* data = cairo_image_surface_get_data(s);
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  int stride = cairo_image_surface_get_stride(s);
+  uint64_t v = 14695981039346656037ull;
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) v = (v ^ (row[x] & 0xFFFFFF)) * 1099511628211ull;
+  }
+  return v;
+}
+
+// The rendition of a bitmap drawn `scale` times larger, while the bitmap
+// still holds the pixels it was loaded with; else null.
+cairo_surface_t* RenditionOf(Bitmap& bm, int scale) {
+  if (!bm.fine || bm.fineScale != scale || bm.dib || bm.mono) return nullptr;
+  return PixelStamp(bm.surface) == bm.fineStamp ? bm.fine : nullptr;
+}
+
+// The part of an RGB surface as ARGB: the transparent colour left out, or
+// only the dark pixels (opaque black) for an embossed look.
+cairo_surface_t* PicturePixels(cairo_surface_t* src, int sx, int sy, int sw, int sh, const platform::PictureLook& look) {
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+  cairo_surface_flush(src);
+  cairo_surface_flush(out);
+  const BYTE* in = cairo_image_surface_get_data(src);
+  int iw = cairo_image_surface_get_width(src), ih = cairo_image_surface_get_height(src);
+  int is = cairo_image_surface_get_stride(src), os = cairo_image_surface_get_stride(out);
+  BYTE* od = cairo_image_surface_get_data(out);
+  uint32_t key = look.transparent == CLR_INVALID ? 0xFFFFFFFFu : Pixel(look.transparent) & 0xFFFFFF;
+  for (int y = 0; y < sh; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(od + static_cast<size_t>(y) * os);
+    for (int x = 0; x < sw; ++x) {
+      int X = sx + x, Y = sy + y;
+      uint32_t v = 0;
+      if (X >= 0 && Y >= 0 && X < iw && Y < ih) {
+        uint32_t p = reinterpret_cast<const uint32_t*>(in + static_cast<size_t>(Y) * is)[X] & 0xFFFFFF;
+        if (p != key) {
+          if (!look.embossed) v = 0xFF000000u | p;
+          else if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 160) v = 0xFF000000u;
+        }
+      }
+      row[x] = v;
+    }
+  }
+  cairo_surface_mark_dirty(out);
+  return out;
+}
+
+}  // namespace
+
+// Resource bitmaps are packed DIBs (see FromPackedDib). A rendition of the
+// picture for a display of scale 2 goes with the bitmap.
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+  const std::vector<BYTE>* packed = platform::FindBitmap(instance, name);
+  if (!packed) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  HBITMAP bitmap = FromPackedDib(*packed);
+  Bitmap* bm = BitmapOf(bitmap);
+  if (!bm) return bitmap;
+  if (const std::vector<BYTE>* twice = platform::FindBitmap(instance, name, 2)) {
+    if (HBITMAP fine = FromPackedDib(*twice)) {
+      Bitmap* f = BitmapOf(fine);
+      if (f->width == 2 * bm->width && f->height == 2 * bm->height) {
+        bm->fine = cairo_surface_reference(f->surface);
+        bm->fineScale = 2;
+        bm->fineStamp = PixelStamp(bm->surface);
+      }
+      DeleteObject(fine);
+    }
+  }
+  return bitmap;
+}
+
+namespace platform {
+
+bool HasRendition(HBITMAP bitmap, int scale) {
+  Bitmap* bm = BitmapOf(bitmap);
+  return bm && RenditionOf(*bm, scale);
+}
+
+bool DrawPicture(HDC hdc, HBITMAP bitmap, const RECT& source, const RECT& dest, const PictureLook& look) {
+  Dc* dc = DcOf(hdc);
+  Bitmap* bm = BitmapOf(bitmap);
+  if (!dc || !bm || dc->recorder || !dc->cr) return false;
+  int sw = source.right - source.left, sh = source.bottom - source.top;
+  if (sw <= 0 || sh <= 0) return true;
+  if (bm->dib) PullDib(*bm);
+  double l = XtoD(*dc, dest.left), t = YtoD(*dc, dest.top), r = XtoD(*dc, dest.right), b = YtoD(*dc, dest.bottom);
+  double w = r - l, h = b - t;
+  if (std::fabs(w) < 1e-9 || std::fabs(h) < 1e-9) return true;
+  // The pixels the rectangle covers on the surface, per pixel of the source.
+  double scale = 1;
+  cairo_surface_get_device_scale(cairo_get_target(dc->cr), &scale, &scale);
+  double perPixel = std::fabs(w) * scale / sw;
+  int fineScale = static_cast<int>(std::lround(perPixel));
+  cairo_surface_t* from = bm->surface;
+  int k = 1;
+  if (fineScale >= 2) {
+    if (cairo_surface_t* fine = RenditionOf(*bm, 2)) from = fine, k = 2;
+  }
+  cairo_surface_t* pic = PicturePixels(from, source.left * k, source.top * k, sw * k, sh * k, look);
+  BeginDraw(*dc);
+  cairo_t* cr = dc->cr;
+  cairo_save(cr);
+  cairo_translate(cr, l, t);
+  cairo_scale(cr, w / (sw * k), h / (sh * k));
+  // Whole multiples of the pixels stay crisp; anything else is smoothed.
+  double ratio = perPixel / k;
+  bool whole = std::fabs(ratio - std::round(ratio)) < 1e-6 && ratio >= 1;
+  auto paint = [&](double dx, double dy) {
+    cairo_pattern_t* mask = cairo_pattern_create_for_surface(pic);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -dx, -dy);
+    cairo_pattern_set_matrix(mask, &m);
+    cairo_pattern_set_filter(mask, whole ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    if (look.embossed) {
+      cairo_mask(cr, mask);
+    } else {
+      cairo_set_source(cr, mask);
+      cairo_paint(cr);
+    }
+    cairo_pattern_destroy(mask);
+  };
+  if (look.embossed) {
+    // One unit of the destination, in the picture's pixels.
+    double ux = sw * k / w, uy = sh * k / h;
+    cairo_set_source_rgb(cr, GetRValue(look.light) / 255.0, GetGValue(look.light) / 255.0, GetBValue(look.light) / 255.0);
+    paint(ux, uy);
+    cairo_set_source_rgb(cr, GetRValue(look.dark) / 255.0, GetGValue(look.dark) / 255.0, GetBValue(look.dark) / 255.0);
+    paint(0, 0);
+  } else {
+    paint(0, 0);
+  }
+  cairo_restore(cr);
+  cairo_surface_destroy(pic);
+  EndDraw(*dc);
+  return true;
+}
+
+}  // namespace platform

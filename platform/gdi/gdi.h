@@ -37,4 +37,25 @@ bool WriteDcPng(HDC dc, const std::string& path, std::string* error = nullptr);
 // for no window. Owned by the window.
 cairo_surface_t* WindowSurface(HWND hwnd);
 
+// How DrawPicture draws a picture's pixels.
+struct PictureLook {
+  COLORREF transparent = CLR_INVALID;  // pixels of this colour are left out
+  // Only the dark pixels (their channels averaging below 160), as the
+  // picture of a disabled button: in `light` one unit down and to the right,
+  // then in `dark` in their place.
+  bool embossed = false;
+  COLORREF light = 0, dark = 0;
+};
+// Draws the part `source` of a bitmap (in its pixels) into the rectangle
+// `dest` of a context (logical units) through cairo. Where the context has
+// more pixels per unit than the bitmap gives (a window surface at a display
+// scale of 2), the bitmap's rendition for that scale is drawn instead when
+// it has one (LoadBitmapA keeps the renditions a resource has, see
+// platform::AddBitmap) and still holds the pixels it was loaded with, so
+// the picture stays sharp; else its pixels are enlarged. False for no such
+// context or bitmap, or a recording context.
+bool DrawPicture(HDC dc, HBITMAP bitmap, const RECT& source, const RECT& dest, const PictureLook& look = {});
+// Whether a bitmap carries a rendition drawn `scale` times larger.
+bool HasRendition(HBITMAP bitmap, int scale);
+
 }  // namespace platform

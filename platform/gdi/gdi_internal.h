@@ -56,6 +56,12 @@ struct Bitmap {
   BYTE* bits = nullptr;
   size_t bitsSize = 0;
   int selectedIn = 0;  // device contexts holding it
+  // The same picture drawn `fineScale` times larger (a resource's rendition
+  // for high-resolution displays), while the bitmap still holds the pixels
+  // it was loaded with (`fineStamp`, a digest of them).
+  cairo_surface_t* fine = nullptr;
+  int fineScale = 0;
+  uint64_t fineStamp = 0;
   ~Bitmap();
 };
 

@@ -97,6 +97,7 @@ COLORREF SysColor(int index) {
 
 Bitmap::~Bitmap() {
   if (surface) cairo_surface_destroy(surface);
+  if (fine) cairo_surface_destroy(fine);
   std::free(bits);
 }
 

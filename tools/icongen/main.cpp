@@ -28,7 +28,9 @@
 // the face colour of the desktop.
 //
 // The optional scale draws every strip that many times larger (cells and
-// all), as a display of that scale would want them.
+// all), as a display of that scale would want them, into files named with
+// the scale: bar370.bmp at 2 is bar370@2x.bmp. The resources embed such a
+// file as the picture's rendition for that scale.
 #include <cairo.h>
 
 #include <algorithm>
@@ -371,7 +373,9 @@ int main(int argc, char** argv) {
     d.Read(in);
     for (const Strip& s : d.strips()) {
       std::string bytes = Render(d, s, factor);
-      std::string path = std::string(argv[2]) + "/" + s.file;
+      std::string file = s.file;
+      if (factor > 1) file.insert(file.size() - 4, "@" + std::to_string(factor) + "x");
+      std::string path = std::string(argv[2]) + "/" + file;
       std::ofstream out(path, std::ios::binary);
       out << bytes;
       if (!out) throw Error("cannot write " + path);

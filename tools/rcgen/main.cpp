@@ -21,7 +21,8 @@
 //                                   rtext edit button default check auto3state radio groupbox listbox
 //                                   combobox, or control "Class" <id> "text" x y cx cy [options]
 //   bitmap <id> "file.bmp"          a .bmp file beside the source or drawn by the build (stored without
-//                                   its file header)
+//                                   its file header); "file@2x.bmp" in the same place, when there is
+//                                   one, goes in too as the picture at twice the size
 //   icon <id> "file.ico"
 //   toolbar <id> <width> <height> ... end
 //                                   lines of button <id> or separator; the images are the
@@ -435,6 +436,17 @@ class Compiler {
       in.open(dir + file, std::ios::binary);
     }
     if (!in) Fail("cannot read " + dir + file);
+    Embed(kind, name, file, in, 1);
+    // A bitmap drawn twice as large for displays of scale 2 (name@2x.bmp
+    // beside it) goes in as its rendition at that scale.
+    if (kind == "bitmap" && file.size() > 4 && file.compare(file.size() - 4, 4, ".bmp") == 0) {
+      std::string fine = file.substr(0, file.size() - 4) + "@2x.bmp";
+      if (std::ifstream in2(dir + fine, std::ios::binary); in2) Embed(kind, name, fine, in2, 2);
+    }
+  }
+
+  void Embed(const std::string& kind, const std::string& name, const std::string& file, std::ifstream& in,
+             int scale) {
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (kind == "bitmap") {
       if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M') Fail(file + " is not a BMP file");
@@ -443,7 +455,7 @@ class Compiler {
     std::ostringstream data;
     for (size_t i = 0; i < bytes.size(); ++i) data << (i % 24 == 0 ? "\n      " : "") << static_cast<int>(bytes[i]) << ",";
     body_ << "  platform::" << (kind == "bitmap" ? "AddBitmap" : "AddIcon") << "(module, " << name << ", {" << data.str()
-          << "\n  });\n";
+          << "\n  }" << (scale > 1 ? ", " + std::to_string(scale) : std::string()) << ");\n";
   }
 
   std::string path_;
