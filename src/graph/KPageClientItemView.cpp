@@ -62,13 +62,17 @@ constexpr const char* kUndoFailed =
 
 BOOL g_printing = FALSE;  // one print at a time in the process
 
+// The views by the page window each one shows, which the page engine names
+// with each notification. A view need not have a window of its own: keyed by
+// that, the views drawing their pages off screen took each other's
+// notifications (and their data items each other's columns).
 std::map<HWND, KPageClientItemView*>& Views() {
   static auto* views = new std::map<HWND, KPageClientItemView*>;
   return *views;
 }
 
 LRESULT Notified(HWND owner, HWND target, int code, PAGEHANDLE object, PAGEVALUE data) {
-  auto it = Views().find(target);
+  auto it = Views().find(owner);
   return it == Views().end() ? 0 : it->second->OnPageNotify(owner, target, code, object, data);
 }
 
@@ -98,7 +102,7 @@ KPageClientItemView::KPageClientItemView() { m_bUndoOff = GetIniInt("Undo", "Glo
 KPageClientItemView::~KPageClientItemView() {
   if (KPageClientItem* item = GetPageItem()) item->ReleaseWindowPage();
   if (m_hPageWindow) {
-    Views().erase(m_hWnd);
+    Views().erase(m_hPageWindow);
     GridRepaintOnChange(m_hPageWindow, 0);
     PageDestroyWindow(m_hPageWindow);
   }
@@ -138,7 +142,7 @@ int KPageClientItemView::CreatePageWindow(const char* title, BOOL show, HWND dat
   m_hPageWindow = PageCreateWindow(m_hWnd, name.c_str(), client.left, client.top, client.right - client.left,
                                    client.bottom - client.top, dataWindow, style);
   if (!m_hPageWindow) return 1;
-  Views()[m_hWnd] = this;
+  Views()[m_hPageWindow] = this;
   PageNotifyTarget target{m_hWnd, 17, &Notified, 0};
   ::SendMessageA(m_hPageWindow, PM_SETNOTIFY, 0, reinterpret_cast<LPARAM>(&target));
   ::SendMessageA(m_hPageWindow, PM_SETVERBBASE, 0, 0xE210);
@@ -637,7 +641,7 @@ LRESULT KPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     case WM_DESTROY:
       if (m_hPageWindow) {
         if (KPageClientItem* item = GetPageItem()) item->ReleaseWindowPage();
-        Views().erase(m_hWnd);
+        Views().erase(m_hPageWindow);
         GridRepaintOnChange(m_hPageWindow, 0);
         PageDestroyWindow(m_hPageWindow);
         m_hPageWindow = nullptr;

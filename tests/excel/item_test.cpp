@@ -17,11 +17,14 @@
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "engines/grid/gridwnd.h"
+#include "notebook/KNBKBrowser.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 #include "platform/ole/ole2.h"
+#include "worksheet/KDWDocItem.h"
+#include "worksheet/KDWItemView.h"
 #include "worksheet/excel/KExcelClientItem.h"
 #include "worksheet/excel/KExcelColumnInfo.h"
 #include "worksheet/excel/KExcelDataTable.h"
@@ -708,6 +711,261 @@ TEST_F(ExcelItemTest, OlderServerWarning) {
   ASSERT_EQ(driver_.dialogs().size(), 1u);
   EXPECT_EQ(driver_.dialogs()[0].templateId, 10044u);
   EXPECT_NE(shown.find("The Excel worksheet, 'Data 1', contains both"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Graph pages of several worksheets and workbooks in one notebook: each
+// page plots its own section's data, and a change made through one page or
+// its worksheet never reaches another page or worksheet, with the pages
+// shown, kept off screen, or read back from the saved notebook.
+class PageDataTest : public ExcelItemTest {
+ protected:
+  void SetUp() override {
+    ExcelItemTest::SetUp();
+    worksheets_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KDWItemView));
+    KDWDocItem::SetWorksheetTemplate(worksheets_);
+    KDWDocItem::Register();
+    RegisterGraphPageItems();
+  }
+  void TearDown() override {
+    for (auto& view : windowless_) {
+      if (KPageClientItem* page = view->GetPageItem()) page->m_pView = nullptr;
+      view->m_pItem = nullptr;
+    }
+    windowless_.clear();
+    ExcelItemTest::TearDown();
+    KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, nullptr);
+    KDWDocItem::SetWorksheetTemplate(nullptr);
+    delete worksheets_;
+  }
+
+  // A new section holding a data item of the type and a page that plots it.
+  std::pair<KItem*, KPageClientItem*> NewSection(int type) {
+    doc_->SetCurrentEntry(doc_->NewSection(nullptr));
+    KItem* data = nullptr;
+    KItem* page = nullptr;
+    EXPECT_TRUE(doc_->CreateItem(type, nullptr, TRUE, &data, TRUE));
+    EXPECT_TRUE(doc_->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &page, FALSE));
+    auto* pageItem = dynamic_cast<KPageClientItem*>(page);
+    if (auto* excel = dynamic_cast<KExcelClientItem*>(data); excel && pageItem) {
+      excel->AttachPage(pageItem);
+      excel->LinkPageData(pageItem);
+    }
+    return {data, pageItem};
+  }
+
+  // The page in the page engine's window: inside a view of a frame of its
+  // own, or in a view that has no window itself.
+  void Show(KPageClientItem* page, bool framed) {
+    KPageClientItemView* view = nullptr;
+    if (framed) {
+      auto* frame = new CFrameWnd;
+      view = new KPageClientItemView;
+      ASSERT_TRUE(frame->Create(nullptr, page->GetName().c_str()));
+      ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST,
+                               nullptr));
+    } else {
+      windowless_.push_back(std::make_unique<KPageClientItemView>());
+      view = windowless_.back().get();
+    }
+    page->AttachView(view);
+    ASSERT_EQ(view->CreatePageWindow(page->GetName().c_str(), FALSE, nullptr), 0);
+  }
+
+  static PAGEHANDLE DataOf(KPageClientItem* page) {
+    return static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 313, 0));
+  }
+  // Cells written into a page's data, as the page engine writes results.
+  static void WriteThroughPage(KPageClientItem* page, LONG column, const std::vector<double>& values) {
+    std::vector<KCellValue> cells(values.size());
+    for (size_t i = 0; i < values.size(); ++i) cells[i].SetNumber(values[i]);
+    const PAGEHANDLE data = DataOf(page);
+    LONG start[2] = {column, 0}, end[2] = {column, static_cast<LONG>(values.size()) - 1};
+    PageSetDataAttribute(data, 3594, reinterpret_cast<PAGEVALUE>(start));
+    PageSetDataAttribute(data, 3595, reinterpret_cast<PAGEVALUE>(end));
+    ASSERT_EQ(PageSetDataAttribute(data, 3600, reinterpret_cast<PAGEVALUE>(cells.data())), 0);
+  }
+  // A column as the page plots it, and as its data item holds it.
+  static std::vector<double> PageColumn(KPageClientItem* page, LONG column, LONG rows) {
+    std::vector<double> out;
+    for (LONG row = 0; row < rows; ++row) out.push_back(PageCell(page, column, row));
+    return out;
+  }
+  static std::vector<double> ItemColumn(KItem* item, LONG column, LONG rows) {
+    std::vector<KCellValue> cells(static_cast<size_t>(rows));
+    if (auto* excel = dynamic_cast<KExcelClientItem*>(item)) {
+      excel->GetDataTable()->GetCells(0, column, cells.data(), rows);
+    } else if (auto* sheet = dynamic_cast<KDWDocItem*>(item)) {
+      sheet->GetDataTable()->GetCells(0, column, cells.data(), rows);
+    }
+    std::vector<double> out;
+    for (const KCellValue& c : cells) out.push_back(c.IsNumber() ? c.GetDouble() : -1);
+    return out;
+  }
+  static void PutColumn(KItem* item, LONG column, const std::vector<double>& values) {
+    std::vector<KCellValue> cells(values.size());
+    for (size_t i = 0; i < values.size(); ++i) cells[i].SetNumber(values[i]);
+    KDataTable* table = nullptr;
+    if (auto* excel = dynamic_cast<KExcelClientItem*>(item)) table = excel->GetDataTable();
+    if (auto* sheet = dynamic_cast<KDWDocItem*>(item)) table = sheet->GetDataTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->PutCells(0, column, cells.data(), static_cast<LONG>(cells.size())), 0);
+  }
+
+  CMultiDocTemplate* worksheets_ = nullptr;
+  std::vector<std::unique_ptr<KPageClientItemView>> windowless_;
+};
+
+using Column = std::vector<double>;
+
+// Two sections, each a data item of its type with its page: data written
+// into one worksheet, and results written through one page, stay with that
+// page and its worksheet.
+TEST_F(PageDataTest, PagesOfTwoDataItemsKeepTheirOwnData) {
+  struct Case {
+    int first, second;
+    bool shown, framed;
+  };
+  const Case cases[] = {
+      {NBE_WORKSHEET, NBE_WORKSHEET, false, false},       {NBE_WORKSHEET, NBE_WORKSHEET, true, true},
+      {NBE_WORKSHEET, NBE_WORKSHEET, true, false},        {NBE_EXCEL_WORKSHEET, NBE_EXCEL_WORKSHEET, false, false},
+      {NBE_EXCEL_WORKSHEET, NBE_EXCEL_WORKSHEET, true, true},
+      {NBE_EXCEL_WORKSHEET, NBE_EXCEL_WORKSHEET, true, false},
+      {NBE_WORKSHEET, NBE_EXCEL_WORKSHEET, true, false},  {NBE_EXCEL_WORKSHEET, NBE_WORKSHEET, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.first << "/" << c.second << (c.shown ? " shown" : "")
+                                      << (c.framed ? " framed" : ""));
+    auto [firstItem, firstPage] = NewSection(c.first);
+    ASSERT_TRUE(firstItem && firstPage);
+    PutColumn(firstItem, 0, {1, 2, 3});
+    auto [secondItem, secondPage] = NewSection(c.second);
+    ASSERT_TRUE(secondItem && secondPage);
+    PutColumn(secondItem, 0, {10, 20, 30});
+    if (auto* excel = dynamic_cast<KExcelClientItem*>(firstItem)) excel->LinkPageData(firstPage);
+    if (auto* excel = dynamic_cast<KExcelClientItem*>(secondItem)) excel->LinkPageData(secondPage);
+    if (c.shown) {
+      Show(firstPage, c.framed);
+      Show(secondPage, c.framed);
+    }
+    EXPECT_EQ(PageColumn(firstPage, 0, 3), (Column{1, 2, 3}));
+    EXPECT_EQ(PageColumn(secondPage, 0, 3), (Column{10, 20, 30}));
+
+    // A change of the second worksheet reaches its page only.
+    PutColumn(secondItem, 0, {11, 21});
+    EXPECT_EQ(PageColumn(secondPage, 0, 3), (Column{11, 21, 30}));
+    EXPECT_EQ(PageColumn(firstPage, 0, 3), (Column{1, 2, 3}));
+    EXPECT_EQ(ItemColumn(firstItem, 0, 3), (Column{1, 2, 3}));
+
+    // A result column the second page writes goes into its own worksheet
+    // (a workbook hears of it through the page's window), and one the first
+    // page writes into the first.
+    const bool heard = c.shown || c.second == NBE_WORKSHEET;
+    WriteThroughPage(secondPage, 1, {7, 8});
+    EXPECT_EQ(ItemColumn(secondItem, 1, 2), heard ? (Column{7, 8}) : (Column{-1, -1}));
+    EXPECT_EQ(ItemColumn(firstItem, 1, 2), (Column{-1, -1}));
+    EXPECT_EQ(PageColumn(firstPage, 1, 2), (Column{-1, -1}));
+    WriteThroughPage(firstPage, 2, {5});
+    EXPECT_EQ(ItemColumn(firstItem, 2, 1), c.shown || c.first == NBE_WORKSHEET ? (Column{5}) : (Column{-1}));
+    EXPECT_EQ(ItemColumn(secondItem, 2, 1), (Column{-1}));
+    EXPECT_EQ(PageColumn(secondPage, 2, 1), (Column{-1}));
+
+    for (auto& view : windowless_) {
+      if (KPageClientItem* page = view->GetPageItem()) page->m_pView = nullptr;
+      view->m_pItem = nullptr;
+    }
+    windowless_.clear();
+    doc_->OnCloseDocument();
+    doc_ = std::make_unique<KNotebookDoc>();
+    doc_->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc_->OnNewDocument());
+  }
+}
+
+// A page pasted into another section plots that section's worksheet: the
+// worksheet it was copied from and its page are not reached from the copy.
+TEST_F(PageDataTest, APastedPagePlotsTheDataOfItsNewSection) {
+  for (int type : {NBE_WORKSHEET, NBE_EXCEL_WORKSHEET}) {
+    SCOPED_TRACE(type);
+    auto [firstItem, firstPage] = NewSection(NBE_WORKSHEET);
+    ASSERT_TRUE(firstItem && firstPage);
+    PutColumn(firstItem, 0, {1, 2});
+    auto [secondItem, secondPage] = NewSection(type);
+    ASSERT_TRUE(secondItem && secondPage);
+    PutColumn(secondItem, 0, {10, 20});
+    if (auto* excel = dynamic_cast<KExcelClientItem*>(secondItem)) excel->LinkPageData(secondPage);
+    KNBKBrowser browser;
+    doc_->AddView(&browser);
+    KNBDirectoryEntry* section = doc_->FindEntry(firstPage->GetName())->m_pParent;
+    KNBDirectoryEntry* pasted = browser.PasteEntry(section, doc_->FindEntry(secondPage->GetName()));
+    doc_->RemoveView(&browser);
+    ASSERT_NE(pasted, nullptr);
+    auto* copy = dynamic_cast<KPageClientItem*>(doc_->OpenEntryItem(pasted));
+    ASSERT_NE(copy, nullptr);
+    Show(copy, true);
+    EXPECT_EQ(PageColumn(copy, 0, 2), (Column{1, 2}));
+    PutColumn(secondItem, 0, {11});
+    EXPECT_EQ(PageColumn(copy, 0, 2), (Column{1, 2}));
+    WriteThroughPage(copy, 1, {3});
+    EXPECT_EQ(ItemColumn(firstItem, 1, 1), (Column{3}));
+    EXPECT_EQ(ItemColumn(secondItem, 1, 1), (Column{-1}));
+    EXPECT_EQ(PageColumn(secondPage, 0, 2), (Column{11, 20}));
+    EXPECT_EQ(PageColumn(secondPage, 1, 1), (Column{-1}));
+
+    doc_->OnCloseDocument();
+    doc_ = std::make_unique<KNotebookDoc>();
+    doc_->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc_->OnNewDocument());
+  }
+}
+
+// The same notebook saved and read back: each page read back plots its own
+// section's data and a change of one worksheet reaches its page only.
+TEST_F(PageDataTest, PagesReadBackKeepTheirOwnData) {
+  const int types[] = {NBE_WORKSHEET, NBE_WORKSHEET, NBE_EXCEL_WORKSHEET, NBE_EXCEL_WORKSHEET};
+  std::vector<std::string> items, pages;
+  for (size_t i = 0; i < std::size(types); ++i) {
+    auto [item, page] = NewSection(types[i]);
+    ASSERT_TRUE(item && page);
+    PutColumn(item, 0, {100.0 * i, 100.0 * i + 1});
+    if (auto* excel = dynamic_cast<KExcelClientItem*>(item)) excel->LinkPageData(page);
+    items.push_back(item->GetName());
+    pages.push_back(page->GetName());
+  }
+  const std::string path = TempPath("page_data.KNB");
+  std::filesystem::remove(path);
+  ASSERT_TRUE(doc_->SaveAs(path.c_str()));
+  doc_->OnCloseDocument();
+  doc_ = std::make_unique<KNotebookDoc>();
+  doc_->m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc_->OnOpenDocument(path.c_str()));
+
+  std::vector<KPageClientItem*> opened;
+  for (const std::string& name : pages) {
+    auto* page = dynamic_cast<KPageClientItem*>(doc_->OpenEntryItem(doc_->FindEntry(name)));
+    ASSERT_NE(page, nullptr) << name << (driver_.boxes().empty() ? "" : driver_.boxes().back().text);
+    opened.push_back(page);
+  }
+  for (size_t i = 0; i < opened.size(); ++i) {
+    SCOPED_TRACE(pages[i]);
+    KItem* item = doc_->FindItem(items[i]);
+    ASSERT_NE(item, nullptr);
+    if (auto* excel = dynamic_cast<KExcelClientItem*>(item)) excel->LinkPageData(opened[i]);
+    EXPECT_EQ(PageColumn(opened[i], 0, 2), (Column{100.0 * i, 100.0 * i + 1}));
+  }
+  // A change in each worksheet in turn reaches its own page only.
+  for (size_t i = 0; i < opened.size(); ++i) {
+    SCOPED_TRACE(items[i]);
+    PutColumn(doc_->FindItem(items[i]), 0, {-5.0 - i});
+    for (size_t k = 0; k < opened.size(); ++k) {
+      const double first = k <= i ? -5.0 - k : 100.0 * k;
+      EXPECT_EQ(PageColumn(opened[k], 0, 1), (Column{first})) << pages[k];
+      EXPECT_EQ(ItemColumn(doc_->FindItem(items[k]), 0, 1), (Column{first})) << items[k];
+    }
+  }
 }
 
 }  // namespace
