@@ -19,6 +19,14 @@ bool ExportGraphPageUnguarded(PAGEHANDLE page, Format format, const Options& opt
     if (error) *error = "No page to export";
     return false;
   }
+  // What the selection draws reaches to its picture's edge; in a raster two
+  // pixels more on every side keep the smoothed edge of a label or symbol
+  // there, which the pixels (the size rounded to whole ones) would cut.
+  const bool vector = format == Format::Wmf || format == Format::EpsVector || format == Format::EpsVectorNoPreview;
+  if (selectedOnly && !vector && options.dpi > 0) {
+    const LONG pixel = static_cast<LONG>(std::ceil(2000.0 / options.dpi));
+    shown.left -= pixel, shown.right += pixel, shown.top += pixel, shown.bottom -= pixel;
+  }
   Page source;
   source.widthPt = (shown.right - shown.left) * 72.0 / 1000.0;
   source.heightPt = (shown.top - shown.bottom) * 72.0 / 1000.0;

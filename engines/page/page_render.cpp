@@ -18,20 +18,81 @@ std::map<PAGEHANDLE, std::vector<std::string>>& Notes() {
 
 }  // namespace
 
+namespace {
+
+// Draws onto another canvas and keeps the boxes its texts take up (their
+// lines' full height and advance, not only their ink), so that a picture
+// holds its texts whole: a tick label at the picture's edge keeps the room
+// its line has, which a raster's pixels round into.
+class TextBoxCanvas : public Canvas {
+ public:
+  explicit TextBoxCanvas(Canvas& inner) : c_(inner) {}
+  void SetPen(const PenStyle& pen) override { c_.SetPen(pen); }
+  void SetFill(const FillStyle& fill) override { c_.SetFill(fill); }
+  void Polyline(const Pt* p, size_t n) override { c_.Polyline(p, n); }
+  void Segments(const Pt* p, size_t n) override { c_.Segments(p, n); }
+  void Polygon(const Pt* p, size_t n) override { c_.Polygon(p, n); }
+  void Rect(double x0, double y0, double x1, double y1) override { c_.Rect(x0, y0, x1, y1); }
+  void Ellipse(double cx, double cy, double rx, double ry) override { c_.Ellipse(cx, cy, rx, ry); }
+  void Text(double x, double y, const std::string& text, const FontStyle& font, double degrees, int halign,
+            int valign) override {
+    c_.Text(x, y, text, font, degrees, halign, valign);
+    if (text.empty() || (font.color & 0xFF000000) || clipped_) return;
+    double w = 0, h = 0;
+    c_.Measure(text, font, &w, &h);
+    // The box's corners, turned counter-clockwise about (x, y) (y down).
+    const double a = degrees * M_PI / 180, left = -w * halign / 2, top = -h * valign / 2;
+    for (double u : {left, left + w})
+      for (double v : {top, top + h}) Take(x + u * std::cos(a) + v * std::sin(a), y - u * std::sin(a) + v * std::cos(a));
+  }
+  void Measure(const std::string& text, const FontStyle& font, double* width, double* height) override {
+    c_.Measure(text, font, width, height);
+  }
+  // A text inside a clip is cut by it anyway: only its ink counts.
+  void PushClip(double x0, double y0, double x1, double y1) override {
+    ++clipped_;
+    c_.PushClip(x0, y0, x1, y1);
+  }
+  void PopClip() override {
+    if (clipped_) --clipped_;
+    c_.PopClip();
+  }
+
+  bool any = false;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+ private:
+  void Take(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (!any) x0 = x1 = x, y0 = y1 = y, any = true;
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+
+  Canvas& c_;
+  int clipped_ = 0;
+};
+
+}  // namespace
+
 // What a picture of the page shows, in page coordinates (top above bottom).
 // The selected objects are measured by drawing them onto an unbounded
-// recording a thousandth of an inch to the unit.
+// recording a thousandth of an inch to the unit: what they ink, and the
+// boxes of their texts.
 RECT PictureRect(Object& page, bool selectedOnly) {
   RECT paper = PaperRect(page);
   if (!selectedOnly) return paper;
   cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
   cairo_t* cr = cairo_create(recording);
+  double tx0 = 0, ty0 = 0, tx1 = 0, ty1 = 0;
+  bool texts = false;
   {
     std::unique_ptr<Canvas> canvas = NewCairoCanvas(cr, 1.0, 0, 0);
+    TextBoxCanvas boxes(*canvas);
     PageDrawRequest req;
     req.paper = false;
     req.selectedOnly = true;
-    DrawPage(page.handle, *canvas, req, nullptr);
+    DrawPage(page.handle, boxes, req, nullptr);
+    texts = boxes.any, tx0 = boxes.x0, ty0 = boxes.y0, tx1 = boxes.x1, ty1 = boxes.y1;
   }
   cairo_destroy(cr);
   double x = 0, y = 0, w = 0, h = 0;
@@ -40,8 +101,12 @@ RECT PictureRect(Object& page, bool selectedOnly) {
   // Far beyond any paper is a drawing gone wrong: the paper then.
   const double kFar = 1e7;
   if (!(w > 0) || !(h > 0) || !(std::abs(x) + w < kFar) || !(std::abs(y) + h < kFar)) return paper;
+  double right = x + w, bottom = y + h;
+  if (texts && std::abs(tx0) < kFar && std::abs(ty0) < kFar && std::abs(tx1) < kFar && std::abs(ty1) < kFar) {
+    x = std::min(x, tx0), y = std::min(y, ty0), right = std::max(right, tx1), bottom = std::max(bottom, ty1);
+  }
   return RECT{paper.left + static_cast<LONG>(std::floor(x)), paper.top - static_cast<LONG>(std::floor(y)),
-              paper.left + static_cast<LONG>(std::ceil(x + w)), paper.top - static_cast<LONG>(std::ceil(y + h))};
+              paper.left + static_cast<LONG>(std::ceil(right)), paper.top - static_cast<LONG>(std::ceil(bottom))};
 }
 
 void ForgetDrawNotes(PAGEHANDLE page) { Notes().erase(page); }

@@ -87,12 +87,13 @@ TEST(PageExport, TheSelectionAloneIsCutToItsOwnSize) {
   PAGEHANDLE box = PageCreateChildObject(t.page, PAGE_KIND_SOLID);
   PageSetObjectAttribute(box, 11, drawfixture::P(&half));
   ASSERT_EQ(PageSetPageAttribute(t.page, 282, box), PAGE_OK);
-  // The box and its outline: 0.51 x 0.26 inches.
+  // The box and its outline: 0.51 x 0.26 inches; a raster keeps two pixels
+  // more on every side.
   pe::Options o;
   std::string out, why;
   ASSERT_TRUE(pe::ExportGraphPage(t.page, pe::Format::Png, o, true, Out("selected.png"), &why)) << why;
   ASSERT_EQ(RunTool({"identify", "-format", "%w %h", Out("selected.png")}, &out), 0) << out;
-  EXPECT_EQ(out, "153 78");
+  EXPECT_EQ(out, "157 82");
   ASSERT_TRUE(pe::ExportGraphPage(t.page, pe::Format::Wmf, o, true, Out("selected.wmf"), &why)) << why;
   std::ifstream wmf(Out("selected.wmf"), std::ios::binary);
   unsigned char head[16] = {};
