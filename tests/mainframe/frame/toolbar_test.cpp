@@ -5,6 +5,7 @@
 
 #include "fixture.h"
 #include "platform/core/resources.h"
+#include "platform/gdi/gdi.h"
 
 using namespace frametest;
 
@@ -32,7 +33,8 @@ const Bar kBars[] = {
 constexpr COLORREF kFace = RGB(192, 192, 192);
 
 // Each button's cell of the strip draws something, and no two cells of a
-// strip are alike.
+// strip are alike; each strip comes drawn twice as large as well, for
+// displays of scale 2.
 TEST_F(FrameTest, EveryToolbarButtonHasAPictureOfItsOwnInEveryStrip) {
   for (const Bar& bar : kBars) {
     const platform::ToolBarTemplate* t = platform::FindToolBar(Module(), MAKEINTRESOURCEA(bar.toolbar));
@@ -43,6 +45,7 @@ TEST_F(FrameTest, EveryToolbarButtonHasAPictureOfItsOwnInEveryStrip) {
       SCOPED_TRACE("bar " + std::to_string(bar.toolbar) + ", bitmap " + std::to_string(strip));
       HBITMAP bitmap = LoadBitmapA(Module(), MAKEINTRESOURCEA(strip));
       ASSERT_NE(bitmap, nullptr);
+      EXPECT_TRUE(platform::HasRendition(bitmap, 2));
       BITMAP info{};
       ASSERT_TRUE(GetObjectA(bitmap, sizeof info, &info));
       // Large strips are drawn half as large again as the bar's images.
