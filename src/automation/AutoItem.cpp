@@ -235,10 +235,17 @@ bool KAutoNotebookItem::ExportItem(KNBDirectoryEntry* entry, const std::string& 
       return view->ExportFile(file, name == "CSV" ? ',' : '\t', true) != FALSE;
     }
     case NBE_GRAPH_PAGE: {
-      // A picture of the page in one of the Export Graph formats, at the
-      // settings last used for that format, without asking.
       auto* view = dynamic_cast<KPageClientItemView*>(GetItemView());
       KPageClientItem* item = view ? view->GetPageItem() : nullptr;
+      // A web page, as the page's Save as Web Page writes it (which records
+      // it): the page's window draws the picture, and the full form saves
+      // the page with its worksheet into a small notebook beside it.
+      if (name == "HTML" || name == "HTMLJPEG") {
+        if (!item || !view->GetPageWindow() || !entry->m_pDocument) return false;
+        return entry->m_pDocument->ExportWeb(file.c_str(), item, name == "HTMLJPEG") != FALSE;
+      }
+      // A picture of the page in one of the Export Graph formats, at the
+      // settings last used for that format, without asking.
       PAGEHANDLE page = view && view->GetPageWindow() ? view->GetPage() : item ? item->GetPage() : 0;
       if (!page || KExpGraphDlg::FormatIndexOf(name) == KExpGraphDlg::kUnknownFormat) return false;
       KExpGraphDlg writer(view, name.c_str(), file.c_str(), view->GetPageWindow(), TRUE);

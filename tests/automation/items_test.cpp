@@ -60,7 +60,7 @@ class AutomationItems : public Automation {
   }
   // Runs the recorded statements as the notebook's macro "Replay", with the
   // item current.
-  void PlayBack(const std::string& recorded, KNotebookDoc* doc, KDWDocItem* item) {
+  void PlayBack(const std::string& recorded, KNotebookDoc* doc, KItem* item) {
     ASSERT_TRUE(SaveRecordedMacroText(recorded, false, doc, "Replay"));
     app_->SetActiveDocument(doc);
     doc->SetCurrentItem(item, FALSE);
@@ -536,8 +536,8 @@ namespace {
 
 constexpr const char* kExportFailed = "Error exporting item. Check format name, file name and item type and open state.";
 
-// Export writes a worksheet as text, a graph page as a picture and a report
-// through its editor; items that cannot be written say so.
+// Export writes a worksheet as text, a graph page as a picture or a web
+// page and a report through its editor; items that cannot be written say so.
 TEST_F(AutomationItems, ExportWritesWorksheetsPagesAndReports) {
   ItemTemplates templates(true, true);
   KDWDocItem* item = nullptr;
@@ -561,11 +561,26 @@ TEST_F(AutomationItems, ExportWritesWorksheetsPagesAndReports) {
   const std::string png = Scratch("page.png");
   Get(page.Disp(), 508, {T(png), T("png")});
   EXPECT_EQ(FileText(png).substr(1, 3), "PNG");
-  ExpectFailure(page.Disp(), 508, {T(Scratch("page.htm")), T("HTML")}, kExportFailed);
+  // As a web page, as the page's Save as Web Page records it: the HTML file
+  // with the JPEG picture beside it, and in full the page's own notebook.
+  for (const auto& [format, full] : {std::pair{"HTML", true}, std::pair{"htmljpeg", false}}) {
+    SCOPED_TRACE(format);
+    const std::string base = Scratch(std::string("web-") + format);
+    for (const char* extension : {".htm", ".JPG", ".KNB"}) std::filesystem::remove(base + extension);
+    Get(page.Disp(), 508, {T(base + ".htm"), T(format)});
+    const std::string html = FileText(base + ".htm");
+    EXPECT_NE(html.find("src=\"web-" + std::string(format) + ".JPG\""), std::string::npos) << html;
+    EXPECT_EQ(html.find(".KNB") != std::string::npos, full) << html;
+    EXPECT_EQ(FileText(base + ".JPG").substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_EQ(std::filesystem::exists(base + ".KNB"), full);
+  }
+  ExpectFailure(page.Disp(), 508, {T(Scratch("page.htm")), T("HTM")}, kExportFailed);
   Get(page.Disp(), 504, {L(0)});
-  const std::string closed = Scratch("closed.png");
-  ExpectFailure(page.Disp(), 508, {T(closed), T("PNG")}, kExportFailed);
-  EXPECT_FALSE(std::filesystem::exists(closed));
+  for (const char* format : {"PNG", "HTML"}) {
+    const std::string closed = Scratch(std::string("closed.") + format);
+    ExpectFailure(page.Disp(), 508, {T(closed), T(format)}, kExportFailed);
+    EXPECT_FALSE(std::filesystem::exists(closed));
+  }
 
   Var report = Get(items.Disp(), 6, {L(NBE_REPORT)});
   ASSERT_NE(report.Disp(), nullptr);
@@ -617,6 +632,37 @@ TEST_F(AutomationItems, RecordedImportAndExportPlayBack) {
   EXPECT_EQ(CellNumber(table, 1, 2), 1);
   EXPECT_EQ(CellNumber(table, 2, 3), 4);
   EXPECT_EQ(FileText(out), exported);
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
+// A graph page's Save as Web Page records the page item's Export, which
+// plays back into another notebook's page.
+TEST_F(AutomationItems, RecordedWebPagePlaysBack) {
+  RegisterMacroItems();
+  ItemTemplates templates(true, false);
+  auto newPage = [&](KNotebookDoc* doc) {
+    Var page = Get(Items(doc).Disp(), 6, {L(NBE_GRAPH_PAGE)});
+    return page.Disp() ? doc->FindOpenItem(Get(page.Disp(), 3).Text()) : nullptr;
+  };
+  KNotebookDoc* doc = NewNotebook();
+  KItem* page = newPage(doc);
+  ASSERT_NE(page, nullptr);
+  const std::string base = Scratch("recorded-web");
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  ASSERT_TRUE(doc->ExportWeb((base + ".htm").c_str(), page, FALSE));
+  SetActiveRecorder(nullptr);
+  EXPECT_NE(recorder.m_strText.find("ActiveDocument.CurrentItem.Export(\"" + base + ".htm\", \"HTML\")"),
+            std::string::npos)
+      << recorder.m_strText;
+  for (const char* extension : {".htm", ".JPG", ".KNB"}) std::filesystem::remove(base + extension);
+
+  KNotebookDoc* second = NewNotebook();
+  KItem* other = newPage(second);
+  ASSERT_NE(other, nullptr);
+  PlayBack(recorder.m_strText, second, other);
+  for (const char* extension : {".htm", ".JPG", ".KNB"}) EXPECT_TRUE(std::filesystem::exists(base + extension)) << extension;
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
