@@ -731,15 +731,27 @@ class PageDataTest : public ExcelItemTest {
     RegisterGraphPageItems();
   }
   void TearDown() override {
+    ForgetWindowlessViews();
+    ExcelItemTest::TearDown();
+    KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, nullptr);
+    KDWDocItem::SetWorksheetTemplate(nullptr);
+    delete worksheets_;
+  }
+
+  void ForgetWindowlessViews() {
     for (auto& view : windowless_) {
       if (KPageClientItem* page = view->GetPageItem()) page->m_pView = nullptr;
       view->m_pItem = nullptr;
     }
     windowless_.clear();
-    ExcelItemTest::TearDown();
-    KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, nullptr);
-    KDWDocItem::SetWorksheetTemplate(nullptr);
-    delete worksheets_;
+  }
+  // Closes the notebook and opens the one saved at the path, or a new one.
+  void Reopen(const std::string& path = {}) {
+    ForgetWindowlessViews();
+    doc_->OnCloseDocument();
+    doc_ = std::make_unique<KNotebookDoc>();
+    doc_->m_bAutoDelete = FALSE;
+    ASSERT_TRUE(path.empty() ? doc_->OnNewDocument() : doc_->OnOpenDocument(path.c_str())) << path;
   }
 
   // A new section holding a data item of the type and a page that plots it.
@@ -873,15 +885,7 @@ TEST_F(PageDataTest, PagesOfTwoDataItemsKeepTheirOwnData) {
     EXPECT_EQ(ItemColumn(secondItem, 2, 1), (Column{-1}));
     EXPECT_EQ(PageColumn(secondPage, 2, 1), (Column{-1}));
 
-    for (auto& view : windowless_) {
-      if (KPageClientItem* page = view->GetPageItem()) page->m_pView = nullptr;
-      view->m_pItem = nullptr;
-    }
-    windowless_.clear();
-    doc_->OnCloseDocument();
-    doc_ = std::make_unique<KNotebookDoc>();
-    doc_->m_bAutoDelete = FALSE;
-    ASSERT_TRUE(doc_->OnNewDocument());
+    Reopen();
   }
 }
 
@@ -915,10 +919,7 @@ TEST_F(PageDataTest, APastedPagePlotsTheDataOfItsNewSection) {
     EXPECT_EQ(PageColumn(secondPage, 0, 2), (Column{11, 20}));
     EXPECT_EQ(PageColumn(secondPage, 1, 1), (Column{-1}));
 
-    doc_->OnCloseDocument();
-    doc_ = std::make_unique<KNotebookDoc>();
-    doc_->m_bAutoDelete = FALSE;
-    ASSERT_TRUE(doc_->OnNewDocument());
+    Reopen();
   }
 }
 
@@ -938,10 +939,7 @@ TEST_F(PageDataTest, PagesReadBackKeepTheirOwnData) {
   const std::string path = TempPath("page_data.KNB");
   std::filesystem::remove(path);
   ASSERT_TRUE(doc_->SaveAs(path.c_str()));
-  doc_->OnCloseDocument();
-  doc_ = std::make_unique<KNotebookDoc>();
-  doc_->m_bAutoDelete = FALSE;
-  ASSERT_TRUE(doc_->OnOpenDocument(path.c_str()));
+  Reopen(path);
 
   std::vector<KPageClientItem*> opened;
   for (const std::string& name : pages) {
