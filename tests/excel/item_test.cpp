@@ -754,13 +754,19 @@ class PageDataTest : public ExcelItemTest {
     ASSERT_TRUE(path.empty() ? doc_->OnNewDocument() : doc_->OnOpenDocument(path.c_str())) << path;
   }
 
-  // A new section holding a data item of the type and a page that plots it.
-  std::pair<KItem*, KPageClientItem*> NewSection(int type) {
+  // A new section holding a data item of the type and a page that plots it;
+  // the page made as the Graph Wizard makes one for the data it is shown.
+  std::pair<KItem*, KPageClientItem*> NewSection(int type, bool asWizard = false) {
     doc_->SetCurrentEntry(doc_->NewSection(nullptr));
     KItem* data = nullptr;
     KItem* page = nullptr;
     EXPECT_TRUE(doc_->CreateItem(type, nullptr, TRUE, &data, TRUE));
-    EXPECT_TRUE(doc_->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &page, FALSE));
+    if (asWizard && data) {
+      doc_->SetCurrentItem(data, TRUE);
+      page = doc_->NewGraphPage(nullptr, nullptr);
+    } else {
+      EXPECT_TRUE(doc_->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &page, FALSE));
+    }
     auto* pageItem = dynamic_cast<KPageClientItem*>(page);
     if (auto* excel = dynamic_cast<KExcelClientItem*>(data); excel && pageItem) {
       excel->AttachPage(pageItem);
@@ -923,13 +929,14 @@ TEST_F(PageDataTest, APastedPagePlotsTheDataOfItsNewSection) {
   }
 }
 
-// The same notebook saved and read back: each page read back plots its own
+// A notebook of such sections (half of their pages made as the Graph Wizard
+// makes them) saved and read back: each page read back plots its own
 // section's data and a change of one worksheet reaches its page only.
 TEST_F(PageDataTest, PagesReadBackKeepTheirOwnData) {
   const int types[] = {NBE_WORKSHEET, NBE_WORKSHEET, NBE_EXCEL_WORKSHEET, NBE_EXCEL_WORKSHEET};
   std::vector<std::string> items, pages;
   for (size_t i = 0; i < std::size(types); ++i) {
-    auto [item, page] = NewSection(types[i]);
+    auto [item, page] = NewSection(types[i], i % 2 == 1);
     ASSERT_TRUE(item && page);
     PutColumn(item, 0, {100.0 * i, 100.0 * i + 1});
     if (auto* excel = dynamic_cast<KExcelClientItem*>(item)) excel->LinkPageData(page);
