@@ -47,6 +47,13 @@ size_t CountKind(const Object& o, int kind) {
 // The object that holds an id for a handle (the handle itself or a facet).
 Object* ResolveWalk(Object* o, const AttrInfo& a) {
   for (int depth = 0; o && depth < 4; ++depth) {
+    // A plot's function object (its regression lines) shows the plot's
+    // function and line values.
+    if (o->kind == PAGE_KIND_FUNCTION && (a.kind == PAGE_KIND_FUNCTION || a.kind == PAGE_KIND_LINE))
+      if (Object* plot = Get(o->parent); plot && plot->kind == PAGE_KIND_PLOT) {
+        o = plot;
+        continue;
+      }
     if (a.kind == 0 || a.kind == o->kind) return o;
     switch (o->kind) {
       case PAGE_KIND_PLOT:
@@ -106,7 +113,7 @@ struct FacetMemo {
 FacetMemo g_facetMemo;
 
 Object* Resolve(Object* o, const AttrInfo& a) {
-  if (!o || a.kind == 0 || a.kind == o->kind) return o;
+  if (!o || a.kind == 0 || (a.kind == o->kind && o->kind != PAGE_KIND_FUNCTION)) return o;
   if (o->kind != PAGE_KIND_GRAPH && o->kind != PAGE_KIND_PLOT && o->kind != PAGE_KIND_AXIS) return ResolveWalk(o, a);
   FacetMemo& m = g_facetMemo;
   if (m.epoch == g_linkEpoch && m.from == o->handle && m.kind == a.kind) return Get(m.to);
@@ -215,7 +222,8 @@ LONG DeleteCurrent(Object* g, LONG currentId, int kind) {
 bool IsSelectable(const Object& o) {
   return o.kind == PAGE_KIND_GRAPH || o.kind == PAGE_KIND_TEXT || o.kind == PAGE_KIND_LINE ||
          o.kind == PAGE_KIND_SOLID || o.kind == PAGE_KIND_GROUP || o.kind == PAGE_KIND_OLE ||
-         o.kind == PAGE_KIND_PLOT || o.kind == PAGE_KIND_AXIS || o.kind == PAGE_KIND_TUPLE;
+         o.kind == PAGE_KIND_PLOT || o.kind == PAGE_KIND_AXIS || o.kind == PAGE_KIND_TUPLE ||
+         o.kind == PAGE_KIND_FUNCTION;
 }
 
 // Calls the callback for handles taken before the first call, with the
@@ -756,7 +764,7 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
     case 320:
       for (PAGEHANDLE h : Selection(t.handle)) {
         int k = Get(h)->kind;
-        bool partial = k == PAGE_KIND_PLOT || k == PAGE_KIND_AXIS || k == PAGE_KIND_TUPLE;
+        bool partial = k == PAGE_KIND_PLOT || k == PAGE_KIND_AXIS || k == PAGE_KIND_TUPLE || k == PAGE_KIND_FUNCTION;
         if (partial == (a.id == 320)) return 1;
       }
       return 0;

@@ -1015,20 +1015,32 @@ class Graph2D {
       }
     }
     line.type = line.type ? line.type : 1;
-    auto band = [&](std::vector<Pt> up, const std::vector<Pt>& down, COLORREF color) {
+    // The hit test finds the lines as the parts of the plot's function: a
+    // band's area and upper edge as its upper part, its lower edge as its
+    // lower part.
+    const DWORD owner = plot.handle;
+    auto band = [&](std::vector<Pt> up, const std::vector<Pt>& down, COLORREF color, LONG upperPart) {
+      auto gone = [](const Pt& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); };
+      std::vector<Pt> lower(down.begin(), down.end());
+      lower.erase(std::remove_if(lower.begin(), lower.end(), gone), lower.end());
       up.insert(up.end(), down.rbegin(), down.rend());
-      up.erase(std::remove_if(up.begin(), up.end(), [](const Pt& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); }),
-               up.end());
+      up.erase(std::remove_if(up.begin(), up.end(), gone), up.end());
+      c_.Tag(owner, upperPart);
       c_.SetPen(PenStyle{0, 0, 0});
       c_.SetFill(FillStyle{color, 1, 0});
       c_.Polygon(up.data(), up.size());
+      c_.Tag(owner, upperPart + 1);
+      c_.Mark(lower.data(), lower.size());
     };
     const COLORREF bandColor = line.color == 0 ? RGB(0, 0, 160) : line.color;
-    if (!pu.empty() && (parts & kFunctionPrediction)) band(pu, pl, Lighter(bandColor, 0.88));
-    if (!cu.empty() && (parts & kFunctionConfidence)) band(cu, cl, Lighter(bandColor, 0.7));
-    if (!(parts & kFunctionLine)) return;
-    c_.SetPen(line);
-    Curve(c_, mid, 0);
+    if (!pu.empty() && (parts & kFunctionPrediction)) band(pu, pl, Lighter(bandColor, 0.88), kPartPredictionUpper);
+    if (!cu.empty() && (parts & kFunctionConfidence)) band(cu, cl, Lighter(bandColor, 0.7), kPartConfidenceUpper);
+    if (parts & kFunctionLine) {
+      c_.Tag(owner, kPartFunctionLine);
+      c_.SetPen(line);
+      Curve(c_, mid, 0);
+    }
+    c_.Tag(0, 0);
   }
 
   // Grid lines at the ticks, drawn by the axis's grid sides (4 major, 5

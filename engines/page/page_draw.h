@@ -60,14 +60,17 @@ HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frame, 
 
 // The topmost object under a point of the page (thousandths of an inch, page
 // coordinates): a text, line, box or graph on the page, a plot of a graph
-// when the point is on one of its drawn values; 0 for none.
+// when the point is on one of its drawn values, a plot's function object
+// (kind 10, made when first pointed at) when it is on one of the plot's
+// regression lines or bands; 0 for none.
 PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y);
 
 // The object and part under a point, as the double click and attribute 36
 // see it: over a graph's axis (its line, ticks, tick labels, grid lines or
 // title) the axis, over a plot's drawn data (symbols, line, fill, drop lines,
-// error bars) the plot's tuple, each with the part drawn there (the part
-// codes of docs/page-attributes.md, attribute 36); elsewhere what
+// error bars) the plot's tuple, over its regression lines its function
+// object, each with the part drawn there (the part codes of
+// docs/page-attributes.md, attribute 36); elsewhere what
 // PageHitTest answers, with part 0.
 PAGEHANDLE PageHitPart(PAGEHANDLE page, LONG x, LONG y, LONG* part);
 

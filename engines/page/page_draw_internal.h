@@ -56,6 +56,14 @@ enum PagePart : LONG {
   kPartDropLines = 2307,
   kPartFill = 2310,
   kPartErrorBars = 2311,
+  // A plot's regression line (its function object): the line, the upper
+  // and lower edges of its confidence band, of its prediction band.
+  kPartFunctionLine = 2561,
+  kPartConfidenceUpper = 2562,
+  kPartConfidenceLower = 2563,
+  kPartPredictionUpper = 2564,
+  kPartPredictionLower = 2565,
+  kPartFunctionLast = 2570,
 };
 // The page state word (273) bit of a redraw abandoned at the target's
 // asking.

@@ -284,6 +284,25 @@ class HitCanvas : public Canvas {
   LONG part_ = 0, hitPart_ = 0;
 };
 
+// A plot's function object (kind 10): the regression lines the plot draws,
+// as the hit test and the selection see them. Made when first pointed at.
+Object* FunctionObjectOf(Object& plot) {
+  for (PAGEHANDLE h : plot.children)
+    if (Object* k = Get(h); k && k->kind == PAGE_KIND_FUNCTION) return k;
+  Object* f = NewObject(PAGE_KIND_FUNCTION);
+  if (f) Link(&plot, f);
+  return f;
+}
+
+// The object a hit test answers for a shape found: a plot's regression
+// lines are its function object's parts.
+DWORD PartOwner(DWORD object, LONG part) {
+  Object* o = Get(object);
+  if (!o || o->kind != PAGE_KIND_PLOT || part < kPartFunctionLine || part > kPartFunctionLast) return object;
+  Object* f = FunctionObjectOf(*o);
+  return f ? f->handle : object;
+}
+
 // How near a shape the pointer must be to be over it: three pixels at 100%.
 constexpr double kHitReach = 30;
 
@@ -293,7 +312,7 @@ DWORD GraphPartAt(Object& page, Object& graph, LONG x, LONG y, LONG* part) {
   HitCanvas canvas(x - paper.left, paper.top - y, kHitReach);
   DrawOneGraph(page, graph, canvas);
   *part = canvas.part();
-  return canvas.object();
+  return PartOwner(canvas.object(), *part);
 }
 
 std::map<PAGEHANDLE, POINT>& Pointers() {
@@ -440,8 +459,17 @@ PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y) {
   Object* p = Get(page);
   if (!p || p->kind != PAGE_KIND_PAGE) return 0;
   for (auto it = p->children.rbegin(); it != p->children.rend(); ++it)
-    if (Object* o = Get(*it))
-      if (PAGEHANDLE h = HitObject(*o, x, y)) return h;
+    if (Object* o = Get(*it)) {
+      PAGEHANDLE h = HitObject(*o, x, y);
+      // Within a graph a regression line is an object of its own, so a
+      // click selects it (its plot's points still come first).
+      if (o->kind == PAGE_KIND_GRAPH && h == o->handle) {
+        LONG part = 0;
+        if (DWORD f = GraphPartAt(*p, *o, x, y, &part); part >= kPartFunctionLine && part <= kPartFunctionLast && Get(f))
+          return f;
+      }
+      if (h) return h;
+    }
   return 0;
 }
 

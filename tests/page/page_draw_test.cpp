@@ -2245,6 +2245,80 @@ TEST_F(PageDrawTest, TheHitTestTellsTheDrawnPartsApart) {
 
 namespace {
 
+// A plot's regression lines (its function word 794: line, confidence and
+// prediction bands) are the parts of its function object, a child of the
+// plot of kind 10 made once: a click selects it, and attribute 36 names
+// the part. The fit of (1,2) (3,2) (5,6) (7,6) (9,10) is y = x + 0.2; at
+// x = 4 its confidence band runs from about 2.3 to 6.1, its prediction
+// band from about -0.3 to 8.7.
+TEST_F(PageDrawTest, ARegressionLineIsThePartOfItsPlotsFunction) {
+  TestPage t;
+  t.Column(0, {1, 3, 5, 7, 9});
+  t.Column(1, {2, 2, 6, 6, 10});
+  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+  PageSetPlotAttribute(plot, 1538, 0);  // symbols only
+  PageSetPlotAttribute(plot, 794, 0x10 | 0x20 | 0x40);
+  t.Range(t.Axis(0), 0, 10), t.Range(t.Axis(1), 0, 10);
+  auto pageY = [](double v) { return static_cast<LONG>(-1500 + v * 300); };
+  const LONG x4 = -400;
+  LONG part = -1;
+  const PAGEHANDLE function = PageHitPart(t.page, x4, pageY(4.2), &part);
+  ASSERT_NE(function, 0u);
+  EXPECT_EQ(PageGetObjectKind(function), PAGE_KIND_FUNCTION);
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetObjectAttribute(function, 41, 0)), plot);
+  EXPECT_EQ(part, 2561);
+  // It holds nothing of its own: its function and line values are the plot's.
+  PageSetPlotAttribute(plot, 1542, RGB(0, 90, 0));
+  EXPECT_EQ(PageGetObjectAttribute(function, 1542, 0), RGB(0, 90, 0));
+  EXPECT_EQ(PageSetObjectAttribute(function, 2561, 1), PAGE_OK);
+  EXPECT_EQ(PageGetPlotAttribute(plot, 2561, 0), 1);
+  PageSetPlotAttribute(plot, 2561, 0);
+  const size_t objects = PageObjectCount();
+  struct Case {
+    double y;
+    LONG part;
+  } cases[] = {{4.2, 2561}, {5.5, 2562}, {7.5, 2564}, {9.5, 0}};
+  for (const Case& c : cases) {
+    part = -1;
+    const PAGEHANDLE hit = PageHitPart(t.page, x4, pageY(c.y), &part);
+    EXPECT_EQ(hit, c.part ? function : t.graph) << c.y;
+    EXPECT_EQ(part, c.part) << c.y;
+  }
+  POINT at{};
+  EXPECT_TRUE(FindPart(t.page, function, 2563, POINT{x4, pageY(1.5)}, POINT{x4, pageY(3)}, &at));
+  EXPECT_EQ(PageObjectCount(), objects) << "one function object for the plot";
+  // A click selects the line; attribute 36 answers its part.
+  EXPECT_EQ(PageHitTest(t.page, x4, pageY(4.2)), function);
+  ASSERT_EQ(PageSetPageAttribute(t.page, 282, static_cast<PAGEVALUE>(function)), PAGE_OK);
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(t.page, 274, PAGE_KIND_FUNCTION)), function);
+  PageSetPointer(t.page, x4, pageY(4.2));
+  LONG block[4] = {};
+  ASSERT_EQ(PageGetObjectAttribute(function, 36, P(block)), PAGE_OK);
+  EXPECT_EQ(block[2], 2561);
+  // The symbols still come first, and without the line bit nothing is there.
+  EXPECT_EQ(PageHitTest(t.page, -800, pageY(2)), plot);
+  PageSetPlotAttribute(plot, 794, 0x20 | 0x40);
+  part = -1;
+  PageHitPart(t.page, x4, pageY(4.2), &part);
+  EXPECT_EQ(part, 2562) << "inside the confidence band";
+  // Saved and loaded with its page, which keeps it.
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(t.page, &bytes, PAGE_FORMAT_CURRENT), PAGE_OK);
+  ASSERT_EQ(PageLoadFromBytes(t.page, bytes.data(), bytes.size()), PAGE_OK);
+  t.graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(t.page, 283, 0));
+  plot = t.Plot();
+  part = -1;
+  const PAGEHANDLE loaded = PageHitPart(t.page, x4, pageY(4.2), &part);
+  EXPECT_EQ(PageGetObjectKind(loaded), PAGE_KIND_FUNCTION);
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetObjectAttribute(loaded, 41, 0)), plot);
+  EXPECT_EQ(part, 2562);
+  EXPECT_EQ(PageObjectCount(), objects);
+  PageSetPlotAttribute(plot, 794, 0);
+  EXPECT_EQ(PageHitTest(t.page, x4, pageY(4.2)), t.graph);
+}
+
 // A 3-D graph's axis answers for its tick labels and its title.
 TEST_F(PageDrawTest, TheHitTestFindsA3DAxissLabelsAndTitle) {
   TestPage t;
