@@ -815,6 +815,55 @@ TEST(ProductPageView, ADoubleClickOpensTheTabOfThePartUnderThePointer) {
   GridReleaseData(grid, nullptr);
 }
 
+// A plot's regression line (function word 794) is an object of its own: a
+// double click on the line opens the Linear Regression dialog on it (mode
+// 1), on a band in mode 2, with the line selected; Hide takes the line away.
+// The fit of (1,2) (3,2) (5,6) (7,6) (9,10) is y = x + 0.2.
+TEST(ProductPageView, ADoubleClickOnARegressionLineOpensItsDialog) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  std::vector<int> modes;
+  std::vector<PAGEHANDLE> selected;
+  PageViewHooks().functionProperties = [&](CView*, HWND, int mode, CRecorder*) {
+    modes.push_back(mode);
+    selected.push_back(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 274, PAGE_KIND_FUNCTION)));
+  };
+  GRIDDATA grid = GridCreateData();
+  const double xs[] = {1, 3, 5, 7, 9}, ys[] = {2, 2, 6, 6, 10};
+  GridWriteNumbers(grid, 0, 0, 5, xs);
+  GridWriteNumbers(grid, 1, 0, 5, ys);
+  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 313, 0)), 3584,
+                       static_cast<PAGEVALUE>(grid));
+  const PAGEHANDLE graph = f.Graph();
+  RECT frame{-2000, 1500, 2000, -1500};
+  PageSetGraphAttribute(graph, 11, P(&frame));
+  const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 587, 0));
+  for (LONG d : {1, 2}) {
+    PageSetPlotAttribute(plot, 2307, d);
+    PageSetPlotAttribute(plot, 2312, d - 1);
+    const auto axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, d - 1));
+    const double lo = 0, hi = 10;
+    PageSetAxisAttribute(axis, 1027, 0xF00000 | 2);
+    PageSetAxisAttribute(axis, 1030, P(&lo));
+    PageSetAxisAttribute(axis, 1031, P(&hi));
+  }
+  PageSetPlotAttribute(plot, 794, 0x10 | 0x20);
+  auto pageY = [](double v) { return static_cast<LONG>(-1500 + v * 300); };
+  DoubleClickAt(f.window, 400, pageY(6.2));  // the line at x = 6
+  DoubleClickAt(f.window, 400, pageY(7.5));  // inside its confidence band
+  ASSERT_EQ(modes, (std::vector<int>{1, 2}));
+  ASSERT_NE(selected[0], 0u);
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetObjectAttribute(selected[0], 41, 0)), plot);
+  EXPECT_EQ(selected[1], selected[0]);
+  DoubleClickAt(f.window, 400, pageY(6.2));
+  f.Command(KRQVPageClientItemView::kCtxHide);
+  EXPECT_EQ(PageGetPlotAttribute(plot, 794, 0), 0x20) << "the line hidden, its band kept";
+  PageViewHooks().functionProperties = nullptr;
+  f.frame->DestroyWindow();
+  f.frame = nullptr;
+  GridReleaseData(grid, nullptr);
+}
+
 // File/Print... asks with the print dialog, which prints to a file; the
 // toolbar's Print goes to the default printer, and where no print service
 // is installed the box says so, as it says a file that cannot be written.
