@@ -707,7 +707,7 @@ cairo_surface_t* PicturePixels(cairo_surface_t* src, int sx, int sy, int sw, int
 // picture for a display of scale 2 goes with the bitmap.
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
   const std::vector<BYTE>* packed = platform::FindBitmap(instance, name);
-  if (!packed) {
+  if (!packed || packed->size() < sizeof(BITMAPINFOHEADER)) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
@@ -778,9 +778,15 @@ bool DrawPicture(HDC hdc, HBITMAP bitmap, const RECT& source, const RECT& dest, 
     }
     cairo_pattern_destroy(mask);
   };
+  // One unit of the destination, in the picture's pixels: the embossed
+  // highlight reaches that far past the picture.
+  double ux = sw * k / w, uy = sh * k / h;
+  double reachX = look.embossed ? ux : 0, reachY = look.embossed ? uy : 0;
+  cairo_new_path(cr);
+  cairo_rectangle(cr, std::min(0.0, reachX), std::min(0.0, reachY), sw * k + std::fabs(reachX),
+                  sh * k + std::fabs(reachY));
+  cairo_clip(cr);
   if (look.embossed) {
-    // One unit of the destination, in the picture's pixels.
-    double ux = sw * k / w, uy = sh * k / h;
     cairo_set_source_rgb(cr, GetRValue(look.light) / 255.0, GetGValue(look.light) / 255.0, GetBValue(look.light) / 255.0);
     paint(ux, uy);
     cairo_set_source_rgb(cr, GetRValue(look.dark) / 255.0, GetGValue(look.dark) / 255.0, GetBValue(look.dark) / 255.0);
