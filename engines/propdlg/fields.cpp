@@ -155,10 +155,12 @@ Value ReadField(PAGEHANDLE object, const Field& f) {
     case Kind::kTenths: v.i = static_cast<LONG>(get(f.attribute, 0)); break;
     case Kind::kNumber: get(f.attribute, P(&v.d)); break;
     case Kind::kRangeEnd: {
-      // v.i: the end follows the data.
+      // v.i: the end follows the data. Either end shows where the axis is
+      // drawn to: a fixed end the scale cannot take (below zero on a log
+      // scale) is not the one in use.
       v.i = (static_cast<LONG>(get(1027, 0)) & f.bits) != 0;
       double lo = 0, hi = 0;
-      if (v.i && PageGetAxisDrawnRange(object, &lo, &hi) == PAGE_OK) v.d = f.attribute == 1030 ? lo : hi;
+      if (PageGetAxisDrawnRange(object, &lo, &hi) == PAGE_OK) v.d = f.attribute == 1030 ? lo : hi;
       else get(f.attribute, P(&v.d));
       break;
     }

@@ -112,6 +112,21 @@ class AxesPage : public FieldPage {
     if (CWnd* from = GetDlgItem(kFrom)) from->EnableWindow(!IsChecked(kAutoStart));
     if (CWnd* to = GetDlgItem(kTo)) to->EnableWindow(!IsChecked(kAutoEnd));
   }
+  // An applied change moves the range the axis runs over (an automatic end
+  // follows a fixed one, a log scale keeps ends above zero): the page shows
+  // the range in use, read again.
+  BOOL OnApply() override {
+    if (!m_hWnd) return CPropertyPage::OnApply();
+    if (!FieldPage::OnApply()) return FALSE;
+    for (Item& item : m_items) item.read = false;
+    if (m_nCurrent >= 0 && m_nCurrent < static_cast<int>(m_items.size())) {
+      Item& shown = m_items[static_cast<size_t>(m_nCurrent)];
+      ReadItem(shown);
+      ShowItem(shown);
+      EnableControls();
+    }
+    return TRUE;
+  }
 };
 
 class GraphPage : public FieldPage {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engines/grid/grid.h"
@@ -102,6 +103,55 @@ TEST_F(ShownValues, AnAutomaticRangeShowsWhereTheAxisIsDrawn) {
   PageGetObjectAttribute(axis, 1031, P(&to));
   EXPECT_EQ(to, hi);
   EXPECT_EQ(PageGetObjectAttribute(axis, 1027, 0) & 0x800000, 0);
+  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, 0);
+  GridReleaseData(grid, nullptr);
+}
+
+// After Apply the Axes tab shows the range the axis runs over now: an
+// automatic start that moved with a fixed end, and both ends once a log
+// scale could not take the negative ones.
+TEST_F(ShownValues, AppliedAxisChangesShowTheRangeInUse) {
+  GRIDDATA grid = GridCreateData();
+  const double x[] = {0, 1, 2}, y[] = {-58, -47, -41};
+  GridWriteNumbers(grid, 0, 0, 3, x);
+  GridWriteNumbers(grid, 1, 0, 3, y);
+  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, static_cast<PAGEVALUE>(grid));
+  const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 583, 0));
+  for (LONG d : {1, 2}) {
+    PageSetPlotAttribute(plot, 2307, d);
+    PageSetPlotAttribute(plot, 2312, d - 1);
+    PageSetPlotAttribute(plot, 2315, 1);
+  }
+  const auto axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 584, 1));
+  PageSetGraphAttribute(graph_, 588, axis);
+  auto drawn = [&](bool start) {
+    double lo = 0, hi = 0;
+    EXPECT_EQ(PageGetAxisDrawnRange(axis, &lo, &hi), PAGE_OK);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", start ? lo : hi);
+    return std::string(text);
+  };
+  std::string before, afterFixedEnd, logFrom, logTo;
+  ui_.Dialog("Graph Properties")
+      .Call([&](HWND sheet) { before = Text(sheet, 4633); })
+      .Check(4634, false).Set(4635, "-50").Press(ID_APPLY_NOW)
+      .Call([&](HWND sheet) {
+        afterFixedEnd = Text(sheet, 4633);
+        EXPECT_EQ(afterFixedEnd, drawn(true));
+        EXPECT_EQ(Text(sheet, 4635), "-50");
+      })
+      .Set(4631, "Common log").Press(ID_APPLY_NOW)
+      .Call([&](HWND sheet) {
+        logFrom = Text(sheet, 4633);
+        logTo = Text(sheet, 4635);
+        EXPECT_EQ(logFrom, drawn(true));
+        EXPECT_EQ(logTo, drawn(false));
+      })
+      .Press(IDCANCEL);
+  PropGraphProperties(nullptr, window_, 0x8101, 0, nullptr);
+  EXPECT_NE(afterFixedEnd, before);
+  EXPECT_GT(std::strtod(logFrom.c_str(), nullptr), 0);
+  EXPECT_GT(std::strtod(logTo.c_str(), nullptr), 0);
   PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, 0);
   GridReleaseData(grid, nullptr);
 }
