@@ -249,12 +249,18 @@ BOOL KFormatCellData::OnInitDialog() {
   m_nText = static_cast<int>(SendDlgItemMessage(kTypeList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Text")));
   m_nDateTime = static_cast<int>(SendDlgItemMessage(kTypeList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Date and Time")));
   for (const auto& e : kDisplayAsEntries) SendDlgItemMessage(kDisplayAs, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.text));
-  if (mask & GRIDSTYLE_NOTATION) {
+  // Cells without a notation of their own show the worksheet's default one;
+  // cells of differing notations show none.
+  LONG notation = -1;
+  if (mask & GRIDSTYLE_NOTATION) notation = style.notation;
+  else if (m_hGrid && haveStyle && !(GridStyleVaryMask(style) & GRIDSTYLE_NOTATION))
+    notation = static_cast<short>(HIWORD(Grid(m_hGrid, GRIDC_GETDEFFORMAT, 0)));
+  if (notation >= 0) {
     int entry = 0;  // any other notation: E notation when needed
     for (int i = 0; i < 4; ++i)
-      if (kDisplayAsEntries[i].notation == (style.notation & 7)) entry = i;
+      if (kDisplayAsEntries[i].notation == (notation & 7)) entry = i;
     SendDlgItemMessage(kDisplayAs, CB_SETCURSEL, static_cast<WPARAM>(entry));
-    m_bEngineering = (style.notation & 8) ? 1 : 0;
+    m_bEngineering = (notation & 8) ? 1 : 0;
   }
   CheckDlgButton(kEngineering, m_bEngineering);
   FillNumbers(this, kDecimals, {"0", "1", "2", "3", "4", "5", "6"});
