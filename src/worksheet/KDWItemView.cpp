@@ -614,11 +614,11 @@ void KDWItemView::OnUpdateEditUndo(CCmdUI* ui) {
   HWND grid = GetGridWindow();
   bool can = grid && GridCanUndo(grid, 0);
   ui->Enable(can);
-  if (can) {
-    char text[128] = {};
-    SendGridMessage(GRID_MESSAGE, GRIDC_GETUNDOTEXT, reinterpret_cast<LPARAM>(text));
-    ui->SetText(UndoMenuText("Undo", text, "\tCtrl+Z").c_str());
-  }
+  // With nothing to undo the item says so plainly: the menu is shared, and
+  // a step of a worksheet closed since must not show through.
+  char text[128] = {};
+  if (can) SendGridMessage(GRID_MESSAGE, GRIDC_GETUNDOTEXT, reinterpret_cast<LPARAM>(text));
+  ui->SetText(UndoMenuText("Undo", text, "\tCtrl+Z").c_str());
 }
 
 void KDWItemView::OnUpdateEditRedo(CCmdUI* ui) {
@@ -626,11 +626,9 @@ void KDWItemView::OnUpdateEditRedo(CCmdUI* ui) {
   HWND grid = GetGridWindow();
   bool can = grid && GridCanRedo(grid, 0);
   ui->Enable(can);
-  if (can) {
-    char text[128] = {};
-    GridGetRedoText(grid, text, sizeof text);
-    ui->SetText(UndoMenuText("Redo", text, "\tCtrl+Y").c_str());
-  }
+  char text[128] = {};
+  if (can) GridGetRedoText(grid, text, sizeof text);
+  ui->SetText(UndoMenuText("Redo", text, "\tCtrl+Y").c_str());
 }
 
 // --- printing ------------------------------------------------------------------

@@ -760,6 +760,39 @@ TEST_F(Worksheet, FormatCellsOverGeneralCellsClosesWithOk) {
   EXPECT_EQ(GridGetColumnWidth(view->GetGridWindow(), 0, 0), 18);
 }
 
+// "Display as" shows the notation the cells show: the worksheet's default
+// for cells without one of their own, none for cells that differ.
+TEST_F(Worksheet, FormatCellsShowsTheNotationInUse) {
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  KDWItemView* view = item->GetWorksheetView();
+  HWND grid = view->GetGridWindow();
+  std::vector<double> v(3, 1.5);
+  for (LONG c = 0; c < 2; ++c) GridWriteNumbers(item->GetDataHandle(), c, 0, 3, v.data());
+  auto shown = [&](RECT sel) {
+    view->SetSelection(&sel);
+    std::string text = "?";
+    driver_.Dialog()
+        .Call([&](HWND d) {
+          HWND combo = FindControl(d, 1343);
+          const auto at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+          char entry[64] = {};
+          if (at >= 0) SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(entry));
+          text = entry;
+        })
+        .Press(IDCANCEL);
+    view->OnFormatCells();
+    return text;
+  };
+  const RECT first{0, 0, 0, 2}, both{0, 0, 1, 2};
+  EXPECT_EQ(shown(first), "General");
+  SendMessageA(grid, GRID_MESSAGE, GRIDC_SETDEFFORMAT, MAKELPARAM(4, GRIDNOTE_EXPWHENNEEDED));
+  EXPECT_EQ(shown(first), "E Notation When Needed");
+  view->SetRangeFormat(&first, "0.000");
+  EXPECT_EQ(shown(first), "Fixed Decimal");
+  EXPECT_EQ(shown(both), "");
+}
+
 // One Format Cells is one undo step, whichever pages it changed: Undo takes
 // back the notation and the width together, Redo puts both back.
 TEST_F(Worksheet, FormatCellsIsUndoneAsOneStep) {
@@ -800,6 +833,9 @@ TEST_F(Worksheet, FormatCellsIsUndoneAsOneStep) {
   view->OnEditRedo();
   EXPECT_EQ(notation(), GRIDNOTE_FIXED);
   EXPECT_EQ(GridGetColumnWidth(grid, 0, 0), 24);
+  // Nothing left to redo: the item says plain "Redo", not the step of before.
+  view->OnUpdateEditRedo(&menu);
+  EXPECT_EQ(menu.text, "Redo\tCtrl+Y");
   // The step's text went with it: typing next is undone under its own.
   GoTo(view, 1, 0);
   Type(view, "7");
