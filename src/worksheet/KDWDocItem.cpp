@@ -288,6 +288,9 @@ void KDWDocItem::UpdateDirectoryModified() {
     if (seen == changes) continue;
     seen = changes;
     page->SetModified(TRUE);
+    // The page reads the worksheet as it draws: one shown behind another
+    // window draws the data as it is now, not only once it comes to the front.
+    if (HWND window = PageWindowOf(page)) ::InvalidateRect(window, nullptr, TRUE);
   }
   KItem::UpdateDirectoryModified();
   // A copy: marking a page may not change the list, but it is not ours to hold.

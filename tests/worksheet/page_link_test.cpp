@@ -112,6 +112,30 @@ TEST_F(PageLink, AChangeOfTheWorksheetsDataMarksThePagesPlottingIt) {
   EXPECT_FALSE(page->IsModified());
 }
 
+// The page window of a page plotting the worksheet is drawn again when the
+// change is taken (at idle time), so a page shown behind the worksheet does
+// not keep the picture of the data before.
+TEST_F(PageLink, AChangeOfTheWorksheetsDataRepaintsItsPagesWindow) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  KPageClientItemView view;
+  page->AttachView(&view);
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  ASSERT_EQ(worksheet_->AttachPageToData(page), 0);
+  HWND window = view.GetPageWindow();
+  ASSERT_TRUE(window);
+  MoveWindow(window, 0, 0, 200, 150, FALSE);
+  ValidateRect(window, nullptr);
+  worksheet_->UpdateDirectoryModified();
+  EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+  const double values[] = {3, 1};
+  GridWriteNumbers(worksheet_->GetDataHandle(), 0, 0, 2, values);
+  worksheet_->UpdateDirectoryModified();
+  EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE));
+  view.m_pItem = nullptr;
+  page->m_pView = nullptr;
+}
+
 TEST_F(PageLink, BadPagesAreReportedAndNothingIsAttached) {
   size_t boxes = driver_.boxes().size();
   EXPECT_EQ(worksheet_->AttachPageToData(nullptr), 1);
