@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/page/page.h"
+#include "platform/core/wingdi.h"
 #include "platform/core/uidriver.h"
 #include "recorder/CRecorder.h"
 #include "wizards/columns/KAddAxis.h"
@@ -77,7 +78,7 @@ TEST_F(AddAxisTest, OffsetAxisGoesBeyondTheOtherOffsetAxes) {
 }
 
 // A second axis on the same plot leaves the first new one unused: it goes.
-// The count in the title includes the new axis.
+// The count in the title includes the new axis, not the one that went.
 TEST_F(AddAxisTest, AxesNoPlotUsesAreRemoved) {
   PAGEHANDLE first = 0, second = 0;
   ASSERT_EQ(AddAxisToGraph(graph_, plot_, 1, kAxisSideTop, &first), 1);
@@ -85,6 +86,7 @@ TEST_F(AddAxisTest, AxesNoPlotUsesAreRemoved) {
   EXPECT_EQ(Axes(1).size(), 2u);
   ASSERT_EQ(AddAxisToGraph(graph_, plot_, 1, kAxisSideBottom, &second), 1);
   EXPECT_EQ(Axes(1).size(), 2u);
+  EXPECT_EQ(Title(second), "X Axis 2");
   EXPECT_EQ(PageGetObjectKind(first), PAGE_KIND_NONE);
   EXPECT_EQ(AxisOf(plot_, 1), second);
   EXPECT_EQ(Get(graph_, 588), static_cast<LONG>(second));
@@ -111,6 +113,23 @@ TEST_F(AddAxisTest, HidingAxesAtTheNewPlaceAsksOnce) {
   EXPECT_EQ(Get(second, 1041) & 0x10454, 0);
   EXPECT_EQ(Get(third, 1041) & 0x10450, 0x10450);
   EXPECT_EQ(Title(third), "Y Axis 4");
+}
+
+// A page on show draws its graph again once the axis is there.
+TEST(AddAxisWindow, ThePageOnShowIsRedrawn) {
+  HWND window = PageCreateWindow(nullptr, "Notebook!Graph Page 1", 0, 0, 400, 300, nullptr, 0x18000000);
+  ASSERT_NE(window, nullptr);
+  auto page = static_cast<PAGEHANDLE>(SendMessageA(window, PM_GETPAGE, 0, 0));
+  ASSERT_EQ(PageSetPageAttribute(page, 277, (1 << 16) | 1), PAGE_OK);
+  auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
+  ASSERT_EQ(PageSetGraphAttribute(graph, 582, 1), PAGE_OK);
+  ASSERT_EQ(PageSetGraphAttribute(graph, 582, 1), PAGE_OK);
+  UpdateWindow(window);
+  ASSERT_FALSE(GetUpdateRect(window, nullptr, FALSE));
+  auto plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 583, 1));
+  EXPECT_EQ(AddAxisToGraph(graph, plot, 0, kAxisSideRight, nullptr), 1);
+  EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE));
+  EXPECT_TRUE(PageDestroyWindow(window));
 }
 
 TEST_F(AddAxisTest, GraphsWithOnePlotOrNotTwoDimensionalAreRefused) {

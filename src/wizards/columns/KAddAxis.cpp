@@ -19,6 +19,7 @@ constexpr LONG kAxisHidden = 0x10454;  // what goes from the other edge (and fro
 
 constexpr LONG kClientData = 29;
 constexpr LONG kParent = 41;
+constexpr LONG kUpdate = 158;
 constexpr LONG kGraphType = 513;
 constexpr LONG kWalkAxes = 525;
 constexpr LONG kDeleteCurrentAxis = 527;
@@ -187,13 +188,6 @@ int AddAxisToGraph(PAGEHANDLE graph, PAGEHANDLE plot, int xAxis, int side, PAGEH
   plotObject.SetAttribute(kNewAxisOfScale, scale);
   const auto axis = static_cast<PAGEHANDLE>(plotObject.GetAttribute(kPlotAxis));
   if (axis && axis != oldAxis) {
-    AxisCount count{dimension, 0};
-    WalkAxes(graph, &count, [](PAGEHANDLE a, LONG, PAGEVALUE client) -> LONG {
-      auto* c = reinterpret_cast<AxisCount*>(client);
-      if (Get(a, kAxisDimension) == c->dimension) ++c->count;
-      return 0;
-    });
-
     // Axes that no plot uses any more go (the old one, when the plot was its
     // last user).
     AxisList unused;
@@ -204,6 +198,16 @@ int AddAxisToGraph(PAGEHANDLE graph, PAGEHANDLE plot, int xAxis, int side, PAGEH
     for (PAGEHANDLE a : unused.axes)
       if (PageSetGraphAttribute(graph, kCurrentAxis, a) == PAGE_OK) PageSetGraphAttribute(graph, kDeleteCurrentAxis, a);
     PageSetGraphAttribute(graph, kCurrentAxis, axis);
+
+    // The title counts the axes of the dimension that stay, the new one
+    // included: an axis that went above is not counted, so adding an axis
+    // to the same plot again does not skip a number.
+    AxisCount count{dimension, 0};
+    WalkAxes(graph, &count, [](PAGEHANDLE a, LONG, PAGEVALUE client) -> LONG {
+      auto* c = reinterpret_cast<AxisCount*>(client);
+      if (Get(a, kAxisDimension) == c->dimension) ++c->count;
+      return 0;
+    });
 
     if (side >= kAxisSideRight && side <= kAxisSideTopOffset) {
       PageSetAxisAttribute(axis, kOppositeEdge, FlagOn(kAxisShown));
@@ -236,6 +240,8 @@ int AddAxisToGraph(PAGEHANDLE graph, PAGEHANDLE plot, int xAxis, int side, PAGEH
     SetTextLook(static_cast<PAGEHANDLE>(Get(axis, kMinorLabelText)), font, 139);
   }
   HideAxesAtNewAxisPosition(graph, axis, side);
+  // The page on show draws the graph again with its new axis.
+  PageSetObjectAttribute(graph, kUpdate, 0);
   RecordAddAxis(graph, plot, scale, dimension, side);
   plotObject.Release();
   if (newAxis) *newAxis = axis;
