@@ -414,8 +414,10 @@ GraphWzdWizard::GraphWzdWizard(const WzdLaunchBlock& block, LONG style, LONG mod
       m_pGalleryPage(std::make_unique<GalleryPage>(*this)) {
   EnsureResources();
   char caption[256] = {};
+  // A sheet that adds plots to the page's graph (a graph was selected when
+  // it started) says so, rather than promising a new graph.
   if (block.captionId == 59565)
-    m_strCaption = "Create Graph - ";
+    m_strCaption = mode == 1 ? "Add Plot - " : "Create Graph - ";
   else if (block.captionId && ::LoadStringA(GetModuleHandleA(nullptr), block.captionId, caption, sizeof caption) > 0)
     m_strCaption = caption;
   AddPage(m_pTypePage.get());

@@ -57,6 +57,24 @@ TEST_F(GraphWizardTest, OneSheetAtATimeAndCancelClosesIt) {
   EXPECT_EQ(gGraphWizardSheet, nullptr);
 }
 
+// The caption tells a new graph from plots added to the selected graph.
+TEST_F(GraphWizardTest, CaptionSaysWhetherItCreatesOrAdds) {
+  const struct {
+    int mode;
+    const char* start;
+  } cases[] = {{0, "Create Graph - "}, {1, "Add Plot - "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    LaunchGraphWizard(view_, c.mode, 2000, 0, nullptr, 0);
+    ASSERT_NE(OpenSheet(), nullptr);
+    char caption[256] = {};
+    ::GetWindowTextA(OpenSheet()->m_hWnd, caption, sizeof caption);
+    EXPECT_EQ(std::string(caption).rfind(c.start, 0), 0u) << caption;
+    Click(OpenSheet()->m_hWnd, IDCANCEL);
+    ASSERT_EQ(gGraphWizardSheet, nullptr);
+  }
+}
+
 TEST_F(GraphWizardTest, FinishBuildsTheChosenGraphFromPickedColumnsAndRecordsIt) {
   Put(0, {1, 2, 3});
   Put(1, {2, 4, 6});
