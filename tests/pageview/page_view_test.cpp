@@ -761,24 +761,11 @@ void DoubleClickAt(HWND window, LONG x, LONG y) {
   ::SendMessageA(window, WM_LBUTTONUP, 0, at);
 }
 
-// A double click on a drawn graph opens Graph Properties at the tab of what
-// lies under the pointer: an axis's tick labels the Axes tick labels with
-// the major side chosen, a plot's symbols the Plots symbols.
-TEST(ProductPageView, ADoubleClickOpensTheTabOfThePartUnderThePointer) {
-  WNDCLASSA wc{};
-  ASSERT_TRUE(::GetClassInfoA(nullptr, "VennoraPageWindow", &wc));
-  EXPECT_TRUE(wc.style & CS_DBLCLKS);
-  PageView f;
-  ASSERT_NE(f.view, nullptr);
-  std::vector<int> tabs;
-  PageViewHooks().graphProperties = [&](CView*, HWND, int tab, CRecorder*) {
-    tabs.push_back(tab);
-    return 0;
-  };
-  GRIDDATA grid = GridCreateData();
-  const double xs[] = {2, 5, 8}, ys[] = {2, 5, 8};
-  GridWriteNumbers(grid, 0, 0, 3, xs);
-  GridWriteNumbers(grid, 1, 0, 3, ys);
+// A scatter graph of the values, written into the grid the page reads,
+// filling (-2000, 1500) to (2000, -1500) with both axes from 0 to 10.
+PAGEHANDLE ScatterOf(PageView& f, GRIDDATA grid, const std::vector<double>& xs, const std::vector<double>& ys) {
+  GridWriteNumbers(grid, 0, 0, static_cast<LONG>(xs.size()), xs.data());
+  GridWriteNumbers(grid, 1, 0, static_cast<LONG>(ys.size()), ys.data());
   PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 313, 0)), 3584,
                        static_cast<PAGEVALUE>(grid));
   const PAGEHANDLE graph = f.Graph();
@@ -794,6 +781,26 @@ TEST(ProductPageView, ADoubleClickOpensTheTabOfThePartUnderThePointer) {
     PageSetAxisAttribute(axis, 1030, P(&lo));
     PageSetAxisAttribute(axis, 1031, P(&hi));
   }
+  return graph;
+}
+
+// A double click on a drawn graph opens Graph Properties at the tab of what
+// lies under the pointer: an axis's tick labels the Axes tick labels with
+// the major side chosen, a plot's symbols the Plots symbols.
+TEST(ProductPageView, ADoubleClickOpensTheTabOfThePartUnderThePointer) {
+  WNDCLASSA wc{};
+  ASSERT_TRUE(::GetClassInfoA(nullptr, "VennoraPageWindow", &wc));
+  EXPECT_TRUE(wc.style & CS_DBLCLKS);
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  std::vector<int> tabs;
+  PageViewHooks().graphProperties = [&](CView*, HWND, int tab, CRecorder*) {
+    tabs.push_back(tab);
+    return 0;
+  };
+  GRIDDATA grid = GridCreateData();
+  const PAGEHANDLE graph = ScatterOf(f, grid, {2, 5, 8}, {2, 5, 8});
+  const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 587, 0));
   PageSetPlotAttribute(plot, 1794, 1);
   PageSetPlotAttribute(plot, 1793, 60);
   const auto xAxis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, 0));
@@ -829,24 +836,8 @@ TEST(ProductPageView, ADoubleClickOnARegressionLineOpensItsDialog) {
     selected.push_back(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 274, PAGE_KIND_FUNCTION)));
   };
   GRIDDATA grid = GridCreateData();
-  const double xs[] = {1, 3, 5, 7, 9}, ys[] = {2, 2, 6, 6, 10};
-  GridWriteNumbers(grid, 0, 0, 5, xs);
-  GridWriteNumbers(grid, 1, 0, 5, ys);
-  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 313, 0)), 3584,
-                       static_cast<PAGEVALUE>(grid));
-  const PAGEHANDLE graph = f.Graph();
-  RECT frame{-2000, 1500, 2000, -1500};
-  PageSetGraphAttribute(graph, 11, P(&frame));
+  const PAGEHANDLE graph = ScatterOf(f, grid, {1, 3, 5, 7, 9}, {2, 2, 6, 6, 10});
   const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 587, 0));
-  for (LONG d : {1, 2}) {
-    PageSetPlotAttribute(plot, 2307, d);
-    PageSetPlotAttribute(plot, 2312, d - 1);
-    const auto axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, d - 1));
-    const double lo = 0, hi = 10;
-    PageSetAxisAttribute(axis, 1027, 0xF00000 | 2);
-    PageSetAxisAttribute(axis, 1030, P(&lo));
-    PageSetAxisAttribute(axis, 1031, P(&hi));
-  }
   PageSetPlotAttribute(plot, 794, 0x10 | 0x20);
   auto pageY = [](double v) { return static_cast<LONG>(-1500 + v * 300); };
   DoubleClickAt(f.window, 400, pageY(6.2));  // the line at x = 6
