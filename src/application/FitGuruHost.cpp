@@ -90,6 +90,12 @@ KFitGuru* ApplicationNonLinearFit::CreateGuru(vennora::curvefit::CfEngine* engin
   return guru;
 }
 
+KFitGuru* ApplicationNonLinearFit::CreateGuruForItem(vennora::curvefit::CfEngine* engine, KFitDocItem* item) {
+  auto* guru = new KFitGuru(engine, &TheFitGuruHost());
+  guru->Init(item);
+  return guru;
+}
+
 BOOL KNotebookApp::RunCurveFitEngine(CView* view, KItem* fitItem) {
   if (!m_pNonLinearFit) {
     m_pNonLinearFit = new ApplicationNonLinearFit;
@@ -99,7 +105,11 @@ BOOL KNotebookApp::RunCurveFitEngine(CView* view, KItem* fitItem) {
       return FALSE;
     }
   }
-  if (!m_pNonLinearFit->OpenWizard(view, nullptr)) return FALSE;
-  if (fitItem && gColumnWizard) gColumnWizard->OnItemOpened(NBE_CURVE_FIT, fitItem);
+  // An equation item opened from a notebook starts a new wizard on itself;
+  // a wizard open already is handed the item instead.
+  auto* equation = dynamic_cast<KFitDocItem*>(fitItem);
+  const bool wasOpen = gColumnWizard != nullptr;
+  if (!m_pNonLinearFit->OpenWizard(view, nullptr, equation)) return FALSE;
+  if (fitItem && wasOpen && gColumnWizard) gColumnWizard->OnItemOpened(NBE_CURVE_FIT, fitItem);
   return TRUE;
 }

@@ -31,4 +31,5 @@ void ForgetEquationLibraryHolders(const KNotebookDoc* document);
 class ApplicationNonLinearFit : public KNonLinearFit {
  public:
   KFitGuru* CreateGuru(vennora::curvefit::CfEngine* engine, KFitEquationLibrary* library) override;
+  KFitGuru* CreateGuruForItem(vennora::curvefit::CfEngine* engine, KFitDocItem* item) override;
 };

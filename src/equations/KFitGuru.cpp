@@ -244,6 +244,8 @@ void KFitGuru::Init(KFitDocItem* item) {
   m_ownedLibrary = std::make_unique<KNotebookEquationLibrary>(doc, false);
   m_pLibrary = m_ownedLibrary.get();
   m_strLibraryPath = doc->GetPathName().GetString();
+  // The library page names the notebook the equation came from.
+  if (!m_strLibraryPath.empty()) m_recent.Add(m_strLibraryPath);
   m_pEquationItem = item;
   m_strEquation = item->GetName();
   KNBDirectoryEntry* entry = doc->FindEntry(item->GetName());

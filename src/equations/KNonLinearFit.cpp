@@ -43,9 +43,15 @@ KFitGuru* KNonLinearFit::CreateGuru(cf::CfEngine* engine, KFitEquationLibrary* l
   return guru;
 }
 
-bool KNonLinearFit::OpenWizard(void* parentView, KFitEquationLibrary* library) {
+KFitGuru* KNonLinearFit::CreateGuruForItem(cf::CfEngine* engine, KFitDocItem* item) {
+  auto* guru = new KFitGuru(engine);
+  guru->Init(item);
+  return guru;
+}
+
+bool KNonLinearFit::OpenWizard(void* parentView, KFitEquationLibrary* library, KFitDocItem* item) {
   if (!g_columnGuru) {
-    KFitGuru* guru = CreateGuru(m_pEngine, library);
+    KFitGuru* guru = item ? CreateGuruForItem(m_pEngine, item) : CreateGuru(m_pEngine, library);
     void* window = guru ? CreateWizardDialog(parentView, guru) : nullptr;
     if (guru && !window) {
       delete guru;

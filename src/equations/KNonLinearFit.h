@@ -8,6 +8,7 @@
 
 class KFitGuru;
 class KFitEquationLibrary;
+class KFitDocItem;
 
 // The open column wizard's window and guru, shared by every column wizard:
 // null when none is open.
@@ -29,10 +30,15 @@ class KNonLinearFit {
   virtual void* CreateWizardDialog(void* parentView, KFitGuru* guru);
   // A guru on the engine, started on the library (null: none open yet).
   virtual KFitGuru* CreateGuru(vennora::curvefit::CfEngine* engine, KFitEquationLibrary* library);
+  // A guru started on an equation item opened from a notebook (its
+  // notebook the library, the item the equation); null item: as above
+  // without a library.
+  virtual KFitGuru* CreateGuruForItem(vennora::curvefit::CfEngine* engine, KFitDocItem* item);
 
   // Opens the wizard unless a column wizard is open already; true when a
-  // column wizard is open afterwards.
-  bool OpenWizard(void* parentView, KFitEquationLibrary* library);
+  // column wizard is open afterwards. With an equation item the new wizard
+  // starts on that item.
+  bool OpenWizard(void* parentView, KFitEquationLibrary* library, KFitDocItem* item = nullptr);
   // The wizard closed: deletes the guru and clears both globals.
   static void CloseWizard();
 

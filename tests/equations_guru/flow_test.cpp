@@ -4,9 +4,11 @@
 
 #include <new>
 
+#include "equations/KFitDocItem.h"
 #include "equations/KFitGuru.h"
 #include "equations/KNonLinearFit.h"
 #include "guru_fixture.h"
+#include "notebook/KNotebookDoc.h"
 #include "platform/core/uidriver.h"
 
 namespace {
@@ -145,6 +147,29 @@ TEST(NonLinearFit, MakesOneWizardAtATime) {
   EXPECT_EQ(holder.windows, 1);
   KNonLinearFit::CloseWizard();
   EXPECT_EQ(GetCurrentColumnGuru(), nullptr);
+}
+
+TEST(NonLinearFit, AnEquationOpenedFromANotebookStartsTheWizardOnIt) {
+  guru_test::SettingsFile settings;
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped{ui};
+  RegisterEquationItems();
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KFitDocItem* item = nullptr;
+  ASSERT_TRUE(CreateFitItem(&doc, "Equation1", nullptr, TRUE, &item));
+  item->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Parameters]\r\na = 1\r\n"
+                "[Equation]\r\nf = a*x\r\nfit f to y\r\n");
+  FakeWizardHolder holder;
+  ASSERT_TRUE(holder.OpenWizard(nullptr, nullptr, item));
+  KFitGuru* guru = GetCurrentColumnGuru();
+  ASSERT_NE(guru, nullptr);
+  EXPECT_EQ(guru->GetEquationItem(), item);
+  EXPECT_EQ(guru->GetEquationName(), "Equation1");
+  EXPECT_EQ(guru->GetPage(), KFitGuru::kPageVariables);
+  KNonLinearFit::CloseWizard();  // closes the item the wizard held
+  KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
 }
 
 }  // namespace
