@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/afx/afxbar.h"
 #include "platform/controls/controls.h"
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
@@ -452,6 +453,26 @@ HWND NotifyingChild(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// A top-level frame disabled while a modal dialog runs over it takes the
+// bars floating off it along, as its docked bars go with it: no toolbar of
+// the frame answers a click until the dialog ends. Enabled again, they are
+// too.
+void EnableFloatingBars(HWND frame, BOOL enable) {
+  struct Walk {
+    HWND frame;
+    BOOL enable;
+  } walk{frame, enable};
+  ::EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        const auto* w = reinterpret_cast<const Walk*>(param);
+        if (::GetWindow(window, GW_OWNER) == w->frame &&
+            dynamic_cast<CMiniDockFrameWnd*>(CWnd::FromHandlePermanent(window)))
+          ::EnableWindow(window, w->enable);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+}
+
 }  // namespace
 
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -483,6 +504,9 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (message == WM_ENABLE && !(::GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) && dynamic_cast<CFrameWnd*>(this) &&
+      !dynamic_cast<CMiniDockFrameWnd*>(this))
+    EnableFloatingBars(m_hWnd, static_cast<BOOL>(wParam));
   if (HWND child = NotifyingChild(m_hWnd, message, wParam, lParam); child && child != m_hWnd) {
     CWnd* control = FromHandlePermanent(child);
     if (control && control->OnChildNotify(message, wParam, lParam, result)) return TRUE;

@@ -531,6 +531,17 @@ TEST_F(Bars, AFloatingBarsCaptionMovesItOrDocksIt) {
   EXPECT_FALSE(IsWindow(miniWnd));
 }
 
+TEST_F(Bars, AFloatingBarTakesNoClicksWhileItsFrameIsDisabled) {
+  frame_.FloatControlBar(&tools_, CPoint(600, 400));
+  CFrameWnd* mini = tools_.GetDockingFrame();
+  ASSERT_TRUE(mini && mini != &frame_);
+  // As a modal dialog disables its owner frame for its run.
+  EnableWindow(frame_.m_hWnd, FALSE);
+  EXPECT_FALSE(IsWindowEnabled(mini->m_hWnd));
+  EnableWindow(frame_.m_hWnd, TRUE);
+  EXPECT_TRUE(IsWindowEnabled(mini->m_hWnd));
+}
+
 TEST_F(Bars, HotButtonsTipsFlyByTextsAndLabels) {
   for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
   CToolBar format;
