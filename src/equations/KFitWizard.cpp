@@ -206,8 +206,9 @@ void KFitWizard::LayoutPage() {
       break;
     }
     case 9:
-      Place(kTitle, 9, 5, 275, 30);
-      Place(kInstruction, 9, 30, 275, 44);
+      // The fit's messages wrap left of the two buttons, never under them.
+      Place(kTitle, 9, 5, 230, 30);
+      Place(kInstruction, 9, 30, 230, 42);
       Place(kButton1, 236, 7, 312, 21, "&More Iterations");
       Place(kButton2, 236, 24, 312, 38, "&View Constraints...");
       Place(kResultsEdit, 5, 43, 312, 95);
