@@ -111,6 +111,7 @@ ON_CBN_SETFOCUS(kSizeComboId, &KReportToolBar::OnComboSetFocus)
 ON_CBN_CLOSEUP(kFontComboId, &KReportToolBar::OnComboCloseUp)
 ON_CBN_CLOSEUP(kSizeComboId, &KReportToolBar::OnComboCloseUp)
 ON_WM_LBUTTONDOWN()
+ON_MESSAGE(KReportToolBar::kSelectComboText, &KReportToolBar::OnSelectComboText)
 END_MESSAGE_MAP()
 
 KReportToolBar::KReportToolBar() = default;
@@ -200,6 +201,24 @@ void KReportToolBar::NotifyCharFormat(const KCharFormat& format) {
   CWnd* owner = GetOwner();
   if (!owner) owner = GetParent();
   if (owner) owner->SendMessage(WM_NOTIFY, kReportToolBarId, reinterpret_cast<LPARAM>(&notify));
+}
+
+void KReportToolBar::OnComboSetFocus() {
+  NotifyOwner(static_cast<UINT>(NM_SETFOCUS));
+  HWND focus = ::GetFocus();
+  for (HWND combo : {m_fontCombo.m_hWnd, m_sizeCombo.m_hWnd})
+    if (combo && (focus == combo || (focus && ::GetParent(focus) == combo)))
+      PostMessage(kSelectComboText, reinterpret_cast<WPARAM>(combo), 0);
+}
+
+LRESULT KReportToolBar::OnSelectComboText(WPARAM wParam, LPARAM) {
+  HWND combo = reinterpret_cast<HWND>(wParam);
+  HWND focus = ::GetFocus();
+  // Only while the box still has the focus (a click may have moved on).
+  if ((combo == m_fontCombo.m_hWnd || combo == m_sizeCombo.m_hWnd) && focus &&
+      (focus == combo || ::GetParent(focus) == combo))
+    ::SendMessageA(combo, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+  return 0;
 }
 
 void KReportToolBar::OnFontChosen() {

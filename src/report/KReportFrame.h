@@ -58,6 +58,9 @@ class KReportToolBar : public CToolBar {
   DECLARE_MESSAGE_MAP()
 
  public:
+  // Posted to itself: select the text of the combo box (wParam).
+  static constexpr UINT kSelectComboText = WM_USER + 0x1F0;
+
   KReportToolBar();
   ~KReportToolBar() override;
 
@@ -81,7 +84,10 @@ class KReportToolBar : public CToolBar {
   void OnFontChosen();
   void OnSizeChosen();
   void OnSizeDropDown();
-  void OnComboSetFocus() { NotifyOwner(static_cast<UINT>(NM_SETFOCUS)); }
+  // A combo box taking the focus (a click into it too) has its whole text
+  // selected once the click is done, so that what is typed replaces it.
+  void OnComboSetFocus();
+  LRESULT OnSelectComboText(WPARAM combo, LPARAM);
   void OnFontPicked() { m_fontPicked = true; }
   void OnSizePicked() { m_sizePicked = true; }
   void OnComboCloseUp() { NotifyOwner(static_cast<UINT>(NM_RETURN)); }

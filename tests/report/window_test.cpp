@@ -367,6 +367,32 @@ TEST_F(ReportWindowTest, SizeComboAppliesValidSizesAndRefusesOthers) {
   EXPECT_EQ(RtEditorOf(view->GetEditor())->SelectionFormat().font, "Courier New");
 }
 
+TEST_F(ReportWindowTest, AClickIntoAComboSelectsItsTextSoTypingReplacesIt) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  KReportClientItemView* view = item->GetReportView();
+  auto* frame = dynamic_cast<KReportFrame*>(view->GetParentFrame());
+  KReportToolBar* bar = frame->GetFormatBar();
+  Type(view->GetEditor(), "sized text");
+  view->SetFocus();
+  view->SetSelection(0, -1);
+  bar->OnUpdateCmdUI(frame, FALSE);
+  auto clickAndType = [&](CWnd& combo, const std::string& text) {
+    HWND field = ::GetWindow(combo.m_hWnd, GW_CHILD);
+    ASSERT_NE(field, nullptr);
+    SendMessageA(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 4));
+    SendMessageA(field, WM_LBUTTONUP, 0, MAKELPARAM(2, 4));
+    for (MSG m; PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&m);
+    Type(field, text);
+    view->SetFocus();
+  };
+  clickAndType(bar->m_sizeCombo, "16");
+  EXPECT_EQ(RtEditorOf(view->GetEditor())->SelectionFormat().twips, 320);
+  clickAndType(bar->m_fontCombo, "Courier New");
+  EXPECT_EQ(RtEditorOf(view->GetEditor())->SelectionFormat().font, "Courier New");
+  item->Close(FALSE);
+}
+
 // Over a selection of mixed faces and sizes the combos show those of its
 // first character; going into a combo and out again, Esc, or a list dropped,
 // moved through and left without a choice changes nothing. A face or size
