@@ -1,6 +1,8 @@
 // The Smooth Data dialog and its options driven through their controls:
 // proportion and degree checks, the method's bandwidth, the preview history,
 // the settings kept by OK, the options' range and interval checks, and stop.
+#include <cmath>
+
 #include "platform/controls/commctrl.h"
 #include "tests/smooth/smooth_fixture.h"
 #include "wizards/smooth/CSmoothDlg.h"
@@ -190,6 +192,61 @@ TEST_F(SmoothDialogTest, OkKeepsTheAcceptedSettingsForTheNextDialog) {
       })
       .Press(IDCANCEL);
   Run(Curve());
+}
+
+TEST_F(SmoothDialogTest, EachPreviewAndTheResultFollowTheChosenMethod) {
+  // A peak, so that the methods tell apart.
+  std::vector<double> peak;
+  for (int i = 0; i < 20; ++i) peak.push_back(10 * std::exp(-(i - 10.0) * (i - 10.0) / 4));
+  PutNumbers(1, peak);
+  std::vector<std::vector<double>> previews;
+  auto keep = [&](HWND) { previews.push_back(Numbers(3)); };
+  // (With two points to a window a median is their mean: a wider one.)
+  driver_.Dialog()
+      .Set(CSmoothDlg::kProportion, "0.3")
+      .Press(CSmoothDlg::kPreview)
+      .Call(keep)
+      .Set(CSmoothDlg::kMethod, "Running Average")
+      .Press(CSmoothDlg::kPreview)
+      .Call(keep)
+      .Set(CSmoothDlg::kMethod, "Running Median")
+      .Press(CSmoothDlg::kPreview)
+      .Call(keep)
+      .Set(CSmoothDlg::kProportion, "0.5")
+      .Press(CSmoothDlg::kPreview)
+      .Call(keep)
+      .Press(IDOK);
+  ASSERT_EQ(Run(Curve()), IDOK);
+  ASSERT_EQ(previews.size(), 4u);
+  for (size_t i = 1; i < previews.size(); ++i)
+    EXPECT_NE(previews[i], previews[i - 1]) << "preview " << i << " shows the one before it again";
+  EXPECT_EQ(dialog_->GetSmoother()->settings->Type, SMOOTH_RUNNING_MEDIAN);
+  EXPECT_EQ(dialog_->GetSmoother()->settings->Proportion, 0.5);
+  EXPECT_EQ(Numbers(3), previews.back()) << "the result is the last preview's";
+}
+
+TEST_F(SmoothDialogTest, ACancelledPreviewLeavesAnEarlierResultAlone) {
+  driver_.Dialog().Press(IDOK);
+  ASSERT_EQ(Run(Curve()), IDOK);
+  const std::vector<double> x = Numbers(2), y = Numbers(3);
+  ASSERT_EQ(y.size(), 101u);
+  driver_.Dialog()
+      .Set(CSmoothDlg::kMethod, "Running Average")
+      .Press(CSmoothDlg::kPreview)
+      .Call([&](HWND) {
+        // The preview goes to new columns after the earlier result.
+        EXPECT_EQ(Numbers(3), y);
+        EXPECT_EQ(Title(4), "XSmooth 1");
+        EXPECT_EQ(table_->GetColumnLength(5), 101);
+      })
+      .Press(IDCANCEL);
+  Run(Curve());
+  EXPECT_EQ(Numbers(2), x);
+  EXPECT_EQ(Numbers(3), y);
+  EXPECT_EQ(Title(2), "XSmooth");
+  EXPECT_EQ(Title(3), "YSmooth");
+  EXPECT_EQ(table_->GetColumnLength(4), 0);
+  EXPECT_EQ(table_->GetColumnLength(5), 0);
 }
 
 TEST_F(SmoothDialogTest, SurfaceOptionsCheckRangesAndTruncateIntervals) {
