@@ -254,6 +254,13 @@ struct Slot {
  private:
   void Hold(DWORD k, Owns held) noexcept {
     if (key == k) return;
+    if (key == 0) {
+      // A new slot (a load fills many): it holds nothing, all its bytes zero
+      // but for a number the caller writes.
+      key = k;
+      if (held != Owns::kNothing) new (&v) Value();
+      return;
+    }
     const Owns was = owns();
     key = k;
     if (was == held) return;
