@@ -650,15 +650,24 @@ class TakenObjects {
   }
   // Takes every object, so that all their handles are free.
   void TakeAll();
+  // Whether the objects came from the list the last load kept and every one
+  // of them, and no other, made a new object through Remake: the list names
+  // the objects made, in the order the load wants (KeepLoadOrder), as it is.
+  bool RemadeAll() const { return listed_ && left_ == 0 && !strayed_; }
 
  private:
   // The next object, still in the table; its live children go on the stack
   // in its place.
   [[gnu::always_inline]] Object* PopNext() {
+    if (listed_) {
+      // Its children are on the list already, which is read from its end
+      // and left as it is.
+      if (!left_) return nullptr;
+      return stack_[--left_];
+    }
     if (stack_.empty()) return nullptr;
     Object* o = stack_.back();
     stack_.pop_back();
-    if (listed_) return o;  // its children are on the list already
     if (!o->children.empty() && !PushChildren(*o)) LoseChildren(o);
     return o;
   }
@@ -674,6 +683,8 @@ class TakenObjects {
   std::vector<Object*> taken_;  // taken by TakeAll; owned until handed out
   size_t handed_ = 0;
   bool listed_ = false;  // the stack holds every object, from LoadOrder
+  size_t left_ = 0;  // listed: the first left_ of stack_ are still in the table
+  bool strayed_ = false;  // an object was made or taken other than by Remake
 };
 
 inline bool TakenObjects::PushChildren(const Object& o) {

@@ -1038,12 +1038,13 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       if (cls >= kLoadLink && suspects && !LinkHolds(kind, place, key, kLoadLinks[cls - kLoadLink], to, &have))
         holds = false;
     }
-    ++g_linkEpoch;
     o->selected = selected;
     if (suspects) {
       if (!holds || have != kRequiredLinks[kind & 15]) suspects->push_back(o);
     }
   }
+  // The values written may be links (once for them all: nothing above reads it).
+  ++g_linkEpoch;
   for (auto& [o, keep] : kept)
     for (Slot& s : keep) SetValue(*o, s.key, s.v);
   if (failed) {
@@ -1232,6 +1233,9 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   }
   std::vector<Object*> suspects;
   st = Apply(parsed, page, keepIds, nullptr, &*reuse, &suspects);
+  // A page loaded again as it was made last time makes its objects in the
+  // order it took them: the list it took them from is the one to keep.
+  const bool remadeAll = reuse->RemadeAll();
   reuse.reset();
   FixAfterLoad(page, suspects);
   if (Object* d = Get(ps->document)) {
@@ -1239,7 +1243,12 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
     loaded.i = parsed.format == PAGE_FORMAT_CURRENT ? 0 : static_cast<LONG>(parsed.format);
   }
   ps->dirtyData = true;
-  if (st == PAGE_OK) KeepLoadOrder(parsed, *p);
+  if (st == PAGE_OK) {
+    if (remadeAll)
+      TakenObjects::KeepLoadOrder(*p);
+    else
+      KeepLoadOrder(parsed, *p);
+  }
   return st;
 }
 
