@@ -878,10 +878,13 @@ static_assert(std::all_of(std::begin(kLinkRules), std::end(kLinkRules),
 // Whether a link a load reads is one FixCurrentsOf would keep (LinkRuleOf):
 // the record it names (null for none) is of the kind the link wants and,
 // where the link names a child, a child of the record holding it, the one at
-// `place`. `have` gathers the required links found.
-inline bool LinkHolds(BYTE kind, DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
-  // Another kind's value, or a required link's id under a dimension: no link.
-  if (r.holder != kind || (r.key && key != r.key)) return true;
+// `place`. `have` gathers the required links found. A link's id is an
+// attribute of its holder's kind alone (no kind answers it as a facet), and
+// Parse takes an id only in a record of a kind that holds it: the record
+// holding the value is of the rule's kind.
+inline bool LinkHolds(DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
+  // A required link's id under a dimension: no link.
+  if (r.key && key != r.key) return true;
   if (!to) return !r.bit;
   if (to->kind != r.target || (r.child && to->up != place)) return false;
   *have |= r.bit;
@@ -1035,7 +1038,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       s.HoldNumber(key);
       // All eight bytes, as ReadSlot writes a number: none left past the handle.
       s.v.bits_ = static_cast<uint32_t>(made);
-      if (cls >= kLoadLink && suspects && !LinkHolds(kind, place, key, kLoadLinks[cls - kLoadLink], to, &have))
+      if (cls >= kLoadLink && suspects && !LinkHolds(place, key, kLoadLinks[cls - kLoadLink], to, &have))
         holds = false;
     }
     o->selected = selected;
