@@ -604,14 +604,19 @@ void DeleteTree(PAGEHANDLE h);
 // Deletes everything below an object, which keeps no children.
 void DeleteChildren(Object* o);
 // Asks for the lines of an object's first values ahead of their use: the
-// line they start on and the next one when they reach it (an object holds
-// about four values, 48 bytes; mostly in the object itself).
+// line they start on and the next one, which they always reach (an object
+// holds about four values, 48 bytes; in the object itself they start eight
+// bytes before the end of its first line, and a block of its own holds more
+// than 64 bytes).
 inline void PrefetchValues(const Object& o) {
   const char* at = reinterpret_cast<const char*>(o.attrs.data());
   if (o.attrs.empty()) return;
   __builtin_prefetch(at);
-  if (o.attrs.size() * sizeof(Slot) > 64 - (reinterpret_cast<uintptr_t>(at) & 63)) __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 64);
 }
+static_assert(kObjectBytes % 64 == 0 && (offsetof(Object, attrs) + 8) % 64 + sizeof(Slot) > 64 &&
+                  (kInlineSlots + 1) * sizeof(Slot) > 64,
+              "an object's values reach the line after the one they start on");
 
 // Everything below an object, deleted as DeleteChildren deletes it but one
 // object at a time, in the order of PageObjects: each handle names nothing
