@@ -438,7 +438,10 @@ Value DefaultValue(const AttrInfo& a) {
   return v;
 }
 
-Value& ValueRef(Object& o, DWORD key) {
+// On a line of its own start: every attribute set goes through it, and where
+// it fell among the lines (as code before it grew or shrank) moved the time
+// of a set by a fifth.
+[[gnu::aligned(64)]] Value& ValueRef(Object& o, DWORD key) {
   if (IsFacetLink(key)) ++g_linkEpoch;  // the caller may write it
   auto it = std::lower_bound(o.attrs.begin(), o.attrs.end(), key,
                              [](const Slot& s, DWORD k) { return s.key < k; });
