@@ -268,6 +268,42 @@ void BM_SaveAndReloadBytesOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveAndReloadBytesOnly)->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// The same round, but each load goes into a new, empty page made for it: no
+// objects of the last round to make the new ones in. The page is made and
+// destroyed outside the timed part; its destruction is reported apart.
+void BM_SaveAndReloadIntoNewPage(benchmark::State& state) {
+  PAGEHANDLE page = BigPage();
+  std::string bytes, back;
+  PageSaveToBytes(page, &bytes, 0);
+  std::string plainPath = TempPath("vennora-page-plain");
+  PlainFileRoundTrip(bytes, plainPath, false, &back);  // the buffer made
+  std::vector<double> pageMs, plainMs, saveMs, destroyMs;
+  AlternateRounds(
+      state,
+      [&] {
+        state.PauseTiming();
+        PAGEHANDLE target = PageCreatePage();
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        PageSaveToBytes(page, &bytes, 0);
+        saveMs.push_back(MsSince(t0));
+        if (PageLoadFromBytes(target, bytes.data(), bytes.size()) != PAGE_OK) state.SkipWithError("load failed");
+        pageMs.push_back(MsSince(t0));
+        state.PauseTiming();
+        auto t1 = std::chrono::steady_clock::now();
+        PageDestroyPage(target);
+        destroyMs.push_back(MsSince(t1));
+        state.ResumeTiming();
+      },
+      [&] { plainMs.push_back(PlainFileRoundTrip(bytes, plainPath, false, &back)); });
+  ReportPair(state, pageMs, plainMs, "plain_ms");
+  state.counters["save_ms"] = Median(saveMs);
+  state.counters["destroy_ms"] = Median(destroyMs);
+  state.SetLabel("in memory, into a new page: plain file without sync");
+  std::remove(plainPath.c_str());
+}
+BENCHMARK(BM_SaveAndReloadIntoNewPage)->Unit(benchmark::kMillisecond)->Iterations(50);
+
 // Save alone and load alone, for profiling.
 void BM_SaveBigPageToBytes(benchmark::State& state) {
   PAGEHANDLE page = BigPage();
@@ -285,6 +321,22 @@ void BM_LoadBigPageFromBytes(benchmark::State& state) {
   PageDestroyPage(target);
 }
 BENCHMARK(BM_LoadBigPageFromBytes)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// Load alone into a new, empty page each time (made and destroyed untimed).
+void BM_LoadBigPageIntoNewPage(benchmark::State& state) {
+  std::string bytes;
+  PageSaveToBytes(BigPage(), &bytes, 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    PAGEHANDLE target = PageCreatePage();
+    state.ResumeTiming();
+    if (PageLoadFromBytes(target, bytes.data(), bytes.size()) != PAGE_OK) state.SkipWithError("load failed");
+    state.PauseTiming();
+    PageDestroyPage(target);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadBigPageIntoNewPage)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 

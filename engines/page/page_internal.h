@@ -254,6 +254,13 @@ struct Slot {
  private:
   void Hold(DWORD k, Owns held) noexcept {
     if (key == k) return;
+    if (key == 0) {
+      // A new slot (a load fills many): it holds nothing, all its bytes zero
+      // but for a number the caller writes.
+      key = k;
+      if (held != Owns::kNothing) new (&v) Value();
+      return;
+    }
     const Owns was = owns();
     key = k;
     if (was == held) return;
@@ -597,14 +604,19 @@ void DeleteTree(PAGEHANDLE h);
 // Deletes everything below an object, which keeps no children.
 void DeleteChildren(Object* o);
 // Asks for the lines of an object's first values ahead of their use: the
-// line they start on and the next one when they reach it (an object holds
-// about four values, 48 bytes; mostly in the object itself).
+// line they start on and the next one, which they always reach (an object
+// holds about four values, 48 bytes; in the object itself they start eight
+// bytes before the end of its first line, and a block of its own holds more
+// than 64 bytes).
 inline void PrefetchValues(const Object& o) {
   const char* at = reinterpret_cast<const char*>(o.attrs.data());
   if (o.attrs.empty()) return;
   __builtin_prefetch(at);
-  if (o.attrs.size() * sizeof(Slot) > 64 - (reinterpret_cast<uintptr_t>(at) & 63)) __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 64);
 }
+static_assert(kObjectBytes % 64 == 0 && (offsetof(Object, attrs) + 8) % 64 + sizeof(Slot) > 64 &&
+                  (kInlineSlots + 1) * sizeof(Slot) > 64,
+              "an object's values reach the line after the one they start on");
 
 // Everything below an object, deleted as DeleteChildren deletes it but one
 // object at a time, in the order of PageObjects: each handle names nothing
@@ -643,15 +655,24 @@ class TakenObjects {
   }
   // Takes every object, so that all their handles are free.
   void TakeAll();
+  // Whether the objects came from the list the last load kept and every one
+  // of them, and no other, made a new object through Remake: the list names
+  // the objects made, in the order the load wants (KeepLoadOrder), as it is.
+  bool RemadeAll() const { return listed_ && left_ == 0 && !strayed_; }
 
  private:
   // The next object, still in the table; its live children go on the stack
   // in its place.
   [[gnu::always_inline]] Object* PopNext() {
+    if (listed_) {
+      // Its children are on the list already, which is read from its end
+      // and left as it is.
+      if (!left_) return nullptr;
+      return stack_[--left_];
+    }
     if (stack_.empty()) return nullptr;
     Object* o = stack_.back();
     stack_.pop_back();
-    if (listed_) return o;  // its children are on the list already
     if (!o->children.empty() && !PushChildren(*o)) LoseChildren(o);
     return o;
   }
@@ -667,6 +688,8 @@ class TakenObjects {
   std::vector<Object*> taken_;  // taken by TakeAll; owned until handed out
   size_t handed_ = 0;
   bool listed_ = false;  // the stack holds every object, from LoadOrder
+  size_t left_ = 0;  // listed: the first left_ of stack_ are still in the table
+  bool strayed_ = false;  // an object was made or taken other than by Remake
 };
 
 inline bool TakenObjects::PushChildren(const Object& o) {

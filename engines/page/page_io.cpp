@@ -185,40 +185,39 @@ const StoredAttr* StoredAttrs(DWORD format, size_t* count) {
 // Every stored id, whatever its format: what a stream may hold.
 constexpr DWORD kAnyFormat = 0xFFFFFFFFu;
 
-// What a format writes of each stored id's values, by id: 0 nothing (the
-// format does not hold it, or it is not stored at all), else the value's
-// bytes (4, 8 or 16) or kWriteText for a text (its length, then its bytes).
-// One table per format code, made when first asked for.
-constexpr BYTE kWriteText = 255;
-const BYTE* WriteSizes(DWORD format, size_t* count) {
+// How a format writes the values of each id, by the key's low word (every
+// id, stored or not, so that a key needs no check of its range): the bytes a
+// value of a slot copied whole takes in the stream (0: not written; 8: a key
+// and four bytes; 12: a key and eight), or kWriteRect for a rectangle or
+// class id (a key and the sixteen bytes its block holds), kWriteText for a
+// text (a key, its length and its bytes). One table per format code, made
+// when first asked for.
+constexpr BYTE kWriteRect = 254, kWriteText = 255;
+constexpr size_t kKeyIds = 0x10000;
+const BYTE* WriteSteps(DWORD format) {
   static auto* tables = new std::vector<std::pair<DWORD, std::vector<BYTE>>>;  // never destroyed
   for (const auto& [code, t] : *tables)
-    if (code == format) {
-      *count = t.size();
-      return t.data();
-    }
+    if (code == format) return t.data();
   size_t n;
   const StoredAttr* stored = StoredAttrs(format, &n);
-  std::vector<BYTE> t(n);
-  for (size_t id = 0; id < n; ++id)
-    t[id] = !stored[id].kinds ? 0 : stored[id].size ? stored[id].size : kWriteText;
+  std::vector<BYTE> t(kKeyIds);
+  for (size_t id = 0; id < n && id < kKeyIds; ++id) {
+    const StoredAttr& a = stored[id];
+    if (!a.kinds) continue;
+    t[id] = a.size == 0 ? kWriteText : a.size == 16 ? kWriteRect : static_cast<BYTE>(4 + a.size);
+  }
   tables->emplace_back(format, std::move(t));
-  *count = tables->back().second.size();
   return tables->back().second.data();
 }
 
-// What a format writes of a key's value (WriteSizes).
+// How a format writes a key's value (WriteSteps).
 class StoredLookup {
  public:
-  explicit StoredLookup(DWORD format) { sizes_ = WriteSizes(format, &count_); }
-  BYTE operator()(DWORD key) const {
-    const size_t id = key & 0xFFFF;
-    return id < count_ ? sizes_[id] : 0;
-  }
+  explicit StoredLookup(DWORD format) : steps_(WriteSteps(format)) {}
+  BYTE operator()(DWORD key) const { return steps_[key & 0xFFFF]; }
 
  private:
-  const BYTE* sizes_;
-  size_t count_;
+  const BYTE* steps_;
 };
 
 // Where records are written: a cursor into the writer's room, moved on by
@@ -270,15 +269,18 @@ class Cursor {
   DWORD written = 0;
   static_assert(offsetof(Slot, v) == 4 && sizeof(Slot) == 12);
   for (const Slot *s = o.attrs.data(), *const last = s + n; s != last; ++s) {
-    const BYTE size = stored(s->key);
-    if (!size) continue;
-    ++written;
-    if (size <= 8) [[likely]] {
-      // The key and all eight bytes of the value: the room is there, and
-      // what lies past a four-byte value is written over next or cut off.
+    const BYTE step = stored(s->key);
+    if (step < kWriteRect) [[likely]] {
+      // The key and all eight bytes of the value, whether it is written or
+      // not: the room is there, and what lies past the value (all of it, for
+      // a value not written) is written over next or cut off.
       std::memcpy(at, s, 12);
-      at += 4 + size;
-    } else if (size == 16) {
+      at += step;
+      written += step != 0;
+      continue;
+    }
+    ++written;
+    if (step == kWriteRect) {
       std::memcpy(at, &s->key, 4);
       std::memcpy(at + 4, &s->v.rect.get(), 16);
       at += 20;
@@ -876,10 +878,13 @@ static_assert(std::all_of(std::begin(kLinkRules), std::end(kLinkRules),
 // Whether a link a load reads is one FixCurrentsOf would keep (LinkRuleOf):
 // the record it names (null for none) is of the kind the link wants and,
 // where the link names a child, a child of the record holding it, the one at
-// `place`. `have` gathers the required links found.
-inline bool LinkHolds(BYTE kind, DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
-  // Another kind's value, or a required link's id under a dimension: no link.
-  if (r.holder != kind || (r.key && key != r.key)) return true;
+// `place`. `have` gathers the required links found. A link's id is an
+// attribute of its holder's kind alone (no kind answers it as a facet), and
+// Parse takes an id only in a record of a kind that holds it: the record
+// holding the value is of the rule's kind.
+inline bool LinkHolds(DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
+  // A required link's id under a dimension: no link.
+  if (r.key && key != r.key) return true;
   if (!to) return !r.bit;
   if (to->kind != r.target || (r.child && to->up != place)) return false;
   *have |= r.bit;
@@ -1033,15 +1038,16 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       s.HoldNumber(key);
       // All eight bytes, as ReadSlot writes a number: none left past the handle.
       s.v.bits_ = static_cast<uint32_t>(made);
-      if (cls >= kLoadLink && suspects && !LinkHolds(kind, place, key, kLoadLinks[cls - kLoadLink], to, &have))
+      if (cls >= kLoadLink && suspects && !LinkHolds(place, key, kLoadLinks[cls - kLoadLink], to, &have))
         holds = false;
     }
-    ++g_linkEpoch;
     o->selected = selected;
     if (suspects) {
       if (!holds || have != kRequiredLinks[kind & 15]) suspects->push_back(o);
     }
   }
+  // The values written may be links (once for them all: nothing above reads it).
+  ++g_linkEpoch;
   for (auto& [o, keep] : kept)
     for (Slot& s : keep) SetValue(*o, s.key, s.v);
   if (failed) {
@@ -1230,6 +1236,9 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   }
   std::vector<Object*> suspects;
   st = Apply(parsed, page, keepIds, nullptr, &*reuse, &suspects);
+  // A page loaded again as it was made last time makes its objects in the
+  // order it took them: the list it took them from is the one to keep.
+  const bool remadeAll = reuse->RemadeAll();
   reuse.reset();
   FixAfterLoad(page, suspects);
   if (Object* d = Get(ps->document)) {
@@ -1237,7 +1246,12 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
     loaded.i = parsed.format == PAGE_FORMAT_CURRENT ? 0 : static_cast<LONG>(parsed.format);
   }
   ps->dirtyData = true;
-  if (st == PAGE_OK) KeepLoadOrder(parsed, *p);
+  if (st == PAGE_OK) {
+    if (remadeAll)
+      TakenObjects::KeepLoadOrder(*p);
+    else
+      KeepLoadOrder(parsed, *p);
+  }
   return st;
 }
 

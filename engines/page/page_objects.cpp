@@ -354,6 +354,7 @@ TakenObjects::TakenObjects(Object* root) {
   taken_.swap(SpareList(1));
   listed_ = g_loadOrder.page == root->handle && g_loadOrder.epoch == g_linkEpoch;
   g_loadOrder.page = 0;
+  left_ = listed_ ? stack_.size() : 0;
   if (!listed_) {
     stack_.clear();
     if (!PushChildren(*root)) DeleteChildren(root);
@@ -364,11 +365,15 @@ TakenObjects::TakenObjects(Object* root) {
 TakenObjects::~TakenObjects() {
   for (Object* o : taken_) delete o;
   taken_.clear();
+  const bool remadeAll = RemadeAll();
   while (Object* o = TakeNext()) delete o;
   auto keep = [](std::vector<Object*>* v, std::vector<Object*>& spare) {
     if (v->capacity() <= (size_t{1} << 20) && v->capacity() > spare.capacity()) v->swap(spare);
   };
-  keep(&stack_, SpareList(0));
+  if (remadeAll)
+    stack_.swap(SpareList(0));  // what the load may keep (KeepLoadOrder); it had the spare list's room
+  else
+    keep(&stack_, SpareList(0));
   keep(&taken_, SpareList(1));
 }
 
@@ -383,6 +388,7 @@ Object* TakenObjects::TakeNext() {
 }
 
 [[gnu::always_inline]] inline Object* TakenObjects::Hand() {
+  strayed_ = true;
   return handed_ < taken_.size() ? std::exchange(taken_[handed_++], nullptr) : TakeNext();
 }
 
@@ -391,6 +397,10 @@ Object* TakenObjects::Next() { return Hand(); }
 // Kept apart from Remake, which is called once for each object a load
 // makes, so that its common way stays short.
 Object* TakenObjects::MakeFromNext(int kind) {
+  // Nothing left to take (as for every object a load into a new page makes):
+  // a new one.
+  strayed_ = true;
+  if (handed_ == taken_.size() && (listed_ ? left_ == 0 : stack_.empty())) return MakeObject(kind, nullptr);
   Object* m = Hand();
   Object* o = MakeObject(kind, &m);
   delete m;  // not taken after all
@@ -398,7 +408,8 @@ Object* TakenObjects::MakeFromNext(int kind) {
 }
 
 void TakenObjects::TakeAll() {
-  while (!stack_.empty()) {
+  strayed_ = true;
+  while (listed_ ? left_ != 0 : !stack_.empty()) {
     if (taken_.size() == taken_.capacity()) {
       try {
         taken_.reserve(std::max<size_t>(64, taken_.capacity() * 2));
@@ -427,7 +438,10 @@ Value DefaultValue(const AttrInfo& a) {
   return v;
 }
 
-Value& ValueRef(Object& o, DWORD key) {
+// On a line of its own start: every attribute set goes through it, and where
+// it fell among the lines (as code before it grew or shrank) moved the time
+// of a set by a fifth.
+[[gnu::aligned(64)]] Value& ValueRef(Object& o, DWORD key) {
   if (IsFacetLink(key)) ++g_linkEpoch;  // the caller may write it
   auto it = std::lower_bound(o.attrs.begin(), o.attrs.end(), key,
                              [](const Slot& s, DWORD k) { return s.key < k; });

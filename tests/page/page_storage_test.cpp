@@ -253,6 +253,19 @@ TEST_F(PageStorageTest, AReloadAfterAChangeTakesWhatThePageHoldsNow) {
   PageDestroyPage(other);
 }
 
+// A load checks a link's target without asking which kind holds the link:
+// each link id is an attribute of its holder's kind alone, which the check
+// of a stream's records holds it to (no kind answers it as a facet).
+TEST(PageLinkRules, EachLinkIdBelongsToItsHolderAlone) {
+  for (const pageengine::LinkRule& r : pageengine::kLinkRules) {
+    SCOPED_TRACE(r.id);
+    const pageengine::AttrInfo* a = pageengine::FindAttr(static_cast<LONG>(r.id));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->kind, r.holder);
+    for (int facet : {PAGE_KIND_LINE, PAGE_KIND_SYMBOL, PAGE_KIND_SOLID, PAGE_KIND_FUNCTION}) EXPECT_NE(r.holder, facet);
+  }
+}
+
 // A stream whose links name the wrong objects loads with the links the page
 // would put right itself.
 TEST_F(PageStorageTest, WrongLinksInAStreamArePutRight) {
