@@ -932,6 +932,51 @@ TEST_F(PageDataTest, APastedPagePlotsTheDataOfItsNewSection) {
 // A notebook of such sections (half of their pages made as the Graph Wizard
 // makes them) saved and read back: each page read back plots its own
 // section's data and a change of one worksheet reaches its page only.
+// A saved notebook with a workbook and the page plotting it, opened again:
+// neither the page nor the notebook is changed by the opening, nor by the
+// refresh the workbook's window gives its pages when it is left, even where
+// the page's copy of the data is out of step with the unchanged workbook
+// (as a page read before the workbook showed is).
+TEST_F(PageDataTest, OpeningAWorkbooksPageChangesNothing) {
+  auto [item, page] = NewSection(NBE_EXCEL_WORKSHEET);
+  ASSERT_TRUE(item && page);
+  PutColumn(item, 0, {1, 2, 3});
+  PutColumn(item, 1, {2, 4, 8});
+  dynamic_cast<KExcelClientItem*>(item)->LinkPageData(page);
+  const std::string itemName = item->GetName(), pageName = page->GetName();
+  const std::string path = TempPath("excel_reopened.KNB");
+  std::filesystem::remove(path);
+  ASSERT_TRUE(doc_->SaveAs(path.c_str()));
+  Reopen(path);
+  auto marked = [&](const std::string& name) {
+    KNBDirectoryEntry* entry = doc_->FindEntry(name);
+    return entry && (entry->m_wFlags & NBF_MODIFIED);
+  };
+  auto* opened = dynamic_cast<KPageClientItem*>(doc_->OpenEntryItem(doc_->FindEntry(pageName)));
+  ASSERT_NE(opened, nullptr) << (driver_.boxes().empty() ? "" : driver_.boxes().back().text);
+  Show(opened, true);
+  auto* excel = dynamic_cast<KExcelClientItem*>(doc_->FindItem(itemName));
+  ASSERT_NE(excel, nullptr);
+  for (int refresh = 0; refresh < 2; ++refresh) {
+    SCOPED_TRACE(refresh);
+    excel->UpdateDirectoryModified();
+    opened->UpdateDirectoryModified();
+    EXPECT_FALSE(opened->IsModified());
+    EXPECT_FALSE(marked(pageName));
+    EXPECT_FALSE(marked(itemName));
+    EXPECT_FALSE(doc_->IsModified());
+    excel->RefreshLinkedPages();
+  }
+  WriteThroughPage(opened, 1, {9, 9});
+  opened->SetModified(FALSE);
+  excel->RefreshLinkedPages();
+  opened->UpdateDirectoryModified();
+  EXPECT_FALSE(opened->IsModified());
+  EXPECT_FALSE(marked(pageName));
+  EXPECT_FALSE(doc_->IsModified());
+  EXPECT_EQ(PageColumn(opened, 1, 3), (Column{2, 4, 8}));
+}
+
 TEST_F(PageDataTest, PagesReadBackKeepTheirOwnData) {
   const int types[] = {NBE_WORKSHEET, NBE_WORKSHEET, NBE_EXCEL_WORKSHEET, NBE_EXCEL_WORKSHEET};
   std::vector<std::string> items, pages;

@@ -188,13 +188,17 @@ class KExcelClientItem : public KOleClientItem {
   void InsertCells(const RECT& rect, int mode);
 
   // --- graph pages and hidden grids ------------------------------------------
-  int RefreshColumnCache(LONG* columns, LONG* rows, BOOL force);
+  // Reads the workbook's changed columns into the column cache; `changed`
+  // (may be null) tells whether any cached column now holds other cells.
+  int RefreshColumnCache(LONG* columns, LONG* rows, BOOL force, bool* changed = nullptr);
   double ComputeColumnChecksum(LONG column, LONG length);
   // The page's data object after the push, or 0; `pushed` tells whether
   // the page's data changed.
   PAGEHANDLE PushCacheToPage(KItem* page, LONG columns, LONG rows, bool* pushed = nullptr);
   // Pushes the workbook's data into the attached pages and marks those
-  // whose data changed (the page, its entry and caption).
+  // whose data changed (the page, its entry and caption) when the workbook
+  // changed; a page only out of step with an unchanged workbook (read from
+  // the notebook before the workbook showed) takes its data unmarked.
   void RefreshLinkedPages();
   // 3649: remembers the page data's column count from before the page engine
   // added columns (`before`, the engine's notification data); 3650: copies
@@ -241,6 +245,9 @@ class KExcelClientItem : public KOleClientItem {
   BOOL m_nModified = FALSE;
   VARIANT m_savedCursor{};  // VT_ERROR: nothing saved
   LONG m_nPageColumnMark = -2;
+  // The column cache was read from the workbook since the item opened: a
+  // later read that finds other cells found a change of the workbook.
+  bool m_bColumnCacheRead = false;
   int m_nCallingForm = 0;
   IOleObject* m_lpObject = nullptr;
   UINT m_nItemState = kExcelEmptyState;

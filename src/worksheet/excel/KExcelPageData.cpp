@@ -110,7 +110,19 @@ double KExcelClientItem::ComputeColumnChecksum(LONG column, LONG length) {
   return sum;
 }
 
-int KExcelClientItem::RefreshColumnCache(LONG* columns, LONG* rows, BOOL force) {
+namespace {
+
+bool SameCells(const KCellValue* a, LONG aCount, const KCellValue* b, LONG bCount) {
+  if (aCount != bCount || (aCount > 0 && (!a || !b))) return false;
+  for (LONG i = 0; i < aCount; ++i)
+    if (!a[i].Equals(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+int KExcelClientItem::RefreshColumnCache(LONG* columns, LONG* rows, BOOL force, bool* changed) {
+  if (changed) *changed = false;
   if (gRefreshing || !m_lpObject) return 0;
   gRefreshing = true;
   try {
@@ -123,15 +135,26 @@ int KExcelClientItem::RefreshColumnCache(LONG* columns, LONG* rows, BOOL force) 
       const LONG length = GetColumnLength(i);
       const double checksum = ComputeColumnChecksum(i, length);
       if (checksum == m_pColumnInfo->GetChecksum(i) && checksum != 0 && !force) continue;
+      KCellValue* held = nullptr;
+      LONG heldCount = 0;
+      m_pColumnInfo->GetColumn(i, &held, &heldCount);
+      auto cells = std::make_unique<KCellValue[]>(static_cast<size_t>(std::max<LONG>(length, 0)));
+      const bool read = m_pDataTable && m_pDataTable->GetCells(0, i, cells.get(), length) == 0;
+      if (changed && m_bColumnCacheRead && !(read && SameCells(held, heldCount, cells.get(), length))) *changed = true;
       m_pColumnInfo->SetColumn(i, nullptr, 0);
       m_pColumnInfo->SetChecksum(i, 0);
-      auto cells = std::make_unique<KCellValue[]>(static_cast<size_t>(std::max<LONG>(length, 0)));
-      if (m_pDataTable && m_pDataTable->GetCells(0, i, cells.get(), length) == 0) {
+      if (read) {
         m_pColumnInfo->SetColumn(i, cells.release(), length);
         m_pColumnInfo->SetChecksum(i, checksum);
       }
     }
+    for (LONG i = std::max<LONG>(*columns, 0); changed && m_bColumnCacheRead && i < KExcelColumnInfo::kColumns; ++i) {
+      LONG count = 0;
+      m_pColumnInfo->GetColumn(static_cast<int>(i), nullptr, &count);
+      if (count > 0) *changed = true;
+    }
     m_pColumnInfo->Clear(*columns);
+    m_bColumnCacheRead = true;
     // The save in place takes the workbook's changes into the item's
     // storage, after which the item no longer reports them: the notebook
     // keeps them as its own, so they are not lost when it is closed.
@@ -193,14 +216,19 @@ PAGEHANDLE KExcelClientItem::PushCacheToPage(KItem* pageItem, LONG columns, LONG
 void KExcelClientItem::RefreshLinkedPages() {
   if (!IsInPlaceActive()) return;
   LONG columns = 0, rows = 0;
-  if (m_pages.empty() || !RefreshColumnCache(&columns, &rows, FALSE)) return;
+  bool workbookChanged = false;
+  if (m_pages.empty() || !RefreshColumnCache(&columns, &rows, FALSE, &workbookChanged)) return;
   // A page the workbook's changes reached is marked changed with its entry
-  // and caption at once, not only once it is the current item at idle.
+  // and caption at once, not only once it is the current item at idle. A
+  // page that only catches up with the workbook as it was (its copy read
+  // from the notebook) has nothing new to save.
   std::vector<KItem*> reached;
   for (KItem* page : m_pages) {
     bool pushed = false;
+    const BOOL wasModified = page->IsModified();
     const bool ok = PushCacheToPage(page, columns, rows, &pushed) != 0;
-    if (pushed) reached.push_back(page);
+    if (pushed && workbookChanged) reached.push_back(page);
+    else if (pushed && !wasModified) page->SetModified(FALSE);
     if (!ok) break;
   }
   for (KItem* page : reached) {
