@@ -378,6 +378,10 @@ struct AxisInfo {
   double lo = std::numeric_limits<double>::infinity();
   double hi = -std::numeric_limits<double>::infinity();
   Scale scale;
+  // On a category axis: the labels of its places, from the first tuple
+  // plotted on it.
+  std::vector<std::string> categories;
+  bool categorized = false;
   void Take(double v) {
     if (!std::isfinite(v)) return;
     lo = std::min(lo, v);
@@ -582,8 +586,19 @@ class Graph2D {
       for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
         Object* t = Get(th);
         Curve2D cv{plot, t, curve++, TupleColumn(*plot, *t, 1), TupleColumn(*plot, *t, 2), {}, {}, {}, {}, {}};
+        // On a category axis a row stands at its place, whatever its cell
+        // holds.
+        for (AxisInfo* a : {ax, ay}) {
+          if (!a || a->scale.type != kCategoryScale) continue;
+          std::vector<std::string> labels;
+          (a == ax ? cv.x : cv.y) = TuplePlaces(*plot, *t, a->dim, a->categorized ? nullptr : &labels);
+          if (!a->categorized) a->categories = std::move(labels), a->categorized = true;
+        }
         size_t n = std::min(cv.x.size(), cv.y.size());
         cv.x.resize(n), cv.y.resize(n);
+        // Every place of the plotted rows is on the axis, an empty one too.
+        for (AxisInfo* a : {ax, ay})
+          if (a && a->scale.type == kCategoryScale && n > 0) a->Take(1), a->Take(static_cast<double>(n));
         LONG style = IntOf(*plot, 832);
         if (type == 1 && (style == 4 || style == 6 || style == 11 || style == 15)) {
           cv.ex = TupleColumn(*plot, *t, 1, 1);
@@ -624,7 +639,8 @@ class Graph2D {
         if (IsBar(type)) {
           if (va && va->scale.type == 1) va->Take(0);
           double lo, hi;
-          if (pa && BarReach(horizontal ? cv.y : cv.x, &lo, &hi)) pa->Take(lo), pa->Take(hi);
+          // A category axis keeps a half place either side of its places.
+          if (pa && pa->scale.type != kCategoryScale && BarReach(horizontal ? cv.y : cv.x, &lo, &hi)) pa->Take(lo), pa->Take(hi);
         }
         size_t shown = 0;
         for (size_t i = 0; i < n; ++i) shown += std::isfinite(cv.x[i]) && std::isfinite(cv.y[i]);
@@ -1052,7 +1068,7 @@ class Graph2D {
       bool drawMajor = SidePen(*a.axis, kSideMajorGrid, &major), drawMinor = SidePen(*a.axis, kSideMinorGrid, &minor);
       if (!drawMajor && !drawMinor) continue;
       std::vector<Pt> majorAt, minorAt;
-      for (const Tick& t : MakeTicks(a.axis, a.scale)) {
+      for (const Tick& t : TicksOf(a)) {
         if (t.major ? !drawMajor : !drawMinor) continue;
         std::vector<Pt>& v = t.major ? majorAt : minorAt;
         if (a.dim == 1) {
@@ -1116,7 +1132,7 @@ class Graph2D {
     LONG dir = ax ? IntOf(*ax, 1063) : 0;
     double majorLen = TickLength(ax, kSideMajorTicks, 80);
     double minorLen = TickLength(ax, kSideMinorTicks, 40);
-    std::vector<Tick> ticks = MakeTicks(ax, a.scale);
+    std::vector<Tick> ticks = TicksOf(a);
     std::vector<Pt> seg, minorSeg;
     FontStyle font = FontOf(ax ? HandleOf(*ax, 1107) : nullptr, kLabelSize);
     double rotation = ax ? IntOf(*ax, 1071) / 10.0 : 0;
@@ -1171,6 +1187,29 @@ class Graph2D {
         else TextLine(c_, edge - out * (labelSpace + 60), (f_.y0 + f_.y1) / 2, title, tf, 90, 1, far ? 0 : 2);
       }
     }
+  }
+
+  // The ticks of an axis. A category axis ticks its places, every k-th one
+  // where their labels would run into each other.
+  std::vector<Tick> TicksOf(const AxisInfo& a) {
+    if (a.scale.type != kCategoryScale) return MakeTicks(a.axis, a.scale);
+    std::vector<Tick> ticks = CategoryTicks(a.scale, a.categories, 1);
+    double length = a.dim == 1 ? f_.W() : f_.H();
+    double span = std::fabs(a.scale.hi - a.scale.lo);
+    if (ticks.size() < 2 || !(length > 0) || !(span > 0)) return ticks;
+    FontStyle font = FontOf(a.axis ? HandleOf(*a.axis, 1107) : nullptr, kLabelSize);
+    bool across = a.dim == 1 && (a.axis ? IntOf(*a.axis, 1071) : 0) == 0;
+    double most = 0;
+    for (const Tick& t : ticks) {
+      if (t.label.empty()) continue;
+      double w, h;
+      c_.Measure(t.label, font, &w, &h);
+      most = std::max(most, across ? w : h);
+    }
+    const double gap = 40;
+    double every = std::ceil((most + gap) / (length / span) - 1e-9);
+    if (every <= 1 || !std::isfinite(every)) return ticks;
+    return CategoryTicks(a.scale, a.categories, static_cast<int>(std::min(every, 1e6)));
   }
 
   // A tick length: 1070 of the tick side (2 major, 3 minor), else the default.

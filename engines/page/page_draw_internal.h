@@ -76,6 +76,9 @@ bool DrawsIn3D(const Object& graph);
 // the probability ones (percent, fraction and logit).
 inline bool IsLog(int t) { return t == 2 || t == 3 || t == 10; }
 inline bool IsProb(int t) { return t == 4 || t == 5 || t == 6; }
+// The category scale: each plotted row stands at its place (1, 2, 3 ...
+// over the plotted rows) whatever its cell holds, labelled with the cell.
+constexpr int kCategoryScale = 9;
 
 // An axis's mapping from values to a 0..1 fraction of its length.
 struct Scale {
@@ -149,12 +152,22 @@ inline bool AxisFollowsData(const Object* axis) { return AxisEndFollowsData(axis
 Scale MakeScale(const Object* axis, double dataMin, double dataMax);
 std::vector<Tick> MakeTicks(const Object* axis, const Scale& s);
 std::string FormatTick(double v, double step, int format);
+// The ticks of a category scale: at every `every`-th whole place within
+// the range, each labelled with its place's label (labels[0] is place 1),
+// or with its number when there are no labels.
+std::vector<Tick> CategoryTicks(const Scale& s, const std::vector<std::string>& labels, int every);
 
 // The values of one dimension of a tuple, row by row (missing and text
 // cells as NaN), so dimensions stay paired.
 std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dimension, int offset = 0);
 // Number of adjacent columns of a dimension.
 int TupleColumnCount(const Object& tuple, int dimension);
+// The places of one dimension of a tuple on a category axis, row by row:
+// the first plotted row at 1, the next at 2 ..., a row whose cell is empty
+// or missing NaN. With `labels`, each row's cell as the worksheet shows it
+// (row numbers as numbers; empty for an empty cell).
+std::vector<double> TuplePlaces(const Object& plot, const Object& tuple, int dimension,
+                                std::vector<std::string>* labels = nullptr);
 
 // Julian day number (with fraction) to civil date and time.
 void SerialToCivil(double serial, long long* year, int* month, int* day, int* hour, int* minute, int* second);

@@ -153,7 +153,8 @@ PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
     for (PAGEHANDLE th : plot->children) {
       Object* t = Get(th);
       if (!t || t->kind != PAGE_KIND_TUPLE) continue;
-      std::vector<double> xs = TupleColumn(*plot, *t, 1), ys = TupleColumn(*plot, *t, 2);
+      std::vector<double> xs = sx.type == kCategoryScale ? TuplePlaces(*plot, *t, 1) : TupleColumn(*plot, *t, 1);
+      std::vector<double> ys = sy.type == kCategoryScale ? TuplePlaces(*plot, *t, 2) : TupleColumn(*plot, *t, 2);
       for (size_t i = 0; i < std::min(xs.size(), ys.size()); ++i) {
         double px = x0 + sx.Frac(xs[i]) * (x1 - x0), py = y0 + sy.Frac(ys[i]) * (y1 - y0);
         if (std::hypot(px - x, py - y) <= reach) return ph;

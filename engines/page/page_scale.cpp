@@ -7,6 +7,7 @@
 
 #include "engines/grid/GridCell.h"
 #include "engines/grid/grid.h"
+#include "engines/grid/gridwnd.h"
 #include "engines/page/page_draw_internal.h"
 
 namespace pageengine {
@@ -176,7 +177,12 @@ Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
     }
   }
   // Only the ends that follow the data are made nice.
-  if ((autoLo || autoHi) && (s.type == 1 || s.type == 9 || IsLog(s.type))) {
+  if ((autoLo || autoHi) && s.type == kCategoryScale) {
+    // Out to the half places, so that the places at the ends stand a half
+    // place in from the axis's ends.
+    double a = autoLo ? std::floor(llo + 0.5) - 0.5 : llo, b = autoHi ? std::ceil(lhi - 0.5) + 0.5 : lhi;
+    if (std::isfinite(a) && std::isfinite(b) && b > a) llo = a, lhi = b;
+  } else if ((autoLo || autoHi) && (s.type == 1 || IsLog(s.type))) {
     // Nice ends: whole steps for linear scales, whole decades for logs
     // (whole doublings for base 2).
     double a = llo, b = lhi;
@@ -228,8 +234,9 @@ std::string FormatTick(double v, double step, int format) {
   // A large value that needs more digits than that reads better written out.
   if (format == 0 && a >= 1e6 && a < 1e15 && digits > 3) scientific = false;
   if (scientific) {
-    if (digits > 3) std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
-    else std::snprintf(buf, sizeof buf, "%.3g", v);
+    // Written as the worksheet writes its exponents: 1.4E+08.
+    if (digits > 3) std::snprintf(buf, sizeof buf, "%.*E", digits - 1, v);
+    else std::snprintf(buf, sizeof buf, "%.3G", v);
     return buf;
   }
   if (format == 3 && a != 0) {
@@ -341,6 +348,24 @@ std::string FormatDate(double serial, const std::string& picture) {
 }
 
 }  // namespace
+
+std::vector<Tick> CategoryTicks(const Scale& s, const std::vector<std::string>& labels, int every) {
+  std::vector<Tick> ticks;
+  double lo = std::min(s.lo, s.hi), hi = std::max(s.lo, s.hi);
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return ticks;
+  every = std::max(1, every);
+  constexpr size_t kMaxTicks = 400;
+  double first = std::max(1.0, std::ceil(lo - 1e-9));
+  // Every k-th place from the first one, so the thinned ticks keep to the
+  // same places as the range moves.
+  first += std::fmod(every - std::fmod(first - 1, every), every);
+  for (double p = first; p <= hi + 1e-9 && ticks.size() < kMaxTicks; p += every) {
+    size_t i = static_cast<size_t>(p) - 1;
+    std::string label = labels.empty() ? FormatTick(p, 1, 0) : i < labels.size() ? labels[i] : std::string();
+    ticks.push_back({p, true, std::move(label)});
+  }
+  return ticks;
+}
 
 std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
   std::vector<Tick> ticks;
@@ -460,8 +485,18 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
 
 int TupleColumnCount(const Object& tuple, int dimension) { return std::max<LONG>(1, IntOf(tuple, 2315, dimension)); }
 
-std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dimension, int offset) {
-  std::vector<double> out;
+namespace {
+
+// Where the values of one dimension of a tuple are read: the column (-1
+// for row numbers) and the rows from `first` up to `len`.
+struct ColumnSpan {
+  GRIDDATA grid = 0;
+  LONG column = -1;
+  LONG first = 0, len = 0;
+};
+
+// False when the dimension has no column of that offset.
+bool SpanOf(const Object& plot, const Object& tuple, int dimension, int offset, ColumnSpan* span) {
   PageState* st = StateOf(plot.page);
   Object* data = st ? Get(st->data) : nullptr;
   GRIDDATA grid = data ? DataGrid(*data) : 0;
@@ -477,23 +512,66 @@ std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dim
     LONG stepCols = std::max<LONG>(1, IntOf(tuple, 2327, d));
     return RowsShown(GridGetColumnLength(grid, c + off * stepCols), IntOf(tuple, 2328, d), last);
   };
+  span->grid = grid;
+  span->first = first;
   LONG column = IntOf(tuple, 2312, dimension);
   LONG source = IntOf(tuple, 2325, dimension);
   if (column < 0 || source == 2 || source == 5) {
-    if (offset > 0) return out;
+    if (offset > 0) return false;
     // Row numbers, as many as the longest column of the tuple.
     LONG n = 0;
     for (int d = 1; d <= 3; ++d)
       if (d != dimension) n = std::max(n, length(d, 0));
-    for (LONG r = first; r < n; ++r) out.push_back(static_cast<double>(r + 1));
+    span->column = -1;
+    span->len = n;
+    return true;
+  }
+  if (offset >= TupleColumnCount(tuple, dimension)) return false;
+  span->column = column + offset * std::max<LONG>(1, IntOf(tuple, 2327, dimension));
+  span->len = length(dimension, offset);
+  return true;
+}
+
+}  // namespace
+
+std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dimension, int offset) {
+  std::vector<double> out;
+  ColumnSpan span;
+  if (!SpanOf(plot, tuple, dimension, offset, &span)) return out;
+  if (span.column < 0) {
+    for (LONG r = span.first; r < span.len; ++r) out.push_back(static_cast<double>(r + 1));
     return out;
   }
-  if (offset >= TupleColumnCount(tuple, dimension)) return out;
-  LONG len = length(dimension, offset);
-  if (len <= first) return out;
-  LONG stepCols = std::max<LONG>(1, IntOf(tuple, 2327, dimension));
-  out.resize(static_cast<size_t>(len - first));
-  if (GridReadNumbers(grid, column + offset * stepCols, first, len - first, out.data()) != GRID_OK) out.clear();
+  if (span.len <= span.first) return out;
+  out.resize(static_cast<size_t>(span.len - span.first));
+  if (GridReadNumbers(span.grid, span.column, span.first, span.len - span.first, out.data()) != GRID_OK) out.clear();
+  return out;
+}
+
+std::vector<double> TuplePlaces(const Object& plot, const Object& tuple, int dimension, std::vector<std::string>* labels) {
+  std::vector<double> out;
+  if (labels) labels->clear();
+  ColumnSpan span;
+  if (!SpanOf(plot, tuple, dimension, 0, &span) || span.len <= span.first) return out;
+  const size_t n = static_cast<size_t>(span.len - span.first);
+  if (span.column < 0) {
+    for (size_t i = 0; i < n; ++i) {
+      out.push_back(static_cast<double>(i + 1));
+      if (labels) labels->push_back(std::to_string(span.first + static_cast<LONG>(i) + 1));
+    }
+    return out;
+  }
+  std::vector<GridCell> cells(n, GridCell{});
+  if (GridReadCells(span.grid, cells.data(), span.column, span.first, static_cast<LONG>(n), 0) != GRID_OK) return out;
+  const GridDisplayDefaults shown;
+  for (size_t i = 0; i < n; ++i) {
+    GridCell& cell = cells[i];
+    BYTE type = GridCellType(cell);
+    bool empty = type == GRIDCELL_EMPTY || type == GRIDCELL_EMPTYTEXT || type == GRIDCELL_MISSING;
+    out.push_back(empty ? kNaN : static_cast<double>(i + 1));
+    if (labels) labels->push_back(empty ? std::string() : GridDisplayText(cell, nullptr, shown));
+    GridCellFreeText(cell);
+  }
   return out;
 }
 

@@ -1291,7 +1291,7 @@ TEST_F(PageDrawTest, TicksAtAStepOfItsOwnCarryItsDigits) {
     std::vector<std::string> labels;
   } cases[] = {
       {0, 1, 0.25, 0, {"0.00", "0.25", "0.50", "0.75", "1.00"}},
-      {123400, 123450, 25, 2, {"1.23400e+05", "1.23425e+05", "1.23450e+05"}},
+      {123400, 123450, 25, 2, {"1.23400E+05", "1.23425E+05", "1.23450E+05"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
@@ -1302,6 +1302,103 @@ TEST_F(PageDrawTest, TicksAtAStepOfItsOwnCarryItsDigits) {
     std::vector<std::string> texts;
     for (const auto& l : XAxisTexts(t)) texts.push_back(l.text);
     EXPECT_EQ(texts, c.labels);
+  }
+}
+
+// Writes cells down a column from the first row: "=" and a number writes
+// the number, "" leaves the cell empty, anything else is a text.
+void CellsOf(TestPage& t, LONG column, const std::vector<std::string>& cells) {
+  for (size_t r = 0; r < cells.size(); ++r) {
+    const std::string& c = cells[r];
+    if (c.empty()) continue;
+    if (c[0] == '=') {
+      double v = std::strtod(c.c_str() + 1, nullptr);
+      GridWriteNumbers(t.grid, column, static_cast<LONG>(r), 1, &v);
+      continue;
+    }
+    GridCell cell{};
+    ASSERT_TRUE(GridCellOfText(c, &cell));
+    ASSERT_EQ(GridWriteCells(t.grid, &cell, column, static_cast<LONG>(r), 1, 0), GRID_OK);
+    GridCellFreeText(cell);
+  }
+}
+
+// On a category x axis each row stands at its place, 1 for the first row,
+// whatever its cell holds; the axis runs from a half place before the first
+// to a half place past the last, and its ticks carry the cells as shown.
+TEST_F(PageDrawTest, ACategoryAxisPutsEachRowAtItsPlace) {
+  const struct {
+    const char* what;
+    std::vector<std::string> x;
+    std::vector<double> y;
+    std::vector<int> drawn;  // the places holding a symbol
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"texts", {"Mon", "Tue", "Wed"}, {2, 5, 8}, {1, 2, 3}, {"Mon", "Tue", "Wed"}},
+      {"texts and numbers", {"Mon", "=12", "=2.5", "Thu"}, {2, 5, 8, 3}, {1, 2, 3, 4}, {"Mon", "12", "2.5", "Thu"}},
+      {"a missing cell", {"A", "", "C", "D"}, {2, 5, 8, 3}, {1, 3, 4}, {"A", "C", "D"}},
+      {"a missing value", {"A", "B", "C"}, {2, std::numeric_limits<double>::quiet_NaN(), 8}, {1, 3}, {"A", "B", "C"}},
+  };
+  const double dpi = 200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    CellsOf(t, 0, c.x);
+    t.Column(1, c.y);
+    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    PageSetPlotAttribute(plot, 1538, 0);
+    PageSetPlotAttribute(plot, 1794, 2);
+    PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+    PageSetPlotAttribute(plot, 1793, 60);
+    PageSetAxisAttribute(t.Axis(0), 1025, 9);
+    t.Range(t.Axis(1), 0, 10);
+    cairo_surface_t* s = drawfixture::Render(t.page, dpi);
+    const double n = static_cast<double>(c.x.size());
+    for (int place = 1; place <= static_cast<int>(c.x.size()); ++place) {
+      double y = c.y[place - 1];
+      if (!std::isfinite(y)) y = 5;
+      int px = static_cast<int>(std::lround((1000 + (place - 0.5) / n * 4000) * dpi / 1000));
+      int py = static_cast<int>(std::lround((2500 - (-1500 + y / 10 * 3000)) * dpi / 1000));
+      bool drawn = std::count(c.drawn.begin(), c.drawn.end(), place) > 0;
+      EXPECT_EQ(PixelAt(s, px, py) == 0xFF0000u, drawn) << "place " << place;
+    }
+    cairo_surface_destroy(s);
+    std::vector<std::string> texts;
+    for (const auto& l : XAxisTexts(t)) {
+      texts.push_back(l.text);
+      // Each label stands under its place.
+      double place = static_cast<double>(std::find(c.x.begin(), c.x.end(), l.text) - c.x.begin()) + 1;
+      if (l.text[0] >= '0' && l.text[0] <= '9') place = static_cast<double>(std::find(c.x.begin(), c.x.end(), "=" + l.text) - c.x.begin()) + 1;
+      EXPECT_NEAR((l.x0 + l.x1) / 2, 1000 + (place - 0.5) / n * 4000, 5) << l.text;
+    }
+    EXPECT_EQ(texts, c.labels);
+    EXPECT_TRUE(PageGetDrawNotes(t.page).empty());
+  }
+}
+
+// Labels of many places that would run into each other are kept at every
+// k-th place, from the first.
+TEST_F(PageDrawTest, ACategoryAxisThinsItsLabelsWhereTheyWouldOverlap) {
+  TestPage t;
+  std::vector<std::string> x;
+  for (int i = 1; i <= 60; ++i) x.push_back("Sample " + std::to_string(i));
+  CellsOf(t, 0, x);
+  t.Column(1, std::vector<double>(x.size(), 1.0));
+  t.NewGraph(1, 1);
+  t.Bind(t.Plot(), 1, 0), t.Bind(t.Plot(), 2, 1);
+  PageSetAxisAttribute(t.Axis(0), 1025, 9);
+  std::vector<NumberLabelCanvas::Label> labels = XAxisTexts(t);
+  ASSERT_GE(labels.size(), 3u);
+  EXPECT_LT(labels.size(), x.size());
+  EXPECT_EQ(labels[0].text, "Sample 1");
+  int every = std::atoi(labels[1].text.c_str() + 7) - 1;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_EQ(labels[i].text, "Sample " + std::to_string(1 + every * static_cast<int>(i)));
+    if (i > 0) {
+      EXPECT_LT(labels[i - 1].x1, labels[i].x0) << labels[i].text << " runs into the label before it";
+    }
   }
 }
 
