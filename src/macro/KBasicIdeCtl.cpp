@@ -49,6 +49,41 @@ bool DrawnAtOnce(UINT msg) {
   }
 }
 
+// The line (from 0) of a text offset: the line breaks (CR LF) before it.
+size_t LineOf(const std::string& text, size_t at) {
+  size_t line = 0;
+  for (size_t i = 1; i < at && i < text.size(); ++i)
+    if (text[i] == '\n' && text[i - 1] == '\r') ++line;
+  return line;
+}
+
+size_t LineCount(const std::string& text) { return LineOf(text, text.size()) + 1; }
+
+// The lines a change of the text touched, from 0: first to last of the new
+// text; toEnd when lines came or went, so every line below moved.
+struct ChangedLines {
+  size_t first = 0, last = 0, lastBefore = 0;
+  bool toEnd = false;
+};
+
+ChangedLines LinesChanged(const std::string& was, const std::string& now) {
+  const size_t shorter = std::min(was.size(), now.size());
+  size_t prefix = 0;
+  while (prefix < shorter && was[prefix] == now[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix < shorter - prefix && was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+  ChangedLines c;
+  c.first = LineOf(now, prefix);
+  c.last = LineOf(now, now.size() - suffix);
+  c.lastBefore = LineOf(was, was.size() - suffix);
+  c.toEnd = LineCount(was) != LineCount(now);
+  return c;
+}
+
+bool SameFailure(const basic::BasicFailure& a, const basic::BasicFailure& b) {
+  return a.number == b.number && a.syntax == b.syntax && a.text == b.text && a.line == b.line && a.column == b.column;
+}
+
 }  // namespace
 
 // A character typed: Backspace takes out, a printable character or a tab
@@ -88,7 +123,7 @@ LRESULT KBasicIdeCtl::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     HDC dc = ::BeginPaint(hwnd, &ps);
     RECT client;
     ::GetClientRect(hwnd, &client);
-    self->Paint(dc, client);
+    self->Paint(dc, client, ps.rcPaint);
     ::EndPaint(hwnd, &ps);
     return 0;
   }
@@ -107,6 +142,11 @@ LRESULT KBasicIdeCtl::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   // The selection and caret are drawn here: a move of either repaints.
   DWORD a0 = 0, b0 = 0, a1 = 0, b1 = 0;
   ::CallWindowProcA(self->editProc_, hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&a0), reinterpret_cast<LPARAM>(&b0));
+  // What a key or the mouse changes is repainted alone (the edit itself
+  // repaints all of it): the view before the message, to compare.
+  const bool narrow = DrawnAtOnce(msg) && msg != WM_SETTEXT && ::IsWindowVisible(hwnd);
+  View before;
+  if (narrow) before = self->ViewNow(a0, b0);
   // What the message is, for the undo steps of the change it may make.
   const Typing outerTyping = self->typing_;
   const DWORD outerSel[2] = {self->selBefore_[0], self->selBefore_[1]};
@@ -117,7 +157,11 @@ LRESULT KBasicIdeCtl::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   self->typing_ = outerTyping;
   self->selBefore_[0] = outerSel[0], self->selBefore_[1] = outerSel[1];
   ::CallWindowProcA(self->editProc_, hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&a1), reinterpret_cast<LPARAM>(&b1));
-  if (a0 != a1 || b0 != b1 || msg == WM_SETFOCUS || msg == WM_KILLFOCUS) ::InvalidateRect(hwnd, nullptr, FALSE);
+  if (narrow && !before.pending) {
+    self->InvalidateChanged(before, self->ViewNow(a1, b1));
+  } else if (a0 != a1 || b0 != b1 || msg == WM_SETFOCUS || msg == WM_KILLFOCUS) {
+    ::InvalidateRect(hwnd, nullptr, FALSE);
+  }
   // WM_PAINT waits until no input is queued: while keys come faster than
   // they are taken (or a key is held down), the caret, which the display
   // draws, would run ahead of a text not drawn yet. What a key, the mouse, an
@@ -131,12 +175,58 @@ void KBasicIdeCtl::PutColor(DISPID which, DWORD rgb) {
   if (edit_) ::InvalidateRect(edit_, nullptr, TRUE);
 }
 
-void KBasicIdeCtl::Paint(HDC dc, const RECT& client) {
+KBasicIdeCtl::View KBasicIdeCtl::ViewNow(DWORD selA, DWORD selB) const {
+  View v;
+  v.text = GetText();
+  v.selA = std::min(selA, selB), v.selB = std::max(selA, selB);
+  v.firstLine = ::SendMessageA(edit_, EM_GETFIRSTVISIBLELINE, 0, 0);
+  v.scrollX = (::GetWindowLongA(edit_, GWL_STYLE) & WS_HSCROLL) ? ::GetScrollPos(edit_, SB_HORZ) : 0;
+  RECT update{};
+  v.pending = ::GetUpdateRect(edit_, &update, FALSE) != FALSE;
+  return v;
+}
+
+void KBasicIdeCtl::InvalidateChanged(const View& was, const View& now) {
+  if (was.firstLine != now.firstLine || was.scrollX != now.scrollX) {
+    ::InvalidateRect(edit_, nullptr, FALSE);  // scrolled: every line moved
+    return;
+  }
+  // The edit asked for all of itself when its text changed; only the lines
+  // the change or the selection touched are drawn again.
+  ::ValidateRect(edit_, nullptr);
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t first = kNone, last = 0;
+  bool toEnd = false;
+  auto add = [&](size_t a, size_t b) {
+    first = std::min(first, a);
+    last = std::max(last, b);
+  };
+  if (was.text != now.text) {
+    const ChangedLines c = LinesChanged(was.text, now.text);
+    add(c.first, std::max(c.last, c.lastBefore));
+    toEnd = c.toEnd;
+  }
+  if (was.selA != was.selB) add(LineOf(was.text, was.selA), LineOf(was.text, was.selB));
+  if (now.selA != now.selB) add(LineOf(now.text, now.selA), LineOf(now.text, now.selB));
+  if (first == kNone) return;
+  RECT client{};
+  ::GetClientRect(edit_, &client);
+  const platform::controls::EditLayout layout = platform::controls::LayoutEdit(edit_, std::string());
+  const long long shown = static_cast<long long>(now.firstLine);
+  const long long top = layout.inner.top + (static_cast<long long>(first) - shown) * layout.lineHeight;
+  const long long bottom =
+      toEnd ? client.bottom : layout.inner.top + (static_cast<long long>(last) + 1 - shown) * layout.lineHeight;
+  RECT band{client.left, static_cast<LONG>(std::clamp<long long>(top, client.top, client.bottom)), client.right,
+            static_cast<LONG>(std::clamp<long long>(bottom, client.top, client.bottom))};
+  if (band.bottom > band.top) ::InvalidateRect(edit_, &band, FALSE);
+}
+
+void KBasicIdeCtl::Paint(HDC dc, const RECT& client, const RECT& update) {
   // The text lies where the edit window lays it out (its rows, its scrolling,
   // its font), so that its caret, its clicks and what is drawn here agree;
   // only the colours are this control's. The caret is the edit's own.
   const bool readOnly = (::GetWindowLongA(edit_, GWL_STYLE) & ES_READONLY) != 0;
-  ::FillRect(dc, &client, ::GetSysColorBrush(readOnly ? COLOR_BTNFACE : COLOR_WINDOW));
+  ::FillRect(dc, &update, ::GetSysColorBrush(readOnly ? COLOR_BTNFACE : COLOR_WINDOW));
   const std::string all = GetText();
   const size_t firstRow = static_cast<size_t>(std::max<LRESULT>(0, ::SendMessageA(edit_, EM_GETFIRSTVISIBLELINE, 0, 0)));
   const int scrollX = (::GetWindowLongA(edit_, GWL_STYLE) & WS_HSCROLL) ? ::GetScrollPos(edit_, SB_HORZ) : 0;
@@ -148,18 +238,27 @@ void KBasicIdeCtl::Paint(HDC dc, const RECT& client) {
   const COLORREF text = ::GetSysColor(COLOR_WINDOWTEXT);
   const basic::BasicFailure& failure = engine_.LastError();
   // The line of the last syntax or run-time error.
-  const int errorLine = failure.syntax || failure.number != 0 ? failure.line : 0;
+  const bool marked = (failure.syntax || failure.number != 0) && !(errorEdited_ && SameFailure(failure, editedError_));
+  const int errorLine = marked ? failure.line : 0;
   const int execLine = engine_.ExecutionLine();
   const std::set<int>& breaks = engine_.Breakpoints();
   DWORD selA = 0, selB = 0;
   ::SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&selA), reinterpret_cast<LPARAM>(&selB));
   if (selA > selB) std::swap(selA, selB);
-  auto xOf = [&](size_t offset) { return platform::controls::EditCaretPoint(edit_, layout, all, offset).x; };
   for (size_t row = firstRow; row < layout.rows.size(); ++row) {
     const int y = layout.top + static_cast<int>(row) * layout.lineHeight;
-    if (y >= client.bottom) break;
+    if (y >= client.bottom || y >= update.bottom) break;
+    if (y + layout.lineHeight <= update.top) continue;  // not to be drawn again
     const int line = static_cast<int>(row) + 1;  // one row a line: the text scrolls sideways
     const size_t lineStart = layout.rows[row].start, lineEnd = layout.rows[row].end;
+    // Where an offset of the line lies, measured with the font selected (as
+    // the edit measures its caret).
+    auto xOf = [&](size_t offset) {
+      SIZE size{};
+      if (offset > lineStart)
+        ::GetTextExtentPoint32A(dc, all.data() + lineStart, static_cast<int>(offset - lineStart), &size);
+      return layout.left + static_cast<int>(size.cx);
+    };
     // The line's marks: the execution point over a breakpoint over an error.
     COLORREF back = CLR_INVALID, fore = CLR_INVALID;
     if (line == execLine) back = engine_.GetColor(kExecColor);
@@ -295,6 +394,12 @@ void KBasicIdeCtl::OnEdited() {
     undo_.push_back(Snapshot{text_, selBefore_[0], selBefore_[1]});
     if (undo_.size() > kMaxUndo) undo_.erase(undo_.begin());
   }
+  const basic::BasicFailure& failure = engine_.LastError();
+  if ((failure.syntax || failure.number != 0) && failure.line > 0) {
+    const ChangedLines c = LinesChanged(text_, now.text);
+    const size_t line = static_cast<size_t>(failure.line - 1);
+    if (line >= c.first && line <= c.lastBefore) editedError_ = failure, errorEdited_ = true;
+  }
   run_ = typing_;
   runCaret_ = now.selEnd;
   redo_.clear();
@@ -394,6 +499,10 @@ BOOL KBasicIdeCtl::RunCommand(int c) {
 }
 
 void KBasicIdeCtl::OnEvent(basic::BasicEvent& e) {
+  // An error a run found shows its line again, edited before or not.
+  if (e.id == basic::event::kRuntimeError ||
+      (e.id == basic::event::kQuery && e.code == basic::event::kSyntaxErrorCode))
+    errorEdited_ = false;
   if (edit_ && e.id != basic::event::kYield && e.id != basic::event::kStatus && ::IsWindow(edit_))
     ::InvalidateRect(edit_, nullptr, FALSE);
   if (onEvent) onEvent(e);

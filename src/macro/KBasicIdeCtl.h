@@ -72,8 +72,19 @@ class KBasicIdeCtl : public basic::BasicEvents {
  private:
   void OnEvent(basic::BasicEvent& e) override;
   static LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  // Draws the text line by line in its colours.
-  void Paint(HDC dc, const RECT& client);
+  // Draws the lines of the text within `update` in their colours.
+  void Paint(HDC dc, const RECT& client, const RECT& update);
+  // What the window shows, before and after a message, so that only the
+  // lines it changed are drawn again.
+  struct View {
+    std::string text;
+    DWORD selA = 0, selB = 0;  // in order
+    LRESULT firstLine = 0;
+    int scrollX = 0;
+    bool pending = false;  // a part of the window was still to be painted
+  };
+  View ViewNow(DWORD selA, DWORD selB) const;
+  void InvalidateChanged(const View& was, const View& now);
   void SetEditText(const std::string& text);
   void Find();
 
@@ -102,6 +113,10 @@ class KBasicIdeCtl : public basic::BasicEvents {
   DWORD selBefore_[2] = {0, 0};    // its selection before that message
   Typing run_ = Typing::kNone;     // the typing run the last change continued or began
   DWORD runCaret_ = 0;             // where that change left the caret
+  // The error whose line was edited since it was found: its mark is gone
+  // until a run finds an error again.
+  basic::BasicFailure editedError_;
+  bool errorEdited_ = false;
   std::string findText_;
   bool findCase_ = false;
   HFONT font_ = nullptr;

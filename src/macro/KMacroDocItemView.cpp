@@ -518,7 +518,9 @@ void KMacroDocItemView::OnTextChanged() {
   m_pItem->SetModified(TRUE);
   KNotebookDoc* active = ActiveNotebook();
   if (active && active->GetBrowser())
-    if (KNBDirectoryEntry* entry = active->FindEntry(m_pItem->m_strName)) active->SetEntryModified(entry, TRUE, TRUE);
+    if (KNBDirectoryEntry* entry = active->FindEntry(m_pItem->m_strName))
+      // Once marked, a key typed has nothing more to show in the browser.
+      if (!(entry->m_wFlags & NBF_MODIFIED) || !active->IsModified()) active->SetEntryModified(entry, TRUE, TRUE);
 }
 
 void KMacroDocItemView::PumpMessages() {

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include <cairo.h>
 
@@ -23,6 +26,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/afx/afxwin.h"
+#include "platform/controls/paint.h"
 #include "platform/gdi/gdi.h"
 #include "platform/core/uidriver.h"
 #include "platform/oleaut/dispatch.h"
@@ -713,6 +717,114 @@ TEST_F(MacroEditorTest, ToolbarShowsItsButtons) {
   CString tip;
   ASSERT_TRUE(tip.LoadString(macro_cmd::kToggleBreakpoint));
   EXPECT_NE(tip.Find("\nToggle Breakpoint"), -1);
+  Command(view, macro_cmd::kClose);
+}
+
+}  // namespace
+
+namespace {
+
+// The rectangles the edit was asked to paint, in order.
+std::vector<RECT> g_painted;
+WNDPROC g_editProc = nullptr;
+LRESULT RecordPaint(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    RECT r{};
+    if (GetUpdateRect(hwnd, &r, FALSE)) g_painted.push_back(r);
+  }
+  return CallWindowProcA(g_editProc, hwnd, msg, wParam, lParam);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A key draws again only the lines it changed (all below it when lines come
+// or go), and what is shown then is what drawing the whole text shows.
+TEST_F(MacroEditorTest, AKeyRedrawsOnlyTheLinesItChanged) {
+  std::string body;
+  for (int i = 0; i < 40; ++i) body += "  n = " + std::to_string(i) + " ' line\r\n";
+  AddMacro("Narrow", body);
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Narrow");
+  ASSERT_TRUE(view);
+  KBasicIdeCtl& ctl = view->Control();
+  HWND edit = ctl.GetSafeHwnd();
+  RECT client{};
+  GetClientRect(edit, &client);
+  const int lineHeight = static_cast<int>(platform::controls::LayoutEdit(edit, "").lineHeight);
+  g_editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordPaint)));
+  HideCaret(edit);  // the pictures compared hold no caret
+  const LRESULT third = SendMessageA(edit, EM_LINEINDEX, 2, 0);
+  SendMessageA(edit, EM_SETSEL, third + 4, third + 4);
+  UpdateWindow(edit);
+  const struct {
+    const char* what;
+    WPARAM character;
+    bool toBottom;
+  } kCases[] = {{"a character", 'x', false}, {"Backspace in the line", VK_BACK, false}, {"Enter", '\r', true},
+                {"Backspace joining lines", VK_BACK, true}};
+  for (const auto& c : kCases) {
+    g_painted.clear();
+    SendMessageA(edit, WM_CHAR, c.character, 0);
+    ASSERT_EQ(g_painted.size(), 1u) << c.what;
+    const RECT& r = g_painted[0];
+    if (c.toBottom) {
+      EXPECT_EQ(r.bottom, client.bottom) << c.what;
+      EXPECT_LT(r.top, client.bottom / 2) << c.what;
+    } else {
+      EXPECT_EQ(r.bottom - r.top, lineHeight) << c.what;
+    }
+  }
+  // A selection made with the keyboard draws its line.
+  g_painted.clear();
+  platform::SetKeyState(VK_SHIFT, true);
+  SendMessageA(edit, WM_KEYDOWN, VK_RIGHT, 0);
+  platform::SetKeyState(VK_SHIFT, false);
+  ASSERT_EQ(g_painted.size(), 1u);
+  EXPECT_EQ(g_painted[0].bottom - g_painted[0].top, lineHeight);
+  SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_editProc));
+
+  const std::string narrow = TempDir() + "/macro_narrow.png", whole = TempDir() + "/macro_whole.png";
+  ASSERT_TRUE(platform::CaptureWindowPng(edit, narrow));
+  InvalidateRect(edit, nullptr, TRUE);
+  ASSERT_TRUE(platform::CaptureWindowPng(edit, whole));
+  EXPECT_EQ(FileBytes(narrow), FileBytes(whole)) << "the lines drawn alone match the whole text drawn";
+  ShowCaret(edit);
+  Command(view, macro_cmd::kClose);
+}
+
+// The red mark of an error's line goes when that line is edited (not when
+// another one is), and the next run that fails there shows it again.
+TEST_F(MacroEditorTest, AnErrorLinesMarkGoesWhenTheLineIsEdited) {
+  AddMacro("Marked", "  n = 1\r\n  Answer = (1 +\r\n");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Marked");
+  ASSERT_TRUE(view);
+  KBasicIdeCtl& ctl = view->Control();
+  HWND edit = ctl.GetSafeHwnd();
+  const std::string png = TempDir() + "/macro_marked.png";
+  const COLORREF red = RGB(255, 0, 0);
+  auto reds = [&] { return NearCount(ColourCounts(edit, png), red); };
+  ui_.Answer(IDOK);
+  view->RunMacro(FALSE);
+  const int line = ctl.LastError().line;
+  ASSERT_GT(line, 1);
+  SendMessageA(edit, EM_SETSEL, 0, 0);  // the error's line was selected
+  EXPECT_GT(reds(), 10);
+  auto typeAtLine = [&](int at) {
+    const LRESULT start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(at - 1), 0);
+    SendMessageA(edit, EM_SETSEL, start, start);
+    Type(edit, " ");
+  };
+  typeAtLine(line - 1);
+  EXPECT_GT(reds(), 10) << "another line edited";
+  typeAtLine(line);
+  EXPECT_EQ(reds(), 0) << "its line edited";
+  ui_.Answer(IDOK);
+  view->RunMacro(FALSE);
+  EXPECT_EQ(ctl.LastError().line, line);
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  EXPECT_GT(reds(), 10) << "found again";
   Command(view, macro_cmd::kClose);
 }
 
