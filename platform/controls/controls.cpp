@@ -1751,6 +1751,21 @@ void OpenList(HWND hwnd, ListState* s) {
     SendMessageA(s->popup, LB_ADDSTRING, 0,
                  owner ? static_cast<LPARAM>(k) : reinterpret_cast<LPARAM>(s->items[k].text.c_str()));
   SendMessageA(s->popup, LB_SETCURSEL, static_cast<WPARAM>(s->cur), 0);
+  // As wide as its longest entry (never narrower than the field), as far as
+  // the screen reaches.
+  if (!owner) {
+    int widest = 0;
+    for (const auto& item : s->items) widest = std::max(widest, platform::controls::EditTextWidth(s->popup, item.text));
+    RECT window{}, client{};
+    GetWindowRect(s->popup, &window);
+    GetClientRect(s->popup, &client);
+    const int field = r.right - r.left, frameWidth = (window.right - window.left) - client.right;
+    const int room = std::max(field, static_cast<int>(GetSystemMetrics(SM_CXSCREEN) - at.x));
+    const int width = std::min(room, widest + 8 + frameWidth);  // the rows' margins
+    if (width > field)
+      SetWindowPos(s->popup, nullptr, 0, 0, width, window.bottom - window.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   // As many rows as fit, scrolled so that the selection shows.
   SendMessageA(s->popup, LB_SETTOPINDEX, static_cast<WPARAM>(std::max<LRESULT>(0, s->cur - rows + 1)), 0);
   ShowWindow(s->popup, SW_SHOWNOACTIVATE);

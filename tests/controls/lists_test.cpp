@@ -8,6 +8,7 @@
 #include <vector>
 #include <string>
 
+#include "platform/controls/paint.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
 #include "tests/controls/harness.h"
@@ -638,6 +639,30 @@ TEST(ComboBox, TheScrollBarAskedForIsTheDroppedLists) {
     SendMessageA(GetFocus(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
     EXPECT_EQ(SendMessageA(popup, LB_GETTOPINDEX, 0, 0), 3);
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR) << "choosing nothing";
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  }
+}
+
+// A dropped list is as wide as its longest entry, and never narrower than
+// its field.
+TEST(ComboBox, TheDroppedListIsAsWideAsItsLongestEntry) {
+  const std::string longest = "Exponential Rise to Maximum";
+  for (int field : {60, 400}) {
+    SCOPED_TRACE(field);
+    Host host;
+    HWND combo = host.Make("ComboBox", "", CBS_DROPDOWNLIST, 10, 10, field, 120, 3);
+    for (const char* text : {"Polynomial", longest.c_str(), "Peak"})
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND popup = DroppedList();
+    ASSERT_TRUE(popup);
+    RECT client{};
+    GetClientRect(popup, &client);
+    EXPECT_GE(client.right, platform::controls::EditTextWidth(popup, longest) + 6) << "the text and its margins";
+    RECT list{}, box{};
+    GetWindowRect(popup, &list);
+    GetWindowRect(combo, &box);
+    EXPECT_GE(list.right - list.left, box.right - box.left);
     SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
   }
 }
