@@ -128,6 +128,18 @@ void ShowLastError(HWND owner, const char* fallback) {
   EvalClearError();
 }
 
+// The folder of the transform file last opened or saved, where Open...
+// starts next (for a transform that has no file of its own).
+std::string& LastFolder() {
+  static std::string folder;
+  return folder;
+}
+
+std::string FolderOf(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
 // The file dialog for a transform file; `file` holds the name offered and
 // gets the one chosen.
 bool ChooseFile(Session& s, bool open, char (&file)[MAX_PATH]) {
@@ -140,7 +152,9 @@ bool ChooseFile(Session& s, bool open, char (&file)[MAX_PATH]) {
   ofn.lpstrTitle = open ? "Open Transform" : "Save Transform As";
   ofn.lpstrDefExt = "xfm";
   ofn.Flags = OFN_HIDEREADONLY | (open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
-  return (open ? GetOpenFileNameA(&ofn) : GetSaveFileNameA(&ofn)) != FALSE;
+  if ((open ? GetOpenFileNameA(&ofn) : GetSaveFileNameA(&ofn)) == FALSE) return false;
+  LastFolder() = FolderOf(file);
+  return true;
 }
 
 bool SaveAs(Session& s) {
@@ -194,7 +208,11 @@ void NewText(Session& s) {
 
 void OpenFile(Session& s) {
   if (!MayReplaceText(s)) return;
+  // The dialog starts in the folder of the transform shown, else where a
+  // transform was last opened or saved.
   char file[MAX_PATH] = {};
+  const std::string folder = FolderOf(ContextFileName(s.ctx));
+  lstrcpynA(file, (folder.empty() ? LastFolder() : folder).c_str(), MAX_PATH);
   if (!ChooseFile(s, true, file)) return;
   if (EvalLoadFile(s.ctx, file) != EVAL_OK) {
     ShowLastError(s.dialog, "The transform file cannot be read");

@@ -204,8 +204,10 @@ void PressDefaultButton(HWND dialog) {
 
 void UiDriver::RunDialog(DialogRecord& dialog) { PressDefaultButton(dialog.dialog); }
 void UiDriver::RunCommonDialog(CommonDialogRecord& dialog) {
-  // A file dialog without a file name cannot be ended with OK.
-  if ((dialog.kind == "open" || dialog.kind == "save") && dialog.fields["file"].empty()) dialog.ok = false;
+  // A file dialog without a file name (none, or only the folder it starts
+  // in) cannot be ended with OK.
+  const std::string& file = dialog.fields["file"];
+  if ((dialog.kind == "open" || dialog.kind == "save") && (file.empty() || file.back() == '/')) dialog.ok = false;
 }
 UINT UiDriver::TrackPopupMenu(PopupMenuRecord&) { return 0; }
 

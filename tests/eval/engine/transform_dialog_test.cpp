@@ -208,3 +208,22 @@ TEST_F(TransformDialogTest, SaveAsNewAndOpenOfTransformFiles) {
   EXPECT_EQ(Text(), "z = 1");
   EXPECT_EQ(FileName(), path);
 }
+
+TEST_F(TransformDialogTest, OpenStartsInTheFolderOfTheTransformLastSavedOrOpened) {
+  const std::string dir = TempDir() + "/kept";
+  std::filesystem::create_directories(dir);
+  ui.CommonDialog("save", {{"file", dir + "/kept.xfm"}});
+  ui.CommonDialog("open", {}, false);  // the transform saved: its folder
+  ui.CommonDialog("open", {}, false);  // a new one without a file: the folder last used
+  ui.Dialog(kCaption)
+      .Set(kEditor, "col(2) = 1")
+      .Press(kSaveAs)
+      .Press(kOpen)
+      .Press(kNew)
+      .Press(kOpen)
+      .Press(IDCANCEL);
+  EXPECT_EQ(Dialog(), IDCANCEL);
+  ASSERT_EQ(ui.commonDialogs().size(), 3u);
+  EXPECT_EQ(ui.commonDialogs()[1].fields.at("file"), dir + "/");
+  EXPECT_EQ(ui.commonDialogs()[2].fields.at("file"), dir + "/");
+}
