@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "notebook/KItem.h"
+#include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/afx/afxprint.h"
@@ -89,6 +91,16 @@ LRESULT CTerView::OnEditorNotify(int request, LPARAM, void* block) {
 }
 
 void CTerView::OnEditChange() {
+  // The first change marks the item's entry, its window's caption and the
+  // notebook's title at once ("*"), as the other item windows are marked;
+  // the document's flag alone showed none of them.
+  KItem* item = GetItem();
+  auto* notebook = dynamic_cast<KNotebookDoc*>(GetDocument());
+  KNBDirectoryEntry* entry = item && notebook ? notebook->FindEntry(item->GetName()) : nullptr;
+  if (entry && !(entry->m_wFlags & NBF_MODIFIED)) {
+    item->UpdateDirectoryModified();
+    if (CFrameWnd* frame = GetParentFrame(); frame && (entry->m_wFlags & NBF_MODIFIED)) frame->OnUpdateFrameTitle(TRUE);
+  }
   if (CDocument* doc = GetDocument()) doc->SetModifiedFlag(TRUE);
 }
 

@@ -380,8 +380,10 @@ void KReportFrame::OnUpdateFrameTitle(BOOL addToTitle) {
     return;
   }
   SetWindowText(item->GetName().c_str());
-  if (CFrameWnd* top = GetTopLevelFrame(); top && top != this) top->OnUpdateFrameTitle(TRUE);
+  // The caption takes its mark before the main window shows it (maximised,
+  // the main window's title holds the caption).
   if (KNotebookDoc* doc = item->GetDocument()) item->RefreshCaptionMark(doc->FindEntry(item->GetName()));
+  if (CFrameWnd* top = GetTopLevelFrame(); top && top != this) top->OnUpdateFrameTitle(TRUE);
 }
 
 void KReportFrame::OnSize(UINT type, int cx, int cy) {

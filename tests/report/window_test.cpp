@@ -1352,9 +1352,15 @@ TEST_F(ReportWindowTest, TypingMarksTheWindowTitleModified) {
   KNBDirectoryEntry* entry = doc_->FindEntry(item->GetName());
   ASSERT_TRUE(entry);
   EXPECT_EQ(title(), item->GetName());
+  doc_->SetModifiedFlag(FALSE);
   Type(view->GetEditor(), "x");
-  // As with the other items the entry takes the change when the window
-  // is left.
+  // The first change marks the entry and the caption at once.
+  EXPECT_TRUE(entry->m_wFlags & NBF_MODIFIED);
+  EXPECT_EQ(title(), item->GetName() + "*");
+  EXPECT_TRUE(doc_->IsModified());
+  // The caption made again (the window activated) keeps its mark.
+  frame->OnUpdateFrameTitle(TRUE);
+  EXPECT_EQ(title(), item->GetName() + "*");
   view->OnActivateView(FALSE, view, view);
   EXPECT_TRUE(entry->m_wFlags & NBF_MODIFIED);
   EXPECT_EQ(title(), item->GetName() + "*");
