@@ -2,6 +2,7 @@
 // rulers measure them, and an axis range that follows the data as drawn.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,6 +35,23 @@ class ShownValues : public GraphPageTest {
   void Select(PAGEHANDLE h) {
     PageSetPageAttribute(page_, 407, 0);
     PageSetPageAttribute(page_, 282, h);
+  }
+  // The graph's plot of three points, x 0 to 2 and y as given, from the
+  // grid's first two columns; answers the y axis, made the current axis.
+  PAGEHANDLE PlotThreePoints(GRIDDATA grid, const std::array<double, 3>& y) {
+    const double x[] = {0, 1, 2};
+    GridWriteNumbers(grid, 0, 0, 3, x);
+    GridWriteNumbers(grid, 1, 0, 3, y.data());
+    PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, static_cast<PAGEVALUE>(grid));
+    const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 583, 0));
+    for (LONG d : {1, 2}) {
+      PageSetPlotAttribute(plot, 2307, d);
+      PageSetPlotAttribute(plot, 2312, d - 1);
+      PageSetPlotAttribute(plot, 2315, 1);
+    }
+    const auto axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 584, 1));
+    PageSetGraphAttribute(graph_, 588, axis);
+    return axis;
   }
   RECT Rect(PAGEHANDLE h) {
     RECT r{};
@@ -78,18 +96,7 @@ TEST_F(ShownValues, PositionsAreMeasuredFromThePapersTopLeftCorner) {
 // the ends last set; made fixed without typing, it keeps that range.
 TEST_F(ShownValues, AnAutomaticRangeShowsWhereTheAxisIsDrawn) {
   GRIDDATA grid = GridCreateData();
-  const double x[] = {0, 1, 2}, y[] = {0, 25, 40};
-  GridWriteNumbers(grid, 0, 0, 3, x);
-  GridWriteNumbers(grid, 1, 0, 3, y);
-  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, static_cast<PAGEVALUE>(grid));
-  const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 583, 0));
-  for (LONG d : {1, 2}) {
-    PageSetPlotAttribute(plot, 2307, d);
-    PageSetPlotAttribute(plot, 2312, d - 1);
-    PageSetPlotAttribute(plot, 2315, 1);
-  }
-  const auto axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 584, 1));
-  PageSetGraphAttribute(graph_, 588, axis);
+  const PAGEHANDLE axis = PlotThreePoints(grid, {0, 25, 40});
   double lo = 0, hi = 0;
   ASSERT_EQ(PageGetAxisDrawnRange(axis, &lo, &hi), PAGE_OK);
   ASSERT_GE(hi, 40);
@@ -112,18 +119,7 @@ TEST_F(ShownValues, AnAutomaticRangeShowsWhereTheAxisIsDrawn) {
 // scale could not take the negative ones.
 TEST_F(ShownValues, AppliedAxisChangesShowTheRangeInUse) {
   GRIDDATA grid = GridCreateData();
-  const double x[] = {0, 1, 2}, y[] = {-58, -47, -41};
-  GridWriteNumbers(grid, 0, 0, 3, x);
-  GridWriteNumbers(grid, 1, 0, 3, y);
-  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, static_cast<PAGEVALUE>(grid));
-  const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 583, 0));
-  for (LONG d : {1, 2}) {
-    PageSetPlotAttribute(plot, 2307, d);
-    PageSetPlotAttribute(plot, 2312, d - 1);
-    PageSetPlotAttribute(plot, 2315, 1);
-  }
-  const auto axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 584, 1));
-  PageSetGraphAttribute(graph_, 588, axis);
+  const PAGEHANDLE axis = PlotThreePoints(grid, {-58, -47, -41});
   auto drawn = [&](bool start) {
     double lo = 0, hi = 0;
     EXPECT_EQ(PageGetAxisDrawnRange(axis, &lo, &hi), PAGE_OK);
