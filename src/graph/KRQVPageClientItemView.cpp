@@ -367,7 +367,7 @@ void KRQVPageClientItemView::UpdatePageStatus() {
   SetStatusText(PageStatusText(page ? static_cast<LONG>(PageGetPageAttribute(page, 273, 0)) : 0).c_str());
 }
 
-void KRQVPageClientItemView::HandleRedraw(int code, LRESULT* answer) {
+void KRQVPageClientItemView::HandleRedraw(int code, LRESULT* answer, bool abandoned) {
   const bool shown = m_hPageWindow && ::IsWindowVisible(m_hPageWindow);
   PAGEHANDLE page = Page();
   switch (code) {
@@ -418,6 +418,11 @@ void KRQVPageClientItemView::HandleRedraw(int code, LRESULT* answer) {
       return;
     }
     case PAGE_NOTIFY_REDRAW_END:
+      // A redraw that ran to its end drew the whole page: a stop that ended
+      // a redraw started inside it (a paint handled while the page drew)
+      // left nothing undrawn, and the status line does not ask for F7.
+      if (page && !abandoned && (PageGetPageAttribute(page, 273, 0) & 0x200))
+        PageSetPageAttribute(page, 273, 0x200 | 2);
       m_bRedrawing = FALSE;
       if (m_bRefreshRequested && m_bManualRedraw) SendPage(PM_SUSPENDREDRAW, 1, 0);
       m_bRefreshRequested = FALSE;
@@ -487,7 +492,7 @@ LRESULT KRQVPageClientItemView::OnPageNotify(HWND owner, HWND target, int code, 
     case PAGE_NOTIFY_REDRAW_BEGIN:
     case PAGE_NOTIFY_REDRAW_PROGRESS:
     case PAGE_NOTIFY_REDRAW_END:
-      HandleRedraw(code, &answer);
+      HandleRedraw(code, &answer, code == PAGE_NOTIFY_REDRAW_END && data != 0);
       return answer;
     case PAGE_NOTIFY_DOUBLE_CLICK:
       answer = 3;

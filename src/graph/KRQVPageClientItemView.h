@@ -322,5 +322,6 @@ class KRQVPageClientItemView : public KPageClientItemView {
   void RecordPageAction(const char* constant);
   void HandleDoubleClick(PAGEHANDLE object, LRESULT* answer);
   void HandleObjectDrawn(PAGEHANDLE object);
-  void HandleRedraw(int code, LRESULT* answer);
+  // `abandoned`: the end of a redraw that stopped before the page was drawn.
+  void HandleRedraw(int code, LRESULT* answer, bool abandoned = false);
 };

@@ -166,6 +166,25 @@ TEST(ProductPageView, ARedrawShowsItsStatusAndEscOrAClickStopsIt) {
   EXPECT_EQ(f.status.size(), shown);
 }
 
+// A redraw stopped inside another (a paint handled while the page drew)
+// leaves the page's state word saying so; the outer redraw that then runs
+// to its end drew the whole page, and the status line does not ask for F7.
+// One that ends stopped still does.
+TEST(ProductPageView, ARedrawThatRunsToItsEndDoesNotSayItWasCanceled) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  f.Drain();
+  for (bool outerStopped : {false, true}) {
+    SCOPED_TRACE(outerStopped);
+    f.Notify(PAGE_NOTIFY_REDRAW_BEGIN);
+    PageSetPageAttribute(f.page, 273, 0x200 | 1);  // the inner redraw was stopped
+    f.Notify(PAGE_NOTIFY_REDRAW_END, 0, outerStopped ? 1 : 0);
+    ASSERT_FALSE(f.status.empty());
+    EXPECT_EQ(f.status.back(), outerStopped ? "Page redraw canceled by user. Press F7 to redraw. Press F1 for Help." : "");
+    EXPECT_EQ((PageGetPageAttribute(f.page, 273, 0) & 0x200) != 0, outerStopped);
+  }
+}
+
 // Closing the page's window (or the program) while the page draws waits
 // until the redraw has stopped: the close stops it, and comes after.
 TEST(ProductPageView, AClosingDuringARedrawStopsItAndClosesAfter) {
