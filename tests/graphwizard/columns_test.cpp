@@ -1,7 +1,13 @@
 // Column sets by data format, the plot look from Graph Defaults, the data
 // checks, computed-column styles, the data source and the picked columns.
-#include <cmath>
+#include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engines/page/page_canvas.h"
+#include "engines/page/page_draw.h"
 #include "tests/graphwizard/builder_fixture.h"
 #include "wizards/builder/KRWzdBuilderCommon.h"
 
@@ -216,6 +222,88 @@ TEST_F(ColumnsTest, DatesOnXMakeADateAxis) {
   PageSetObjectAttribute(plot, 776, 2);
   const auto y = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
   EXPECT_NE(Attr(y, 1025), 8) << "numbers on y";
+}
+
+// What a page draws, in page units: the bars (filled rectangles of a plot)
+// and the texts; painted on a cairo surface as well.
+class BarsAndTexts : public pageengine::Canvas {
+ public:
+  explicit BarsAndTexts(cairo_t* cr) : inner_(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
+  void SetPen(const pageengine::PenStyle& pen) override { inner_->SetPen(pen); }
+  void SetFill(const pageengine::FillStyle& fill) override { inner_->SetFill(fill); }
+  void Polyline(const pageengine::Pt* p, size_t n) override { inner_->Polyline(p, n); }
+  void Polygon(const pageengine::Pt* p, size_t n) override { inner_->Polygon(p, n); }
+  void Rect(double x0, double y0, double x1, double y1) override {
+    if (part_ == 2310) bars.push_back({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+    inner_->Rect(x0, y0, x1, y1);
+  }
+  void Ellipse(double cx, double cy, double rx, double ry) override { inner_->Ellipse(cx, cy, rx, ry); }
+  void Text(double x, double y, const std::string& text, const pageengine::FontStyle& font, double degrees, int halign,
+            int valign) override {
+    texts.push_back({text, x});
+    inner_->Text(x, y, text, font, degrees, halign, valign);
+  }
+  void Measure(const std::string& text, const pageengine::FontStyle& font, double* w, double* h) override {
+    inner_->Measure(text, font, w, h);
+  }
+  void PushClip(double x0, double y0, double x1, double y1) override { inner_->PushClip(x0, y0, x1, y1); }
+  void PopClip() override { inner_->PopClip(); }
+  void Tag(DWORD /*object*/, LONG part) override { part_ = part; }
+
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Box> bars;
+  std::vector<std::pair<std::string, double>> texts;  // and where each stands across
+
+ private:
+  std::unique_ptr<pageengine::Canvas> inner_;
+  LONG part_ = 0;
+};
+
+// A bar graph of a column of texts against one of numbers: a category x
+// axis whose places hold the bars, each labelled with its text.
+TEST_F(ColumnsTest, BarsOfTextsAgainstNumbersStandAtTheirPlaces) {
+  const char* const days[] = {"Mon", "Tue", "Wed"};
+  for (LONG r = 0; r < 3; ++r) {
+    KCellValue cell;
+    cell.SetText(days[r]);
+    table_->PutCells(r, 0, &cell, 1);
+  }
+  Put(1, {3, 5, 7});
+  const PAGEHANDLE plot = Build(601, 3, {0, 1});
+  ASSERT_NE(plot, 0u);
+  PageSetObjectAttribute(plot, 776, 1);
+  const auto x = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+  ASSERT_EQ(Attr(x, 1025), wzd_builder::kCategoryScale);
+
+  LONG w = 0, h = 0;
+  PageGetPaperSize(lastPage_, &w, &h);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w / 10, h / 10);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  BarsAndTexts canvas(cr);
+  pageengine::DrawPage(lastPage_, canvas, pageengine::PageDrawRequest{}, nullptr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  ASSERT_EQ(canvas.bars.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(days[i]);
+    const auto& bar = canvas.bars[i];
+    if (i > 0) {
+      EXPECT_GT(bar.x0, canvas.bars[i - 1].x1) << "bars side by side, in row order";
+      EXPECT_LT(bar.y0, canvas.bars[i - 1].y0) << "each taller than the one before";
+    }
+    // The bar's outline is painted.
+    const int px = static_cast<int>(std::lround(bar.x0 / 10)), py = static_cast<int>(std::lround((bar.y0 + bar.y1) / 20));
+    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + py * cairo_image_surface_get_stride(s));
+    EXPECT_TRUE((row[px - 1] & row[px] & row[px + 1] & 0xFFFFFF) != 0xFFFFFFu) << "no outline painted";
+    auto label = std::find_if(canvas.texts.begin(), canvas.texts.end(), [&](const auto& t) { return t.first == days[i]; });
+    ASSERT_NE(label, canvas.texts.end());
+    EXPECT_NEAR(label->second, (bar.x0 + bar.x1) / 2, 5) << "labelled under its bar";
+  }
+  cairo_surface_destroy(s);
 }
 
 // A stray text among the numbers of y makes a category axis, never a date
