@@ -559,6 +559,9 @@ void Mouse(xcb_window_t id, int px, int py, int rootX, int rootY, uint16_t state
     PostMessageA(holder, clientMsg, MouseKeys(state) | extraKeys, Pack(p.x, p.y));
     return;
   }
+  // A disabled window (one under a modal dialog, a bar floating off it) and
+  // its children take no mouse input.
+  if (!IsWindowEnabled(top)) return;
   LRESULT hit = SendMessageA(hwnd, WM_NCHITTEST, 0, Pack(screen.x, screen.y));
   if (!IsWindow(hwnd)) return;
   if (clientMsg == WM_MOUSEMOVE) {
