@@ -1021,6 +1021,35 @@ TEST_F(DisplayTest, AButtonClicksOnlyOnAReleaseOverIt) {
   DestroyWindow(button);
 }
 
+TEST_F(DisplayTest, ADisabledWindowsChildrenTakeNoClicks) {
+  platform::RegisterControlClasses();
+  HWND hwnd = FocusedFrame("Button");
+  ASSERT_TRUE(hwnd);
+  HWND button = CreateWindowExA(0, "Button", "Stop", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 20, 80, 30, hwnd,
+                                reinterpret_cast<HMENU>(static_cast<uintptr_t>(9)), nullptr, nullptr);
+  UpdateWindow(hwnd);
+  POINT on{60, 35};
+  ClientToScreen(hwnd, &on);
+  const std::string click = "DISPLAY=" + display_ + " xdotool mousemove " + std::to_string(on.x) + " " +
+                            std::to_string(on.y) + " click 1";
+  auto clicks = [&] {
+    return std::count_if(log_.begin(), log_.end(), [](const MSG& m) {
+      return m.message == WM_COMMAND && m.wParam == MAKEWPARAM(9, BN_CLICKED);
+    });
+  };
+  log_.clear();
+  // As a modal dialog disables the window it runs over.
+  EnableWindow(hwnd, FALSE);
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+  EXPECT_EQ(clicks(), 0);
+  EnableWindow(hwnd, TRUE);
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return clicks() == 1; }));
+  DestroyWindow(button);
+}
+
 // The server keeps our top-level windows in the program's stacking order: a
 // dialog stays above its owner, raised or lowered windows follow.
 TEST_F(DisplayTest, TheServerStacksTopLevelWindowsInTheProgramsOrder) {
