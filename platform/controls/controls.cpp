@@ -1012,6 +1012,11 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* stops = reinterpret_cast<const int*>(lParam);
       if (wParam > 0 && !stops) return FALSE;
       s->tabStops.assign(stops, stops + (stops ? wParam : 0));
+      // Lines with tabs measure anew.
+      s->widest = -1;
+      s->lineWidths.clear();
+      SyncHScroll(hwnd, s);
+      PlaceCaret(hwnd, s);
       return TRUE;
     }
     case EM_SCROLLCARET:
@@ -1109,6 +1114,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Notify(hwnd, EN_KILLFOCUS);
       return 0;
     default:
+      if (msg == platform::controls::EditTabStopsMessage() && s) return reinterpret_cast<LRESULT>(&s->tabStops);
       break;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/core/wingdi.h"
@@ -137,22 +138,98 @@ auto Measure(HWND hwnd, F f) {
   return out;
 }
 
-int Width(HDC dc, const std::string& s, size_t from, size_t to) {
+// Where the tabs of a multi-line edit's rows take the text, in pixels from
+// the row's start: to the next of the stops, and past the last of them (or
+// with none) to the next multiple of every. An edit of one line, and any
+// other control, draws a tab as its font does.
+struct Tabs {
+  std::vector<int> stops;
+  int every = 0;  // none: tabs are not expanded
+  int After(int x) const {
+    for (int stop : stops)
+      if (stop > x) return stop;
+    return (x / every + 1) * every;
+  }
+};
+
+Tabs TabsOf(HWND hwnd) {
+  if (!(Style(hwnd) & ES_MULTILINE)) return {};
+  const auto* units = reinterpret_cast<const std::vector<int>*>(SendMessageA(hwnd, EditTabStopsMessage(), 0, 0));
+  if (!units) return {};
+  // The stops are in dialog units: a quarter of the dialog font's average
+  // character width each. One stop sets the distance between all of them;
+  // none puts one every 32 units.
+  const int average = LOWORD(static_cast<DWORD>(GetDialogBaseUnits()));
+  auto pixels = [&](int u) { return std::max(1, u * average / 4); };
+  Tabs t;
+  t.every = pixels(32);
+  if (units->size() == 1 && units->front() > 0) {
+    t.every = pixels(units->front());
+  } else if (units->size() > 1) {
+    for (int u : *units)
+      if (u > 0) t.stops.push_back(pixels(u));
+    std::sort(t.stops.begin(), t.stops.end());
+  }
+  return t;
+}
+
+bool HasTab(const std::string& s, size_t from, size_t to) {
+  return to > from && std::memchr(s.data() + from, '\t', to - from) != nullptr;
+}
+
+int Extent(HDC dc, const std::string& s, size_t from, size_t to) {
   if (to <= from) return 0;
   SIZE size{};
   GetTextExtentPoint32A(dc, s.c_str() + from, static_cast<int>(to - from), &size);
   return size.cx;
 }
 
+// How far the text from the row's start to `to` reaches.
+int Width(HDC dc, const std::string& s, size_t from, size_t to, const Tabs& tabs = {}) {
+  if (!tabs.every || !HasTab(s, from, to)) return Extent(dc, s, from, to);
+  int x = 0;
+  for (size_t at = from; at < to;) {
+    size_t tab = s.find('\t', at);
+    size_t end = std::min(tab, to);
+    x += Extent(dc, s, at, end);
+    if (end == to) break;
+    x = tabs.After(x);
+    at = end + 1;
+  }
+  return x;
+}
+
+// Draws the characters from `from` to `to` of the row starting at rowStart,
+// each where it lies: r.left is where the row starts.
+void DrawRun(HDC dc, const std::string& s, size_t rowStart, size_t from, size_t to, RECT r, UINT format,
+             const Tabs& tabs) {
+  if (!tabs.every || !HasTab(s, from, to)) {
+    r.left += Width(dc, s, rowStart, from, tabs);
+    DrawTextA(dc, s.c_str() + from, static_cast<int>(to - from), &r, format);
+    return;
+  }
+  const int rowLeft = r.left;
+  for (size_t at = from; at < to;) {
+    size_t end = std::min(s.find('\t', at), to);
+    if (end > at) {
+      RECT piece = r;
+      piece.left = rowLeft + Width(dc, s, rowStart, at, tabs);
+      DrawTextA(dc, s.c_str() + at, static_cast<int>(end - at), &piece, format);
+    }
+    at = end + 1;
+  }
+}
+
 // A line of text broken between words into rows no wider than room (a word
 // wider than the row is broken where it must).
-void WrapLine(HDC dc, const std::string& s, size_t from, size_t to, int room, std::vector<EditRow>* rows) {
+void WrapLine(HDC dc, const std::string& s, size_t from, size_t to, int room, const Tabs& tabs,
+              std::vector<EditRow>* rows) {
   for (;;) {
     // The most characters that fit, found by halving (long lines stay cheap).
     size_t fit = from, over = to + 1;
     while (over - fit > 1) {
       size_t mid = fit + (over - fit) / 2;
-      if (Width(dc, s, from, mid) <= room) fit = mid;
+      if (Width(dc, s, from, mid, tabs) <= room) fit = mid;
       else over = mid;
     }
     if (fit == to) break;
@@ -172,6 +249,11 @@ void WrapLine(HDC dc, const std::string& s, size_t from, size_t to, int room, st
 }
 
 }  // namespace
+
+UINT EditTabStopsMessage() {
+  static const UINT message = RegisterWindowMessageA("VennoraEditTabStops");
+  return message;
+}
 
 HFONT EditFont(HWND hwnd) {
   auto font = reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
@@ -206,11 +288,12 @@ EditLayout LayoutEdit(HWND hwnd, const std::string& shown, size_t firstRow, int 
     }
     l.top = l.inner.top - static_cast<int>(firstRow) * l.lineHeight;
     bool wrap = !(style & (ES_AUTOHSCROLL | WS_HSCROLL));  // a horizontal scroll bar scrolls instead
+    const Tabs tabs = TabsOf(hwnd);
     int room = std::max<int>(1, l.inner.right - l.inner.left);
     for (size_t at = 0;;) {
       size_t end = shown.find("\r\n", at);
       size_t stop = end == std::string::npos ? shown.size() : end;
-      if (wrap) WrapLine(dc, shown, at, stop, room, &l.rows);
+      if (wrap) WrapLine(dc, shown, at, stop, room, tabs, &l.rows);
       else l.rows.push_back(EditRow{at, stop});
       if (end == std::string::npos) break;
       at = end + 2;
@@ -222,12 +305,14 @@ EditLayout LayoutEdit(HWND hwnd, const std::string& shown, size_t firstRow, int 
 POINT EditCaretPoint(HWND hwnd, const EditLayout& l, const std::string& shown, size_t at) {
   size_t row = l.RowOf(at);
   const EditRow& e = l.rows[row];
-  int x = Measure(hwnd, [&](HDC dc) { return Width(dc, shown, e.start, std::min(at, e.end)); });
+  const Tabs tabs = TabsOf(hwnd);
+  int x = Measure(hwnd, [&](HDC dc) { return Width(dc, shown, e.start, std::min(at, e.end), tabs); });
   return POINT{l.left + x, l.top + static_cast<int>(row) * l.lineHeight};
 }
 
 int EditTextWidth(HWND hwnd, const std::string& text) {
-  return Measure(hwnd, [&](HDC dc) { return Width(dc, text, 0, text.size()); });
+  const Tabs tabs = TabsOf(hwnd);
+  return Measure(hwnd, [&](HDC dc) { return Width(dc, text, 0, text.size(), tabs); });
 }
 
 size_t EditCharAt(HWND hwnd, const EditLayout& l, const std::string& shown, POINT p) {
@@ -242,12 +327,13 @@ size_t EditCharAt(HWND hwnd, const EditLayout& l, const std::string& shown, POIN
     --last;
     while (last > e.start && (static_cast<unsigned char>(shown[last]) & 0xC0) == 0x80) --last;
   }
+  const Tabs tabs = TabsOf(hwnd);
   return Measure(hwnd, [&](HDC dc) {
     size_t best = e.start;
     int bestGap = std::abs(l.left - p.x);
     for (size_t i = e.start + 1; i <= last; ++i) {
       if (i < shown.size() && (static_cast<unsigned char>(shown[i]) & 0xC0) == 0x80) continue;
-      int gap = std::abs(l.left + Width(dc, shown, e.start, i) - p.x);
+      int gap = std::abs(l.left + Width(dc, shown, e.start, i, tabs) - p.x);
       if (gap < bestGap) {
         best = i;
         bestGap = gap;
@@ -259,6 +345,7 @@ size_t EditCharAt(HWND hwnd, const EditLayout& l, const std::string& shown, POIN
 
 void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo, size_t firstRow, int scrollX) {
   EditLayout l = LayoutEdit(hwnd, shown, firstRow, scrollX);
+  const Tabs tabs = TabsOf(hwnd);
   Paint(hwnd, [&](HDC dc, RECT r) {
     bool readOnly = Style(hwnd) & ES_READONLY;
     Box(dc, r, readOnly || !IsWindowEnabled(hwnd) ? COLOR_BTNFACE : COLOR_WINDOW,
@@ -275,15 +362,15 @@ void PaintEdit(HWND hwnd, const std::string& shown, size_t selFrom, size_t selTo
       if (y >= l.inner.bottom) break;
       if (y + l.lineHeight <= l.inner.top) continue;  // scrolled out above
       RECT row{l.left, single ? l.inner.top : y, l.inner.right, single ? l.inner.bottom : y + l.lineHeight};
-      DrawTextA(dc, shown.c_str() + e.start, static_cast<int>(e.end - e.start), &row, format);
+      DrawRun(dc, shown, e.start, e.start, e.end, row, format, tabs);
       size_t a = std::max(selFrom, e.start), b = std::min(selTo, e.end);
       if (a >= b) continue;
       // The selected part: the desktop's selection colours over it.
-      RECT box{l.left + Width(dc, shown, e.start, a), y, l.left + Width(dc, shown, e.start, b), y + l.lineHeight};
+      RECT box{l.left + Width(dc, shown, e.start, a, tabs), y, l.left + Width(dc, shown, e.start, b, tabs),
+               y + l.lineHeight};
       FillRect(dc, &box, GetSysColorBrush(COLOR_HIGHLIGHT));
       COLORREF ink = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-      RECT text{box.left, row.top, l.inner.right, row.bottom};
-      DrawTextA(dc, shown.c_str() + a, static_cast<int>(b - a), &text, format);
+      DrawRun(dc, shown, e.start, a, b, RECT{l.left, row.top, l.inner.right, row.bottom}, format, tabs);
       SetTextColor(dc, ink);
     }
     SelectClipRgn(dc, nullptr);

@@ -29,6 +29,10 @@ struct EditLayout {
   // rows goes to the start of the next row).
   size_t RowOf(size_t at) const;
 };
+// Asked of an edit, answers its tab stops as EM_SETTABSTOPS set them (a
+// const std::vector<int>*, in dialog units); other windows answer 0. A
+// multi-line edit lays its text out with them.
+UINT EditTabStopsMessage();
 // The font a static, button or edit draws and measures its text in: the one
 // it was given (WM_SETFONT), else the dialog font.
 HFONT EditFont(HWND hwnd);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/controls/controls.h"
 #include "platform/controls/paint.h"
@@ -395,6 +396,65 @@ TEST(EditCaret, CtrlASelectsAll) {
     EXPECT_STREQ(text, c.text) << "nothing typed";
     DestroyWindow(edit);
   }
+}
+
+// A multi-line edit takes the text after a tab to the next tab stop (in
+// dialog units, a quarter of the dialog font's average character width):
+// the stops set, every multiple of a single one, or every 32 units; the caret
+// and clicks follow. A line without tabs measures as before.
+int Units(int u) { return u * LOWORD(static_cast<DWORD>(GetDialogBaseUnits())) / 4; }
+
+TEST(EditCaret, TabsReachTheNextStop) {
+  Host host(700, 100);
+  HWND edit = host.Make("Edit", "", ES_MULTILINE | ES_AUTOHSCROLL, 10, 10, 600, 60, 1);
+  SetFocus(edit);
+  const std::vector<int> table{58, 100, 140, 185}, one{20}, none{};
+  struct Case {
+    const std::vector<int>* stops;
+    const char* text;  // the caret at its end
+    int x;             // where the caret stands
+  } cases[] = {
+      {&table, "a\t", Units(58)},
+      {&table, "a\tb", Units(58) + Width("b")},
+      {&table, "a\tb\t", Units(100)},
+      {&table, "a\t\t\t\t", Units(185)},
+      {&table, "a\t\t\t\t\t", (Units(185) / Units(32) + 1) * Units(32)},  // past the last stop
+      {&one, "a\t", Units(20)},
+      {&one, "a\t\tb", Units(40) + Width("b")},
+      {&none, "a\t", Units(32)},
+      {&none, "x\r\nab\t", Units(32)},
+      {&table, "ab", Width("ab")},
+  };
+  for (const Case& c : cases) {
+    SendMessageA(edit, EM_SETTABSTOPS, c.stops->size(), reinterpret_cast<LPARAM>(c.stops->data()));
+    SetWindowTextA(edit, c.text);
+    const int n = GetWindowTextLengthA(edit);
+    SendMessageA(edit, EM_SETSEL, n, n);
+    EXPECT_EQ(Caret().x, kLeft + c.x) << c.text << " with " << c.stops->size() << " stops";
+  }
+  // A click on a tabbed line puts the caret at the nearer side of the gap.
+  SendMessageA(edit, EM_SETTABSTOPS, table.size(), reinterpret_cast<LPARAM>(table.data()));
+  SetWindowTextA(edit, "a\tb\tc");
+  struct Hit {
+    int x;
+    DWORD at;
+  } clicks[] = {
+      {Units(58) + 1, 2},
+      {Units(58) - 2, 2},
+      {Width("a") + 2, 1},
+      {Units(100) + Width("c") - 1, 5},
+  };
+  for (const Hit& c : clicks) {
+    SendMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(kLeft + c.x, 10));
+    SendMessageA(edit, WM_LBUTTONUP, 0, controls_test::At(kLeft + c.x, 10));
+    EXPECT_EQ(Sel(edit), (std::pair<DWORD, DWORD>{c.at, c.at})) << "clicked at " << c.x;
+  }
+  EXPECT_EQ(Caret().x, kLeft + Units(100) + Width("c"));
+  // A single line draws a tab as its font does.
+  HWND single = host.Make("Edit", "a\tb", ES_AUTOHSCROLL, 10, 74, 300, 22, 2);
+  SetFocus(single);
+  SendMessageA(single, EM_SETSEL, 3, 3);
+  EXPECT_EQ(Caret().x, kLeft + Width("a\tb"));
 }
 
 }  // namespace
