@@ -57,6 +57,38 @@ LRESULT CopySelection(PAGEHANDLE page) {
   return PAGE_OK;
 }
 
+// The part of a regression line a click selected, by its function object:
+// Delete takes that line or band away wherever the pointer went since.
+std::map<PAGEHANDLE, LONG>& FunctionParts() {
+  static auto* parts = new std::map<PAGEHANDLE, LONG>;
+  return *parts;
+}
+
+// A selected regression line goes as hiding it does: its plot stops
+// drawing the part selected (the line, a band, a reference line). A part
+// not known leaves the plot as it is.
+void ClearFunctionPart(PAGEHANDLE function, PAGEHANDLE plot) {
+  LONG part = 0;
+  if (auto it = FunctionParts().find(function); it != FunctionParts().end()) {
+    part = it->second;
+    FunctionParts().erase(it);
+  } else {
+    LONG block[4] = {};
+    PageGetPartUnderPointer(function, block);
+    part = block[2];
+  }
+  LONG word = 794, bits = 0;
+  if (part == kPartFunctionLine) bits = 0x10;
+  else if (part == kPartConfidenceUpper || part == kPartConfidenceLower) bits = 0x20;
+  else if (part == kPartPredictionUpper || part == kPartPredictionLower) bits = 0x40;
+  else if (part > kPartPredictionLower && part <= kPartFunctionLast) word = 809, bits = 0x100 << (part - kPartPredictionLower - 1);
+  if (!bits || PageGetObjectKind(plot) != PAGE_KIND_PLOT) return;
+  if (PageGetAttributeType(word) == PAGE_TYPE_OPTIONS)
+    PageSetPlotAttribute(plot, word, bits | 2);
+  else
+    PageSetPlotAttribute(plot, word, PageGetPlotAttribute(plot, word, 0) & ~bits);
+}
+
 LRESULT DeleteSelection(PAGEHANDLE page) {
   bool any = false;
   for (PAGEHANDLE h : PageObjects(page)) {
@@ -77,6 +109,7 @@ LRESULT DeleteSelection(PAGEHANDLE page) {
       else if (Get(plotHandle))
         PageDeleteObject(plotHandle);
     } else {
+      if (o->kind == PAGE_KIND_FUNCTION) ClearFunctionPart(h, o->parent);
       PageDeleteObject(h);
     }
   }
@@ -904,6 +937,11 @@ void SelectPress(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM keys, POINT p
     for (PAGEHANDLE h : PageObjects(page))
       if (Object* other = Get(h)) other->selected = false;
     if (o) o->selected = true;
+  }
+  if (o && o->selected && o->kind == PAGE_KIND_FUNCTION) {
+    LONG part = 0;
+    PageHitPart(page, pt.x, pt.y, &part);
+    FunctionParts()[hit] = part;
   }
   if (o && o->selected && Movable(page, hit)) BeginDrag(hwnd, st, hit, -1, narrow, pt);
   if (!o) {

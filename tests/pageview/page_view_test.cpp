@@ -874,6 +874,47 @@ TEST(ProductPageView, ADoubleClickOnARegressionLineOpensItsDialog) {
   GridReleaseData(grid, nullptr);
 }
 
+// Delete (Clear) on a selected regression line takes away the line or band
+// the click selected, as Hide does, even after the pointer moved off it; one
+// undo step brings it back.
+TEST(ProductPageView, ClearOnARegressionLineTakesAwayThePartSelected) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  GRIDDATA grid = GridCreateData();
+  const PAGEHANDLE graph = ScatterOf(f, grid, {1, 3, 5, 7, 9}, {2, 2, 6, 6, 10});
+  auto plotOf = [&] {
+    auto g = static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 274, PAGE_KIND_GRAPH));
+    return static_cast<PAGEHANDLE>(PageGetGraphAttribute(g ? g : graph, 587, 0));
+  };
+  PageSetPlotAttribute(plotOf(), 794, 0x10 | 0x20);
+  auto clickThenLeave = [&](double v) {
+    RECT r{400, static_cast<LONG>(-1500 + v * 300), 0, 0};
+    r.right = r.left, r.bottom = r.top;
+    ASSERT_EQ(::SendMessageA(f.window, PM_CONVERTRECT, 1, P(&r)), PAGE_OK);
+    POINT p{r.left, r.top};
+    ::ScreenToClient(f.window, &p);
+    ::SendMessageA(f.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    ::SendMessageA(f.window, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    ASSERT_EQ(PageGetObjectKind(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 282, 0))), PAGE_KIND_FUNCTION);
+    ::SendMessageA(f.window, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));  // off the graph
+  };
+  clickThenLeave(6.2);  // the line at x = 6
+  f.Command(KRQVPageClientItemView::kCmdClear);
+  EXPECT_EQ(PageGetPlotAttribute(plotOf(), 794, 0), 0x20) << "the line gone, its band kept";
+  char undo[128] = {};
+  ::SendMessageA(f.window, PM_GETUNDOTEXT, sizeof undo, P(undo));
+  EXPECT_STREQ(undo, "Clearing Page Objects");
+  ::SendMessageA(f.window, PM_UNDO, 0, 0);
+  EXPECT_EQ(PageGetPlotAttribute(plotOf(), 794, 0), 0x30);
+
+  clickThenLeave(7.5);  // inside the confidence band: its upper edge
+  f.Command(KRQVPageClientItemView::kCmdClear);
+  EXPECT_EQ(PageGetPlotAttribute(plotOf(), 794, 0), 0x10) << "the band gone, the line kept";
+  f.frame->DestroyWindow();
+  f.frame = nullptr;
+  GridReleaseData(grid, nullptr);
+}
+
 // File/Print... asks with the print dialog, which prints to a file; the
 // toolbar's Print goes to the default printer, and where no print service
 // is installed the box says so, as it says a file that cannot be written.
