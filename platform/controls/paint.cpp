@@ -310,6 +310,10 @@ POINT EditCaretPoint(HWND hwnd, const EditLayout& l, const std::string& shown, s
   return POINT{l.left + x, l.top + static_cast<int>(row) * l.lineHeight};
 }
 
+int EditRowWidth(HWND hwnd, HDC dc, const std::string& shown, size_t rowStart, size_t at) {
+  return Width(dc, shown, rowStart, std::min(at, shown.size()), TabsOf(hwnd));
+}
+
 int EditTextWidth(HWND hwnd, const std::string& text) {
   const Tabs tabs = TabsOf(hwnd);
   return Measure(hwnd, [&](HDC dc) { return Width(dc, text, 0, text.size(), tabs); });

@@ -43,6 +43,10 @@ EditLayout LayoutEdit(HWND hwnd, const std::string& shown, size_t firstRow = 0, 
 // Where the caret stands before character at of the shown text (the top of
 // its row).
 POINT EditCaretPoint(HWND hwnd, const EditLayout& layout, const std::string& shown, size_t at);
+// How far a row's characters from rowStart to at reach, measured in the font
+// selected into dc, with the edit's tabs (for a control that draws an edit's
+// text itself where the edit lays it out).
+int EditRowWidth(HWND hwnd, HDC dc, const std::string& shown, size_t rowStart, size_t at);
 // The width of text as an edit draws it.
 int EditTextWidth(HWND hwnd, const std::string& text);
 // The character of the shown text nearest the client point (where a click

@@ -252,12 +252,9 @@ void KBasicIdeCtl::Paint(HDC dc, const RECT& client, const RECT& update) {
     const int line = static_cast<int>(row) + 1;  // one row a line: the text scrolls sideways
     const size_t lineStart = layout.rows[row].start, lineEnd = layout.rows[row].end;
     // Where an offset of the line lies, measured with the font selected (as
-    // the edit measures its caret).
+    // the edit measures its caret, tabs reaching the next stop).
     auto xOf = [&](size_t offset) {
-      SIZE size{};
-      if (offset > lineStart)
-        ::GetTextExtentPoint32A(dc, all.data() + lineStart, static_cast<int>(offset - lineStart), &size);
-      return layout.left + static_cast<int>(size.cx);
+      return layout.left + platform::controls::EditRowWidth(edit_, dc, all, lineStart, offset);
     };
     // The line's marks: the execution point over a breakpoint over an error.
     COLORREF back = CLR_INVALID, fore = CLR_INVALID;
@@ -293,7 +290,12 @@ void KBasicIdeCtl::Paint(HDC dc, const RECT& client, const RECT& update) {
     auto draw = [&](size_t from, size_t to, COLORREF color) {
       if (to <= from) return;
       ::SetTextColor(dc, fore != CLR_INVALID ? fore : color);
-      ::TextOutA(dc, xOf(lineStart + from), y, shown.data() + from, static_cast<int>(to - from));
+      // Each piece between tabs where the edit puts it.
+      for (size_t piece = from; piece < to;) {
+        const size_t end = std::min(shown.find('\t', piece), to);
+        if (end > piece) ::TextOutA(dc, xOf(lineStart + piece), y, shown.data() + piece, static_cast<int>(end - piece));
+        piece = end + 1;
+      }
     };
     size_t at = 0;
     for (const basic::WordSpan& span : spans) {

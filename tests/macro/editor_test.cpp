@@ -547,6 +547,42 @@ TEST_F(MacroEditorTest, TextIsDrawnInTheSyntaxColours) {
   Command(view, macro_cmd::kClose);
 }
 
+// A word after a tab is drawn where the edit puts the caret before it, as a
+// word at a line's start is.
+TEST_F(MacroEditorTest, ATabbedWordIsDrawnAtTheCaret) {
+  AddMacro("Tabbed", "Dim m As Long\r\n\tDim n As Long\r\n");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Tabbed");
+  ASSERT_TRUE(view);
+  HWND edit = view->Control().GetSafeHwnd();
+  const std::string text = view->Control().GetText();
+  const int lineHeight = static_cast<int>(platform::controls::LayoutEdit(edit, "").lineHeight);
+  // How far right of the caret before it a word's reserved-word ink starts.
+  auto inkAfterCaret = [&](size_t at) {
+    SendMessageA(edit, EM_SETSEL, at, at);
+    POINT caret{};
+    GetCaretPos(&caret);
+    HideCaret(edit);
+    const std::string png = TempDir() + "/macro_tabbed.png";
+    EXPECT_TRUE(platform::CaptureWindowPng(edit, png));
+    ShowCaret(edit);
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int left = w;
+    for (int y = std::max(0, static_cast<int>(caret.y)); data && y < std::min(h, caret.y + lineHeight); ++y)
+      for (int x = 0; x < left; ++x)
+        if ((*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF) == 0x0000FF) left = x;
+    cairo_surface_destroy(s);
+    return std::pair<int, int>{caret.x, left - caret.x};
+  };
+  const auto plain = inkAfterCaret(text.find("Dim m"));
+  const auto tabbed = inkAfterCaret(text.find("\tDim n") + 1);
+  EXPECT_GT(tabbed.first, plain.first + 20) << "the tab reaches its stop";
+  EXPECT_EQ(tabbed.second, plain.second);
+  Command(view, macro_cmd::kClose);
+}
+
 }  // namespace
 
 namespace {
