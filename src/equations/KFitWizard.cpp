@@ -212,6 +212,11 @@ void KFitWizard::LayoutPage() {
       Place(kButton1, 236, 7, 312, 21, "&More Iterations");
       Place(kButton2, 236, 24, 312, 38, "&View Constraints...");
       Place(kResultsEdit, 5, 43, 312, 95);
+      {
+        // The parameter table's columns stand under their headings.
+        static const int kStops[] = {58, 100, 140, 185};
+        SendDlgItemMessageA(m_hWnd, kResultsEdit, EM_SETTABSTOPS, 4, reinterpret_cast<LPARAM>(kStops));
+      }
       break;
     case 10: {
       Place(kPrompt1, 166, 3, 256, 11);
