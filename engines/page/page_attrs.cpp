@@ -748,8 +748,9 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
         case PAGE_KIND_DOCUMENT: return st->document;
         case PAGE_KIND_DATA: return st->data;
         default:
+          // Other kinds are current while selected; 0 asks for any kind.
           for (PAGEHANDLE h : Selection(t.handle))
-            if (Get(h)->kind == Lo(in)) return h;
+            if (Lo(in) == 0 || Get(h)->kind == Lo(in)) return h;
           return 0;
       }
     }

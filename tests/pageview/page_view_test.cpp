@@ -731,6 +731,36 @@ TEST(ProductPageView, ADrawnBoxIsRecordedOnceAndADoubleClickKeepsItsUndoStep) {
   EXPECT_STREQ(undo, "Drawing Box");
 }
 
+// A text typed with the text tool opens Text Properties on it once typing
+// ends (here a click elsewhere), on the page alone (mode 3); an empty one
+// opens nothing.
+TEST(ProductPageView, ATypedTextOpensTextPropertiesWhenTypingEnds) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  std::vector<std::pair<int, PAGEHANDLE>> opened;
+  PageViewHooks().textProperties = [&](CView*, HWND, int mode, const LONG block[3], CRecorder*) {
+    opened.emplace_back(mode, static_cast<PAGEHANDLE>(block[1]));
+  };
+  f.Command(KRQVPageClientItemView::kCmdText);
+  ::SendMessageA(f.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  ::SendMessageA(f.window, WM_LBUTTONUP, 0, MAKELPARAM(100, 100));
+  ::SendMessageA(f.window, WM_CHAR, 'H', 0);
+  ::SendMessageA(f.window, WM_CHAR, 'i', 0);
+  const auto text = static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 282, 0));
+  ASSERT_EQ(PageGetObjectKind(text), PAGE_KIND_TEXT);
+  ::SendMessageA(f.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 400));
+  ::SendMessageA(f.window, WM_LBUTTONUP, 0, MAKELPARAM(400, 400));
+  EXPECT_EQ(opened, (std::vector<std::pair<int, PAGEHANDLE>>{{3, text}}));
+  EXPECT_NE(f.Recorded().find("GPT_TEXT"), std::string::npos);
+
+  opened.clear();
+  ::SendMessageA(f.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 300));  // a text left empty
+  ::SendMessageA(f.window, WM_LBUTTONUP, 0, MAKELPARAM(100, 300));
+  ::SendMessageA(f.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 450));
+  ::SendMessageA(f.window, WM_LBUTTONUP, 0, MAKELPARAM(400, 450));
+  EXPECT_TRUE(opened.empty());
+}
+
 }  // namespace
 
 namespace {
