@@ -58,6 +58,19 @@ double DifferentFraction(cairo_surface_t* a, cairo_surface_t* b, int step) {
   return static_cast<double>(diff) / (static_cast<double>(w) * h);
 }
 
+// A new graph framed from (-2000, 1500) to (2000, -1500) with a plot of red
+// squares, no line, of columns 0 (x) and 1 (y).
+PAGEHANDLE RedSquarePlot(TestPage& t) {
+  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+  PageSetPlotAttribute(plot, 1538, 0);  // no line
+  PageSetPlotAttribute(plot, 1794, 2);  // squares
+  PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+  PageSetPlotAttribute(plot, 1793, 60);
+  return plot;
+}
+
 class PageDrawTest : public ::testing::Test {
  protected:
   void SetUp() override { before_ = PageObjectCount(); }
@@ -69,14 +82,7 @@ TEST_F(PageDrawTest, SymbolsLandWhereTheAxisRangesPutThem) {
   TestPage t;
   t.Column(0, {2, 5, 8, 9.5});
   t.Column(1, {3, 5, 7, 0.5});
-  RECT frame{-2000, 1500, 2000, -1500};
-  t.NewGraph(1, 1, frame);
-  PAGEHANDLE plot = t.Plot();
-  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
-  PageSetPlotAttribute(plot, 1538, 0);  // no line
-  PageSetPlotAttribute(plot, 1794, 2);  // squares
-  PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
-  PageSetPlotAttribute(plot, 1793, 60);
+  RedSquarePlot(t);
   t.Range(t.Axis(0), 0, 10);
   t.Range(t.Axis(1), 0, 10);
   const double dpi = 200;
@@ -100,13 +106,7 @@ TEST_F(PageDrawTest, SymbolsLandWhereTheAxisRangesPutThem) {
 void RedSquaresAtMidHeight(TestPage& t, const std::vector<double>& xs) {
   t.Column(0, xs);
   t.Column(1, std::vector<double>(xs.size(), 5));
-  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
-  PAGEHANDLE plot = t.Plot();
-  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
-  PageSetPlotAttribute(plot, 1538, 0);
-  PageSetPlotAttribute(plot, 1794, 2);
-  PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
-  PageSetPlotAttribute(plot, 1793, 60);
+  RedSquarePlot(t);
   t.Range(t.Axis(1), 0, 10);
 }
 
@@ -1345,13 +1345,7 @@ TEST_F(PageDrawTest, ACategoryAxisPutsEachRowAtItsPlace) {
     TestPage t;
     CellsOf(t, 0, c.x);
     t.Column(1, c.y);
-    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
-    PAGEHANDLE plot = t.Plot();
-    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
-    PageSetPlotAttribute(plot, 1538, 0);
-    PageSetPlotAttribute(plot, 1794, 2);
-    PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
-    PageSetPlotAttribute(plot, 1793, 60);
+    RedSquarePlot(t);
     PageSetAxisAttribute(t.Axis(0), 1025, 9);
     t.Range(t.Axis(1), 0, 10);
     cairo_surface_t* s = drawfixture::Render(t.page, dpi);
