@@ -272,8 +272,9 @@ void KRQVPageClientItemView::OnActivateView(BOOL activate, CView* activated, CVi
 LRESULT KRQVPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kRegressionWizardMessage:
-      RunRegressionWizard(nullptr);
-      return 1;
+      // The equation item opened from the notebook travels in lParam: the
+      // wizard starts on it (none: on the library).
+      return OnRegressionMessage(wParam, lParam);
     case PM_CROSSHAIRS:
       SendPage(PM_CROSSHAIRS, static_cast<WPARAM>(-1), 0);
       return 0;

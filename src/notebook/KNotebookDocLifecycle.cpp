@@ -498,6 +498,11 @@ int KNotebookDoc::OpenEntry(KNBDirectoryEntry* entry, KItem** out, BOOL show) {
   if (!entry->IsItem()) return 1;
   if (KItem* open = FindItem(entry->m_strName)) {
     open->BringToTop();
+    // An equation shows in the Regression Wizard: the open wizard is handed
+    // it and comes forward; one no wizard shows starts the wizard on it.
+    if (entry->m_nType == NBE_CURVE_FIT && OpenFitWizard(open) && gColumnWizard)
+      if (CWnd* window = gColumnWizard->GetWindow(); window && window->GetSafeHwnd())
+        ::BringWindowToTop(window->GetSafeHwnd());
     if (out) *out = open;
     return 1;
   }

@@ -14,6 +14,10 @@
 #include "tests/grid/picture_check.h"
 #include "tests/storage/forwarding_storage.h"
 #include "application/KRQVNotebookView.h"
+#include "equations/KFitDocItem.h"
+#include "equations/KFitGuru.h"
+#include "equations/KFitWizard.h"
+#include "equations/KNonLinearFit.h"
 #include "graph/KPageClientItem.h"
 #include "notebook/KAutoSave.h"
 #include "notebook/KItem.h"
@@ -983,4 +987,76 @@ TEST_F(BrowserTest, SavingWithAnOpenPageLeavesItUnchanged) {
   page->UpdateDirectoryModified();
   EXPECT_FALSE(doc->FindEntry(page->GetName())->m_wFlags & NBF_MODIFIED);
   ExpectClosesWithoutQuestion(doc);
+}
+
+// An equation opened from the tree starts the Regression Wizard on it, also
+// while a graph page is current (the wizard then starts from the page's
+// view); opened again the wizard stays on it, and an equation left open
+// without a wizard starts one on it.
+TEST_F(BrowserTest, AnEquationOpenedFromTheTreeStartsTheWizardOnIt) {
+  ASSERT_TRUE(Start());
+  KNotebookDoc* doc = NewNotebookWithWorksheet();
+  ASSERT_NE(doc, nullptr);
+  KItem* page = doc->NewGraphPage();
+  ASSERT_NE(page, nullptr);
+  doc->SetCurrentItem(page, FALSE);
+  ASSERT_EQ(doc->GetCurrentPageItem(), page);
+  KFitDocItem* made = nullptr;
+  ASSERT_NE(CreateFitItem(doc, "Equation1", nullptr, TRUE, &made), nullptr);
+  made->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Parameters]\r\na = 1\r\n"
+                "[Equation]\r\nf = a*x\r\nfit f to y\r\n");
+  made->SetModified(TRUE);
+  made->Close(TRUE);
+  KNBDirectoryEntry* entry = doc->FindEntry("Equation1");
+  ASSERT_NE(entry, nullptr);
+  KNBKBrowser* browser = BrowserOf(doc);
+  ASSERT_NE(browser, nullptr);
+  const auto dispatch = [] {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  };
+  const auto open = [&](bool doubleClick) {
+    browser->SelectEntry(entry);
+    if (doubleClick) {
+      NMHDR dbl{browser->GetTree().m_hWnd, IDC_BROWSER_TREE, NM_DBLCLK};
+      browser->SendMessage(WM_NOTIFY, IDC_BROWSER_TREE, reinterpret_cast<LPARAM>(&dbl));
+    } else {
+      browser->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BROWSER_OPEN, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(browser->m_hWnd, IDC_BROWSER_OPEN)));
+    }
+    dispatch();
+  };
+  const auto expectWizardOnEquation = [&](const char* step) {
+    SCOPED_TRACE(step);
+    KFitGuru* guru = GetCurrentColumnGuru();
+    ASSERT_NE(guru, nullptr);
+    KItem* item = doc->FindItem("Equation1");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(guru->GetEquationItem(), item);
+    EXPECT_EQ(guru->GetEquationName(), "Equation1");
+  };
+  const auto cancelWizard = [&] {
+    auto* wizard = gColumnWizard ? dynamic_cast<KFitWizard*>(gColumnWizard) : nullptr;
+    ASSERT_NE(wizard, nullptr);
+    wizard->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    dispatch();
+    EXPECT_EQ(gColumnWizard, nullptr);
+    EXPECT_EQ(doc->FindItem("Equation1"), nullptr);
+  };
+
+  open(true);
+  expectWizardOnEquation("double click");
+  KFitGuru* first = GetCurrentColumnGuru();
+  open(false);
+  expectWizardOnEquation("Open again");
+  EXPECT_EQ(GetCurrentColumnGuru(), first);
+  cancelWizard();
+
+  KItem* bare = nullptr;
+  ASSERT_TRUE(doc->CreateItem(NBE_CURVE_FIT, "Equation1", FALSE, &bare, TRUE));
+  ASSERT_TRUE(doc->LoadOpenedItem(bare));
+  ASSERT_EQ(gColumnWizard, nullptr);
+  open(false);
+  expectWizardOnEquation("open without a wizard");
+  cancelWizard();
 }
