@@ -483,6 +483,8 @@ struct PageState {
   PAGEHANDLE typing = 0;  // a text the text tool placed, being typed
   std::string typingBytes;  // the start of a character not yet complete
   RECT caret{};  // where the typing goes on: a line, page coordinates
+  PAGEHANDLE functionClicked = 0;  // the regression line a click selected
+  LONG functionPart = 0;           // and the part of it clicked (line, band)
   bool dirtyData = false;
   LONG modified = 0;  // page attribute 304: nonzero when changed  // plots read their columns again at idle time
 };

@@ -57,21 +57,15 @@ LRESULT CopySelection(PAGEHANDLE page) {
   return PAGE_OK;
 }
 
-// The part of a regression line a click selected, by its function object:
-// Delete takes that line or band away wherever the pointer went since.
-std::map<PAGEHANDLE, LONG>& FunctionParts() {
-  static auto* parts = new std::map<PAGEHANDLE, LONG>;
-  return *parts;
-}
-
 // A selected regression line goes as hiding it does: its plot stops
-// drawing the part selected (the line, a band, a reference line). A part
+// drawing the part selected (the line, a band, a reference line), the part
+// the click that selected it found, wherever the pointer went since. A part
 // not known leaves the plot as it is.
-void ClearFunctionPart(PAGEHANDLE function, PAGEHANDLE plot) {
+void ClearFunctionPart(PageState* st, PAGEHANDLE function, PAGEHANDLE plot) {
   LONG part = 0;
-  if (auto it = FunctionParts().find(function); it != FunctionParts().end()) {
-    part = it->second;
-    FunctionParts().erase(it);
+  if (st && st->functionClicked == function) {
+    part = st->functionPart;
+    st->functionClicked = 0;
   } else {
     LONG block[4] = {};
     PageGetPartUnderPointer(function, block);
@@ -109,7 +103,7 @@ LRESULT DeleteSelection(PAGEHANDLE page) {
       else if (Get(plotHandle))
         PageDeleteObject(plotHandle);
     } else {
-      if (o->kind == PAGE_KIND_FUNCTION) ClearFunctionPart(h, o->parent);
+      if (o->kind == PAGE_KIND_FUNCTION) ClearFunctionPart(StateOf(page), h, o->parent);
       PageDeleteObject(h);
     }
   }
@@ -941,7 +935,8 @@ void SelectPress(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM keys, POINT p
   if (o && o->selected && o->kind == PAGE_KIND_FUNCTION) {
     LONG part = 0;
     PageHitPart(page, pt.x, pt.y, &part);
-    FunctionParts()[hit] = part;
+    st.functionClicked = hit;
+    st.functionPart = part;
   }
   if (o && o->selected && Movable(page, hit)) BeginDrag(hwnd, st, hit, -1, narrow, pt);
   if (!o) {
