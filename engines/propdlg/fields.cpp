@@ -69,6 +69,19 @@ void SetBits(PAGEHANDLE object, LONG id, LONG bits, bool on, std::vector<std::st
   SetInt(object, id, on ? (word | bits) : (word & ~bits), out);
 }
 
+// A plot's regression word (794) with what its function kind (2561), as
+// older pages set it, draws: one line through all the points (0x8), the
+// line (0x10) and with kind 2 both bands (0x20, 0x40).
+constexpr LONG kRegressionWord = 794, kFunctionKind = 2561;
+constexpr LONG kThroughEachCurve = 0x4, kThroughAll = 0x8;
+
+LONG RegressionWord(PAGEHANDLE plot) {
+  auto word = static_cast<LONG>(PageGetObjectAttribute(plot, kRegressionWord, 0));
+  const auto kind = static_cast<LONG>(PageGetObjectAttribute(plot, kFunctionKind, 0));
+  if (kind == 1 || kind == 2) word = (word & ~kThroughEachCurve) | kThroughAll | 0x10 | (kind == 2 ? 0x60 : 0);
+  return word;
+}
+
 // The paper of the page an object stands on: positions are shown from its
 // top-left corner, down the page, as the rulers measure them.
 RECT PaperOf(PAGEHANDLE object) {
@@ -181,6 +194,13 @@ Value ReadField(PAGEHANDLE object, const Field& f) {
       break;
     }
     case Kind::kSideLine: v.i = get(kLineType, 0) >= 2; break;
+    case Kind::kFunctionBits: {
+      const LONG bits = RegressionWord(object) & f.bits;
+      v.i = f.choices.empty() ? bits != 0 : f.choices.front().value;
+      for (const Choice& c : f.choices)
+        if (c.value && (bits & c.value) == c.value) v.i = c.value;
+      break;
+    }
     case Kind::kSymbolFill: {
       const auto word = static_cast<LONG>(get(kSymbolOptions, 0));
       v.i = word & 0x10 ? 0x10 : word & 0x20 ? 0x20 : 0;
@@ -260,6 +280,13 @@ void WriteField(PAGEHANDLE object, const Field& f, const Value& from, const Valu
       break;
     }
     case Kind::kSideLine: SetInt(object, kLineType, to.i ? 2 : 1, out); break;
+    case Kind::kFunctionBits: {
+      const LONG word = RegressionWord(object);
+      if (PageGetObjectAttribute(object, kFunctionKind, 0) != 0) SetInt(object, kFunctionKind, 0, out);
+      const LONG value = f.choices.empty() ? (to.i ? f.bits : 0) : (to.i & f.bits);
+      SetInt(object, f.attribute, (word & ~f.bits) | value, out);
+      break;
+    }
     case Kind::kSymbolFill:
       SetInt(object, kSymbolOptions, 0x30 | 2, out);
       SetInt(object, kSymbolOptions, to.i | 0x200 | 1, out);
@@ -314,6 +341,7 @@ void FillList(HWND combo, const Field& f) {
   }
   switch (f.kind) {
     case Kind::kChoice:
+    case Kind::kFunctionBits:
       for (const Choice& c : f.choices) AddItem(combo, c.name, c.value);
       break;
     case Kind::kColor:
@@ -380,7 +408,8 @@ BOOL FieldPage::OnInitDialog() {
   m_bShowing = true;
   for (const Field& f : m_fields)
     if (HWND combo = GetDlgItem(f.control) ? GetDlgItem(f.control)->m_hWnd : nullptr;
-        combo && (f.kind == Kind::kChoice || f.kind == Kind::kColor || f.kind == Kind::kSymbolFill || f.kind == Kind::kFace))
+        combo && (f.kind == Kind::kChoice || f.kind == Kind::kColor || f.kind == Kind::kSymbolFill || f.kind == Kind::kFace ||
+                  (f.kind == Kind::kFunctionBits && !f.choices.empty())))
       FillList(combo, f);
   if (m_nChooser) {
     HWND chooser = GetDlgItem(m_nChooser)->m_hWnd;
@@ -426,6 +455,10 @@ void FieldPage::ShowItem(const Item& item) {
       case Kind::kChoice:
       case Kind::kColor:
       case Kind::kSymbolFill: SelectValue(control->m_hWnd, f, v.i); break;
+      case Kind::kFunctionBits:
+        if (f.choices.empty()) ::CheckDlgButton(m_hWnd, f.control, v.i ? BST_CHECKED : BST_UNCHECKED);
+        else SelectValue(control->m_hWnd, f, v.i);
+        break;
       case Kind::kLength:
       case Kind::kRectEdge: {
         char text[64] = "";
@@ -463,6 +496,12 @@ bool FieldPage::TakeItem(Item& item) {
       return false;
     };
     switch (f.kind) {
+      case Kind::kFunctionBits:
+        if (f.choices.empty()) {
+          v.i = IsChecked(f.control) ? 1 : 0;
+          break;
+        }
+        [[fallthrough]];
       case Kind::kChoice:
       case Kind::kColor:
       case Kind::kSymbolFill: {

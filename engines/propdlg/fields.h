@@ -40,6 +40,10 @@ enum class Kind {
   kRangeEnd,    // an end of an axis's range (a double): while the option bit `bits` of 1027
                 // makes it follow the data, where the axis is drawn; written when the control
                 // is enabled (the end made fixed) or changed
+  kFunctionBits,  // `bits` of a plot's regression word (794): a check box, or with `choices`
+                  // a list of values within `bits` (the first when none is set); a line that
+                  // an older page draws through its function kind (2561) shows as these bits,
+                  // and is moved into them when the word is written
 };
 
 struct Field {

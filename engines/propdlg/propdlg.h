@@ -90,9 +90,11 @@ void PropAlignObjects(CView* view, HWND pageWindow, int reserved, PropRecorder* 
 
 // The Linear Regression dialog over the plots of the current graph (mode
 // 0), or of the graph whose regression line was double-clicked (modes 1
-// and 2, that line's plot first): the straight line fitted to each plot's
-// points, with or without its 95% confidence and prediction bands, and the
-// range of x it is drawn over. 3-D and polar graphs take none.
+// and 2, that line's plot first): the straight lines fitted to each plot's
+// points that it draws (its regression word 794, as the graph styles set
+// it): the line, its 95% confidence and prediction bands, one through each
+// curve or one through all the points, and the range of x they are drawn
+// over. 3-D and polar graphs take none.
 void PropFunctionProperties(CView* view, HWND pageWindow, int mode, PropRecorder* recorder);
 
 // The dialog templates and texts, registered with the program's module once.

@@ -1,6 +1,7 @@
-// The Linear Regression dialog: per plot of a graph, whether it draws the
-// straight line fitted to its points by least squares, with or without the
-// 95% confidence and prediction bands, and over which range of x.
+// The Linear Regression dialog: per plot of a graph, the straight lines
+// fitted to its points by least squares that it draws, one through each
+// curve or one through all its points, with or without their 95%
+// confidence and prediction bands, and the range of x they cover.
 #include <memory>
 
 #include "engines/propdlg/fields.h"
@@ -13,35 +14,34 @@ namespace propdlg {
 namespace {
 
 constexpr int kPlotChooser = 4731;
+constexpr int kLine = 4732, kFrom = 4733, kTo = 4734, kConfidence = 4735, kPrediction = 4736, kFit = 4737;
 
-// The function a plot draws (2561).
-constexpr Choice kRegressionKinds[] = {
-    {0, "No regression line"}, {1, "Regression line"}, {2, "Regression line with 95% bands"}};
+// What the plot's regression word (794) draws, as the graph styles and Hide
+// see it.
+constexpr Choice kFits[] = {{0x4, "One line through each curve"}, {0x8, "One line through all the plot's points"}};
 
 constexpr Field kRegressionFields[] = {
-    {4732, Kind::kChoice, 2561, kRegressionKinds},
-    {4733, Kind::kNumber, 2565},
-    {4734, Kind::kNumber, 2566},
+    {kLine, Kind::kFunctionBits, 794, {}, 0, 0x10},
+    {kConfidence, Kind::kFunctionBits, 794, {}, 0, 0x20},
+    {kPrediction, Kind::kFunctionBits, 794, {}, 0, 0x40},
+    {kFit, Kind::kFunctionBits, 794, kFits, 0, 0x4 | 0x8},
+    {kFrom, Kind::kNumber, 2565},
+    {kTo, Kind::kNumber, 2566},
 };
 
 class RegressionPage : public FieldPage {
  public:
-  RegressionPage(PAGEHANDLE graph, PAGEHANDLE plot, HWND pageWindow, PropRecorder* recorder)
+  RegressionPage(PAGEHANDLE graph, PAGEHANDLE plot, HWND pageWindow, PropRecorder* recorder, int focus)
       : FieldPage(4730, kRegressionFields, pageWindow, recorder) {
     m_nChooser = kPlotChooser;
-    m_nFocus = 4732;
+    m_nFocus = focus;
     m_items = PlotItems(graph, plot, &m_nCurrent);
   }
-  // The range matters only while a line is drawn.
+  // The fit and the range matter only while something is drawn.
   void EnableControls() override {
-    const auto kind = static_cast<int>(SendDlgItemMessage(4732, CB_GETCURSEL, 0, 0));
-    for (int id : {4733, 4734})
-      if (CWnd* c = GetDlgItem(id)) c->EnableWindow(kind > 0);
-  }
-  BOOL OnInitDialog() override {
-    const BOOL r = FieldPage::OnInitDialog();
-    EnableControls();
-    return r;
+    const bool drawn = IsChecked(kLine) || IsChecked(kConfidence) || IsChecked(kPrediction);
+    for (int id : {kFit, kFrom, kTo})
+      if (CWnd* c = GetDlgItem(id)) c->EnableWindow(drawn);
   }
 };
 
@@ -75,7 +75,8 @@ void PropFunctionProperties(CView* view, HWND pageWindow, int mode, PropRecorder
   static bool registered = false;
   if (!registered) RegisterRegressionResources(GetModuleHandleA(nullptr)), registered = true;
   PropEnsureResources();
-  RegressionPage regression(graph, plot, pageWindow, recorder);
+  // Opened on a band, the keyboard starts at the bands.
+  RegressionPage regression(graph, plot, pageWindow, recorder, mode == 2 ? kConfidence : kLine);
   PropSheet sheet("Linear Regression", view, pageWindow);
   sheet.AddPage(&regression);
   sheet.DoModal();

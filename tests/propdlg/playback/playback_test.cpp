@@ -164,14 +164,15 @@ TEST_F(PropPlayback, RecordedAlignmentPlaysBack) {
   EXPECT_EQ(PageDumpText(page_), aligned) << text;
 }
 
-// A regression line set on the plot, recorded, undone, and set again by the
+// Regression lines set on the plot, recorded, undone, and set again by the
 // macro.
 TEST_F(PropPlayback, RecordedRegressionPlaysBack) {
   SendMessageA(Window(), PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>("Linear Regression"));
   CRecorder recorder;
   recorder.m_bRecording = 1;
   KPropRecorder rec(&recorder);
-  ui_.Dialog("Linear Regression").Set(4732, "Regression line with 95% bands").Set(4733, "0.5").Set(4734, "2").Press(IDOK);
+  ui_.Dialog("Linear Regression").Check(4732, true).Check(4736, true)
+      .Set(4737, "One line through all the plot's points").Set(4733, "0.5").Set(4734, "2").Press(IDOK);
   PropFunctionProperties(view_, Window(), 0, &rec);
   const std::string text = recorder.m_strText;
   auto plot = [&] { return static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 583, 0)); };
@@ -180,14 +181,15 @@ TEST_F(PropPlayback, RecordedRegressionPlaysBack) {
     PageGetObjectAttribute(plot(), 2566, P(&d));
     return d;
   };
-  ASSERT_EQ(Attr(plot(), 2561), 2) << text;
+  const LONG drawn = 0x8 | 0x10 | 0x40;
+  ASSERT_EQ(Attr(plot(), 794), drawn) << text;
   ASSERT_EQ(to(), 2.0);
 
   SendMessageA(Window(), PM_UNDO, 0, 0);
   graph_ = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 283, 0));
-  ASSERT_EQ(Attr(plot(), 2561), 0);
+  ASSERT_EQ(Attr(plot(), 794), 0);
   Play(text, "Regression");
-  EXPECT_EQ(Attr(plot(), 2561), 2) << text;
+  EXPECT_EQ(Attr(plot(), 794), drawn) << text;
   EXPECT_EQ(to(), 2.0);
 }
 
