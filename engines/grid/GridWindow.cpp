@@ -1113,6 +1113,15 @@ DWORD GridDataChangeCount(GRIDDATA data) {
   return it == gridwnd::ChangeCounts().end() ? 0 : it->second;
 }
 
+bool GridWorksheetDisplayDefaults(GRIDDATA data, GridDisplayDefaults* defaults) {
+  for (const auto& [h, w] : gridwnd::Windows())
+    if (data && w->data == data) {
+      *defaults = w->display;
+      return true;
+    }
+  return false;
+}
+
 void GridRepaintOnChange(HWND window, GRIDDATA data) {
   if (data) gridwnd::Watchers()[window] = data;
   else gridwnd::Watchers().erase(window);

@@ -270,6 +270,10 @@ struct GridDisplayDefaults {
   std::string timePicture = "hh:mm:ss:ms";
 };
 std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults);
+// The defaults a window showing the worksheet displays its cells with (the
+// worksheet's preferences); false, leaving `defaults` as it is, while no
+// window shows it.
+bool GridWorksheetDisplayDefaults(GRIDDATA data, GridDisplayDefaults* defaults);
 // The text a cell's editor starts with: a number in all its digits (its
 // display may round it), a date and time as displayed when that reads back
 // as its value, else as GridDateText; anything else as displayed.

@@ -7,6 +7,7 @@
 
 #include "engines/grid/grid.h"
 #include "engines/page/page_draw.h"
+#include "engines/page/page_draw_internal.h"
 #include "engines/page/page_internal.h"
 #include "platform/core/winuser.h"
 
@@ -824,8 +825,15 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
         *out = 0;  // only the plot's current tuple is drawn
         return PAGE_OK;
       }
-      LONG status = PageReadTupleValues(plot, d, &values);
-      if (status != PAGE_OK) return status;
+      // On a category axis the rows stand at their places, text rows too.
+      Object* p = Get(plot);
+      Object* tuple = p && p->kind == PAGE_KIND_PLOT ? Get(static_cast<PAGEHANDLE>(IntAttr(*p, 833))) : nullptr;
+      if (tuple && d >= 1 && d <= 3 && IsCategoryAxis(PlotAxisOf(*p, d))) {
+        values = TuplePlaces(*p, *tuple, d);
+        values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }), values.end());
+      } else if (LONG status = PageReadTupleValues(plot, d, &values); status != PAGE_OK) {
+        return status;
+      }
       bool low = a.id == 850 || a.id == 2316;
       *out = values.empty() ? 0 : low ? *std::min_element(values.begin(), values.end())
                                       : *std::max_element(values.begin(), values.end());

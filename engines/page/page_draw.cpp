@@ -413,13 +413,6 @@ bool Horizontal(const Object& plot) {
   return style == 3 || style == 13;
 }
 
-Object* AxisOf(Object& graph, Object& plot, int dim) {
-  Object* a = HandleOf(plot, 777, dim);
-  if (a && a->kind == PAGE_KIND_AXIS) return a;
-  for (PAGEHANDLE h : ChildrenOfKind(graph, PAGE_KIND_AXIS))
-    if (IntOf(*Get(h), 1026) == dim) return Get(h);
-  return nullptr;
-}
 
 AxisInfo* InfoOf(std::vector<AxisInfo>& infos, Object* axis, int dim) {
   for (AxisInfo& a : infos)
@@ -516,6 +509,37 @@ bool BarReach(const std::vector<double>& pos, double* lo, double* hi) {
     if (std::isfinite(v - step) && std::isfinite(v + step))
       *lo = std::min(*lo, v - step), *hi = std::max(*hi, v + step);
   return *lo <= *hi;
+}
+
+// Every how many places a category axis labels so that its labels do not
+// run into each other: (dx, dy) is the step from one place to the next on
+// the canvas; a turned label is as wide as it is high.
+int CategoryLabelEvery(Canvas& c, const std::vector<Tick>& ticks, const FontStyle& font, double dx, double dy,
+                       bool turned = false) {
+  double w = 0, h = 0;
+  for (const Tick& t : ticks) {
+    if (t.label.empty()) continue;
+    double tw, th;
+    c.Measure(t.label, font, &tw, &th);
+    w = std::max(w, turned ? th : tw), h = std::max(h, turned ? tw : th);
+  }
+  const double gap = 40;
+  auto need = [gap](double size, double step) {
+    step = std::fabs(step);
+    return step > 0 ? std::ceil((size + gap) / step - 1e-9) : std::numeric_limits<double>::infinity();
+  };
+  double every = std::min(need(w, dx), need(h, dy));
+  return every > 1 && std::isfinite(every) ? static_cast<int>(std::min(every, 1e6)) : 1;
+}
+
+// The ticks of a category scale: each place, every k-th one where the
+// labels would meet.
+std::vector<Tick> ThinnedCategoryTicks(Canvas& c, const Scale& s, const std::vector<std::string>& labels,
+                                       const FontStyle& font, double dx, double dy, bool turned = false) {
+  std::vector<Tick> ticks = CategoryTicks(s, labels, 1);
+  if (ticks.size() < 2) return ticks;
+  int every = CategoryLabelEvery(c, ticks, font, dx, dy, turned);
+  return every <= 1 ? ticks : CategoryTicks(s, labels, every);
 }
 
 class Graph2D {
@@ -655,7 +679,7 @@ class Graph2D {
   static double At(const std::vector<double>& v, size_t i) { return i < v.size() ? v[i] : kNaN; }
 
   AxisInfo* Info(Object& plot, int dim) {
-    Object* a = AxisOf(g_, plot, dim);
+    Object* a = PlotAxisOf(plot, dim);
     if (AxisInfo* i = InfoOf(axes_, a, dim)) return i;
     for (AxisInfo& i : axes_)
       if (i.dim == dim) return &i;
@@ -679,6 +703,12 @@ class Graph2D {
       double share = (whisker > 0 ? std::min<LONG>(whisker, 49) : 10) / 100.0;
       for (int k = 0; k < TupleColumnCount(*t, dim); ++k)
         set.boxes.push_back(BoxOf(TupleColumn(plot, *t, dim, k), method, share));
+      // The boxes stand at places 1, 2 ...; on a category axis the cells of
+      // the first x column plotted name them, row by row.
+      if (dim == 2 && ax && ax->scale.type == kCategoryScale && !ax->categorized && IntOf(*t, 2312, 1) >= 0) {
+        TuplePlaces(plot, *t, 1, &ax->categories);
+        ax->categorized = true;
+      }
     }
     for (size_t i = 0; i < set.boxes.size(); ++i) {
       const Box& b = set.boxes[i];
@@ -1193,23 +1223,13 @@ class Graph2D {
   // where their labels would run into each other.
   std::vector<Tick> TicksOf(const AxisInfo& a) {
     if (a.scale.type != kCategoryScale) return MakeTicks(a.axis, a.scale);
-    std::vector<Tick> ticks = CategoryTicks(a.scale, a.categories, 1);
     double length = a.dim == 1 ? f_.W() : f_.H();
     double span = std::fabs(a.scale.hi - a.scale.lo);
-    if (ticks.size() < 2 || !(length > 0) || !(span > 0)) return ticks;
+    if (!(length > 0) || !(span > 0)) return CategoryTicks(a.scale, a.categories, 1);
     FontStyle font = FontOf(a.axis ? HandleOf(*a.axis, 1107) : nullptr, kLabelSize);
-    bool across = a.dim == 1 && (a.axis ? IntOf(*a.axis, 1071) : 0) == 0;
-    double most = 0;
-    for (const Tick& t : ticks) {
-      if (t.label.empty()) continue;
-      double w, h;
-      c_.Measure(t.label, font, &w, &h);
-      most = std::max(most, across ? w : h);
-    }
-    const double gap = 40;
-    double every = std::ceil((most + gap) / (length / span) - 1e-9);
-    if (every <= 1 || !std::isfinite(every)) return ticks;
-    return CategoryTicks(a.scale, a.categories, static_cast<int>(std::min(every, 1e6)));
+    bool turned = a.dim == 1 && (a.axis ? IntOf(*a.axis, 1071) : 0) != 0;
+    double step = length / span;
+    return ThinnedCategoryTicks(c_, a.scale, a.categories, font, a.dim == 1 ? step : 0, a.dim == 1 ? 0 : step, turned);
   }
 
   // A tick length: 1070 of the tick side (2 major, 3 minor), else the default.
@@ -1338,11 +1358,25 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
   };
   std::vector<Set> sets;
   double rmax = 0;
+  // On a category axis each row stands at its place, whatever its cell
+  // holds: places out from the centre on the radius, evenly round the
+  // circle on the angle; the first column plotted labels them.
+  const bool radialPlaces = IsCategoryAxis(radial), angularPlaces = IsCategoryAxis(angular);
+  std::vector<std::string> radialLabels, angularLabels;
+  size_t radialCount = 0, angularCount = 0;
+  auto values = [&](Object& plot, Object& t, int dim, bool places, std::vector<std::string>* labels, size_t* count) {
+    if (!places) return TupleColumn(plot, t, dim);
+    std::vector<double> v = TuplePlaces(plot, t, dim, *count ? nullptr : labels);
+    *count = std::max(*count, v.size());
+    return v;
+  };
   for (PAGEHANDLE ph : ChildrenOfKind(g, PAGE_KIND_PLOT)) {
     Object* plot = Get(ph);
     int i = 0;
     for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
-      Set s{plot, i++, TupleColumn(*plot, *Get(th), 2), TupleColumn(*plot, *Get(th), 1)};
+      Object& t = *Get(th);
+      Set s{plot, i++, values(*plot, t, 2, angularPlaces, &angularLabels, &angularCount),
+            values(*plot, t, 1, radialPlaces, &radialLabels, &radialCount)};
       size_t n = std::min(s.th.size(), s.r.size());
       s.th.resize(n), s.r.resize(n);
       for (double r : s.r)
@@ -1350,37 +1384,61 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
       sets.push_back(std::move(s));
     }
   }
-  Scale rs = MakeScale(radial, 0, rmax > 0 ? rmax : 1);
-  if (rs.type != 1 || rs.lo < 0) {
+  Scale rs = MakeScale(radial, radialPlaces ? 1 : 0, rmax > 0 ? rmax : 1);
+  if ((rs.type != 1 && rs.type != kCategoryScale) || rs.lo < 0) {
     rs = Scale{};
     rs.lo = rs.llo = 0, rs.hi = rs.lhi = rmax > 0 && std::isfinite(rmax) ? rmax : 1;
   }
   double R = std::min(f.W(), f.H()) / 2 * 0.85;
   double cx = (f.x0 + f.x1) / 2, cy = (f.y0 + f.y1) / 2;
   double factor = AngleFactor(angular);
-  // Grid: circles at the radial ticks, spokes every 30 degrees.
+  // Places round the circle: the first at the start of the angle, the
+  // others a whole turn over their number apart.
+  if (angularPlaces) factor = 2 * M_PI / static_cast<double>(std::max<size_t>(angularCount, 1));
+  const double start = angularPlaces ? -factor : 0;  // place 1 at angle 0
+  // Grid: circles at the radial ticks, spokes every 30 degrees or at the
+  // places.
   FontStyle font = FontOf(radial ? HandleOf(*radial, 1107) : nullptr, kLabelSize);
   c.SetFill(FillStyle{kNone, 0, 0});
-  for (const Tick& t : MakeTicks(radial, rs)) {
+  const double la = 75 * M_PI / 180;  // the angle the radial labels stand at
+  std::vector<Tick> rings;
+  if (rs.type == kCategoryScale) {
+    double step = R / std::fabs(rs.hi - rs.lo);
+    rings = ThinnedCategoryTicks(c, rs, radialLabels, font, step * std::cos(la), step * std::sin(la));
+  } else {
+    rings = MakeTicks(radial, rs);
+  }
+  for (const Tick& t : rings) {
     if (!t.major) continue;
     double rr = rs.Frac(t.value) * R;
     if (!(rr > 0)) continue;
     c.SetPen(PenStyle{RGB(192, 192, 192), 5, 1});
     c.Ellipse(cx, cy, rr, rr);
-    double la = 75 * M_PI / 180;
     c.Text(cx + rr * std::cos(la) + 15, cy - rr * std::sin(la), t.label, font, 0, 0, 2);
   }
-  LONG units = angular ? IntOf(*angular, 1135) : 1;
-  for (int k = 0; k < 12; ++k) {
-    double an = k * M_PI / 6;
+  std::vector<std::pair<double, std::string>> spokes;
+  if (angularPlaces) {
+    Scale places;
+    places.type = kCategoryScale, places.lo = 1, places.hi = static_cast<double>(angularCount);
+    double chord = 2 * (R + 60) * std::sin(factor / 2);
+    for (const Tick& t : ThinnedCategoryTicks(c, places, angularLabels, font, chord, 0))
+      spokes.push_back({start + t.value * factor, t.label});
+  } else {
+    LONG units = angular ? IntOf(*angular, 1135) : 1;
+    for (int k = 0; k < 12; ++k) {
+      double an = k * M_PI / 6;
+      char buf[32];
+      if (units == 2) std::snprintf(buf, sizeof buf, "%.3g", an);
+      else if (units == 3) std::snprintf(buf, sizeof buf, "%d", k * 400 / 12);
+      else std::snprintf(buf, sizeof buf, "%d", k * 30);
+      spokes.push_back({an, buf});
+    }
+  }
+  for (const auto& [an, label] : spokes) {
     Pt p[2] = {{cx, cy}, {cx + R * std::cos(an), cy - R * std::sin(an)}};
     c.SetPen(PenStyle{RGB(192, 192, 192), 5, 1});
     c.Polyline(p, 2);
-    char buf[32];
-    if (units == 2) std::snprintf(buf, sizeof buf, "%.3g", an);
-    else if (units == 3) std::snprintf(buf, sizeof buf, "%d", k * 400 / 12);
-    else std::snprintf(buf, sizeof buf, "%d", k * 30);
-    c.Text(cx + (R + 60) * std::cos(an), cy - (R + 60) * std::sin(an), buf, font, 0, 1, 1);
+    c.Text(cx + (R + 60) * std::cos(an), cy - (R + 60) * std::sin(an), label, font, 0, 1, 1);
   }
   c.SetPen(PenStyle{0, 10, 1});
   c.Ellipse(cx, cy, R, R);
@@ -1388,7 +1446,7 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
   for (Set& s : sets) {
     std::vector<Pt> pts(s.th.size());
     for (size_t i = 0; i < pts.size(); ++i) {
-      double rr = rs.Frac(s.r[i]) * R, an = s.th[i] * factor;
+      double rr = rs.Frac(s.r[i]) * R, an = start + s.th[i] * factor;
       pts[i] = {cx + rr * std::cos(an), cy - rr * std::sin(an)};
       if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y) || std::fabs(rr) > 1e6) pts[i] = {kNaN, kNaN};
     }
@@ -1562,7 +1620,7 @@ class Graph3D {
       int zColumns;
     };
     std::vector<Data> data;
-    Object* axes[3] = {nullptr, nullptr, nullptr};
+    Object** axes = axes_;
     for (PAGEHANDLE h : ChildrenOfKind(g_, PAGE_KIND_AXIS)) {
       int dim = IntOf(*Get(h), 1026);
       if (dim >= 1 && dim <= 3 && !axes[dim - 1]) axes[dim - 1] = Get(h);
@@ -1571,12 +1629,25 @@ class Graph3D {
     bool linear[3];
     for (int k = 0; k < 3; ++k) linear[k] = (axes[k] ? IntOf(*axes[k], 1025) : 1) == 1;
     double lo[3] = {1e308, 1e308, 1e308}, hi[3] = {-1e308, -1e308, -1e308};
+    // On a category axis each row stands at its place, whatever its cell
+    // holds; the axis labels its places with the cells of the first column
+    // plotted on it.
+    bool labelled[3] = {false, false, false};
+    auto values = [&](Object& plot, Object& t, int k) {
+      if (!IsCategoryAxis(axes[k])) return TupleColumn(plot, t, k + 1);
+      std::vector<double> places = TuplePlaces(plot, t, k + 1, labelled[k] ? nullptr : &categories_[k]);
+      labelled[k] = true;
+      // Every place of the plotted rows is on the axis, an empty one too.
+      if (!places.empty()) lo[k] = std::min(lo[k], 1.0), hi[k] = std::max(hi[k], static_cast<double>(places.size()));
+      return places;
+    };
     for (PAGEHANDLE ph : ChildrenOfKind(g_, PAGE_KIND_PLOT)) {
       Object* plot = Get(ph);
       int i = 0;
       for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
         Object* t = Get(th);
-        Data d{plot, i++, TupleColumn(*plot, *t, 1), TupleColumn(*plot, *t, 2), {}, TupleColumnCount(*t, 3)};
+        Data d{plot, i++, {}, {}, {}, TupleColumnCount(*t, 3)};
+        if (d.zColumns <= 1) d.x = values(*plot, *t, 0), d.y = values(*plot, *t, 1);
         if (d.zColumns > 1) {
           // A matrix: one column of z per x, rows along y.
           for (int k = 0; k < d.zColumns; ++k) {
@@ -1587,7 +1658,7 @@ class Graph3D {
           d.x.resize(static_cast<size_t>(d.zColumns));
           std::iota(d.x.begin(), d.x.end(), 1.0);
         } else {
-          d.z = TupleColumn(*plot, *t, 3);
+          d.z = values(*plot, *t, 2);
         }
         for (int k = 0; k < 3; ++k)
           for (double val : k == 0 ? d.x : k == 1 ? d.y : d.z)
@@ -1668,7 +1739,7 @@ class Graph3D {
       std::vector<Pt>* planes[2][2] = {{gridOf(axes[k], kSideMajorGrid, true), gridOf(axes[k], kSideMinorGrid, false)},
                                        {gridOf(axes[k], kSideBackMajorGrid, true), gridOf(axes[k], kSideBackMinorGrid, false)}};
       LONG shows = axes[k] ? IntOf(*axes[k], 1040) : kShowAnything;  // labels and title at the drawn edge
-      for (const Tick& t : MakeTicks(axes[k], s_[k])) {
+      for (const Tick& t : TicksOf(k, wx, wy, font)) {
         double q = U(k, t.value);
         if (!std::isfinite(q) || q < -1e-9 || q > 1 + 1e-9) continue;
         std::vector<Pt>* first = planes[0][t.major ? 0 : 1];
@@ -1711,6 +1782,19 @@ class Graph3D {
       PartTag tag(c_, axes[k]->handle, kPartAxisTitle);
       c_.Text(p.x + dx, p.y + dy, title, TitleFontOf(tt, kTitleSize), k == 2 ? 90 : 0, 1, 1);
     }
+  }
+
+  // The ticks of an axis; a category axis's at every k-th place where the
+  // labels along its drawn edge would meet.
+  std::vector<Tick> TicksOf(int k, double wx, double wy, const FontStyle& font) {
+    if (s_[k].type != kCategoryScale) return MakeTicks(axes_[k], s_[k]);
+    auto edge = [&](double q) {
+      return k == 0 ? v_.P(q, 1 - wy, 0) : k == 1 ? v_.P(1 - wx, q, 0) : v_.P(1 - wx, wy, q);
+    };
+    Pt a = edge(0), b = edge(1);
+    double span = std::fabs(s_[k].hi - s_[k].lo);
+    if (!(span > 0)) return CategoryTicks(s_[k], categories_[k], 1);
+    return ThinnedCategoryTicks(c_, s_[k], categories_[k], font, (b.x - a.x) / span, (b.y - a.y) / span);
   }
 
   void Scatter(Object& plot, int index, const std::vector<double>& x, const std::vector<double>& y,
@@ -1851,6 +1935,8 @@ class Graph3D {
   Frame f_;
   View3D v_;
   Scale s_[3];
+  Object* axes_[3] = {nullptr, nullptr, nullptr};
+  std::vector<std::string> categories_[3];  // the labels of a category axis's places
 };
 
 // --- texts, legends, lines, solids ----------------------------------------------

@@ -164,10 +164,16 @@ std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dim
 int TupleColumnCount(const Object& tuple, int dimension);
 // The places of one dimension of a tuple on a category axis, row by row:
 // the first plotted row at 1, the next at 2 ..., a row whose cell is empty
-// or missing NaN. With `labels`, each row's cell as the worksheet shows it
-// (row numbers as numbers; empty for an empty cell).
+// or missing NaN. With `labels`, each row's cell as the worksheet shows it,
+// in the cell's own format (row numbers as numbers; empty for an empty
+// cell).
 std::vector<double> TuplePlaces(const Object& plot, const Object& tuple, int dimension,
                                 std::vector<std::string>* labels = nullptr);
+
+// The axis a plot draws a dimension on: its own (777), else the graph's
+// first axis of that dimension; null when there is none.
+Object* PlotAxisOf(const Object& plot, int dimension);
+bool IsCategoryAxis(const Object* axis);
 
 // Julian day number (with fraction) to civil date and time.
 void SerialToCivil(double serial, long long* year, int* month, int* day, int* hour, int* minute, int* second);

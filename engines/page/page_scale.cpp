@@ -563,17 +563,34 @@ std::vector<double> TuplePlaces(const Object& plot, const Object& tuple, int dim
   }
   std::vector<GridCell> cells(n, GridCell{});
   if (GridReadCells(span.grid, cells.data(), span.column, span.first, static_cast<LONG>(n), 0) != GRID_OK) return out;
-  const GridDisplayDefaults shown;
+  // The labels read as the worksheet shows the cells: in each cell's own
+  // number, date and time format, the worksheet's defaults for the rest.
+  GridDisplayDefaults shown;
+  if (labels) GridWorksheetDisplayDefaults(span.grid, &shown);
+  GridStyle style;
   for (size_t i = 0; i < n; ++i) {
     GridCell& cell = cells[i];
     BYTE type = GridCellType(cell);
     bool empty = type == GRIDCELL_EMPTY || type == GRIDCELL_EMPTYTEXT || type == GRIDCELL_MISSING;
     out.push_back(empty ? kNaN : static_cast<double>(i + 1));
-    if (labels) labels->push_back(empty ? std::string() : GridDisplayText(cell, nullptr, shown));
+    if (labels && !empty) GridCellStyle(span.grid, span.column, span.first + static_cast<LONG>(i), &style);
+    if (labels) labels->push_back(empty ? std::string() : GridDisplayText(cell, &style, shown));
     GridCellFreeText(cell);
   }
   return out;
 }
+
+Object* PlotAxisOf(const Object& plot, int dimension) {
+  Object* a = HandleOf(plot, 777, dimension);
+  if (a && a->kind == PAGE_KIND_AXIS) return a;
+  Object* graph = Get(plot.parent);
+  if (!graph) return nullptr;
+  for (PAGEHANDLE h : graph->children)
+    if (Object* k = Get(h); k && k->kind == PAGE_KIND_AXIS && IntOf(*k, 1026) == dimension) return k;
+  return nullptr;
+}
+
+bool IsCategoryAxis(const Object* axis) { return axis && IntOf(*axis, 1025) == kCategoryScale; }
 
 FontStyle FontOf(const Object* text, double defaultSize) {
   FontStyle f;

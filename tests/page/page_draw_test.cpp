@@ -16,6 +16,7 @@
 
 #include "draw_fixture.h"
 #include "engines/grid/GridCell.h"
+#include "engines/grid/gridwnd.h"
 #include "engines/page/page_canvas.h"
 #include "run_tool.h"
 #include "platform/core/winuser.h"
@@ -1392,6 +1393,194 @@ TEST_F(PageDrawTest, ACategoryAxisThinsItsLabelsWhereTheyWouldOverlap) {
     EXPECT_EQ(labels[i].text, "Sample " + std::to_string(1 + every * static_cast<int>(i)));
     if (i > 0) {
       EXPECT_LT(labels[i - 1].x1, labels[i].x0) << labels[i].text << " runs into the label before it";
+    }
+  }
+}
+
+// The axis of a graph's dimension.
+PAGEHANDLE AxisOfDimension(const TestPage& t, LONG dimension) {
+  for (int i = 0;; ++i) {
+    PAGEHANDLE a = t.Axis(i);
+    if (!a || PageGetAxisAttribute(a, 1026, 0) == dimension) return a;
+  }
+}
+
+// The pixels of a picture in pure red (the red-square symbols).
+std::vector<std::pair<int, int>> RedPixels(cairo_surface_t* s) {
+  std::vector<std::pair<int, int>> out;
+  for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+    for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+      if (PixelAt(s, x, y) == 0xFF0000u) out.push_back({x, y});
+  return out;
+}
+
+// Texts on a category axis of a 3-D, polar or box graph stand at their
+// places, as 2-D graphs put them: each row where the number of its place
+// would stand, and the places labelled with the cells.
+TEST_F(PageDrawTest, CategoryAxesOfEveryGraphKindPutTextRowsAtTheirPlaces) {
+  const std::vector<std::string> texts = {"N", "E", "S", "W"};
+  const std::vector<std::string> places = {"=1", "=2", "=3", "=4"};
+  const struct {
+    const char* what;
+    LONG graphType, plotType;
+    LONG dimension;  // of the text column, on the category axis
+  } cases[] = {
+      {"3-D scatter, x", 2, 5, 1},
+      {"3-D scatter, z", 2, 5, 3},
+      {"polar, angle", 5, 9, 2},
+      {"polar, radius", 5, 9, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<int, int>> drawn[2];
+    for (int k = 0; k < 2; ++k) {
+      TestPage t;
+      t.NewGraph(c.graphType, c.plotType);
+      PAGEHANDLE plot = t.Plot();
+      for (LONG d = 1; d <= (c.graphType == 2 ? 3 : 2); ++d) {
+        if (d == c.dimension) CellsOf(t, d - 1, k == 0 ? texts : places);
+        else t.Column(d - 1, {1, 3, 2, 4});
+        t.Bind(plot, static_cast<int>(d), d - 1);
+      }
+      PageSetPlotAttribute(plot, 1538, 0);
+      PageSetPlotAttribute(plot, 1794, 2);
+      PageSetPlotAttribute(plot, 1802, RGB(255, 0, 0));
+      PageSetPlotAttribute(plot, 1793, 60);
+      PageSetAxisAttribute(AxisOfDimension(t, c.dimension), 1025, 9);
+      cairo_surface_t* s = drawfixture::Render(t.page, 100);
+      drawn[k] = RedPixels(s);
+      cairo_surface_destroy(s);
+      if (k == 1) continue;
+      std::vector<std::string> shown;
+      for (const auto& l : DrawnTexts(t, false)) shown.push_back(l.text);
+      for (const std::string& cell : texts) EXPECT_EQ(std::count(shown.begin(), shown.end(), cell), 1) << cell;
+    }
+    EXPECT_FALSE(drawn[0].empty());
+    EXPECT_EQ(drawn[0], drawn[1]);
+  }
+}
+
+// The boxes of a box plot stand at places 1, 2 ...; on a category axis the
+// cells of its x column name them.
+TEST_F(PageDrawTest, BoxesOnACategoryAxisAreNamedByTheirXColumn) {
+  TestPage t;
+  CellsOf(t, 0, {"Control", "Dose A", "Dose B"});
+  for (LONG c = 1; c <= 3; ++c) t.Column(c, {1.0 * c, 2.0 * c, 3.0 * c, 4.0 * c});
+  t.NewGraph(1, 4);
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0);
+  t.Bind(plot, 2, 1, 3);
+  PageSetAxisAttribute(AxisOfDimension(t, 1), 1025, 9);
+  std::vector<std::string> labels;
+  for (const auto& l : XAxisTexts(t)) labels.push_back(l.text);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Control", "Dose A", "Dose B"}));
+}
+
+double WorksheetDate(int year, int month, int day, int minute);
+
+// Category labels show the cells as the worksheet shows them: in the
+// cell's own number or date format, else the worksheet's defaults.
+TEST_F(PageDrawTest, CategoryLabelsTakeTheCellsFormat) {
+  const double date = WorksheetDate(2024, 3, 5, 0);
+  const struct {
+    const char* what;
+    LONG notation, decimals;  // of the cells' style (0: none)
+    const char* datePicture;  // of the cells' style (null: none)
+    LONG windowFormat;        // of a window showing the worksheet (0: no window)
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"the defaults", 0, 0, nullptr, 0, {"2.5", "3/5/24", "Mon"}},
+      {"fixed decimals", GRIDNOTE_FIXED, 2, nullptr, 0, {"2.50", "3/5/24", "Mon"}},
+      {"a date picture", 0, 0, "yyyy-MM-dd", 0, {"2.5", "2024-03-05", "Mon"}},
+      {"the worksheet's default format", 0, 0, nullptr, (GRIDNOTE_FIXED << 16) | 3, {"2.500", "3/5/24", "Mon"}},
+      {"the cell's format over the worksheet's", GRIDNOTE_FIXED, 1, nullptr, (GRIDNOTE_FIXED << 16) | 3,
+       {"2.5", "3/5/24", "Mon"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    const GRIDDATA own = t.grid;
+    HWND window = nullptr;
+    if (c.windowFormat) {
+      // The page reads the worksheet a window shows.
+      window = GridCreateWindow(nullptr, "Data 1", 0, 0, 300, 200, nullptr, 0);
+      ASSERT_NE(window, nullptr);
+      SendMessageA(window, GRID_MESSAGE, GRIDC_SETDEFFORMAT, c.windowFormat);
+      t.grid = static_cast<GRIDDATA>(SendMessageA(window, GRID_MESSAGE, GRIDC_GETDATA, 0));
+      PAGEHANDLE data = static_cast<PAGEHANDLE>(PageGetPageAttribute(t.page, 313, 0));
+      PageSetDataAttribute(data, 3584, static_cast<PAGEVALUE>(t.grid));
+    }
+    t.Column(0, {2.5, date});
+    GridCell cell{};
+    ASSERT_TRUE(GridSerialToDate(&cell, &date) == GRID_OK);
+    ASSERT_EQ(GridWriteCells(t.grid, &cell, 0, 1, 1, 0), GRID_OK);
+    CellsOf(t, 0, {"", "", "Mon"});
+    GridStyle style;
+    GridCreateStyle(&style, -1, -1);
+    if (c.notation) {
+      GridSetStyleField(&style, GRIDSTYLE_NOTATION, 0, &c.notation);
+      GridSetStyleField(&style, GRIDSTYLE_DECIMALS, 0, &c.decimals);
+    }
+    if (c.datePicture) GridSetStyleField(&style, GRIDSTYLE_DATEPICTURE, 0, c.datePicture);
+    RECT column{0, 0, 0, 2};
+    if (c.notation || c.datePicture) {
+      ASSERT_EQ(GridApplyStyle(t.grid, &style, &column), GRID_OK);
+    }
+    GridFreeStyle(&style);
+    t.Column(1, {1, 2, 3});
+    RedSquarePlot(t);
+    PageSetAxisAttribute(t.Axis(0), 1025, 9);
+    std::vector<std::string> labels;
+    for (const auto& l : XAxisTexts(t)) labels.push_back(l.text);
+    EXPECT_EQ(labels, c.labels);
+    if (window) {
+      // The window's worksheet goes with it.
+      PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(t.page, 313, 0)), 3584,
+                           static_cast<PAGEVALUE>(own));
+      DestroyWindow(window);
+      t.grid = own;
+    }
+  }
+}
+
+// What a plot draws of a dimension (850, 851 for x; 2316, 2317 of its
+// tuple's current dimension): on a category axis the places of its rows,
+// text rows too; on another axis its numbers, texts left out.
+TEST_F(PageDrawTest, DataExtentsCountTextRowsByTheirPlaces) {
+  const struct {
+    const char* what;
+    LONG dimension, scale;
+    std::vector<std::string> cells;
+    double lo, hi;
+  } cases[] = {
+      {"texts on a category x axis", 1, 9, {"A", "B", "C"}, 1, 3},
+      {"numbers on a category x axis", 1, 9, {"=40", "=10", "=25", "=5"}, 1, 4},
+      {"empty first and last rows", 1, 9, {"", "B", "=7", "", "E", ""}, 2, 5},
+      {"texts and numbers on a linear x axis", 1, 1, {"A", "=40", "C", "=10"}, 10, 40},
+      {"texts on a category y axis", 2, 9, {"A", "B", "C", "D", "E"}, 1, 5},
+      {"texts on a linear y axis", 2, 1, {"A", "B"}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    t.NewGraph(1, 1);
+    PAGEHANDLE plot = t.Plot();
+    CellsOf(t, c.dimension - 1, c.cells);
+    t.Column(2 - c.dimension, std::vector<double>(c.cells.size(), 1.0));
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    PageSetAxisAttribute(AxisOfDimension(t, c.dimension), 1025, c.scale);
+    double lo = -1, hi = -1;
+    PAGEHANDLE tuple = static_cast<PAGEHANDLE>(PageGetPlotAttribute(plot, 833, 0));
+    PageSetObjectAttribute(tuple, 2307, c.dimension);
+    EXPECT_EQ(PageGetObjectAttribute(tuple, 2316, P(&lo)), PAGE_OK);
+    EXPECT_EQ(PageGetObjectAttribute(tuple, 2317, P(&hi)), PAGE_OK);
+    EXPECT_EQ(lo, c.lo);
+    EXPECT_EQ(hi, c.hi);
+    if (c.dimension == 1) {
+      EXPECT_EQ(PageGetObjectAttribute(plot, 850, P(&lo)), PAGE_OK);
+      EXPECT_EQ(PageGetObjectAttribute(plot, 851, P(&hi)), PAGE_OK);
+      EXPECT_EQ(lo, c.lo);
+      EXPECT_EQ(hi, c.hi);
     }
   }
 }
