@@ -995,12 +995,14 @@ class Graph2D {
     }
   }
 
-  // Regression lines of a plot. Function kind 2561 fits one line through
-  // all the plot's points: 1 the line, 2 with its 95% confidence and
-  // prediction bands. The function word 794, as the graph styles set it,
-  // fits one line through each curve: bit 0x10 the line, 0x20 its
-  // confidence band, 0x40 its prediction band.
+  // Regression lines of a plot, from its function word 794: bit 0x10 the
+  // line, 0x20 its 95% confidence band, 0x40 its 95% prediction band; one
+  // line through each curve, or with 0x8 one through all the plot's points.
+  // Function kind 2561, as pages of earlier versions may hold it, fits one
+  // line through all the points (1 the line, 2 with both bands) and comes
+  // first.
   static constexpr LONG kFunctionLine = 0x10, kFunctionConfidence = 0x20, kFunctionPrediction = 0x40;
+  static constexpr LONG kFunctionThroughAll = 0x8;
 
   void DrawFunction(Object& plot, AxisInfo* ax, AxisInfo* ay, const std::vector<Curve2D*>& curves) {
     const LONG kind = IntOf(plot, 2561);
@@ -1009,8 +1011,13 @@ class Graph2D {
       DrawRegression(plot, ax, ay, curves, parts, LineOf(plot, 0));
       return;
     }
-    const LONG parts = IntOf(plot, 794) & (kFunctionLine | kFunctionConfidence | kFunctionPrediction);
+    const LONG word = IntOf(plot, 794);
+    const LONG parts = word & (kFunctionLine | kFunctionConfidence | kFunctionPrediction);
     if (!parts) return;
+    if (word & kFunctionThroughAll) {
+      DrawRegression(plot, ax, ay, curves, parts, LineOf(plot, 0));
+      return;
+    }
     for (Curve2D* cv : curves) DrawRegression(plot, ax, ay, {cv}, parts, LineOf(plot, cv->index));
   }
 
@@ -1074,6 +1081,7 @@ class Graph2D {
       c_.Tag(owner, upperPart);
       c_.SetPen(PenStyle{0, 0, 0});
       c_.SetFill(FillStyle{color, 1, 0});
+      c_.Mark(up.data(), up.size() - lower.size());
       c_.Polygon(up.data(), up.size());
       c_.Tag(owner, upperPart + 1);
       c_.Mark(lower.data(), lower.size());

@@ -74,6 +74,14 @@ PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y);
 // PageHitTest answers, with part 0.
 PAGEHANDLE PageHitPart(PAGEHANDLE page, LONG x, LONG y, LONG* part);
 
+// Where a plot's function object (kind 10) draws a part, as its selection
+// marks show it: the ends of each regression line the plot draws (part
+// 2561), or of the edges of each band (a part of the confidence band, 2562
+// or 2563, or of the prediction band, 2564 or 2565), two points per line
+// in page coordinates, cut at the graph's frame. None when nothing of the
+// part is drawn.
+std::vector<POINT> PageGetFunctionEnds(PAGEHANDLE function, LONG part);
+
 // The page's pointer as its window last saw it (thousandths of an inch).
 void PageSetPointer(PAGEHANDLE page, LONG x, LONG y);
 // Attribute 36 of an object: x and y of the page's pointer, the part of the

@@ -2,6 +2,7 @@
 // hit testing.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -316,6 +317,79 @@ DWORD GraphPartAt(Object& page, Object& graph, LONG x, LONG y, LONG* part) {
   return PartOwner(canvas.object(), *part);
 }
 
+// Draws nothing: keeps the ends of the lines drawn as some parts of one
+// object, each cut where the clips in force end it.
+class EndsCanvas : public HitCanvas {
+ public:
+  EndsCanvas(DWORD object, LONG firstPart, LONG lastPart)
+      : HitCanvas(kNaN, kNaN, 0), target_(object), first_(firstPart), last_(lastPart) {}
+  void Polyline(const Pt* p, size_t n) override { Take(p, n); }
+  void Mark(const Pt* p, size_t n) override { Take(p, n); }
+  void PushClip(double x0, double y0, double x1, double y1) override {
+    Box b{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    if (!clips_.empty()) {
+      const Box& o = clips_.back();
+      b = Box{std::max(b.x0, o.x0), std::max(b.y0, o.y0), std::min(b.x1, o.x1), std::min(b.y1, o.y1)};
+    }
+    clips_.push_back(b);
+  }
+  void PopClip() override {
+    if (!clips_.empty()) clips_.pop_back();
+  }
+  void Tag(DWORD object, LONG part) override { tagObject_ = object, tagPart_ = part; }
+  void CurrentTag(DWORD* object, LONG* part) const override { *object = tagObject_, *part = tagPart_; }
+
+  const std::vector<Pt>& ends() const { return ends_; }
+
+ private:
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+  // The part of the segment a-b inside the clip, as fractions t0..t1 along
+  // it; false when none of it is.
+  bool Cut(const Pt& a, const Pt& b, double* t0, double* t1) const {
+    *t0 = 0, *t1 = 1;
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return false;
+    if (clips_.empty()) return true;
+    const Box& c = clips_.back();
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {a.x - c.x0, c.x1 - a.x, a.y - c.y0, c.y1 - a.y};
+    for (int i = 0; i < 4; ++i) {
+      if (p[i] == 0) {
+        if (q[i] < 0) return false;
+        continue;
+      }
+      const double r = q[i] / p[i];
+      if (p[i] < 0) *t0 = std::max(*t0, r);
+      else *t1 = std::min(*t1, r);
+    }
+    return *t0 <= *t1;
+  }
+  void Take(const Pt* p, size_t n) {
+    if (tagObject_ != target_ || tagPart_ < first_ || tagPart_ > last_) return;
+    bool any = false;
+    Pt start{}, end{};
+    for (size_t i = 1; i < n; ++i) {
+      double t0 = 0, t1 = 0;
+      if (!Cut(p[i - 1], p[i], &t0, &t1)) continue;
+      auto at = [&](double t) { return Pt{p[i - 1].x + t * (p[i].x - p[i - 1].x), p[i - 1].y + t * (p[i].y - p[i - 1].y)}; };
+      if (!any) start = at(t0);
+      end = at(t1);
+      any = true;
+    }
+    if (any) ends_.push_back(start), ends_.push_back(end);
+  }
+
+  DWORD target_;
+  LONG first_, last_;
+  DWORD tagObject_ = 0;
+  LONG tagPart_ = 0;
+  std::vector<Box> clips_;
+  std::vector<Pt> ends_;
+};
+
 std::map<PAGEHANDLE, POINT>& Pointers() {
   static auto* pointers = new std::map<PAGEHANDLE, POINT>;
   return *pointers;
@@ -491,6 +565,25 @@ PAGEHANDLE PageHitPart(PAGEHANDLE page, LONG x, LONG y, LONG* part) {
     if (PAGEHANDLE h = HitObject(*o, x, y)) return h;
   }
   return 0;
+}
+
+std::vector<POINT> PageGetFunctionEnds(PAGEHANDLE function, LONG part) {
+  std::vector<POINT> out;
+  Object* f = Get(function);
+  Object* plot = f && f->kind == PAGE_KIND_FUNCTION ? Get(f->parent) : nullptr;
+  Object* graph = plot && plot->kind == PAGE_KIND_PLOT ? Get(plot->parent) : nullptr;
+  Object* page = graph && graph->kind == PAGE_KIND_GRAPH ? Get(graph->parent) : nullptr;
+  if (!page || page->kind != PAGE_KIND_PAGE || !IntOf(*graph, 589)) return out;
+  // A band's area and its two edges are one band.
+  LONG first = kPartFunctionLine, last = kPartFunctionLine;
+  if (part == kPartConfidenceUpper || part == kPartConfidenceLower) first = kPartConfidenceUpper, last = kPartConfidenceLower;
+  if (part == kPartPredictionUpper || part == kPartPredictionLower) first = kPartPredictionUpper, last = kPartPredictionLower;
+  EndsCanvas canvas(plot->handle, first, last);
+  DrawOneGraph(*page, *graph, canvas);
+  const RECT paper = PaperRect(*page);
+  for (const Pt& p : canvas.ends())
+    out.push_back(POINT{paper.left + static_cast<LONG>(std::lround(p.x)), paper.top - static_cast<LONG>(std::lround(p.y))});
+  return out;
 }
 
 void PageSetPointer(PAGEHANDLE page, LONG x, LONG y) {

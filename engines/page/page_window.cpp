@@ -49,6 +49,20 @@ std::vector<PAGEHANDLE> SelectedTops(PAGEHANDLE page) {
   return out;
 }
 
+// The plots' function objects (their regression lines) selected on the page.
+std::vector<PAGEHANDLE> SelectedFunctions(PAGEHANDLE page) {
+  std::vector<PAGEHANDLE> out;
+  Object* p = Get(page);
+  if (!p) return out;
+  for (PAGEHANDLE g : p->children)
+    if (Object* graph = Get(g); graph && graph->kind == PAGE_KIND_GRAPH)
+      for (PAGEHANDLE h : graph->children)
+        if (Object* plot = Get(h); plot && plot->kind == PAGE_KIND_PLOT)
+          for (PAGEHANDLE k : plot->children)
+            if (Object* f = Get(k); f && f->kind == PAGE_KIND_FUNCTION && f->selected) out.push_back(k);
+  return out;
+}
+
 // Objects that can be moved to the clipboard: whole page children only.
 LRESULT CopySelection(PAGEHANDLE page) {
   std::vector<PAGEHANDLE> tops = SelectedTops(page);
@@ -539,20 +553,31 @@ void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
   }
   HBRUSH edge = CreateSolidBrush(RGB(255, 255, 255));
   HBRUSH fill = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+  auto handle = [&](POINT at) {
+    POINT c = ClientPixel(hwnd, page, st, at.x, at.y);
+    int half = kHandlePixels / 2;
+    RECT outer{c.x - half - 1, c.y - half - 1, c.x + half + 2, c.y + half + 2};
+    RECT inner{c.x - half, c.y - half, c.x + half + 1, c.y + half + 1};
+    FillRect(dc, &outer, edge);
+    FillRect(dc, &inner, fill);
+  };
   for (Object* o : MovableSelection(page)) {
     if (o->handle == st.typing) continue;  // the caret shows where it is
     RECT f{};
     POINT at[8];
     PlaceFrame(*o, &f);
     int n = HandlesOf(*o, f, at);
-    for (int i = 0; i < n; ++i) {
-      POINT c = ClientPixel(hwnd, page, st, at[i].x, at[i].y);
-      int half = kHandlePixels / 2;
-      RECT outer{c.x - half - 1, c.y - half - 1, c.x + half + 2, c.y + half + 2};
-      RECT inner{c.x - half, c.y - half, c.x + half + 1, c.y + half + 1};
-      FillRect(dc, &outer, edge);
-      FillRect(dc, &inner, fill);
-    }
+    for (int i = 0; i < n; ++i) handle(at[i]);
+  }
+  // A selected regression line: handles at the ends of the part the click
+  // took (the line, a band's edges), or of what its plot draws when that
+  // part is gone.
+  for (PAGEHANDLE function : SelectedFunctions(page)) {
+    const LONG clicked = st.functionClicked == function ? st.functionPart : kPartFunctionLine;
+    std::vector<POINT> ends = PageGetFunctionEnds(function, clicked);
+    for (LONG part : {kPartFunctionLine, kPartConfidenceUpper, kPartPredictionUpper})
+      if (ends.empty()) ends = PageGetFunctionEnds(function, part);
+    for (POINT at : ends) handle(at);
   }
   DeleteObject(fill);
   DeleteObject(edge);

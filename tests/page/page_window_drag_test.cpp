@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engines/grid/grid.h"
 #include "engines/page/page.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
@@ -99,6 +100,37 @@ class PageDragTest : public ::testing::Test {
   PAGEHANDLE page_ = 0;
   size_t before_ = 0;
 };
+
+// The window as it paints itself, kept as a PNG in the tests' folder.
+class WindowPicture {
+ public:
+  WindowPicture(HWND window, const char* name) {
+    const char* dir = std::getenv("VENNORA_TEST_TMP");
+    const std::string png = std::string(dir ? dir : "/tmp") + "/" + name;
+    if (platform::CaptureWindowPng(window, png)) s_ = cairo_image_surface_create_from_png(png.c_str());
+  }
+  ~WindowPicture() {
+    if (s_) cairo_surface_destroy(s_);
+  }
+  WindowPicture(const WindowPicture&) = delete;
+  WindowPicture& operator=(const WindowPicture&) = delete;
+  bool ok() const { return s_ && cairo_surface_status(s_) == CAIRO_STATUS_SUCCESS; }
+  // The pixel as 0xRRGGBB.
+  uint32_t At(int x, int y) const {
+    cairo_surface_flush(s_);
+    const unsigned char* row = cairo_image_surface_get_data(s_) + y * cairo_image_surface_get_stride(s_);
+    return *reinterpret_cast<const uint32_t*>(row + 4 * x) & 0xFFFFFF;
+  }
+
+ private:
+  cairo_surface_t* s_ = nullptr;
+};
+
+// The selection colour the handles are filled with, as 0xRRGGBB.
+uint32_t Highlight() {
+  const DWORD c = GetSysColor(COLOR_HIGHLIGHT);
+  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
 
 bool Same(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -310,23 +342,56 @@ TEST_F(PageDragTest, TheSelectionShowsHandles) {
   Click(240, 192);
   Click(384, 192, MK_SHIFT);
   ASSERT_EQ(Selection().size(), 2u);
-  const char* dir = std::getenv("VENNORA_TEST_TMP");
-  std::string png = std::string(dir ? dir : "/tmp") + "/drag_handles.png";
-  ASSERT_TRUE(platform::CaptureWindowPng(window_, png));
-  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-  auto pixel = [&](int x, int y) {
-    cairo_surface_flush(s);
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    return *reinterpret_cast<const uint32_t*>(row + 4 * x) & 0xFFFFFF;
-  };
-  DWORD c = GetSysColor(COLOR_HIGHLIGHT);
-  uint32_t highlight = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  WindowPicture picture(window_, "drag_handles.png");
+  ASSERT_TRUE(picture.ok());
+  const uint32_t highlight = Highlight();
   for (auto [x, y] : {std::pair{192, 144}, {240, 144}, {288, 192}, {288, 240}, {192, 192}, {336, 144}, {432, 240}})
-    EXPECT_EQ(pixel(x, y), highlight) << x << "," << y;
-  EXPECT_NE(pixel(240, 192), highlight) << "the box's middle";
-  EXPECT_NE(pixel(384, 192), highlight) << "the line's middle";
-  cairo_surface_destroy(s);
+    EXPECT_EQ(picture.At(x, y), highlight) << x << "," << y;
+  EXPECT_NE(picture.At(240, 192), highlight) << "the box's middle";
+  EXPECT_NE(picture.At(384, 192), highlight) << "the line's middle";
+}
+
+// A regression line a click selects shows handles at its ends: where it
+// starts at the frame's left side and where it leaves the top. The graph's
+// axes run 0 to 10 over page x -2000 to 2000 and y -1500 to 1500; the line
+// y = x + 0.2 runs from (0, 0.2), window pixel (96, 378), to (9.8, 10),
+// pixel (472, 96).
+TEST_F(PageDragTest, ASelectedRegressionLineShowsHandlesAtItsEnds) {
+  GRIDDATA grid = GridCreateData();
+  const double x[] = {1, 3, 5, 7, 9}, y[] = {2, 2, 6, 6, 10};
+  GridWriteNumbers(grid, 0, 0, 5, x);
+  GridWriteNumbers(grid, 1, 0, 5, y);
+  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, static_cast<PAGEVALUE>(grid));
+  PageSetPageAttribute(page_, 277, (1 << 16) | 1);
+  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_GRAPH));
+  RECT r{-2000, 1500, 2000, -1500};
+  PageSetGraphAttribute(graph, 11, P(&r));
+  const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 587, 0));
+  for (auto [dimension, column] : {std::pair{1, 0}, {2, 1}}) {
+    PageSetPlotAttribute(plot, 2307, dimension);
+    PageSetPlotAttribute(plot, 2312, column);
+    PageSetPlotAttribute(plot, 2315, 1);
+  }
+  PageSetPlotAttribute(plot, 1538, 0);  // symbols only
+  PageSetPlotAttribute(plot, 794, 77844);
+  for (int axis : {0, 1}) {
+    const auto a = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, axis));
+    double lo = 0, hi = 10;
+    PageSetAxisAttribute(a, 1027, 0xF00000 | 2);
+    PageSetAxisAttribute(a, 1030, P(&lo));
+    PageSetAxisAttribute(a, 1031, P(&hi));
+  }
+  Click(250, 265);  // (4, 4.2) on the line
+  ASSERT_EQ(Selection().size(), 1u);
+  ASSERT_EQ(PageGetObjectKind(Selection()[0]), PAGE_KIND_FUNCTION);
+  {
+    WindowPicture picture(window_, "regression_handles.png");
+    ASSERT_TRUE(picture.ok());
+    for (auto [px, py] : {std::pair{96, 378}, {472, 96}}) EXPECT_EQ(picture.At(px, py), Highlight()) << px << "," << py;
+    EXPECT_NE(picture.At(250, 265), Highlight()) << "the line's middle";
+  }
+  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, 0);
+  GridReleaseData(grid, nullptr);
 }
 
 }  // namespace
