@@ -82,6 +82,13 @@ PAGEHANDLE PageHitPart(PAGEHANDLE page, LONG x, LONG y, LONG* part);
 // part is drawn.
 std::vector<POINT> PageGetFunctionEnds(PAGEHANDLE function, LONG part);
 
+// A plot's regression word (794) with the line that its function kind
+// (2561), as pages of earlier versions hold it, draws through all its
+// points: 0x8 and the line 0x10, and with kind 2 the bands 0x20 and 0x40.
+// Whoever changes what the plot draws writes this word and sets the kind
+// to 0. 0 for what is not a plot.
+LONG PageGetRegressionWord(PAGEHANDLE plot);
+
 // The page's pointer as its window last saw it (thousandths of an inch).
 void PageSetPointer(PAGEHANDLE page, LONG x, LONG y);
 // Attribute 36 of an object: x and y of the page's pointer, the part of the

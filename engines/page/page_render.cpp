@@ -586,6 +586,17 @@ std::vector<POINT> PageGetFunctionEnds(PAGEHANDLE function, LONG part) {
   return out;
 }
 
+LONG PageGetRegressionWord(PAGEHANDLE plot) {
+  Object* o = Get(plot);
+  if (!o || o->kind != PAGE_KIND_PLOT) return 0;
+  LONG word = IntOf(*o, 794);
+  const LONG kind = IntOf(*o, 2561);
+  // One line through all the points (0x8, not 0x4 for each curve), the
+  // line, and for kind 2 its confidence and prediction bands.
+  if (kind == 1 || kind == 2) word = (word & ~0x4) | 0x8 | 0x10 | (kind == 2 ? 0x20 | 0x40 : 0);
+  return word;
+}
+
 void PageSetPointer(PAGEHANDLE page, LONG x, LONG y) {
   if (Get(page)) Pointers()[page] = POINT{x, y};
 }

@@ -91,6 +91,13 @@ void ClearFunctionPart(PageState* st, PAGEHANDLE function, PAGEHANDLE plot) {
   else if (part == kPartPredictionUpper || part == kPartPredictionLower) bits = 0x40;
   else if (part > kPartPredictionLower && part <= kPartFunctionLast) word = 809, bits = 0x100 << (part - kPartPredictionLower - 1);
   if (!bits || PageGetObjectKind(plot) != PAGE_KIND_PLOT) return;
+  if (word == 794) {
+    // A line an older page draws through the function kind becomes the word's.
+    const LONG drawn = PageGetRegressionWord(plot);
+    if (PageGetPlotAttribute(plot, 2561, 0) != 0) PageSetPlotAttribute(plot, 2561, 0);
+    PageSetPlotAttribute(plot, 794, drawn & ~bits);
+    return;
+  }
   if (PageGetAttributeType(word) == PAGE_TYPE_OPTIONS)
     PageSetPlotAttribute(plot, word, bits | 2);
   else

@@ -69,18 +69,9 @@ void SetBits(PAGEHANDLE object, LONG id, LONG bits, bool on, std::vector<std::st
   SetInt(object, id, on ? (word | bits) : (word & ~bits), out);
 }
 
-// A plot's regression word (794) with what its function kind (2561), as
-// older pages set it, draws: one line through all the points (0x8), the
-// line (0x10) and with kind 2 both bands (0x20, 0x40).
-constexpr LONG kRegressionWord = 794, kFunctionKind = 2561;
-constexpr LONG kThroughEachCurve = 0x4, kThroughAll = 0x8;
-
-LONG RegressionWord(PAGEHANDLE plot) {
-  auto word = static_cast<LONG>(PageGetObjectAttribute(plot, kRegressionWord, 0));
-  const auto kind = static_cast<LONG>(PageGetObjectAttribute(plot, kFunctionKind, 0));
-  if (kind == 1 || kind == 2) word = (word & ~kThroughEachCurve) | kThroughAll | 0x10 | (kind == 2 ? 0x60 : 0);
-  return word;
-}
+// A plot's function kind, as older pages set it: what it draws shows in the
+// regression word (PageGetRegressionWord), where a change puts it.
+constexpr LONG kFunctionKind = 2561;
 
 // The paper of the page an object stands on: positions are shown from its
 // top-left corner, down the page, as the rulers measure them.
@@ -195,7 +186,7 @@ Value ReadField(PAGEHANDLE object, const Field& f) {
     }
     case Kind::kSideLine: v.i = get(kLineType, 0) >= 2; break;
     case Kind::kFunctionBits: {
-      const LONG bits = RegressionWord(object) & f.bits;
+      const LONG bits = PageGetRegressionWord(object) & f.bits;
       v.i = f.choices.empty() ? bits != 0 : f.choices.front().value;
       for (const Choice& c : f.choices)
         if (c.value && (bits & c.value) == c.value) v.i = c.value;
@@ -281,7 +272,7 @@ void WriteField(PAGEHANDLE object, const Field& f, const Value& from, const Valu
     }
     case Kind::kSideLine: SetInt(object, kLineType, to.i ? 2 : 1, out); break;
     case Kind::kFunctionBits: {
-      const LONG word = RegressionWord(object);
+      const LONG word = PageGetRegressionWord(object);
       if (PageGetObjectAttribute(object, kFunctionKind, 0) != 0) SetInt(object, kFunctionKind, 0, out);
       const LONG value = f.choices.empty() ? (to.i ? f.bits : 0) : (to.i & f.bits);
       SetInt(object, f.attribute, (word & ~f.bits) | value, out);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engines/page/page_draw.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
 #include "graph/KArrangeGraphDlg.h"
@@ -1369,6 +1370,12 @@ void KRQVPageClientItemView::HideSelection() {
     case PAGE_KIND_FUNCTION: {
       auto parent = static_cast<PAGEHANDLE>(PageGetObjectAttribute(o, 41, 0));
       SaveUndoState("Hiding Graphic Object");
+      // A line an older page draws through the plot's function kind
+      // (2561) is taken into the regression word first.
+      if (part >= 2561 && part <= 2565 && Attr(parent, 2561) != 0) {
+        PageSetObjectAttribute(parent, 794, PageGetRegressionWord(parent));
+        PageSetObjectAttribute(parent, 2561, 0);
+      }
       if (part == 2561) clearBits(parent, 794, 0x10);
       else if (part == 2564 || part == 2565) clearBits(parent, 794, 0x40);
       else if (part == 2562 || part == 2563) clearBits(parent, 794, 0x20);

@@ -351,47 +351,71 @@ TEST_F(PageDragTest, TheSelectionShowsHandles) {
   EXPECT_NE(picture.At(384, 192), highlight) << "the line's middle";
 }
 
-// A regression line a click selects shows handles at its ends: where it
-// starts at the frame's left side and where it leaves the top. The graph's
-// axes run 0 to 10 over page x -2000 to 2000 and y -1500 to 1500; the line
-// y = x + 0.2 runs from (0, 0.2), window pixel (96, 378), to (9.8, 10),
-// pixel (472, 96).
-TEST_F(PageDragTest, ASelectedRegressionLineShowsHandlesAtItsEnds) {
+// A graph of (1,2) (3,2) (5,6) (7,6) (9,10), whose axes run 0 to 10 over
+// page x -2000 to 2000 and y -1500 to 1500, with the regression word given;
+// its plot. The line y = x + 0.2 runs from (0, 0.2), window pixel (96, 378),
+// to where it leaves the top at (9.8, 10), pixel (472, 96); (4, 4.2) on it
+// is pixel (250, 265).
+struct RegressionGraph {
   GRIDDATA grid = GridCreateData();
-  const double x[] = {1, 3, 5, 7, 9}, y[] = {2, 2, 6, 6, 10};
-  GridWriteNumbers(grid, 0, 0, 5, x);
-  GridWriteNumbers(grid, 1, 0, 5, y);
-  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, static_cast<PAGEVALUE>(grid));
-  PageSetPageAttribute(page_, 277, (1 << 16) | 1);
-  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_GRAPH));
-  RECT r{-2000, 1500, 2000, -1500};
-  PageSetGraphAttribute(graph, 11, P(&r));
-  const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 587, 0));
-  for (auto [dimension, column] : {std::pair{1, 0}, {2, 1}}) {
-    PageSetPlotAttribute(plot, 2307, dimension);
-    PageSetPlotAttribute(plot, 2312, column);
-    PageSetPlotAttribute(plot, 2315, 1);
+  PAGEHANDLE data = 0, plot = 0;
+  RegressionGraph(PAGEHANDLE page, LONG word) {
+    const double x[] = {1, 3, 5, 7, 9}, y[] = {2, 2, 6, 6, 10};
+    GridWriteNumbers(grid, 0, 0, 5, x);
+    GridWriteNumbers(grid, 1, 0, 5, y);
+    data = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 313, 0));
+    PageSetDataAttribute(data, 3584, static_cast<PAGEVALUE>(grid));
+    PageSetPageAttribute(page, 277, (1 << 16) | 1);
+    const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
+    RECT r{-2000, 1500, 2000, -1500};
+    PageSetGraphAttribute(graph, 11, P(&r));
+    plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 587, 0));
+    for (auto [dimension, column] : {std::pair{1, 0}, {2, 1}}) {
+      PageSetPlotAttribute(plot, 2307, dimension);
+      PageSetPlotAttribute(plot, 2312, column);
+      PageSetPlotAttribute(plot, 2315, 1);
+    }
+    PageSetPlotAttribute(plot, 1538, 0);  // symbols only
+    PageSetPlotAttribute(plot, 794, word);
+    for (int axis : {0, 1}) {
+      const auto a = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, axis));
+      double lo = 0, hi = 10;
+      PageSetAxisAttribute(a, 1027, 0xF00000 | 2);
+      PageSetAxisAttribute(a, 1030, P(&lo));
+      PageSetAxisAttribute(a, 1031, P(&hi));
+    }
   }
-  PageSetPlotAttribute(plot, 1538, 0);  // symbols only
-  PageSetPlotAttribute(plot, 794, 77844);
-  for (int axis : {0, 1}) {
-    const auto a = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, axis));
-    double lo = 0, hi = 10;
-    PageSetAxisAttribute(a, 1027, 0xF00000 | 2);
-    PageSetAxisAttribute(a, 1030, P(&lo));
-    PageSetAxisAttribute(a, 1031, P(&hi));
+  ~RegressionGraph() {
+    PageSetDataAttribute(data, 3584, 0);
+    GridReleaseData(grid, nullptr);
   }
-  Click(250, 265);  // (4, 4.2) on the line
+  RegressionGraph(const RegressionGraph&) = delete;
+  RegressionGraph& operator=(const RegressionGraph&) = delete;
+};
+
+// A regression line a click selects shows handles at its ends: where it
+// starts at the frame's left side and where it leaves the top.
+TEST_F(PageDragTest, ASelectedRegressionLineShowsHandlesAtItsEnds) {
+  RegressionGraph g(page_, 77844);
+  Click(250, 265);
   ASSERT_EQ(Selection().size(), 1u);
   ASSERT_EQ(PageGetObjectKind(Selection()[0]), PAGE_KIND_FUNCTION);
-  {
-    WindowPicture picture(window_, "regression_handles.png");
-    ASSERT_TRUE(picture.ok());
-    for (auto [px, py] : {std::pair{96, 378}, {472, 96}}) EXPECT_EQ(picture.At(px, py), Highlight()) << px << "," << py;
-    EXPECT_NE(picture.At(250, 265), Highlight()) << "the line's middle";
-  }
-  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, 0);
-  GridReleaseData(grid, nullptr);
+  WindowPicture picture(window_, "regression_handles.png");
+  ASSERT_TRUE(picture.ok());
+  for (auto [px, py] : {std::pair{96, 378}, {472, 96}}) EXPECT_EQ(picture.At(px, py), Highlight()) << px << "," << py;
+  EXPECT_NE(picture.At(250, 265), Highlight()) << "the line's middle";
+}
+
+// Clear on the line that an older page draws through the plot's function
+// kind (2561) takes that line away, its bands kept: the kind goes into the
+// regression word, through all the points.
+TEST_F(PageDragTest, ClearTakesAwayALineAnOlderPageDraws) {
+  RegressionGraph g(page_, 77844);
+  PageSetPlotAttribute(g.plot, 2561, 2);
+  Click(250, 265);
+  ASSERT_EQ(SendMessageA(window_, PM_CLEAR, 0, 0), PAGE_OK);
+  EXPECT_EQ(PageGetPlotAttribute(g.plot, 2561, 0), 0);
+  EXPECT_EQ(PageGetPlotAttribute(g.plot, 794, 0), (77844 & ~0x4 & ~0x10) | 0x8 | 0x20 | 0x40);
 }
 
 }  // namespace
