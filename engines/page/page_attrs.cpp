@@ -813,13 +813,15 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
     case 844: return static_cast<PAGEVALUE>(CountKind(t, PAGE_KIND_TUPLE));
     case 850:
     case 851:
+    case 852:
+    case 853:
     case 2316:
     case 2317: {
       auto* out = reinterpret_cast<double*>(in);
       if (!out) return PAGE_E_BADARG;
-      bool plotOwn = a.id == 850 || a.id == 851;
+      bool plotOwn = a.id >= 850 && a.id <= 853;
       PAGEHANDLE plot = plotOwn ? t.handle : t.parent;
-      int d = plotOwn ? 1 : static_cast<int>(IntAttr(t, 2307));
+      int d = plotOwn ? (a.id <= 851 ? 1 : 2) : static_cast<int>(IntAttr(t, 2307));
       std::vector<double> values;
       if (!plotOwn && Get(plot) && static_cast<PAGEHANDLE>(IntAttr(*Get(plot), 833)) != t.handle) {
         *out = 0;  // only the plot's current tuple is drawn
@@ -834,7 +836,7 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
       } else if (LONG status = PageReadTupleValues(plot, d, &values); status != PAGE_OK) {
         return status;
       }
-      bool low = a.id == 850 || a.id == 2316;
+      bool low = a.id == 850 || a.id == 852 || a.id == 2316;
       *out = values.empty() ? 0 : low ? *std::min_element(values.begin(), values.end())
                                       : *std::max_element(values.begin(), values.end());
       return PAGE_OK;

@@ -1543,8 +1543,8 @@ TEST_F(PageDrawTest, CategoryLabelsTakeTheCellsFormat) {
   }
 }
 
-// What a plot draws of a dimension (850, 851 for x; 2316, 2317 of its
-// tuple's current dimension): on a category axis the places of its rows,
+// What a plot draws of a dimension (850, 851 for x, 852, 853 for y; 2316,
+// 2317 of its tuple's current dimension): on a category axis the places of its rows,
 // text rows too; on another axis its numbers, texts left out.
 TEST_F(PageDrawTest, DataExtentsCountTextRowsByTheirPlaces) {
   const struct {
@@ -1576,12 +1576,12 @@ TEST_F(PageDrawTest, DataExtentsCountTextRowsByTheirPlaces) {
     EXPECT_EQ(PageGetObjectAttribute(tuple, 2317, P(&hi)), PAGE_OK);
     EXPECT_EQ(lo, c.lo);
     EXPECT_EQ(hi, c.hi);
-    if (c.dimension == 1) {
-      EXPECT_EQ(PageGetObjectAttribute(plot, 850, P(&lo)), PAGE_OK);
-      EXPECT_EQ(PageGetObjectAttribute(plot, 851, P(&hi)), PAGE_OK);
-      EXPECT_EQ(lo, c.lo);
-      EXPECT_EQ(hi, c.hi);
-    }
+    // The plot's own: 850 and 851 of x, 852 and 853 of y.
+    const LONG plotLow = c.dimension == 1 ? 850 : 852;
+    EXPECT_EQ(PageGetObjectAttribute(plot, plotLow, P(&lo)), PAGE_OK);
+    EXPECT_EQ(PageGetObjectAttribute(plot, plotLow + 1, P(&hi)), PAGE_OK);
+    EXPECT_EQ(lo, c.lo);
+    EXPECT_EQ(hi, c.hi);
   }
 }
 
