@@ -112,6 +112,8 @@ class Tree {
   uintptr_t editItem_ = 0;
   bool ending_ = false;
   uintptr_t pendingEdit_ = 0;
+  DWORD doubleClickAt_ = 0;  // tick of the last double click taken
+  bool doubleClicked_ = false;
   // The rows that can show and the top item's row, worked out when a
   // scroll bar needs them (-1: to be worked out again).
   int visibleRows_ = -1, topRow_ = -1;
@@ -735,7 +737,10 @@ void Tree::Click(POINT pt, bool right, bool dbl) {
   if (edit_) EndEdit(false);
   KillTimer(hwnd_, kEditTimer);
   pendingEdit_ = 0;
-  if (GetFocus() != hwnd_) SetFocus(hwnd_);
+  // Only a press into a tree that had the keyboard may start a rename: the
+  // press that brings the focus back from another window never does.
+  const bool hadFocus = GetFocus() == hwnd_;
+  if (!hadFocus) SetFocus(hwnd_);
   UINT flags = 0;
   uintptr_t id = HitTest(pt, &flags);
   if (right) {
@@ -755,6 +760,8 @@ void Tree::Click(POINT pt, bool right, bool dbl) {
     return;
   }
   if (dbl) {
+    doubleClickAt_ = GetTickCount();
+    doubleClicked_ = true;
     if (!NotifyParent(hwnd_, NM_DBLCLK) && id && (flags & TVHT_ONITEM) && Get(id)) Expand(id, TVE_TOGGLE, true);
     return;
   }
@@ -772,7 +779,12 @@ void Tree::Click(POINT pt, bool right, bool dbl) {
   rightPress_ = false;
   pressAt_ = pt;
   if (pressed_) SetCapture(hwnd_);
-  if (wasCaret && (flags & TVHT_ONITEMLABEL) && (StyleOf(hwnd_) & TVS_EDITLABELS)) {
+  // Nor does a press taken within a double-click time of a double click:
+  // it belongs to that gesture (a window that works the queue while it
+  // activates may even hand the double click over before the press that
+  // began it).
+  const bool nearDoubleClick = doubleClicked_ && GetTickCount() - doubleClickAt_ <= kEditDelay;
+  if (wasCaret && hadFocus && !nearDoubleClick && (flags & TVHT_ONITEMLABEL) && (StyleOf(hwnd_) & TVS_EDITLABELS)) {
     pendingEdit_ = id;
     SetTimer(hwnd_, kEditTimer, kEditDelay, nullptr);
   }

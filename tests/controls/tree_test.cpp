@@ -190,6 +190,35 @@ TEST_F(NotebookTree, MultiSelectionKeptByTheParentIsShown) {
   controls_test::CheckPicture(host.hwnd(), "tree_multiselection");
 }
 
+// Only a slow second click on the selected item of a tree that had the
+// keyboard renames: not the press that brings the focus back from another
+// window, nor a press handled after the double click it began (a parent that
+// works the queue while it activates hands the double click over first).
+TEST_F(NotebookTree, OnlyASlowSecondClickInTheFocusedTreeRenames) {
+  auto editing = [&] { return SendMessageA(tree, TVM_GETEDITCONTROL, 0, 0) != 0; };
+  ClickLabel(tree, a);
+  ASSERT_EQ(Caret(tree), a);
+  SetFocus(host.hwnd());
+  ClickLabel(tree, a);
+  controls_test::Pump(800);
+  EXPECT_FALSE(editing()) << "the press that gave the tree the focus";
+  EXPECT_EQ(GetFocus(), tree);
+
+  const RECT r = LabelRect(tree, a);
+  const LPARAM at = controls_test::At(r.left + 3, (r.top + r.bottom) / 2);
+  SendMessageA(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageA(tree, WM_LBUTTONUP, 0, at);
+  SendMessageA(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(tree, WM_LBUTTONUP, 0, at);
+  controls_test::Pump(800);
+  EXPECT_FALSE(editing()) << "a press taken after its double click";
+  EXPECT_EQ(host.Count(TVN_BEGINLABELEDITA), 0);
+
+  ClickLabel(tree, a);
+  controls_test::Pump(800);
+  EXPECT_TRUE(editing()) << "a slow second click";
+}
+
 TEST_F(NotebookTree, LabelEditsEndSavedCancelledOrEmptied) {
   std::string ended = "?";
   bool accept = true;
