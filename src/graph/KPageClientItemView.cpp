@@ -562,6 +562,7 @@ LRESULT KPageClientItemView::OnPageNotify(HWND owner, HWND, int code, PAGEHANDLE
     RecordDrawnObject(GetActiveRecorder(), object, tool);
     return 0;
   }
+  if (code == PAGE_NOTIFY_CLICK_SELECT) MakeCurrent(object);
   // Columns the page engine adds to the page's data go to the item whose
   // data the page plots (an Excel worksheet copies them into its workbook).
   if (code == PAGE_NOTIFY_DATA_ADDING || code == PAGE_NOTIFY_DATA_ADDED) {
@@ -582,6 +583,25 @@ LRESULT KPageClientItemView::OnPageNotify(HWND owner, HWND, int code, PAGEHANDLE
   if (!plot || PageGetPlotAttribute(plot, 769, 0) == 7) return 0;
   int answer = ShowMessageBox(m_hWnd, kGraphPage, 100, MB_YESNO | MB_ICONQUESTION, 0, "%s", kDeleteGraphToo);
   return answer == IDNO ? 1 : 0;
+}
+
+void KPageClientItemView::MakeCurrent(PAGEHANDLE object) {
+  PAGEHANDLE page = GetPage();
+  for (int depth = 0; page && object && depth < 4; ++depth) {
+    switch (PageGetObjectKind(object)) {
+      case PAGE_KIND_GRAPH:
+      case PAGE_KIND_PLOT:
+      case PAGE_KIND_AXIS:
+        PageSetPageAttribute(page, 274, object);
+        return;
+      case PAGE_KIND_TUPLE:
+      case PAGE_KIND_FUNCTION:
+        object = static_cast<PAGEHANDLE>(PageGetObjectAttribute(object, 41, 0));
+        break;
+      default:
+        return;
+    }
+  }
 }
 
 void KPageClientItemView::WatchPlottedWorksheet() {

@@ -109,8 +109,14 @@ class KPageClientItemView : public KPickeeView {
   // The engine's notifications: deleting a curve asks whether its graph goes
   // too (answer 1 keeps the graph); a drag saves an undo step before it
   // changes the page; each redraw keeps the page watching the worksheet it
-  // plots (WatchPlottedWorksheet).
+  // plots (WatchPlottedWorksheet); a click makes what it selected current
+  // (MakeCurrent).
   virtual LRESULT OnPageNotify(HWND owner, HWND target, int code, PAGEHANDLE object, PAGEVALUE data);
+  // The graph of an object a click landed on becomes the page's current
+  // graph, the one the Graph menu marks and Add Plot adds to; a plot or an
+  // axis becomes its graph's current one too (a curve or a line counts as
+  // its plot). Other objects leave the current graph as it was.
+  void MakeCurrent(PAGEHANDLE object);
   // The page window is painted again whenever cells of the worksheet the
   // page plots (data attribute 3584) change, so that it never shows the
   // values the cells had before.

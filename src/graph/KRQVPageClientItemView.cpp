@@ -514,6 +514,7 @@ LRESULT KRQVPageClientItemView::OnPageNotify(HWND owner, HWND target, int code, 
       return answer;
     case PAGE_NOTIFY_DELETE_TUPLE:
       if (!rightRelease) return answer;
+      MakeCurrent(object);  // the menu's commands are for the graph under the pointer
       if (m_nMouseMode == 1 && !m_bDragging && m_hWnd) {
         POINT at{};
         SendPage(PM_GETCURSORPOINT, 0, reinterpret_cast<LPARAM>(&at));

@@ -466,6 +466,41 @@ TEST(ProductPageView, GraphMenuListsNineGraphsThenMoreAndSelectsByIndex) {
                 "ActiveDocument.CurrentPageItem.GraphPages(0).SetAttribute(VPA_NTHGRAPH, 2)\r\n" + select);
 }
 
+// The graph a click or a right click lands on becomes the page's current
+// graph: the one the Graph menu marks and Add Plot adds to. Empty paper
+// leaves the current graph as it was.
+TEST(ProductPageView, AClickMakesTheGraphUnderThePointerCurrent) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  const PAGEHANDLE left = f.Graph(), right = f.Graph();
+  RECT a{-2800, 2000, -200, -2000}, b{200, 2000, 2800, -2000};
+  PageSetGraphAttribute(left, 11, P(&a));
+  PageSetGraphAttribute(right, 11, P(&b));
+  auto current = [&] { return static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 274, PAGE_KIND_GRAPH)); };
+  ASSERT_EQ(current(), right) << "the graph made last";
+  const struct {
+    UINT down, up;
+    LONG x, y;
+    PAGEHANDLE selected, graph;
+  } clicks[] = {
+      {WM_LBUTTONDOWN, WM_LBUTTONUP, -1500, 0, left, left},
+      {WM_RBUTTONDOWN, WM_RBUTTONUP, 1500, 0, right, right},
+      {WM_LBUTTONDOWN, WM_LBUTTONUP, -1500, 0, left, left},
+      {WM_LBUTTONDOWN, WM_LBUTTONUP, 0, 2300, 0, left},  // the paper above both
+  };
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.x);
+    RECT r{c.x, c.y, c.x, c.y};
+    ASSERT_EQ(::SendMessageA(f.window, PM_CONVERTRECT, 1, P(&r)), PAGE_OK);
+    POINT p{r.left, r.top};
+    ::ScreenToClient(f.window, &p);
+    ::SendMessageA(f.window, c.down, c.down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, MAKELPARAM(p.x, p.y));
+    ::SendMessageA(f.window, c.up, 0, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 282, 0)), c.selected);
+    EXPECT_EQ(current(), c.graph);
+  }
+}
+
 TEST(ProductPageView, DeletePlotRemovesThePlotAtItsIndexAndRecordsIt) {
   PageView f;
   ASSERT_NE(f.view, nullptr);
