@@ -175,6 +175,45 @@ TEST_F(GraphWizardTest, TheColumnsPageOpensOnTheSelection) {
   }
 }
 
+// Add Plot joins the page's current graph (the one a click selected), not
+// whichever graph the page holds last, and the page shows it at once.
+TEST_F(GraphWizardTest, AddedPlotsJoinTheCurrentGraph) {
+  Put(0, {1, 2, 3});
+  Put(1, {2, 4, 6});
+  Put(2, {3, 5, 7});
+  KPageClientItemView view;
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
+  KGraphPage page;
+  page.FromHandle(view.GetPage());
+  auto build = [&](BOOL add, const std::vector<LONG>& columns) {
+    KRWzdGraphFinish finish(&source_, add);
+    finish.SetDataFormat(3);
+    finish.SetGraphStyle(1);
+    Pick(finish, 0, columns);
+    std::unique_ptr<KGraphGraph> graph(finish.BuildGraph(page));
+    ASSERT_TRUE(graph && graph->IsValid());
+    if (!add) {
+      ASSERT_EQ(page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())), PAGE_OK);
+    }
+    graph->SetOwnsHandle(FALSE);
+  };
+  build(FALSE, {0, 1});
+  build(FALSE, {0, 1});
+  const PAGEHANDLE first = Child(page.GetHandle(), 283, 0), second = Child(page.GetHandle(), 283, 1);
+  ASSERT_NE(second, 0u);
+  ASSERT_EQ(page.SetAttribute(274, static_cast<PAGEVALUE>(first)), PAGE_OK);
+  ::MoveWindow(view.GetPageWindow(), 0, 0, 400, 300, FALSE);
+  ::ValidateRect(view.GetPageWindow(), nullptr);
+  build(TRUE, {0, 2});
+  EXPECT_EQ(Child(page.GetHandle(), 283, 2), 0u) << "no graph made";
+  ASSERT_NE(Child(first, 583, 1), 0u) << "the current graph took the plot";
+  EXPECT_EQ(PlotSets(Child(first, 583, 1), 2), (std::vector<std::vector<LONG>>{{0, 2}}));
+  EXPECT_EQ(Child(second, 583, 1), 0u);
+  RECT dirty{};
+  EXPECT_TRUE(::GetUpdateRect(view.GetPageWindow(), &dirty, FALSE)) << "the page draws the plot added";
+  page.SetOwnsHandle(FALSE);
+}
+
 TEST_F(GraphWizardTest, ModifyingRestylesTheCurrentPlotInPlace) {
   Put(0, {1, 2, 3});
   Put(1, {2, 4, 6});

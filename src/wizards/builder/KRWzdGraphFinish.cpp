@@ -160,8 +160,11 @@ KGraphGraph* KRWzdGraphFinish::BuildGraph(KGraphPage& page) {
   KGraphGraph* graph = nullptr;
   if (m_bAddToGraph || m_hTargetGraph) {
     PAGEHANDLE handle = m_hTargetGraph;
+    // The plots join the page's current graph (the one a click selected),
+    // else its last; a page without a graph gets a new one rather than
+    // nothing.
+    if (!handle) handle = static_cast<PAGEHANDLE>(page.GetAttribute(274, PAGE_KIND_GRAPH));
     if (!handle) {
-      // A page without a graph gets a new one rather than nothing.
       const auto count = static_cast<LONG>(page.GetAttribute(318));
       if (count > 0) handle = static_cast<PAGEHANDLE>(page.GetAttribute(283, count - 1));
     }
@@ -192,6 +195,8 @@ KGraphGraph* KRWzdGraphFinish::BuildGraph(KGraphPage& page) {
     graph->SetAttribute(158, 0);
     graph->SetAttribute(159, 0);
     ApplyLegendFont(*graph);
+  } else if (graph && graph->IsValid()) {
+    graph->SetAttribute(158, 0);  // the page shows the plots added at once
   }
   return graph;
 }
