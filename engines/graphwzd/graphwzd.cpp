@@ -237,7 +237,15 @@ class GraphWzdWizard::ColumnsPage : public WizardPage {
     switch (LOWORD(w)) {
       case kAddButton: {
         const LONG column = SelectedData(*this, kColumnCombo, true);
-        if (column >= 0) finish->SetColumn(finish->GetColumnCount(), column, 0, kWholeLast);
+        if (column < 0) break;
+        if (!TakePick(column, 0, kWholeLast)) {
+          ::MessageBeep(MB_ICONEXCLAMATION);
+          break;
+        }
+        // The list moves on to the next column, the likely next pick.
+        const auto at = Send(*this, kColumnCombo, CB_GETCURSEL);
+        if (at >= 0 && at + 1 < Send(*this, kColumnCombo, CB_GETCOUNT))
+          Send(*this, kColumnCombo, CB_SETCURSEL, static_cast<WPARAM>(at + 1));
         break;
       }
       case kRemoveButton: {
@@ -267,7 +275,30 @@ class GraphWzdWizard::ColumnsPage : public WizardPage {
     source->GetLastCell(&lastRow, &lastColumn);
     const bool whole = r0 == 0 && r1 >= lastRow;
     for (LONG c = c0; c <= c1; ++c)
-      finish->SetColumn(finish->GetColumnCount(), c, whole ? 0 : r0, whole ? kWholeLast : r1);
+      if (!TakePick(c, whole ? 0 : r0, whole ? kWholeLast : r1)) {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return;
+      }
+  }
+  // A column becomes the current plot's next pick. A plot holds no more
+  // picks than its data format has roles: once full, the pick goes to the
+  // next plot with room (a new one at the end) when the style takes more
+  // plots, and is refused otherwise.
+  bool TakePick(LONG column, LONG first, LONG last) {
+    WzdFinish* finish = m_sheet.GetFinish();
+    if (!finish) return false;
+    const LONG most = CatalogGetFormatMaxColumns(m_sheet.m_nFormat);
+    if (most > 0 && finish->GetColumnCount() >= most) {
+      if (!CatalogAllowsMorePlots(m_sheet.m_nStyle, m_sheet.m_nFormat)) return false;
+      const int count = finish->GetPlotCount();
+      int next = finish->GetCurrentPlot() + 1;
+      for (; next < count; ++next) {
+        finish->SelectPlot(next);
+        if (finish->GetColumnCount() < most) break;
+      }
+      if (next >= count) finish->SelectPlot(count);
+    }
+    return finish->SetColumn(finish->GetColumnCount(), column, first, last) != 0;
   }
   void Refresh() override {
     if (!m_hWnd) return;

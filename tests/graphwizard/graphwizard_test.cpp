@@ -175,6 +175,63 @@ TEST_F(GraphWizardTest, TheColumnsPageOpensOnTheSelection) {
   }
 }
 
+// A plot takes no more columns than its data format has roles: a pick into
+// a full plot begins the next plot when the style takes another one, and is
+// refused otherwise, the picks staying as they were. Add and a worksheet
+// selection of several columns alike; a pick taken by Add moves the column
+// list on to the next column.
+TEST_F(GraphWizardTest, APickIntoAFullPlotGoesToTheNextPlotOrIsRefused) {
+  for (LONG c = 0; c < 4; ++c) Put(c, {1.0 + c, 2.0 + c, 3.0 + c});
+  using Plots = std::vector<std::vector<LONG>>;
+  const struct Case {
+    const char* what;
+    LONG type, style, format;
+    std::vector<int> added;  // columns picked with Add, one after another
+    RECT selection;          // or the worksheet's selection, picked at once
+    Plots plots;
+    LRESULT listedAfter;  // the column list's selection after the Adds
+  } cases[] = {
+      {"regression, XY pair, Add", 0, 3, 3, {0, 1, 2}, {}, {{0, 1}, {2}}, 3},
+      {"regression, XY pair, a selection", 0, 3, 3, {}, {0, 0, 2, 2}, {{0, 1}, {2}}, 0},
+      {"pie, single column, Add", 1400, 1400, 9, {0, 1}, {}, {{0}}, 1},
+      {"pie, single column, a selection", 1400, 1400, 9, {}, {1, 0, 3, 2}, {{1}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RECT cell = {0, 0, 0, 0};
+    view_->SetSelection(&cell);
+    LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+    GraphWzdWizard* sheet = OpenSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->SelectGraphType(c.type));
+    ASSERT_TRUE(sheet->SelectGraphStyle(c.style));
+    ASSERT_TRUE(sheet->SelectDataFormat(c.format));
+    ASSERT_TRUE(sheet->SetActivePage(2));
+    HWND columns = sheet->GetActivePage()->m_hWnd;
+    for (int pick : c.added) {
+      ::SendDlgItemMessageA(columns, 7333, CB_SETCURSEL, static_cast<WPARAM>(pick), 0);
+      Click(columns, 7334);
+    }
+    if (c.added.empty()) {
+      view_->SetSelection(&c.selection);
+      Click(columns, 7336);
+    }
+    EXPECT_EQ(::SendDlgItemMessageA(columns, 7333, CB_GETCURSEL, 0, 0), c.listedAfter);
+    const int current = Finish()->GetCurrentPlot();
+    EXPECT_EQ(current, static_cast<int>(c.plots.size()) - 1) << "the Columns page shows the plot picked into";
+    Plots plots;
+    for (int p = 0; p < Finish()->GetPlotCount(); ++p) {
+      Finish()->SelectPlot(p);
+      plots.emplace_back();
+      for (int i = 0; i < Finish()->GetColumnCount(); ++i) plots.back().push_back(Finish()->GetColumnCode(i));
+    }
+    EXPECT_EQ(plots, c.plots);
+    Finish()->SelectPlot(current);
+    Click(sheet->m_hWnd, IDCANCEL);
+    ASSERT_EQ(gGraphWizardSheet, nullptr);
+  }
+}
+
 // Add Plot joins the page's current graph (the one a click selected), not
 // whichever graph the page holds last, and the page shows it at once.
 TEST_F(GraphWizardTest, AddedPlotsJoinTheCurrentGraph) {
