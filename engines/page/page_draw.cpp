@@ -1446,7 +1446,14 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
     Pt p[2] = {{cx, cy}, {cx + R * std::cos(an), cy - R * std::sin(an)}};
     c.SetPen(PenStyle{RGB(192, 192, 192), 5, 1});
     c.Polyline(p, 2);
-    c.Text(cx + (R + 60) * std::cos(an), cy - (R + 60) * std::sin(an), label, font, 0, 1, 1);
+    if (!angularPlaces) {
+      c.Text(cx + (R + 60) * std::cos(an), cy - (R + 60) * std::sin(an), label, font, 0, 1, 1);
+      continue;
+    }
+    // A name stands outside the circle, away from it on its spoke's side.
+    const double cs = std::cos(an), sn = std::sin(an);
+    c.Text(cx + (R + 40) * cs, cy - (R + 40) * sn, label, font, 0, cs > 0.3 ? 0 : cs < -0.3 ? 2 : 1,
+           sn > 0.3 ? 2 : sn < -0.3 ? 0 : 1);
   }
   c.SetPen(PenStyle{0, 10, 1});
   c.Ellipse(cx, cy, R, R);
