@@ -1,5 +1,7 @@
 // The graph builder: picked columns become graphs, plots and column sets on
 // a graph page of the worksheet.
+#include <set>
+
 #include "engines/catalog/catalog.h"
 #include "tests/graphwizard/builder_fixture.h"
 
@@ -86,6 +88,43 @@ TEST_F(BuilderTest, SecondGraphOnThePageIsShiftedAndAddingJoinsTheLastGraph) {
   EXPECT_EQ(Text(line, 768), "Plot 2");
   EXPECT_EQ(Attr(line, 792), 1) << "drawn as a line";
   EXPECT_EQ(PlotSets(line, 2), (std::vector<std::vector<LONG>>{{1, 2}}));
+}
+
+// The roles the wizard names for a data format and the way the builder cuts
+// the picks into curves agree: the fewest picks a format takes (as many as
+// the Columns page asks for before it finishes) make a curve and are all
+// used. Formats of the computed styles read their picks themselves.
+TEST_F(BuilderTest, EveryFormatsFewestPicksMakeACurve) {
+  struct Probe : KRWzdGraphFinish {
+    explicit Probe(WzdBaseDataSource* source) : KRWzdGraphFinish(source, FALSE) {}
+    using KRWzdGraphFinish::Codes;
+    using KRWzdGraphFinish::FirstRows;
+    using KRWzdGraphFinish::LastRows;
+  };
+  for (LONG c = 0; c < 8; ++c) Put(c, {1, 2, 3});
+  std::set<LONG> formats;
+  for (int i = 0; i < CatalogGetStyleRowCount(); ++i) {
+    LONG row[5] = {};
+    if (CatalogGetStyleRow(i, row) && row[0] != 2000 && row[0] < 2201) formats.insert(row[1]);
+  }
+  ASSERT_GT(formats.size(), 40u);
+  for (LONG format : formats) {
+    SCOPED_TRACE(format);
+    const LONG fewest = std::max<LONG>(1, CatalogGetFormatMinColumns(format));
+    Probe finish(&source_);
+    finish.SetDataFormat(format);
+    std::vector<LONG> picks;
+    for (LONG c = 0; c < fewest; ++c) picks.push_back(c);
+    Pick(finish, 0, picks);
+    LONG cursor = 0;
+    int curves = 0;
+    for (KRWzdColumnSet set; curves <= fewest; ++curves) {
+      set.Init(&finish.Codes(), &finish.FirstRows(), &finish.LastRows(), table_);
+      if (!finish.NextColumnSet(cursor, set)) break;
+    }
+    EXPECT_GE(curves, 1);
+    EXPECT_EQ(cursor, fewest) << "every pick used";
+  }
 }
 
 TEST_F(BuilderTest, PartialRowsLimitThePlotAndTwoPlotsAreBuilt) {
