@@ -10,6 +10,7 @@
 #include "graph/KPageClientItemView.h"
 #include "graph/KPageTemplateHooks.h"
 #include "notebook/KNotebookHost.h"
+#include "platform/core/uidriver.h"
 #include "recorder/CRecorder.h"
 #include "tests/graphwizard/builder_fixture.h"
 #include "wizards/builder/KRWzdBuilderCommon.h"
@@ -269,6 +270,39 @@ TEST_F(GraphWizardTest, AddedPlotsJoinTheCurrentGraph) {
   RECT dirty{};
   EXPECT_TRUE(::GetUpdateRect(view.GetPageWindow(), &dirty, FALSE)) << "the page draws the plot added";
   page.SetOwnsHandle(FALSE);
+}
+
+// Data that fails the style's check builds nothing: after the message the
+// sheet stays open with the picks, and no statement is recorded; with the
+// data mended the same picks make the graph.
+TEST_F(GraphWizardTest, DataFailingItsCheckKeepsTheSheetOpen) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope{ui};
+  Put(0, {1, 2, 3, 1, 2, 3});
+  Put(1, {1, 2, 3, 4, 5, 6});
+  Put(2, {1, 2, 3, 4, 5, 6});
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+  GraphWzdWizard* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->SelectGraphType(1001));
+  ASSERT_TRUE(sheet->SelectDataFormat(27));
+  for (LONG c : {0, 1, 2}) Finish()->SetColumn(static_cast<int>(c), c, 0, kWzdWholeColumnLast);
+  Click(sheet->m_hWnd, IDOK);
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].text, "Bad XYZ Triplet data: columns 1 and 2, row 2.");
+  ASSERT_EQ(OpenSheet(), sheet) << "still open";
+  EXPECT_EQ(Finish()->GetColumnCount(), 3) << "with the picks";
+  EXPECT_EQ(recorder.m_strText.find("WizardGraph"), std::string::npos) << recorder.m_strText;
+
+  Put(1, {1, 1, 1, 2, 2, 2});
+  Click(sheet->m_hWnd, IDOK);
+  EXPECT_EQ(gGraphWizardSheet, nullptr);
+  ASSERT_FALSE(Pages().empty());
+  EXPECT_NE(Child(PageOf(Pages().size() - 1), 283, 0), 0u);
+  EXPECT_NE(recorder.m_strText.find("CreateWizardGraph"), std::string::npos) << recorder.m_strText;
 }
 
 TEST_F(GraphWizardTest, ModifyingRestylesTheCurrentPlotInPlace) {

@@ -236,20 +236,17 @@ BOOL RQWzdGraphFinish::Finish() {
     std::unique_ptr<KGraphGraph> graph(BuildGraph(page));
     // The plot counter passed the last plot built.
     SelectPlot(std::max(0, m_nPlotCounter - 1));
+    // Nothing built (the data failed a check, which said why): the sheet
+    // stays open with the picks, and nothing is recorded.
+    if (!graph) return FALSE;
     if (m_bAreaDowngraded)
       ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK | MB_ICONERROR, kHelpTopicKeep, "%s",
                      wzd_text::kTooManyAreaCurves);
     RecordMacro(m_nMode == 1 ? "AddWizardPlot" : "CreateWizardGraph");
-    if (graph) {
-      if (m_bAddToGraph || m_hTargetGraph) {
-        graph->SetOwnsHandle(FALSE);
-      } else if (!graph->IsValid() ||
-                 page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != PAGE_OK) {
-        return FALSE;
-      } else {
-        graph->SetOwnsHandle(FALSE);
-      }
-    }
+    if (!m_bAddToGraph && !m_hTargetGraph &&
+        (!graph->IsValid() || page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != PAGE_OK))
+      return FALSE;
+    graph->SetOwnsHandle(FALSE);
   }
   pageItem->BringToTop();
   return TRUE;
