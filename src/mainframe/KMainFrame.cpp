@@ -463,6 +463,18 @@ void KMainFrame::ShowFloatingBar(CControlBar* shown, BOOL show) {
                       CBRS_ALIGN_RIGHT);
     }
   }
+  // A bar hidden by its own button (Stop on the Recording bar) took the
+  // activation with the press: the main window has it back, and the keyboard,
+  // before the bar's window goes, so that neither is left with nobody.
+  if (!show && floating && floating->m_hWnd && ::GetActiveWindow() == floating->m_hWnd) {
+    const HWND focus = ::GetFocus();
+    const bool focusInBar = !focus || focus == floating->m_hWnd || ::IsChild(floating->m_hWnd, focus);
+    ::SetActiveWindow(m_hWnd);
+    if (focusInBar && ::GetActiveWindow() == m_hWnd) {
+      CView* view = ActiveChildView();
+      ::SetFocus(view && view->m_hWnd ? view->m_hWnd : m_hWnd);
+    }
+  }
   ShowControlBar(shown, show, FALSE);
 }
 

@@ -438,6 +438,29 @@ TEST_F(FrameTest, MacroBarStartsPausesAndStops) {
   frame()->ShowBarByID(FALSE, IDB_MACRO_BAR);
 }
 
+// A press on the floating Recording bar makes its window the active one;
+// when Stop hides the bar, the main window is active again and has the
+// keyboard, whether the bar's window or the main window had the focus.
+TEST_F(FrameTest, HidingTheActiveRecordingBarGivesTheActivationBack) {
+  auto* bar = frame()->m_pRecordingBar;
+  ASSERT_TRUE(bar && bar->m_hWnd);
+  frame()->ActivateFrame(SW_SHOW);
+  for (bool barHasFocus : {false, true}) {
+    SCOPED_TRACE(barHasFocus ? "the bar had the focus" : "the main window had the focus");
+    frame()->ShowRecordingBar(TRUE);
+    ASSERT_TRUE(bar->IsFloating() && bar->IsWindowVisible());
+    HWND floating = ::GetAncestor(bar->m_hWnd, GA_ROOT);
+    ASSERT_NE(floating, frame()->m_hWnd);
+    ::SetActiveWindow(floating);
+    if (barHasFocus) ::SetFocus(bar->m_hWnd);
+    ASSERT_EQ(::GetActiveWindow(), floating);
+    frame()->ShowRecordingBar(FALSE);
+    EXPECT_EQ(::GetActiveWindow(), frame()->m_hWnd);
+    HWND focus = ::GetFocus();
+    EXPECT_TRUE(focus == frame()->m_hWnd || ::IsChild(frame()->m_hWnd, focus));
+  }
+}
+
 // The Drawing, Properties and Arranging bars carry the graph page's own
 // commands, so their buttons reach the active page view.
 TEST_F(FrameTest, DrawingPropertiesAndArrangingBarsCarryThePageCommands) {
