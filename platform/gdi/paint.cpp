@@ -152,7 +152,14 @@ HDC SurfaceDc(HWND hwnd, cairo_surface_t* s, int width, int height) {
 HDC FrameDc(HWND hwnd) {
   cairo_surface_t* s = FrameSurface(hwnd);
   WindowPaint* rec = Record(hwnd, false);
-  return s ? SurfaceDc(hwnd, s, rec->frameWidth, rec->frameHeight) : nullptr;
+  HDC dc = s ? SurfaceDc(hwnd, s, rec->frameWidth, rec->frameHeight) : nullptr;
+  if (dc) {
+    // Its units start at the window's corner, left of and above the client area.
+    platform::NonClientLayout l;
+    platform::GetNonClientLayout(hwnd, &l);
+    DcOf(dc)->clientOrigin = POINT{-l.client.left, -l.client.top};
+  }
+  return dc;
 }
 
 // WM_NCPAINT when the frame needs it.
@@ -233,12 +240,13 @@ HWND NextPaintHook(HWND filter, bool remove) {
     if (!IsWindowVisible(hwnd)) continue;
     if (filter && hwnd != filter && !IsChild(filter, hwnd)) continue;
     if (remove) {
-      // A procedure that neither paints nor validates is given WM_PAINT once:
-      // a headless program has no one else to end the loop.
-      if (rec->delivered) {
-        Validate(hwnd, nullptr);
-        continue;
-      }
+      // A WM_PAINT handed out and not answered yet (the procedure may still
+      // be on its way to BeginPaint, working the queue meanwhile, or have
+      // put the paint off) is not handed out again until more of the window
+      // is invalidated; the region waits for that paint. A procedure that
+      // neither paints nor validates so gets WM_PAINT once, and a headless
+      // loop still ends.
+      if (rec->delivered) continue;
       rec->delivered = true;
     }
     return hwnd;
@@ -252,10 +260,10 @@ BOOL UpdateWindowHook(HWND hwnd) {
   if (!IsWindow(hwnd)) return FALSE;
   WindowPaint* rec = Record(hwnd, false);
   if (rec && NeedsPaint(*rec) && IsWindowVisible(hwnd)) {
+    // Not painted: the region is kept, and not handed out by the loop again
+    // until more of the window is invalidated.
     rec->delivered = true;
     SendMessageA(hwnd, WM_PAINT, 0, 0);
-    // Not painted: the region is dropped rather than sent again and again.
-    if ((rec = Record(hwnd, false)) && rec->delivered) Validate(hwnd, nullptr);
   }
   return TRUE;
 }
@@ -649,13 +657,25 @@ void CompositeWindow(cairo_t* cr, HWND hwnd) {
 }
 
 void SetDragOutline(HWND top, const RECT* rect, int thickness) {
+  RECT before{};
+  if (auto it = P().outlines.find(top); it != P().outlines.end()) before = it->second.rect;
   if (!rect) {
     if (!P().outlines.erase(top)) return;
   } else {
     if (!IsWindow(top)) return;
     P().outlines[top] = DragOutline{*rect, thickness};
   }
-  if (g_displayHooks && IsWindow(top)) g_displayHooks->drawn(top, nullptr);
+  if (g_displayHooks && IsWindow(top)) {
+    // Where the outline was and is now, in the window's client coordinates.
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    for (const RECT& r : {before, rect ? *rect : RECT{}}) {
+      if (IsRectEmpty(&r)) continue;
+      RECT at = r;
+      OffsetRect(&at, -origin.x, -origin.y);
+      g_displayHooks->drawn(top, &at);
+    }
+  }
 }
 
 bool GetDragOutline(HWND top, RECT* rect, int* thickness) {
@@ -778,7 +798,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
   cairo_region_get_extents(exposed, &box);
   if (updateRect) *updateRect = RECT{box.x, box.y, box.x + box.width, box.y + box.height};
   if (flags & SW_INVALIDATE) Invalidate(hwnd, exposed, (flags & SW_ERASE) ? TRUE : FALSE);
-  if ((dx || dy) && platform::g_displayHooks) platform::g_displayHooks->drawn(hwnd, nullptr);
+  if ((dx || dy) && platform::g_displayHooks && !IsRectEmpty(&limit)) platform::g_displayHooks->drawn(hwnd, &limit);
   int n = cairo_region_num_rectangles(exposed);
   cairo_region_destroy(exposed);
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;

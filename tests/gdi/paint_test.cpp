@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -138,6 +139,80 @@ TEST_F(Paint, AProcedureThatNeverValidatesGetsPaintOnce) {
   }
   EXPECT_EQ(paints, 1);
   DestroyWindow(w);
+}
+
+// A procedure that works the queue before it paints (a page does while it
+// draws) or puts a paint off: the region waits for its paint.
+struct Deferring {
+  bool pumpFirst = false;  // works the queue before BeginPaint
+  int refuse = 0;          // paints put off
+  std::vector<RECT> painted;
+};
+Deferring* g_deferring = nullptr;
+
+LRESULT DeferringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT || !g_deferring) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (g_deferring->refuse > 0) {
+    --g_deferring->refuse;
+    return 0;
+  }
+  if (std::exchange(g_deferring->pumpFirst, false)) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+  PAINTSTRUCT ps;
+  BeginPaint(hwnd, &ps);
+  g_deferring->painted.push_back(ps.rcPaint);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+TEST_F(Paint, APaintHandedOutAndNotDoneKeepsItsRegion) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DeferringProc;
+  wc.lpszClassName = "GdiDefersPaint";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "GdiDefersPaint", "", WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr, nullptr, nullptr);
+  windows.push_back(w);
+  Deferring d;
+  g_deferring = &d;
+  Pump();
+  const RECT band{0, 10, 40, 20}, more{0, 30, 40, 35};
+  auto same = [](const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; };
+
+  // The queue worked inside WM_PAINT does not take the region away.
+  d.painted.clear();
+  d.pumpFirst = true;
+  InvalidateRect(w, &band, FALSE);
+  Pump();
+  ASSERT_EQ(d.painted.size(), 1u);
+  EXPECT_TRUE(same(d.painted[0], band));
+
+  // Put off: the loop does not hand it out again, and the region waits for
+  // the next invalidation, which paints both.
+  d.painted.clear();
+  d.refuse = 1;
+  InvalidateRect(w, &band, FALSE);
+  Pump();
+  EXPECT_TRUE(d.painted.empty());
+  RECT waiting{};
+  EXPECT_TRUE(GetUpdateRect(w, &waiting, FALSE));
+  EXPECT_TRUE(same(waiting, band));
+  InvalidateRect(w, &more, FALSE);
+  Pump();
+  ASSERT_EQ(d.painted.size(), 1u);
+  EXPECT_TRUE(same(d.painted[0], (RECT{0, 10, 40, 35})));
+
+  // UpdateWindow put off keeps it too.
+  d.painted.clear();
+  d.refuse = 1;
+  InvalidateRect(w, &band, FALSE);
+  UpdateWindow(w);
+  EXPECT_TRUE(GetUpdateRect(w, nullptr, FALSE));
+  UpdateWindow(w);
+  ASSERT_EQ(d.painted.size(), 1u);
+  EXPECT_TRUE(same(d.painted[0], band));
+  g_deferring = nullptr;
 }
 
 TEST_F(Paint, CaptureCompositesChildrenAtTheirPlaces) {
