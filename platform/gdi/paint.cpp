@@ -152,14 +152,7 @@ HDC SurfaceDc(HWND hwnd, cairo_surface_t* s, int width, int height) {
 HDC FrameDc(HWND hwnd) {
   cairo_surface_t* s = FrameSurface(hwnd);
   WindowPaint* rec = Record(hwnd, false);
-  HDC dc = s ? SurfaceDc(hwnd, s, rec->frameWidth, rec->frameHeight) : nullptr;
-  if (dc) {
-    // Its units start at the window's corner, left of and above the client area.
-    platform::NonClientLayout l;
-    platform::GetNonClientLayout(hwnd, &l);
-    DcOf(dc)->clientOrigin = POINT{-l.client.left, -l.client.top};
-  }
-  return dc;
+  return s ? SurfaceDc(hwnd, s, rec->frameWidth, rec->frameHeight) : nullptr;
 }
 
 // WM_NCPAINT when the frame needs it.
@@ -657,25 +650,13 @@ void CompositeWindow(cairo_t* cr, HWND hwnd) {
 }
 
 void SetDragOutline(HWND top, const RECT* rect, int thickness) {
-  RECT before{};
-  if (auto it = P().outlines.find(top); it != P().outlines.end()) before = it->second.rect;
   if (!rect) {
     if (!P().outlines.erase(top)) return;
   } else {
     if (!IsWindow(top)) return;
     P().outlines[top] = DragOutline{*rect, thickness};
   }
-  if (g_displayHooks && IsWindow(top)) {
-    // Where the outline was and is now, in the window's client coordinates.
-    POINT origin{0, 0};
-    ClientToScreen(top, &origin);
-    for (const RECT& r : {before, rect ? *rect : RECT{}}) {
-      if (IsRectEmpty(&r)) continue;
-      RECT at = r;
-      OffsetRect(&at, -origin.x, -origin.y);
-      g_displayHooks->drawn(top, &at);
-    }
-  }
+  if (g_displayHooks && IsWindow(top)) g_displayHooks->drawn(top, nullptr);
 }
 
 bool GetDragOutline(HWND top, RECT* rect, int* thickness) {
@@ -798,7 +779,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
   cairo_region_get_extents(exposed, &box);
   if (updateRect) *updateRect = RECT{box.x, box.y, box.x + box.width, box.y + box.height};
   if (flags & SW_INVALIDATE) Invalidate(hwnd, exposed, (flags & SW_ERASE) ? TRUE : FALSE);
-  if ((dx || dy) && platform::g_displayHooks && !IsRectEmpty(&limit)) platform::g_displayHooks->drawn(hwnd, &limit);
+  if ((dx || dy) && platform::g_displayHooks) platform::g_displayHooks->drawn(hwnd, nullptr);
   int n = cairo_region_num_rectangles(exposed);
   cairo_region_destroy(exposed);
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
