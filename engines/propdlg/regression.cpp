@@ -31,10 +31,10 @@ constexpr Field kRegressionFields[] = {
 
 class RegressionPage : public FieldPage {
  public:
-  RegressionPage(PAGEHANDLE graph, PAGEHANDLE plot, HWND pageWindow, PropRecorder* recorder, int focus)
+  RegressionPage(PAGEHANDLE graph, PAGEHANDLE plot, HWND pageWindow, PropRecorder* recorder)
       : FieldPage(4730, kRegressionFields, pageWindow, recorder) {
     m_nChooser = kPlotChooser;
-    m_nFocus = focus;
+    m_nFocus = kLine;
     m_items = PlotItems(graph, plot, &m_nCurrent);
   }
   // The fit and the range matter only while something is drawn.
@@ -75,8 +75,7 @@ void PropFunctionProperties(CView* view, HWND pageWindow, int mode, PropRecorder
   static bool registered = false;
   if (!registered) RegisterRegressionResources(GetModuleHandleA(nullptr)), registered = true;
   PropEnsureResources();
-  // Opened on a band, the keyboard starts at the bands.
-  RegressionPage regression(graph, plot, pageWindow, recorder, mode == 2 ? kConfidence : kLine);
+  RegressionPage regression(graph, plot, pageWindow, recorder);
   PropSheet sheet("Linear Regression", view, pageWindow);
   sheet.AddPage(&regression);
   sheet.DoModal();
