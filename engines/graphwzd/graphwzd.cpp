@@ -249,6 +249,11 @@ class GraphWzdWizard::ColumnsPage : public WizardPage {
         break;
       }
       case kRemoveButton: {
+        // An empty plot after the first goes back to the plot before it.
+        if (finish->GetColumnCount() == 0 && finish->GetCurrentPlot() > 0) {
+          finish->SelectPlot(finish->GetCurrentPlot() - 1);
+          break;
+        }
         const auto at = Send(*this, kPickList, LB_GETCURSEL);
         finish->RemoveColumn(at >= 0 ? static_cast<int>(at) : finish->GetColumnCount() - 1);
         break;

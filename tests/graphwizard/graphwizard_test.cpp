@@ -233,6 +233,33 @@ TEST_F(GraphWizardTest, APickIntoAFullPlotGoesToTheNextPlotOrIsRefused) {
   }
 }
 
+// Remove takes the current plot's last pick; on an empty plot after the
+// first it goes back to the plot before, whose picks the page shows again.
+TEST_F(GraphWizardTest, RemoveOnAnEmptyPlotGoesBackToThePlotBefore) {
+  for (LONG c = 0; c < 3; ++c) Put(c, {1.0 + c, 2.0 + c});
+  LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+  GraphWzdWizard* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->SelectGraphStyle(3));
+  ASSERT_TRUE(sheet->SetActivePage(2));
+  HWND columns = sheet->GetActivePage()->m_hWnd;
+  for (int i = 0; i < 3; ++i) Click(columns, 7334);
+  ASSERT_EQ(Finish()->GetCurrentPlot(), 1);
+  const struct {
+    int plot, picks;
+    const char* label;
+  } steps[] = {{1, 0, "Plot 2"}, {0, 2, "Plot 1"}, {0, 1, "Plot 1"}};
+  for (const auto& step : steps) {
+    Click(columns, 7335);
+    EXPECT_EQ(Finish()->GetCurrentPlot(), step.plot);
+    EXPECT_EQ(Finish()->GetColumnCount(), step.picks);
+    EXPECT_EQ(::SendDlgItemMessageA(columns, 7332, LB_GETCOUNT, 0, 0), step.picks);
+    char label[32] = {};
+    ::GetDlgItemTextA(columns, 7331, label, sizeof label);
+    EXPECT_STREQ(label, step.label);
+  }
+}
+
 // Add Plot joins the page's current graph (the one a click selected), not
 // whichever graph the page holds last, and the page shows it at once.
 TEST_F(GraphWizardTest, AddedPlotsJoinTheCurrentGraph) {
