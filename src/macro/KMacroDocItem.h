@@ -25,7 +25,6 @@ class KMacroDocItem : public KPlainDocItem {
   // --- The item interface ---------------------------------------------------
   void BringToTop() override {}
   void MakeCurrent() override {}
-  void RefreshCaptionMark(KNBDirectoryEntry*) override {}
   // Refused (2, after a message) while the macro runs; otherwise saves when
   // asked and modified, marks the entry closed and deletes the item (6).
   int Close(BOOL save) override;

@@ -103,4 +103,33 @@ TEST_F(MacroWindowTest, MenuOffersSaveUndoRedoAndTheMacroCommands) {
   EXPECT_EQ(view->Control().GetText(), before);
 }
 
+// The macro window's caption carries "*" once the macro is typed into, as
+// the notebook's other windows do while they hold unsaved changes.
+TEST_F(MacroWindowTest, CaptionIsMarkedWhileTheMacroIsChanged) {
+  ASSERT_TRUE(Start());
+  DrainQueue();
+  KNotebookDoc* notebook = app_->m_pActiveNotebook;
+  ASSERT_TRUE(notebook);
+  KItem* item = nullptr;
+  ASSERT_TRUE(notebook->CreateItem(NBE_MACRO, nullptr, TRUE, &item, TRUE));
+  auto* view = dynamic_cast<KMacroDocItemView*>(item ? item->GetView() : nullptr);
+  ASSERT_NE(view, nullptr);
+  DrainQueue();
+  const std::string name = item->GetName();
+  auto caption = [&] {
+    char text[128] = "";
+    GetWindowTextA(view->GetParentFrame()->m_hWnd, text, sizeof text);
+    return std::string(text);
+  };
+  const std::string path = dir_ + "/caption.KNB";
+  ASSERT_TRUE(notebook->DoSave(path.c_str(), TRUE));
+  DrainQueue();
+  EXPECT_EQ(caption(), name) << "saved";
+  HWND edit = view->Control().GetSafeHwnd();
+  ASSERT_TRUE(edit);
+  SendMessageA(edit, WM_CHAR, '\'', 0);
+  DrainQueue();
+  EXPECT_EQ(caption(), name + "*") << "typed into";
+}
+
 }  // namespace
