@@ -124,12 +124,17 @@ LRESULT IgnoringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-TEST_F(Paint, AProcedureThatNeverValidatesGetsPaintOnce) {
+// A shown top-level window of a class of its own around `proc`.
+HWND MakeWithProc(WNDPROC proc, const char* className, int size) {
   WNDCLASSA wc{};
-  wc.lpfnWndProc = IgnoringProc;
-  wc.lpszClassName = "GdiIgnoresPaint";
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = className;
   RegisterClassA(&wc);
-  HWND w = CreateWindowExA(0, "GdiIgnoresPaint", "", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  return CreateWindowExA(0, className, "", WS_VISIBLE, 0, 0, size, size, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(Paint, AProcedureThatNeverValidatesGetsPaintOnce) {
+  HWND w = MakeWithProc(IgnoringProc, "GdiIgnoresPaint", 10);
   MSG m;
   int paints = 0;
   while (GetMessageA(&m, nullptr, 0, 0)) {
@@ -168,11 +173,7 @@ LRESULT DeferringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(Paint, APaintHandedOutAndNotDoneKeepsItsRegion) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DeferringProc;
-  wc.lpszClassName = "GdiDefersPaint";
-  RegisterClassA(&wc);
-  HWND w = CreateWindowExA(0, "GdiDefersPaint", "", WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr, nullptr, nullptr);
+  HWND w = MakeWithProc(DeferringProc, "GdiDefersPaint", 40);
   windows.push_back(w);
   Deferring d;
   g_deferring = &d;
