@@ -949,6 +949,9 @@ LONG SetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v, int kind) {
   const PAGEHANDLE target = t->handle, page = t->page;
   LONG status = SetOperation(*t, *a, v, &handled);
   if (!handled) status = StoreValue(*t, *a, v);
+  // A text placed anew (11) keeps the frame given until its next change.
+  if (status >= 0 && a->id != 11)
+    if (Object* still = Get(target); still && still->kind == PAGE_KIND_TEXT) RefitFreeText(*still);
   if (status >= 0 && MarksModified(*a)) {
     if (Object* still = Get(target))
       MarkModified(*still);

@@ -837,6 +837,13 @@ LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PA
 // Groups the selection (false: ungroups the selected groups); brings the
 // selection to the front (false: sends it to the back). The page window's
 // commands and the page's action attributes 340 to 343 share these.
+// A text standing on the page by itself (not a legend, not placed in a
+// graph's data) takes the size its words and font give it after any change,
+// from its top-left corner.
+void RefitFreeText(Object& t);
+// Where an object's rectangle stands on the page: a text's is moved by its
+// offset (1299), as the text is drawn; anything else's is the rectangle.
+RECT TextFrame(const Object& o, const RECT& r);
 LONG GroupSelection(PAGEHANDLE page, bool group);
 LONG ReorderSelection(PAGEHANDLE page, bool front);
 

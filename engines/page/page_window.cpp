@@ -361,7 +361,7 @@ bool PlaceFrame(const Object& o, RECT* out) {
   }
   const Value* v = FindValue(o, 11);
   if (!v || (v->rect->left == v->rect->right && v->rect->top == v->rect->bottom)) return false;
-  *out = Normalised(v->rect.get());
+  *out = Normalised(TextFrame(o, v->rect.get()));
   return true;
 }
 
@@ -1520,6 +1520,21 @@ bool RegisterPageClass() {
 }
 
 }  // namespace
+
+void RefitFreeText(Object& t) {
+  if (t.kind != PAGE_KIND_TEXT || FindValue(t, 1312) || (IntOf(t, 1285) & 0x2000)) return;
+  Object* parent = Get(t.parent);
+  if (!parent || (parent->kind != PAGE_KIND_PAGE && parent->kind != PAGE_KIND_GROUP)) return;
+  FitTextRect(t);
+}
+
+RECT TextFrame(const Object& o, const RECT& r) {
+  if (o.kind != PAGE_KIND_TEXT || FindValue(o, 1312)) return r;
+  const Value* off = FindValue(o, 1299);
+  if (!off) return r;
+  const LONG dx = off->pair.left, dy = off->pair.top;
+  return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 
 LONG GroupSelection(PAGEHANDLE page, bool group) { return static_cast<LONG>(Group(page, group)); }
 LONG ReorderSelection(PAGEHANDLE page, bool front) { return static_cast<LONG>(Reorder(page, front)); }

@@ -10,6 +10,7 @@
 
 #include "engines/grid/grid.h"
 #include "engines/page/page.h"
+#include "engines/page/page_draw.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
 
@@ -164,8 +165,8 @@ TEST_F(PageDragTest, DragsMoveAndResize) {
     SCOPED_TRACE(c.what);
     PAGEHANDLE h = c.kind == PAGE_KIND_LINE ? Line(c.shape.left, c.shape.top, c.shape.right, c.shape.bottom)
                                             : PageCreateChildObject(page_, c.kind);
-    if (c.kind != PAGE_KIND_LINE) PageSetObjectAttribute(h, 11, P(&c.shape));
     if (c.kind == PAGE_KIND_TEXT) PageSetObjectAttribute(h, 1280, P("Hi"));
+    if (c.kind != PAGE_KIND_LINE) PageSetObjectAttribute(h, 11, P(&c.shape));
     Click(c.cx, c.cy);
     ASSERT_EQ(Selection(), std::vector<PAGEHANDLE>{h});
     PageSetPageAttribute(page_, 304, 0);
@@ -332,6 +333,37 @@ TEST_F(PageDragTest, AGraphCarriesItsTexts) {
   EXPECT_TRUE(Same(RectOf(graph), RECT{-1750, 1625, 2250, -1375})) << Show(RectOf(graph));
   EXPECT_TRUE(Same(RectOf(legend), RECT{1250, 1125, 1750, 625})) << Show(RectOf(legend));
   EXPECT_EQ(g_heard.size(), 2u);
+}
+
+// A text on the page takes the size its words and font give it after any
+// change, from its top-left corner, so that its frame and handles follow;
+// an offset moves where it is found with it.
+TEST_F(PageDragTest, ATextsFrameFollowsItsSizeAfterAnyChange) {
+  PAGEHANDLE h = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+  RECT at{-1000, 500, -1000, 500};
+  PageSetObjectAttribute(h, 11, P(&at));
+  PageSetObjectAttribute(h, 1280, P("Calibration run"));
+  const RECT plain = RectOf(h);
+  EXPECT_EQ(plain.left, -1000);
+  EXPECT_EQ(plain.top, 500);
+  EXPECT_GT(plain.right, plain.left);
+  EXPECT_LT(plain.bottom, plain.top);
+  PageSetObjectAttribute(h, 1298, 1);  // bold
+  const RECT bold = RectOf(h);
+  EXPECT_EQ(bold.left, plain.left);
+  EXPECT_GT(bold.right, plain.right) << "the bold letters are wider";
+  PageSetObjectAttribute(h, 1283, PageGetObjectAttribute(h, 1283, 0) * 2);
+  const RECT large = RectOf(h);
+  EXPECT_GT(large.right - large.left, bold.right - bold.left);
+  EXPECT_GT(large.top - large.bottom, bold.top - bold.bottom);
+  // Moved by an offset, it is found where it is drawn.
+  const LONG x = large.right - 20, y = large.bottom + 20;
+  EXPECT_EQ(PageHitTest(page_, x, y), h);
+  LONG offset[2] = {3000, -2000};
+  PageSetObjectAttribute(h, 1299, P(offset));
+  EXPECT_TRUE(Same(RectOf(h), large)) << Show(RectOf(h));
+  EXPECT_EQ(PageHitTest(page_, x, y), 0u);
+  EXPECT_EQ(PageHitTest(page_, x + 3000, y - 2000), h);
 }
 
 // The handles: squares in the selection colour at the corners and edge
