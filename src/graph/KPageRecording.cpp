@@ -51,10 +51,23 @@ void RecordDrawnObject(CRecorder* recorder, PAGEHANDLE object, LONG tool) {
     }
     case PAGE_KIND_TEXT: {
       if (tool != 1 && tool != 5) return;
-      LONG at[2] = {};
-      if (PageGetObjectAttribute(object, 1299, reinterpret_cast<PAGEVALUE>(at)) != PAGE_OK) return;
+      // Where the text stands: its top-left corner moved by its offset (the
+      // point Add places a text at), and its words as typed.
+      RECT box{};
+      LONG offset[2] = {};
+      if (PageGetObjectAttribute(object, 11, reinterpret_cast<PAGEVALUE>(&box)) != PAGE_OK ||
+          PageGetObjectAttribute(object, 1299, reinterpret_cast<PAGEVALUE>(offset)) != PAGE_OK)
+        return;
+      const LONG at[2] = {box.left + offset[0], box.top + offset[1]};
+      char words[PAGE_TEXT_CHARS] = {};
+      PageGetTextAttribute(object, 1280, words, sizeof words);
       std::string points = RecordPoints(r, at, 2);
-      r.RecordStatement(AddCall("GPT_TEXT, \"\", " + points));
+      // The new text is selected, as the drawn one is, so that what its
+      // Text Properties record afterwards falls on it when played back.
+      std::string text = "TextObject";
+      r.DeclareObject(text);
+      r.RecordSetObject(text, AddCall("GPT_TEXT, " + CRecorder::QuoteText(words) + ", " + points));
+      r.RecordMember(text, kwSelectObject);
       break;
     }
     default: break;

@@ -11,8 +11,9 @@ namespace {
 PAGEVALUE P(const void* p) { return reinterpret_cast<PAGEVALUE>(p); }
 
 // Each drawn object records the statements that add it again; the Dim lines
-// come once a recording, the Redim every time; a paused recorder, another
-// tool's text or another kind records nothing.
+// come once a recording, the Redim every time; a text with its words where
+// it stands, selected so that what follows falls on it; a paused recorder,
+// another tool's text or another kind records nothing.
 TEST(PageRecording, DrawnObjectsRecordTheStatementsThatAddThem) {
   PAGEHANDLE page = PageCreatePage();
   ASSERT_NE(page, 0u);
@@ -29,8 +30,11 @@ TEST(PageRecording, DrawnObjectsRecordTheStatementsThatAddThem) {
   PageSetObjectAttribute(line, 1548, P(to));
   PageSetObjectAttribute(line, 1544, 2);
   PAGEHANDLE text = PageCreateChildObject(page, PAGE_KIND_TEXT);
-  LONG at[2] = {5, -6};
-  PageSetObjectAttribute(text, 1299, P(at));
+  RECT place{-15, 14, -15, 14};
+  PageSetObjectAttribute(text, 11, P(&place));
+  PageSetObjectAttribute(text, 1280, P("Calibration \"run\""));
+  LONG offset[2] = {20, -20};
+  PageSetObjectAttribute(text, 1299, P(offset));
 
   CRecorder rec;
   rec.m_bRecording = 1;
@@ -54,7 +58,9 @@ TEST(PageRecording, DrawnObjectsRecordTheStatementsThatAddThem) {
             "Redim Points(3)\r\nPoints(0) = 1\r\nPoints(1) = 2\r\nPoints(2) = 30\r\nPoints(3) = -40\r\n"
             "Dim LineObject As Object\r\nSet LineObject = " + add + "GPT_LINE, Points)\r\n"
             "LineObject.SetAttribute(VEA_END2TYPE, 2)\r\n"
-            "Redim Points(1)\r\nPoints(0) = 5\r\nPoints(1) = -6\r\n" + add + "GPT_TEXT, \"\", Points)\r\n");
+            "Redim Points(1)\r\nPoints(0) = 5\r\nPoints(1) = -6\r\n"
+            "Dim TextObject As Object\r\nSet TextObject = " + add + "GPT_TEXT, \"Calibration \"\"run\"\"\", Points)\r\n"
+            "TextObject.SelectObject\r\n");
   PageDestroyPage(page);
 }
 

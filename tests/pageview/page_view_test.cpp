@@ -786,7 +786,19 @@ TEST(ProductPageView, ATypedTextOpensTextPropertiesWhenTypingEnds) {
   ::SendMessageA(f.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 400));
   ::SendMessageA(f.window, WM_LBUTTONUP, 0, MAKELPARAM(400, 400));
   EXPECT_EQ(opened, (std::vector<std::pair<int, PAGEHANDLE>>{{3, text}}));
-  EXPECT_NE(f.Recorded().find("GPT_TEXT"), std::string::npos);
+  // Recorded with its words where it stands (not at the page's origin), and
+  // selected, as Text Properties' statements that follow expect.
+  RECT frame{};
+  PageGetObjectAttribute(text, 11, P(&frame));
+  ASSERT_NE(frame.left, 0);
+  const std::string recorded = f.Recorded();
+  EXPECT_NE(recorded.find("Points(0) = " + std::to_string(frame.left) + "\r\nPoints(1) = " +
+                          std::to_string(frame.top) + "\r\n"),
+            std::string::npos)
+      << recorded;
+  EXPECT_NE(recorded.find("ChildObjects.Add(GPT_TEXT, \"Hi\", Points)\r\nTextObject.SelectObject\r\n"),
+            std::string::npos)
+      << recorded;
 
   opened.clear();
   ::SendMessageA(f.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 300));  // a text left empty
