@@ -45,8 +45,9 @@ class GraphWzdWizard : public WzdBaseWizardSheet {
   ~GraphWzdWizard() override;
 
   BOOL OnInitDialog() override;
-  // Finishes only when every plot has the columns its format needs (a
-  // later plot may have none); otherwise the Columns page shows the plot.
+  // Finishes only when every plot has the columns its format needs and no
+  // more than it takes (a later plot may have none); otherwise the Columns
+  // page shows the plot.
   BOOL FinishWizard() override;
 
   // The choices; each keeps the others valid (a style of the type, a format

@@ -492,12 +492,15 @@ BOOL GraphWzdWizard::FinishWizard() {
   if (!m_pFinish) return FALSE;
   if (IsGalleryPick()) return WzdBaseWizardSheet::FinishWizard();
   const LONG needed = std::max<LONG>(1, CatalogGetFormatMinColumns(m_nFormat));
+  const LONG most = CatalogGetFormatMaxColumns(m_nFormat);
   const int current = m_pFinish->GetCurrentPlot();
   int shortPlot = -1;
   for (int i = 0; i < m_pFinish->GetPlotCount() && shortPlot < 0; ++i) {
     m_pFinish->SelectPlot(i);
     const int n = m_pFinish->GetColumnCount();
-    if ((i == 0 || n > 0) && n < needed) shortPlot = i;
+    // Too few picks, or more than the format has roles (picked under
+    // another format): the plot is shown to be mended.
+    if ((i == 0 || n > 0) && (n < needed || (most > 0 && n > most))) shortPlot = i;
   }
   if (m_pFinish->GetPlotCount() == 0) shortPlot = 0;
   if (shortPlot < 0) {

@@ -260,6 +260,26 @@ TEST_F(GraphWizardTest, RemoveOnAnEmptyPlotGoesBackToThePlotBefore) {
   }
 }
 
+// Picks made under a format of more columns are too many for a format of
+// fewer: Finish shows the plot on the Columns page instead of dropping them.
+TEST_F(GraphWizardTest, FinishRefusesMorePicksThanTheFormatTakes) {
+  for (LONG c = 0; c < 2; ++c) Put(c, {1.0 + c, 2.0 + c});
+  LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+  GraphWzdWizard* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->SelectGraphStyle(1));
+  ASSERT_TRUE(sheet->SelectDataFormat(3));  // XY Pair
+  for (LONG c : {0, 1}) Finish()->SetColumn(static_cast<int>(c), c, 0, kWzdWholeColumnLast);
+  ASSERT_TRUE(sheet->SelectDataFormat(14));  // Single Y
+  Click(sheet->m_hWnd, IDOK);
+  EXPECT_EQ(OpenSheet(), sheet) << "still open";
+  EXPECT_EQ(sheet->GetActiveIndex(), 2) << "on the Columns page";
+  EXPECT_EQ(Finish()->GetColumnCount(), 2) << "no pick lost";
+  Click(sheet->GetActivePage()->m_hWnd, 7335);
+  Click(sheet->m_hWnd, IDOK);
+  EXPECT_EQ(gGraphWizardSheet, nullptr);
+}
+
 // Add Plot joins the page's current graph (the one a click selected), not
 // whichever graph the page holds last, and the page shows it at once.
 TEST_F(GraphWizardTest, AddedPlotsJoinTheCurrentGraph) {
