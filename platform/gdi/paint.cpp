@@ -232,16 +232,14 @@ HWND NextPaintHook(HWND filter, bool remove) {
     auto hwnd = reinterpret_cast<HWND>(key);
     if (!IsWindowVisible(hwnd)) continue;
     if (filter && hwnd != filter && !IsChild(filter, hwnd)) continue;
-    if (remove) {
-      // A WM_PAINT handed out and not answered yet (the procedure may still
-      // be on its way to BeginPaint, working the queue meanwhile, or have
-      // put the paint off) is not handed out again until more of the window
-      // is invalidated; the region waits for that paint. A procedure that
-      // neither paints nor validates so gets WM_PAINT once, and a headless
-      // loop still ends.
-      if (rec->delivered) continue;
-      rec->delivered = true;
-    }
+    // A WM_PAINT handed out and not answered yet (the procedure may still
+    // be on its way to BeginPaint, working the queue meanwhile, or have put
+    // the paint off) is neither handed out again nor seen in the queue until
+    // more of the window is invalidated; the region waits for that paint. A
+    // procedure that neither paints nor validates so gets WM_PAINT once, and
+    // a loop that runs until the queue is empty still ends.
+    if (rec->delivered) continue;
+    if (remove) rec->delivered = true;
     return hwnd;
   }
   return nullptr;

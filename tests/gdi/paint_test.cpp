@@ -196,6 +196,8 @@ TEST_F(Paint, APaintHandedOutAndNotDoneKeepsItsRegion) {
   InvalidateRect(w, &band, FALSE);
   Pump();
   EXPECT_TRUE(d.painted.empty());
+  MSG peeked;
+  EXPECT_FALSE(PeekMessageA(&peeked, nullptr, 0, 0, PM_NOREMOVE)) << "a looked-at queue agrees with a taken one";
   RECT waiting{};
   EXPECT_TRUE(GetUpdateRect(w, &waiting, FALSE));
   EXPECT_TRUE(same(waiting, band));
