@@ -48,6 +48,9 @@ class KAutoFitItem : public KAutoNotebookItem {
   // Pumps messages until the open column wizard exists (or is gone), at
   // most two seconds.
   static void WaitForWizard(bool open);
+  // A wizard started without a worksheet (the equation lies in a library
+  // notebook) takes the active notebook's current worksheet or page.
+  static void FollowActiveItem();
   bool Run();
 
   // Name and value pairs in the order the names came (a name once).

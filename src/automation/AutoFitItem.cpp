@@ -149,6 +149,15 @@ void KAutoFitItem::WaitForWizard(bool open) {
   }
 }
 
+void KAutoFitItem::FollowActiveItem() {
+  KFitWizard* wizard = OpenFitWizard();
+  if (!wizard || wizard->GetDataView() || !wizard->GetSafeHwnd()) return;
+  if (!wizard->FollowCurrentItem()) return;
+  // The variables page validates its dataset type against the new data.
+  if (wizard->GetFitGuru()->GetPage() == kVariablesPage) wizard->GoToPage(kVariablesPage);
+  wizard->Refresh();
+}
+
 // --- Section texts ----------------------------------------------------------------------
 
 std::vector<std::string> KAutoFitItem::LogicalLines(std::string text) {
@@ -398,6 +407,7 @@ KAutoFitItem::KAutoFitItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry) 
       m.fn = [this, open](DispatchCall& c, VARIANT* r) {
         open(c, r);
         WaitForWizard(true);
+        FollowActiveItem();
         m_bReloadPending = true;
       };
     }
@@ -640,6 +650,7 @@ BOOL KAutoFitItem::InitNewItem() {
   const BOOL opened = doc->OpenFitWizard(item);
   if (opened != 1) return opened;
   WaitForWizard(true);
+  FollowActiveItem();
   if (KFitGuru* guru = OpenFitGuru()) guru->SetOpenedByAutomation(true);
   m_bReloadPending = true;
   return OpenFitGuru() != nullptr;

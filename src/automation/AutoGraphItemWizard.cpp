@@ -240,14 +240,18 @@ void ReadColumnList(const DispatchCall& c, KRWzdGraphFinish& builder, KDataTable
       (dims == 2 && (FAILED(SafeArrayGetLBound(list.parray, 2, &lo1)) || FAILED(SafeArrayGetUBound(list.parray, 2, &hi1)))))
     Raise("Unexpected error getting selected data array bounds");
   if (dims == 2 && hi0 - lo0 + 1 != 3) Raise("Either a single column or 3 column array expected.");
-  const LONG count = dims == 1 ? hi0 - lo0 + 1 : hi1 - lo1 + 1;
+  // A graph of one column is recorded as that column's triple in one
+  // dimension (column, first row, last row) with one plot of one column:
+  // read it as the triple, not as three columns.
+  const bool triple = dims == 1 && hi0 - lo0 + 1 == 3 && perPlot.size() == 1 && perPlot[0] == 1;
+  const LONG count = triple ? 1 : dims == 1 ? hi0 - lo0 + 1 : hi1 - lo1 + 1;
   size_t plot = 0;
   int position = 0;
   builder.SelectPlot(0);
   builder.RemoveColumn(-1);
   for (LONG k = 0; k < count; ++k) {
     LONG column = 0, first = 0, last = kWholeColumn;
-    if (dims == 1) {
+    if (dims == 1 && !triple) {
       LONG index = lo0 + k;
       void* p = nullptr;
       if (FAILED(SafeArrayPtrOfIndex(list.parray, &index, &p))) Raise("Unexpected Failure in getting column indices");
@@ -256,7 +260,7 @@ void ReadColumnList(const DispatchCall& c, KRWzdGraphFinish& builder, KDataTable
       auto at = [&](LONG row, const char* text) -> VARIANT* {
         LONG index[2] = {lo0 + row, lo1 + k};
         void* p = nullptr;
-        if (FAILED(SafeArrayPtrOfIndex(list.parray, index, &p))) Raise(text);
+        if (FAILED(SafeArrayPtrOfIndex(list.parray, triple ? &index[0] : index, &p))) Raise(text);
         return static_cast<VARIANT*>(p);
       };
       column = ColumnOf(*at(0, "Unexpected Failure in getting column indices"), table);

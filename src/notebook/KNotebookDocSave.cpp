@@ -193,6 +193,11 @@ void KNotebookDoc::SaveToStorage(CObject*) {
     // that were not stay unchanged.
     for (KItem* item : GetItems())
       item->SetModified(std::find(modifiedItems.begin(), modifiedItems.end(), item) != modifiedItems.end());
+    // The items' windows show their "*" again: writing the copy took it away.
+    for (size_t i = 0; i < kept(); ++i) {
+      KNBDirectoryEntry* e = m_directory[i].get();
+      if (KItem* item = e->IsItem() ? FindItem(e->m_strName) : nullptr) item->RefreshCaptionMark(e);
+    }
   }
   if (!m_bRemember) {
     m_version = version;

@@ -20,7 +20,7 @@ namespace {
 enum : DISPID {
   kOpen = 501, kClose = 504, kPredicted = 1003, kDatasetType = 1011, kFitResults = 1012, kParameter = 1501,
   kEquation = 1504, kConstraint = 1505, kRun = 1506, kFitted = 1509, kRSquare = 6, kParameterCount = 5,
-  kStdError = 503, kFitVerdict = 517, kResultsParent = 1,
+  kStdError = 503, kFitVerdict = 517, kResultsParent = 1, kVariable = 1502,
 };
 
 // The host the notebooks start the Regression Wizard through.
@@ -207,6 +207,47 @@ TEST(AutoFitText, LinesAreReplacedOrAppended) {
   EXPECT_EQ(KAutoFitItem::ReplaceLine("a = 1\r\n  + 2\r\nab = 3\r\n", "a", "5", false), "a = 5\r\nab = 3\r\n");
   EXPECT_EQ(KAutoFitItem::ReplaceLine("ab = 3", "a", "5", false), "ab = 3\r\na = 5\r\n");
   EXPECT_EQ(KAutoFitItem::ReplaceLine("f = x\r\nfit f to y\r\n", "fit ", "f to z", true), "f = x\r\nfit f to z\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The form a recording takes: the equation lies in another notebook (a
+// library) that has no worksheet, the data notebook is made active again
+// and its worksheet current; the fit is run on that worksheet's columns and
+// answers; the wizard ends with Close.
+TEST_F(AutoFit, AnEquationOfAnotherNotebookFitsTheActiveWorksheet) {
+  RegisterMacroItems();
+  auto* library = new KNotebookDoc();
+  library->m_bAutoDelete = FALSE;
+  notebooks_->AddDocument(library);
+  ASSERT_TRUE(library->OnNewDocument());
+  KFitDocItem* item = nullptr;
+  ASSERT_TRUE(CreateFitItem(library, "Linear", nullptr, TRUE, &item));
+  item->SetText("[Variables]\r\nx = col(1)\r\ny = col(2)\r\n[Initial Parameters]\r\ny0 = 0\r\na = 1\r\n"
+                "[Equation]\r\nf = y0 + a*x\r\nfit f to y\r\n");
+  item->SetModified(TRUE);
+  item->Close(TRUE);
+  IDispatch* nb = GetNotebookDispatch(library);
+  Var items = Get(nb, 17);
+  nb->Release();
+  Var fit = Get(items.Disp(), 5, {T("Linear")});
+  ASSERT_NE(fit.Disp(), nullptr);
+  Get(fit.Disp(), kOpen);
+  ASSERT_NE(gColumnWizard, nullptr);
+  Put(fit.Disp(), kDatasetType, L(0));
+  Put(fit.Disp(), kVariable, T("col(1)"), {T("x")});
+  Put(fit.Disp(), kVariable, T("col(2)"), {T("y")});
+  Var ran = Get(fit.Disp(), kRun);
+  EXPECT_EQ(ran.vt, VT_BOOL);
+  EXPECT_EQ(ran.boolVal, VARIANT_TRUE);
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes().front().text;
+  EXPECT_NEAR(Get(fit.Disp(), kFitted, {T("a")}).dblVal, 1.98, 0.05);
+  Get(fit.Disp(), kClose, {L(0)});
+  EXPECT_EQ(gColumnWizard, nullptr);
+  CloseDoc(library);
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
 }  // namespace

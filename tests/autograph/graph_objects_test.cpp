@@ -741,6 +741,44 @@ TEST_F(AutoGraph, RecordedGraphWizardStatementPlaysBack) {
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
+// A graph of one column is recorded as that column's triple in one
+// dimension: it plays back as one plot of that column, not as three columns.
+TEST_F(AutoGraph, RecordedOneColumnGraphPlaysBackAsOnePlot) {
+  RegisterMacroItems();
+  KDataTable* table = nullptr;
+  for (KItem* item : doc_->GetItems())
+    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
+      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
+  ASSERT_NE(table, nullptr);
+  for (LONG r = 0; r < 3; ++r)
+    for (LONG col = 0; col < 3; ++col) {
+      KCellValue cell;
+      cell.SetNumber(r + col + 1);
+      table->PutCells(r, col, &cell, 1);
+    }
+  app_->SetActiveDocument(doc_);
+  for (KItem* item : doc_->GetItems())
+    if (dynamic_cast<KPageClientItem*>(item)) doc_->SetCurrentItem(item, FALSE);
+  const std::string text =
+      "Dim ColumnsPerPlot()\r\nRedim ColumnsPerPlot(2)\r\n"
+      "ColumnsPerPlot(0) = 2\r\nColumnsPerPlot(1) = 0\r\nColumnsPerPlot(2) = 2147483647\r\n"
+      "Dim PlotColumnCountArray()\r\nRedim PlotColumnCountArray(0)\r\nPlotColumnCountArray(0) = 1\r\n"
+      "ActiveDocument.CurrentPageItem.CreateWizardGraph(\"Vertical Bar Chart\", \"Simple Bar\", \"Single Y\", "
+      "ColumnsPerPlot, PlotColumnCountArray, \"Worksheet Columns\", \"Standard Deviation\", \"Degrees\", "
+      "0.000000, 360.000000, , \"Standard Deviation\", True)\r\n";
+  ASSERT_TRUE(SaveRecordedMacroText(text, false, doc_, "Bars"));
+  MacroRunOptions options;
+  options.application = application_;
+  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+  ASSERT_TRUE(RunMacroEntry(doc_->FindEntry("Bars"), doc_, options)) << LastMacroRunMessage() << "\n" << text;
+  Var graphs = Get(page_.Disp(), kGraphs);
+  ASSERT_EQ(Get(graphs.Disp(), kCount).lVal, 1);
+  Var graph = Get(graphs.Disp(), kItem, {L(0)});
+  Var plots = Get(graph.Disp(), kPlots);
+  EXPECT_EQ(Get(plots.Disp(), kCount).lVal, 1);
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -536,6 +536,46 @@ namespace {
 
 constexpr const char* kExportFailed = "Error exporting item. Check format name, file name and item type and open state.";
 
+// The notebook beside a web page is a copy: the changed items stay changed,
+// and their windows keep their "*".
+TEST_F(AutomationItems, WebExportLeavesTheChangedItemsMarked) {
+  ItemTemplates templates(true, false);
+  KNotebookDoc* doc = NewNotebook();
+  Var items = Items(doc);
+  Var page = Get(items.Disp(), 6, {L(NBE_GRAPH_PAGE)});
+  ASSERT_NE(page.Disp(), nullptr);
+  Put(Table(doc).Disp(), 505, D(4), {L(0), L(0)});
+  auto marks = [&] {
+    std::vector<std::string> out;
+    for (KItem* item : doc->GetItems()) {
+      CFrameWnd* frame = item->GetView() ? item->GetView()->GetParentFrame() : nullptr;
+      if (!frame) continue;
+      CString caption;
+      frame->GetWindowText(caption);
+      out.push_back(caption.GetString());
+    }
+    return out;
+  };
+  // The windows named as the program names them, with their marks.
+  for (KItem* item : doc->GetItems())
+    if (CFrameWnd* frame = item->GetView() ? item->GetView()->GetParentFrame() : nullptr) {
+      frame->SetWindowText(item->GetName().c_str());
+      item->RefreshCaptionMark(nullptr);
+    }
+  const std::vector<std::string> before = marks();
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(std::count_if(before.begin(), before.end(), [](const std::string& c) { return c.back() == '*'; }), 1);
+  std::vector<WORD> flags;
+  for (const auto& e : doc->m_directory) flags.push_back(e->m_wFlags & NBF_MODIFIED);
+  const std::string base = Scratch("marks");
+  Get(page.Disp(), 508, {T(base + ".htm"), T("HTML")});
+  ASSERT_TRUE(std::filesystem::exists(base + ".KNB"));
+  EXPECT_EQ(marks(), before);
+  for (size_t i = 0; i < flags.size(); ++i)
+    EXPECT_EQ(doc->m_directory[i]->m_wFlags & NBF_MODIFIED, flags[i]) << doc->m_directory[i]->m_strName;
+  CloseDoc(doc);
+}
+
 // Export writes a worksheet as text, a graph page as a picture or a web
 // page and a report through its editor; items that cannot be written say so.
 TEST_F(AutomationItems, ExportWritesWorksheetsPagesAndReports) {
