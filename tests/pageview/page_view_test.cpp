@@ -945,6 +945,14 @@ TEST(ProductPageView, ADoubleClickOnARegressionLineOpensItsDialog) {
   DoubleClickAt(f.window, 400, pageY(6.2));
   f.Command(KRQVPageClientItemView::kCtxHide);
   EXPECT_EQ(PageGetPlotAttribute(plot, 794, 0), 0x20) << "the line hidden, its band kept";
+  // A line an older page draws through the function kind (2561: the line
+  // and both bands through all the points) goes as well; its bands stay.
+  PageSetPlotAttribute(plot, 794, 0);
+  PageSetPlotAttribute(plot, 2561, 2);
+  DoubleClickAt(f.window, 400, pageY(6.2));
+  f.Command(KRQVPageClientItemView::kCtxHide);
+  EXPECT_EQ(PageGetPlotAttribute(plot, 2561, 0), 0);
+  EXPECT_EQ(PageGetPlotAttribute(plot, 794, 0), 0x8 | 0x20 | 0x40);
   PageViewHooks().functionProperties = nullptr;
   f.frame->DestroyWindow();
   f.frame = nullptr;
