@@ -823,12 +823,16 @@ void KFitWizard::PostNcDestroy() {
   delete this;
 }
 
+// While a page change runs (a fit's message may be up) the window stays:
+// the change still works on it.
 void KFitWizard::OnOK() {
+  if (m_bChanging) return;
   ReadPage();
   if (m_pGuru->Finish()) DestroyWindow();
 }
 
 void KFitWizard::OnCancel() {
+  if (m_bChanging) return;
   if (m_pGuru->CanCancel()) DestroyWindow();
 }
 

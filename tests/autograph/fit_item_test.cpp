@@ -251,3 +251,28 @@ TEST_F(AutoFit, AnEquationOfAnotherNotebookFitsTheActiveWorksheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wizard's Cancel while a fit's message is up (the macro waits in Run)
+// leaves the wizard to the page change under way: Run ends with its error,
+// and the wizard closes with the item's Close.
+TEST_F(AutoFit, CancelWhileTheFitSpeaksEndsRunWithAnError) {
+  Var fit = FitItem();
+  Get(fit.Disp(), kOpen);
+  ASSERT_NE(gColumnWizard, nullptr);
+  Put(fit.Disp(), kDatasetType, L(0));
+  Put(fit.Disp(), kVariable, T("col(1)"), {T("x")});
+  Put(fit.Disp(), kVariable, T("col(7)"), {T("y")});
+  ui_.Answer([](const platform::MessageBoxRecord&) {
+    if (gColumnWizard) gColumnWizard->GetWindow()->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    return IDOK;
+  });
+  ExpectFailure(fit.Disp(), kRun, {}, "Error in curve fit.");
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  ASSERT_NE(gColumnWizard, nullptr);
+  Get(fit.Disp(), kClose, {L(0)});
+  EXPECT_EQ(gColumnWizard, nullptr);
+}
+
+}  // namespace
