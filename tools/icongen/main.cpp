@@ -17,6 +17,8 @@
 //     pie <cx> <cy> <r> <a0> <a1>    a wedge of a circle
 //   each step followed by its paint: fill <colour>, line <colour>, width <w>
 //   (units; 1 by default), round (round joins and ends)
+//     use <icon> [<dx> <dy>]         the steps of another icon, moved by dx, dy
+//                                    units (axes or marks several pictures share)
 //   strip <file.bmp> <width> <height> [grey] : <icon> <icon> ...
 //                                    a bitmap of the icons side by side, each
 //                                    in a cell of width by height pixels;
@@ -57,6 +59,7 @@ struct Rgb {
 
 struct Step {
   std::string shape;
+  std::string icon;  // the icon a use step draws
   std::vector<double> numbers;  // points as x, y pairs for poly and path
   const Rgb* fill = nullptr;
   const Rgb* line = nullptr;
@@ -131,6 +134,9 @@ class Description {
     for (const Strip& s : strips_)
       for (const std::string& name : s.icons)
         if (!icons_.count(name)) throw Error(Where(s.lineNo) + "no icon " + name);
+    for (const auto& [name, at] : uses_)
+      if (!icons_.count(name)) throw Error(Where(at) + "no icon " + name);
+    for (const auto& [name, icon] : icons_) CheckUses(name, 0);
   }
 
   const std::vector<Strip>& strips() const { return strips_; }
@@ -159,6 +165,14 @@ class Description {
   Step ReadStep(const std::vector<std::string>& words) {
     Step s;
     s.shape = words[0];
+    if (s.shape == "use") {
+      if (words.size() != 2 && words.size() != 4) throw Error(Where(lineNo_) + "use <icon> [<dx> <dy>]");
+      s.icon = words[1];
+      s.numbers = {0, 0};
+      if (words.size() == 4) s.numbers = {Number(words[2], lineNo_), Number(words[3], lineNo_)};
+      uses_.emplace_back(s.icon, lineNo_);
+      return s;
+    }
     size_t counts;
     bool points = s.shape == "poly" || s.shape == "path";
     if (s.shape == "rect" || s.shape == "ellipse") counts = 4;
@@ -216,19 +230,28 @@ class Description {
     strips_.push_back(std::move(s));
   }
 
+  // An icon may not use itself, however far down.
+  void CheckUses(const std::string& name, int depth) const {
+    if (depth > 16) throw Error("icon " + name + " uses itself");
+    for (const Step& s : icons_.at(name).steps)
+      if (s.shape == "use") CheckUses(s.icon, depth + 1);
+  }
+
   int lineNo_ = 0;
+  std::vector<std::pair<std::string, int>> uses_;  // icon, line
   std::map<std::string, Rgb> colours_;
   std::map<std::string, Icon> icons_;
   std::vector<Strip> strips_;
 };
 
-// Where a grid coordinate lands in the cell: half units stay on pixel
-// centres, whole units on pixel edges.
+// Where a grid coordinate lands in the cell: half units stay in the middle of
+// a one-unit line (the centre of a pixel, or between the two pixels of a line
+// twice as wide), whole units on pixel edges.
 struct Grid {
-  double scale, x0, y0;
+  double scale, x0, y0, lineScale;
   double Snap(double v, double origin) const {
     double frac = v - std::floor(v);
-    if (std::fabs(frac - 0.5) < 1e-9) return std::floor(origin + (v - 0.5) * scale + 0.5) + 0.5;
+    if (std::fabs(frac - 0.5) < 1e-9) return std::floor(origin + (v - 0.5) * scale + 0.5) + lineScale / 2;
     if (frac < 1e-9) return std::round(origin + v * scale);
     return origin + v * scale;
   }
@@ -238,16 +261,19 @@ struct Grid {
 
 void SetColour(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
 
-void Draw(cairo_t* cr, const Icon& icon, int cellWidth, int cellHeight) {
-  const double scale = std::min(static_cast<double>(cellWidth) / icon.width,
-                                static_cast<double>(cellHeight) / icon.height);
-  const Grid g{scale, std::floor((cellWidth - icon.width * scale) / 2), std::floor((cellHeight - icon.height * scale) / 2)};
-  // Lines keep whole pixels: one unit is one pixel until the picture is twice
-  // its grid or more.
-  const double lineScale = std::max(1.0, std::floor(scale));
+void DrawSteps(cairo_t* cr, const Description& d, const Icon& icon, const Grid& g, double lineScale, double dx,
+               double dy) {
   for (const Step& s : icon.steps) {
+    if (s.shape == "use") {
+      DrawSteps(cr, d, d.icon(s.icon), g, lineScale, dx + s.numbers[0], dy + s.numbers[1]);
+      continue;
+    }
     cairo_new_path(cr);
-    const auto& n = s.numbers;
+    // Points as x, y pairs moved by the use steps around this icon.
+    std::vector<double> n = s.numbers;
+    const bool pairs = s.shape == "poly" || s.shape == "path";
+    for (size_t i = 0; i < n.size() && (pairs || i < 2); ++i) n[i] += i % 2 ? dy : dx;
+    const double scale = g.scale;
     if (s.shape == "rect") {
       double x = g.X(n[0]), y = g.Y(n[1]);
       cairo_rectangle(cr, x, y, g.X(n[0] + n[2]) - x, g.Y(n[1] + n[3]) - y);
@@ -281,6 +307,17 @@ void Draw(cairo_t* cr, const Icon& icon, int cellWidth, int cellHeight) {
   }
 }
 
+void Draw(cairo_t* cr, const Description& d, const Icon& icon, int cellWidth, int cellHeight) {
+  const double scale = std::min(static_cast<double>(cellWidth) / icon.width,
+                                static_cast<double>(cellHeight) / icon.height);
+  // Lines keep whole pixels: one unit is one pixel until the picture is twice
+  // its grid or more.
+  const double lineScale = std::max(1.0, std::floor(scale));
+  const Grid g{scale, std::floor((cellWidth - icon.width * scale) / 2), std::floor((cellHeight - icon.height * scale) / 2),
+               lineScale};
+  DrawSteps(cr, d, icon, g, lineScale, 0, 0);
+}
+
 void Put16(std::string& out, unsigned v) {
   out += static_cast<char>(v & 0xFF);
   out += static_cast<char>((v >> 8) & 0xFF);
@@ -301,7 +338,7 @@ std::string Render(const Description& d, const Strip& s, int factor) {
     cairo_translate(cr, static_cast<double>(i) * cw, 0);
     cairo_rectangle(cr, 0, 0, cw, ch);
     cairo_clip(cr);
-    Draw(cr, d.icon(s.icons[i]), cw, ch);
+    Draw(cr, d, d.icon(s.icons[i]), cw, ch);
     cairo_restore(cr);
   }
   cairo_destroy(cr);
