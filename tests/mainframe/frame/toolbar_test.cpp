@@ -1,6 +1,8 @@
 // The main window's toolbars: every button has a picture of its own in each
 // of the bar's strips and a status-line prompt with a tip (picture_test.cpp
 // holds the Standard bar's picture).
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "fixture.h"
@@ -32,6 +34,45 @@ const Bar kBars[] = {
 
 constexpr COLORREF kFace = RGB(192, 192, 192);
 
+// The cells of a strip, each as its pixels, and how many of them are painted
+// (not the face).
+struct Cell {
+  std::string pixels;
+  int painted = 0;
+};
+std::vector<Cell> Cells(HBITMAP bitmap, int cx, size_t count) {
+  BITMAP info{};
+  GetObjectA(bitmap, sizeof info, &info);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  std::vector<Cell> cells(count);
+  for (size_t b = 0; b < count; ++b)
+    for (int y = 0; y < info.bmHeight; ++y)
+      for (int x = 0; x < cx; ++x) {
+        COLORREF c = GetPixel(dc, static_cast<int>(b) * cx + x, y);
+        cells[b].painted += c != kFace;
+        cells[b].pixels += std::to_string(c) + ",";
+      }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return cells;
+}
+
+// The rendition a bitmap resource has for a display of scale 2 is the strip
+// drawn twice as large.
+void ExpectDoubleRendition(HBITMAP bitmap, UINT id) {
+  BITMAP info{};
+  ASSERT_TRUE(GetObjectA(bitmap, sizeof info, &info));
+  EXPECT_TRUE(platform::HasRendition(bitmap, 2));
+  const std::vector<BYTE>* large = platform::FindBitmap(Module(), MAKEINTRESOURCEA(id), 2);
+  ASSERT_NE(large, nullptr);
+  ASSERT_GE(large->size(), sizeof(BITMAPINFOHEADER));
+  BITMAPINFOHEADER header{};
+  std::memcpy(&header, large->data(), sizeof header);
+  EXPECT_EQ(header.biWidth, 2 * info.bmWidth);
+  EXPECT_EQ(std::abs(header.biHeight), 2 * info.bmHeight);
+}
+
 // Each button's cell of the strip draws something, and no two cells of a
 // strip are alike; each strip comes drawn twice as large as well, for
 // displays of scale 2.
@@ -45,30 +86,46 @@ TEST_F(FrameTest, EveryToolbarButtonHasAPictureOfItsOwnInEveryStrip) {
       SCOPED_TRACE("bar " + std::to_string(bar.toolbar) + ", bitmap " + std::to_string(strip));
       HBITMAP bitmap = LoadBitmapA(Module(), MAKEINTRESOURCEA(strip));
       ASSERT_NE(bitmap, nullptr);
-      EXPECT_TRUE(platform::HasRendition(bitmap, 2));
+      ExpectDoubleRendition(bitmap, strip);
       BITMAP info{};
       ASSERT_TRUE(GetObjectA(bitmap, sizeof info, &info));
       // Large strips are drawn half as large again as the bar's images.
       const bool large = info.bmHeight != t->imageHeight;
       const int cx = large ? t->imageWidth * 3 / 2 : t->imageWidth;
       EXPECT_EQ(info.bmWidth, static_cast<LONG>(cx * buttons));
-      HDC dc = CreateCompatibleDC(nullptr);
-      HGDIOBJ old = SelectObject(dc, bitmap);
-      std::set<std::string> cells;
+      std::set<std::string> seen;
+      std::vector<Cell> cells = Cells(bitmap, cx, buttons);
       for (size_t b = 0; b < buttons; ++b) {
-        std::string pixels;
-        int painted = 0;
-        for (int y = 0; y < info.bmHeight; ++y)
-          for (int x = 0; x < cx; ++x) {
-            COLORREF c = GetPixel(dc, static_cast<int>(b) * cx + x, y);
-            painted += c != kFace;
-            pixels += std::to_string(c) + ",";
-          }
-        EXPECT_GT(painted, cx * info.bmHeight / 10) << "button " << b;
-        EXPECT_TRUE(cells.insert(pixels).second) << "button " << b << " looks like another";
+        EXPECT_GT(cells[b].painted, cx * info.bmHeight / 10) << "button " << b;
+        EXPECT_TRUE(seen.insert(cells[b].pixels).second) << "button " << b << " looks like another";
       }
-      SelectObject(dc, old);
-      DeleteDC(dc);
+      DeleteObject(bitmap);
+    }
+  }
+}
+
+// The graph palettes (KMainFrame's table: the toolbar, and the bitmap the
+// palette loads; both numbers carry the strip): every button has a picture,
+// at both scales. Some styles share a picture.
+TEST_F(FrameTest, EveryGraphPaletteButtonHasAPictureAtBothScales) {
+  const std::pair<UINT, UINT> palettes[] = {{373, 375}, {389, 388}, {379, 381}, {733, 732}, {391, 393}, {395, 394},
+                                            {382, 384}, {385, 387}, {376, 378}, {398, 397}, {724, 725}};
+  for (auto [toolbar, strip] : palettes) {
+    const platform::ToolBarTemplate* t = platform::FindToolBar(Module(), MAKEINTRESOURCEA(toolbar));
+    ASSERT_NE(t, nullptr) << toolbar;
+    const size_t buttons = t->ids.size();
+    for (UINT id : {toolbar, strip}) {
+      SCOPED_TRACE("palette " + std::to_string(toolbar) + ", bitmap " + std::to_string(id));
+      HBITMAP bitmap = LoadBitmapA(Module(), MAKEINTRESOURCEA(id));
+      ASSERT_NE(bitmap, nullptr);
+      BITMAP info{};
+      ASSERT_TRUE(GetObjectA(bitmap, sizeof info, &info));
+      EXPECT_EQ(info.bmWidth, static_cast<LONG>(t->imageWidth * buttons));
+      EXPECT_EQ(info.bmHeight, t->imageHeight);
+      ExpectDoubleRendition(bitmap, id);
+      std::vector<Cell> cells = Cells(bitmap, t->imageWidth, buttons);
+      for (size_t b = 0; b < buttons; ++b)
+        EXPECT_GT(cells[b].painted, t->imageWidth * t->imageHeight / 20) << "button " << b;
       DeleteObject(bitmap);
     }
   }
