@@ -11,6 +11,7 @@
 #include "equations/KFitGuru.h"
 #include "equations/KFitVariables.h"
 #include "equations/KFitWizard.h"
+#include "macro/MacroRun.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr const char* kGuruClosedText = "The fit wizard has been closed";
 constexpr const char* kWizardClosedText = "The curve fit wizard has been closed.";
 constexpr const char* kFitErrorText = "Error in curve fit.";
+constexpr const char* kStoppedText = "The macro was stopped.";
 // The wizard's pages: the equation, the variables, the fit.
 constexpr int kEquationPage = 19, kVariablesPage = 14, kFitPage = 15;
 
@@ -131,6 +133,8 @@ void KAutoFitItem::WaitForWizard(bool open) {
   DWORD start = GetTickCount();
   for (;;) {
     if (open ? gColumnWizard != nullptr : gColumnGuru == nullptr && gColumnWizard == nullptr) return;
+    // The user stopped the macro: it waits no longer.
+    if (MacroStopRequested()) Raise(kStoppedText);
     MSG msg;
     bool any = false;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

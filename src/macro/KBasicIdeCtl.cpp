@@ -7,6 +7,7 @@
 
 #include "engines/basic/highlight.h"
 #include "macro/KMacroDialogs.h"
+#include "macro/MacroRun.h"
 #include "platform/controls/paint.h"
 #include "platform/core/winbase.h"
 
@@ -494,7 +495,13 @@ BOOL KBasicIdeCtl::RunCommand(int c) {
     modified_ = keep;
   }
   engine_.SetCursorLine(CaretLine());
+  // A Stop reaches a call the run waits in too; a run that starts, or has
+  // ended, has none pending.
+  const bool running = engine_.IsRunning() && !engine_.IsPaused();
+  if (c == basic::command::kStop && running) SetMacroStopRequested(true);
+  if (c != basic::command::kStop && !running) SetMacroStopRequested(false);
   const BOOL done = engine_.RunCommand(c);
+  if (!engine_.IsRunning()) SetMacroStopRequested(false);
   // Breakpoints, the execution point and errors show in the text.
   if (edit_ && ::IsWindow(edit_)) ::InvalidateRect(edit_, nullptr, FALSE);
   return done;

@@ -19,6 +19,7 @@ KMacroDocItem* g_pRunningMacro = nullptr;
 std::string g_lastMessage;
 MacroGlobalObjects g_globalObjects;
 std::string g_typeLibraryFolder;
+bool g_bStopRequested = false;
 
 constexpr const char* kNested = "A Vennora macro cannot be run from another Vennora macro.";
 constexpr int kMaxPumpedMessages = 100;
@@ -79,6 +80,9 @@ void SetRunningMacro(KMacroDocItem* item) {
 }
 const std::string& LastMacroRunMessage() { return g_lastMessage; }
 
+void SetMacroStopRequested(bool requested) { g_bStopRequested = requested; }
+bool MacroStopRequested() { return g_bStopRequested; }
+
 BOOL RunMacroEntry(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const MacroRunOptions& options) {
   g_lastMessage.clear();
   if (g_pRunningMacro) return Fail(kNested);
@@ -97,7 +101,9 @@ BOOL RunMacroEntry(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const Macro
 
   SetRunningMacro(item);
   item->m_bRunning = TRUE;
+  SetMacroStopRequested(false);
   engine.RunCommand(basic::command::kRun);
+  SetMacroStopRequested(false);
   item->m_bRunning = FALSE;
   SetRunningMacro(nullptr);
   if (options.application) engine.UnregisterObject("");

@@ -49,6 +49,11 @@ BOOL RunMacroEntry(KNBDirectoryEntry* entry, KNotebookDoc* notebook, const Macro
 KMacroDocItem* GetRunningMacro();
 void SetRunningMacro(KMacroDocItem* item);
 
+// The user's Stop of the running macro, until the run ends: a call the
+// macro waits in (an automation member waiting for a window) ends at once.
+void SetMacroStopRequested(bool requested);
+bool MacroStopRequested();
+
 // The message of the last failed run ("" when it succeeded).
 const std::string& LastMacroRunMessage();
 

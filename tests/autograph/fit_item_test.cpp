@@ -276,3 +276,21 @@ TEST_F(AutoFit, CancelWhileTheFitSpeaksEndsRunWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user's Stop ends a wait for the wizard at once; the wizard still
+// opens when its start comes round, and closes with the item.
+TEST_F(AutoFit, StopEndsTheWaitForTheWizard) {
+  Var fit = FitItem();
+  SetMacroStopRequested(true);
+  ExpectFailure(fit.Disp(), kOpen, {}, "The macro was stopped.");
+  SetMacroStopRequested(false);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  ASSERT_NE(gColumnWizard, nullptr);
+  Get(fit.Disp(), kClose, {L(0)});
+  EXPECT_EQ(gColumnWizard, nullptr);
+}
+
+}  // namespace
