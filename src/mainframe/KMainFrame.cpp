@@ -387,9 +387,13 @@ int KMainFrame::CreateBars() {
   if (!CreateGalleryBar()) return -1;
 
   LoadBarState(kGeneral);
-  // Only a function dialog shows the Functions bar, whatever the saved state
-  // says about it.
-  ShowControlBar(&m_wndFunctionBar, FALSE, FALSE);
+  // Only a function dialog shows the Functions bar, only a macro window the
+  // Macro bar and only a recording the Recording bar, whatever the saved
+  // state says about them (a session that ended while one showed saved it
+  // shown, with nothing there to drive it now).
+  for (CControlBar* bar : {static_cast<CControlBar*>(&m_wndFunctionBar), static_cast<CControlBar*>(m_pMacroBar),
+                           static_cast<CControlBar*>(m_pRecordingBar)})
+    ShowControlBar(bar, FALSE, FALSE);
   RestoreGalleryLayout();
   RecalcLayout();
   return 0;

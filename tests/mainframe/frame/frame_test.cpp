@@ -438,6 +438,21 @@ TEST_F(FrameTest, MacroBarStartsPausesAndStops) {
   frame()->ShowBarByID(FALSE, IDB_MACRO_BAR);
 }
 
+// The Macro and Recording bars start hidden whatever the saved bar state
+// says: closed while they showed, the next session has no macro to drive.
+TEST_F(FrameTest, MacroAndRecordingBarsStartHiddenAfterARestart) {
+  frame()->ShowBarByID(TRUE, IDB_MACRO_BAR);
+  frame()->ShowRecordingBar(TRUE);
+  ASSERT_TRUE(frame()->m_pMacroBar->IsWindowVisible());
+  ASSERT_TRUE(frame()->m_pRecordingBar->IsWindowVisible());
+  Restart();
+  EXPECT_FALSE(frame()->m_pMacroBar->IsWindowVisible());
+  EXPECT_FALSE(frame()->m_pRecordingBar->IsWindowVisible());
+  frame()->ShowBarByID(TRUE, IDB_MACRO_BAR);  // and still shows when asked
+  EXPECT_TRUE(frame()->m_pMacroBar->IsWindowVisible());
+  frame()->ShowBarByID(FALSE, IDB_MACRO_BAR);
+}
+
 // A press on the floating Recording bar makes its window the active one;
 // when Stop hides the bar, the main window is active again and has the
 // keyboard, whether the bar's window or the main window had the focus.
