@@ -1,13 +1,12 @@
 // The main window's toolbars: every button has a picture of its own in each
 // of the bar's strips and a status-line prompt with a tip (picture_test.cpp
 // holds the Standard bar's picture).
-#include <cstdlib>
-#include <cstring>
 #include <set>
 
 #include "fixture.h"
 #include "platform/core/resources.h"
 #include "platform/gdi/gdi.h"
+#include "tests/mainframe/frame/strip_check.h"
 
 using namespace frametest;
 
@@ -32,46 +31,10 @@ const Bar kBars[] = {
     {347, {347}},
 };
 
-constexpr COLORREF kFace = RGB(192, 192, 192);
+using strip_check::Cell;
+using strip_check::Cells;
 
-// The cells of a strip, each as its pixels, and how many of them are painted
-// (not the face).
-struct Cell {
-  std::string pixels;
-  int painted = 0;
-};
-std::vector<Cell> Cells(HBITMAP bitmap, int cx, size_t count) {
-  BITMAP info{};
-  GetObjectA(bitmap, sizeof info, &info);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  std::vector<Cell> cells(count);
-  for (size_t b = 0; b < count; ++b)
-    for (int y = 0; y < info.bmHeight; ++y)
-      for (int x = 0; x < cx; ++x) {
-        COLORREF c = GetPixel(dc, static_cast<int>(b) * cx + x, y);
-        cells[b].painted += c != kFace;
-        cells[b].pixels += std::to_string(c) + ",";
-      }
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return cells;
-}
-
-// The rendition a bitmap resource has for a display of scale 2 is the strip
-// drawn twice as large.
-void ExpectDoubleRendition(HBITMAP bitmap, UINT id) {
-  BITMAP info{};
-  ASSERT_TRUE(GetObjectA(bitmap, sizeof info, &info));
-  EXPECT_TRUE(platform::HasRendition(bitmap, 2));
-  const std::vector<BYTE>* large = platform::FindBitmap(Module(), MAKEINTRESOURCEA(id), 2);
-  ASSERT_NE(large, nullptr);
-  ASSERT_GE(large->size(), sizeof(BITMAPINFOHEADER));
-  BITMAPINFOHEADER header{};
-  std::memcpy(&header, large->data(), sizeof header);
-  EXPECT_EQ(header.biWidth, 2 * info.bmWidth);
-  EXPECT_EQ(std::abs(header.biHeight), 2 * info.bmHeight);
-}
+void ExpectDoubleRendition(HBITMAP bitmap, UINT id) { strip_check::ExpectDoubleRendition(Module(), bitmap, id); }
 
 // Each button's cell of the strip draws something, and no two cells of a
 // strip are alike; each strip comes drawn twice as large as well, for
