@@ -464,6 +464,9 @@ class KNotebookDoc : public COleServerDoc {
   // A copy in the format of table row `row` (0 to 4), without password; the
   // document stays as it was.
   BOOL SaveAsFormat(const char* path, int row);
+  // SaveAsFormat's write: a copy to a new file is made under a name of its
+  // own beside it and renamed once whole.
+  BOOL SaveCopyBeside(const char* path);
   // The per-entry save of a notebook not in the current format.
   void SaveEntry(KNBDirectoryEntry* entry);
   BOOL OpenEntryForSave(KNBDirectoryEntry* entry);
@@ -527,6 +530,11 @@ class KNotebookDoc : public COleServerDoc {
   int m_nSaveMode = 0;  // 0 normal, 1 older format, 2 copy
   BOOL m_bFormatQuestionAsked = FALSE;
   std::string m_strSavePath;
+  // The name the user gave while a copy is written beside it under another.
+  std::string m_strCopyTarget;
+  // While the items open when the notebook was saved are opened again: the
+  // entries whose items could not be read.
+  std::vector<KNBDirectoryEntry*>* m_pRestoreFailures = nullptr;
   IStorage* m_lpSourceRootStg = nullptr;  // while a save writes elsewhere; not owned
   IStorage* m_lpBackupStg = nullptr;      // owned
   KItem* m_pCurrentItem = nullptr;

@@ -139,6 +139,10 @@ void KNotebookDoc::OnShowDocument(BOOL makeBackup) {
       std::vector<KNBDirectoryEntry*> open;
       for (const auto& e : m_directory)
         if (e->IsOpen()) open.push_back(e.get());
+      // An item that cannot be read is told once: a page of its section
+      // reopened after it does not try it again.
+      std::vector<KNBDirectoryEntry*> failed;
+      ScopedValue<std::vector<KNBDirectoryEntry*>*> failures(m_pRestoreFailures, &failed);
       for (KNBDirectoryEntry* e : open) {
         if (retain && e->IsNotFitOrMacro()) {
           browser->ReopenEntry(e);

@@ -1,6 +1,13 @@
 // Saving in the older notebook formats: the copy in a chosen format, the
 // item version each kind writes for a notebook version, and the per-entry
 // save used whenever the notebook is not in the current format.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
 #include "notebook/KItem.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/ScopedValue.h"
@@ -66,7 +73,7 @@ BOOL KNotebookDoc::SaveAsFormat(const char* path, int row) {
     const BOOL modified = m_bModified;
     m_version = GetFormatTable()[row].version;
     ApplyFormatVersion(m_version);
-    ok = OnSaveDocument(path);
+    ok = SaveCopyBeside(path);
     m_bModified = modified;
   }
   m_version = version;
@@ -74,6 +81,34 @@ BOOL KNotebookDoc::SaveAsFormat(const char* path, int row) {
   m_strUserTypeName = userType;
   m_nClipboardFormat = clipboard;
   m_classId = classId;
+  return ok;
+}
+
+BOOL KNotebookDoc::SaveCopyBeside(const char* path) {
+  // A new file would exist under the user's name, empty, from the moment
+  // the storage is made, and an item may stop the save to ask a question
+  // before anything is written into it. The copy is written under a name of
+  // its own in the same folder and takes the user's name once it is whole.
+  struct stat st;
+  if (::lstat(path, &st) == 0 || errno != ENOENT) return OnSaveDocument(path);
+  std::string beside;
+  for (int attempt = 0; beside.empty(); ++attempt) {
+    std::string candidate = std::string(path) + ".part" + std::to_string(::getpid()) + "." + std::to_string(attempt);
+    if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) beside = candidate;
+    if (attempt > 100) return OnSaveDocument(path);
+  }
+  BOOL ok;
+  {
+    ScopedValue<std::string> target(m_strCopyTarget, path);
+    ok = OnSaveDocument(beside.c_str());
+  }
+  if (ok && std::rename(beside.c_str(), path) != 0) {
+    const int cause = CFileException::ErrnoToException(errno);
+    CFileException e(cause, errno, path);
+    ReportSaveLoadException(path, &e, TRUE, 0);
+    ok = FALSE;
+  }
+  if (!ok) std::remove(beside.c_str());
   return ok;
 }
 

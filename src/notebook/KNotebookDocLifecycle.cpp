@@ -137,6 +137,7 @@ void KNotebookDoc::ReportSaveLoadException(LPCSTR path, const CException* e, BOO
     m_bNotANotebook = TRUE;
     return;
   }
+  if (saving && path && !m_strCopyTarget.empty()) path = m_strCopyTarget.c_str();
   // The compound file names its failures by code: the user is told what
   // happened to the file instead.
   if (auto* ole = dynamic_cast<const COleException*>(e)) {
@@ -227,7 +228,15 @@ void KNotebookDoc::LoadFromStorage() {
     m_bErrorShown = TRUE;
     AfxThrowArchiveException(CArchiveException::badSchema);
   }
-  ReadRootStreams(m_lpRootStg);
+  try {
+    ReadRootStreams(m_lpRootStg);
+  } catch (const CArchiveException&) {
+    // Root streams that do not read as what they should hold are a damaged
+    // notebook, told as a damaged header is.
+    ReportNotANotebook(m_strSavePath.c_str());
+    m_bErrorShown = TRUE;
+    throw;
+  }
   ApplyFormatVersion(m_version);
   if (!CheckPassword(nullptr)) {
     m_bErrorShown = TRUE;
@@ -506,15 +515,22 @@ int KNotebookDoc::OpenEntry(KNBDirectoryEntry* entry, KItem** out, BOOL show) {
     if (out) *out = open;
     return 1;
   }
+  if (m_pRestoreFailures &&
+      std::find(m_pRestoreFailures->begin(), m_pRestoreFailures->end(), entry) != m_pRestoreFailures->end())
+    return 0;
+  auto failed = [&] {
+    if (m_pRestoreFailures) m_pRestoreFailures->push_back(entry);
+    return 0;
+  };
   if (entry->m_nType == NBE_GRAPH_PAGE)
     if (KNBDirectoryEntry* worksheet = FindSectionChild(entry, NBE_ANY_WORKSHEET))
       if (!OpenEntry(worksheet, nullptr, show)) return 0;
   KItem* item = nullptr;
   if (!CreateItem(entry->m_nType, entry->m_strName.c_str(), FALSE, &item, show)) {
     if (item) item->Close(FALSE);
-    return 0;
+    return failed();
   }
-  if (!LoadOpenedItem(item)) return 0;
+  if (!LoadOpenedItem(item)) return failed();
   if (entry->m_nType == NBE_CURVE_FIT && !OpenFitWizard(item)) {
     item->Close(FALSE);
     return 0;

@@ -366,6 +366,61 @@ TEST_F(ItemTest, OlderFormatCopyLeavesTheNotebookAsChangedAsItWas) {
 }
 
 
+// A page holding what older formats cannot store asks before it is written.
+class NewerFeaturesItem : public TextItem {
+ public:
+  using TextItem::TextItem;
+  void SaveToStorage(IStorage* target, BOOL remember, BOOL sameStorage) override {
+    GetDocument()->QuerySaveFormat(this);
+    TextItem::SaveToStorage(target, remember, sameStorage);
+  }
+};
+
+// The warning of an older-format copy comes while the items are written: no
+// file stands under the name asked for until the copy is whole, and a copy
+// that fails leaves nothing in the folder.
+TEST_F(ItemTest, OlderFormatCopyTakesItsNameOnlyWhenWhole) {
+  const std::string dir = TempDir() + "/copy-beside";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string copy = dir + "/old.KNB";
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, MakeItemOf<NewerFeaturesItem, NBE_GRAPH_PAGE>);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KItem* page = nullptr;
+  ASSERT_TRUE(doc.CreateItem(NBE_GRAPH_PAGE, "Graph Page", TRUE, &page, FALSE));
+  std::vector<std::string> seenWhileAsked;
+  auto folder = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+  };
+  ui_.Answer([&](const platform::MessageBoxRecord&) {
+    if (fs::exists(copy)) seenWhileAsked.push_back(copy);
+    return IDOK;
+  });
+  ASSERT_TRUE(doc.SaveCopyInFormat(copy.c_str(), "Ludrick 2.0 Notebook"));
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_TRUE(seenWhileAsked.empty());
+  EXPECT_EQ(folder(), std::vector<std::string>{"old.KNB"});
+  KNotebookDoc back;
+  ASSERT_TRUE(back.OnOpenDocument(copy.c_str()));
+  EXPECT_EQ(back.m_version, KNotebookDoc::GetFormatTable()[0].version);
+  EXPECT_TRUE(back.FindEntry(page->GetName()));
+
+  // A save that fails names the file asked for and leaves no trace.
+  const std::string failed = dir + "/failed.KNB";
+  static_cast<TextItem*>(page)->failSave = true;
+  ui_.Clear();
+  EXPECT_FALSE(doc.SaveCopyInFormat(failed.c_str(), "Ludrick 2.0 Notebook"));
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(ui_.boxes().back().text.rfind(failed + "\n", 0), 0u) << ui_.boxes().back().text;
+  EXPECT_EQ(folder(), std::vector<std::string>{"old.KNB"});
+  static_cast<TextItem*>(page)->failSave = false;
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
+}
+
+
 // A summary its storage did not take (a full disk) waits for the notebook's
 // save; an open item that has not changed is not rewritten, and the save
 // writes the summary into the notebook's own file in every format.

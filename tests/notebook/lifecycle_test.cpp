@@ -12,6 +12,7 @@
 
 #include "contents_item.h"
 #include "notebook/KItem.h"
+#include "notebook/KNBBrowserLink.h"
 #include "notebook/KNBUndoInfo.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "notebook/NotebookStrings.h"
@@ -191,7 +192,16 @@ TEST_F(LifecycleTest, DamagedNotebooksFailWithAMessageAndStayAsTheyWere) {
          WriteStream(root.p, "KNBDirectory", std::string("\x04\x00\x07\x00", 4));
          root.p->Commit(STGC_DEFAULT);
        },
-       ""},
+       notANotebook},
+      {"directory of random bytes",
+       [&](const std::string& p) {
+         fs::copy_file(good, p, fs::copy_options::overwrite_existing);
+         StorageRef root{OpenFile(fs::path(p).filename().string())};
+         root.p->DestroyElement(W("KNBDirectory").c_str());
+         WriteStream(root.p, "KNBDirectory", std::string("\x9e\x3b\xd1\x07\x5a\xc4\x21\xf0\x88\x13\x6e\xab", 12));
+         root.p->Commit(STGC_DEFAULT);
+       },
+       notANotebook},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,6 +246,64 @@ TEST_F(LifecycleTest, MissingSubStorageIsReportedAndTheEntryKept) {
   KNotebookDoc back;
   ASSERT_TRUE(back.OnOpenDocument(saved.c_str()));
   EXPECT_TRUE(back.FindEntry("Data 1"));
+}
+
+// The notebook window's part in reopening what was open when it was saved.
+class ReopeningBrowser : public CView, public KNBBrowserLink {
+ public:
+  void OnDraw(CDC*) override {}
+  void ReopenEntry(KNBDirectoryEntry* entry) override {
+    KItem* item = nullptr;
+    static_cast<KNotebookDoc*>(entry->m_pDocument)->OpenEntry(entry, &item, TRUE);
+  }
+};
+
+// A worksheet that cannot be read is told once as the notebook's windows
+// are shown, also when a page of its section was open too.
+TEST_F(LifecycleTest, AnItemThatCannotBeReadIsToldOnceWhenWindowsReopen) {
+  const std::string path = Path("reopen-damaged.KNB");
+  fs::remove(path);
+  {
+    KNotebookDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    KNBDirectoryEntry* section = doc.NewSection();
+    AddStoredWorksheet(doc, section, "Data 1");
+    auto* page = new KNBDirectoryEntry(NBE_GRAPH_PAGE, "Graph 1", &doc, section);
+    page->m_strStorageName = "Graph 1KNB";
+    page->InsertIntoDirectory(FALSE);
+    ASSERT_TRUE(doc.SaveAs(path.c_str()));
+  }
+  {
+    StorageRef root{OpenFile("reopen-damaged.KNB")};
+    ASSERT_EQ(root.p->DestroyElement(W("Data 1KNB").c_str()), S_OK);
+    ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  }
+  // Worksheets of the test read their sub-storage.
+  KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, [](KNotebookDoc* owner, const char* name, BOOL, BOOL) -> KItem* {
+    auto* item = new ContentsItem(owner, NBE_WORKSHEET, 10, 10);
+    item->SetName(name);
+    item->OpenStorage();
+    return item;
+  });
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  // Both were open when the notebook was saved.
+  for (const char* name : {"Graph 1", "Data 1"}) doc.FindEntry(name)->m_wFlags |= NBF_OPEN;
+  // The program keeps the notebook's appearance unless told otherwise.
+  struct App : CWinApp {
+    App() : CWinApp("Vennora") {}
+  } app;
+  ReopeningBrowser browser;
+  doc.SetBrowserView(&browser);
+  doc.OnShowDocument(FALSE);
+  doc.SetBrowserView(nullptr);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "Notebook - Data 1\nUnable to open item substorage.");
+  // Opened by hand later, it is tried (and told) again.
+  KItem* item = nullptr;
+  EXPECT_EQ(doc.OpenEntry(doc.FindEntry("Data 1"), &item, FALSE), 0);
+  EXPECT_EQ(ui_.boxes().size(), 2u);
+  KNotebookDoc::RegisterItemFactory(NBE_WORKSHEET, nullptr);
 }
 
 // The open reads the root streams alone: damage among the item storages'
