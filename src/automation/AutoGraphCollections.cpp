@@ -357,7 +357,7 @@ class KAutoPageGraphObjectCreator : public KAutoGraphObjectCreator {
         if (!at.empty()) position[0] = at[0].first, position[1] = at[0].second;
         KGraphText object(m_page);
         if (!object.IsValid()) return nullptr;
-        object.SetAttribute(1291, reinterpret_cast<PAGEVALUE>(text.c_str()));
+        object.SetText(text.c_str());
         object.SetAttribute(1299, reinterpret_cast<PAGEVALUE>(position));
         return InsertAndWrap(m_page, object, collection, list);
       }

@@ -11,6 +11,7 @@
 #include "automation/AutoGraphAttributes.h"
 #include "engines/catalog/catalog.h"
 #include "engines/page/page.h"
+#include "engines/page/page_draw.h"
 #include "platform/core/uidriver.h"
 #include "graph/KPageRecording.h"
 #include "macro/KMacroDocItem.h"
@@ -127,6 +128,16 @@ TEST_F(AutoGraph, AddMakesThePageObjectsAskedFor) {
   Var text = Get(children.Disp(), kAdd, {L(PAGE_KIND_TEXT), T("Hello"), Points({5, -6})});
   ASSERT_NE(text.Disp(), nullptr);
   EXPECT_EQ(Get(text.Disp(), kNameObject).Disp(), nullptr);
+  {
+    // The words are the text's own, and it is found where it stands: from
+    // the point given, right and down.
+    const PAGEHANDLE added = HandleOf(text.Disp());
+    char words[64] = {};
+    PageGetTextAttribute(added, 1280, words, sizeof words);
+    EXPECT_STREQ(words, "Hello");
+    EXPECT_EQ(PageHitTest(handle_, 5 + 20, -6 - 20), added);
+    EXPECT_NE(PageHitTest(handle_, 5 - 20, -6 + 20), added);
+  }
   EXPECT_EQ(Get(children.Disp(), kAdd, {L(PAGE_KIND_TEXT)}).Disp(), nullptr);
   EXPECT_EQ(Get(children.Disp(), kAdd, {L(PAGE_KIND_PLOT), L(1), L(1)}).Disp(), nullptr);
   EXPECT_EQ(Get(children.Disp(), kCount).lVal, before + 3);
@@ -700,9 +711,10 @@ TEST_F(AutoGraph, NumberedFacetsStartAtTheirFirstIndex) {
   e->Release();
 }
 
-// A Graph Wizard statement in the form a recording writes plays back: the
+// Graph Wizard statements in the form a recording writes play back: the
 // columns array of (column, first row, last row) triples, the columns per
-// plot, the choices by name and no ternary total.
+// plot, the choices by name and no ternary total. A graph of one column is
+// recorded as its triple in one dimension: one plot, not three columns.
 TEST_F(AutoGraph, RecordedGraphWizardStatementPlaysBack) {
   RegisterMacroItems();
   KDataTable* table = nullptr;
@@ -719,63 +731,43 @@ TEST_F(AutoGraph, RecordedGraphWizardStatementPlaysBack) {
   app_->SetActiveDocument(doc_);
   for (KItem* item : doc_->GetItems())
     if (dynamic_cast<KPageClientItem*>(item)) doc_->SetCurrentItem(item, FALSE);
-  std::string text = "Dim ColumnsPerPlot()\r\nRedim ColumnsPerPlot(2, 3)\r\n";
+  std::string twoPlots = "Dim ColumnsPerPlot()\r\nRedim ColumnsPerPlot(2, 3)\r\n";
   for (int k = 0; k < 4; ++k)
-    text += "ColumnsPerPlot(0, " + std::to_string(k) + ") = " + std::to_string(k) + "\r\nColumnsPerPlot(1, " +
-            std::to_string(k) + ") = 0\r\nColumnsPerPlot(2, " + std::to_string(k) + ") = 2\r\n";
-  text += "Dim PlotColumnCountArray()\r\nRedim PlotColumnCountArray(1)\r\nPlotColumnCountArray(0) = 2\r\n"
-          "PlotColumnCountArray(1) = 2\r\n"
-          "ActiveDocument.CurrentPageItem.CreateWizardGraph(\"Scatter Plot\", \"Simple Scatter\", \"XY Pair\", "
-          "ColumnsPerPlot, PlotColumnCountArray, \"Worksheet Columns\", \"Standard Deviation\", \"Degrees\", "
-          "0.000000, 360.000000, , \"Standard Deviation\", True)\r\n";
-  ASSERT_TRUE(SaveRecordedMacroText(text, false, doc_, "Wizard"));
-  MacroRunOptions options;
-  options.application = application_;
-  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-  ASSERT_TRUE(RunMacroEntry(doc_->FindEntry("Wizard"), doc_, options)) << LastMacroRunMessage() << "\n" << text;
-  Var graphs = Get(page_.Disp(), kGraphs);
-  ASSERT_EQ(Get(graphs.Disp(), kCount).lVal, 1);
-  Var graph = Get(graphs.Disp(), kItem, {L(0)});
-  Var plots = Get(graph.Disp(), kPlots);
-  EXPECT_EQ(Get(plots.Disp(), kCount).lVal, 2);
-  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
-}
-
-// A graph of one column is recorded as that column's triple in one
-// dimension: it plays back as one plot of that column, not as three columns.
-TEST_F(AutoGraph, RecordedOneColumnGraphPlaysBackAsOnePlot) {
-  RegisterMacroItems();
-  KDataTable* table = nullptr;
-  for (KItem* item : doc_->GetItems())
-    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
-      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
-  ASSERT_NE(table, nullptr);
-  for (LONG r = 0; r < 3; ++r)
-    for (LONG col = 0; col < 3; ++col) {
-      KCellValue cell;
-      cell.SetNumber(r + col + 1);
-      table->PutCells(r, col, &cell, 1);
-    }
-  app_->SetActiveDocument(doc_);
-  for (KItem* item : doc_->GetItems())
-    if (dynamic_cast<KPageClientItem*>(item)) doc_->SetCurrentItem(item, FALSE);
-  const std::string text =
+    twoPlots += "ColumnsPerPlot(0, " + std::to_string(k) + ") = " + std::to_string(k) + "\r\nColumnsPerPlot(1, " +
+                std::to_string(k) + ") = 0\r\nColumnsPerPlot(2, " + std::to_string(k) + ") = 2\r\n";
+  twoPlots += "Dim PlotColumnCountArray()\r\nRedim PlotColumnCountArray(1)\r\nPlotColumnCountArray(0) = 2\r\n"
+              "PlotColumnCountArray(1) = 2\r\n";
+  const std::string oneColumn =
       "Dim ColumnsPerPlot()\r\nRedim ColumnsPerPlot(2)\r\n"
       "ColumnsPerPlot(0) = 2\r\nColumnsPerPlot(1) = 0\r\nColumnsPerPlot(2) = 2147483647\r\n"
-      "Dim PlotColumnCountArray()\r\nRedim PlotColumnCountArray(0)\r\nPlotColumnCountArray(0) = 1\r\n"
-      "ActiveDocument.CurrentPageItem.CreateWizardGraph(\"Vertical Bar Chart\", \"Simple Bar\", \"Single Y\", "
-      "ColumnsPerPlot, PlotColumnCountArray, \"Worksheet Columns\", \"Standard Deviation\", \"Degrees\", "
-      "0.000000, 360.000000, , \"Standard Deviation\", True)\r\n";
-  ASSERT_TRUE(SaveRecordedMacroText(text, false, doc_, "Bars"));
+      "Dim PlotColumnCountArray()\r\nRedim PlotColumnCountArray(0)\r\nPlotColumnCountArray(0) = 1\r\n";
+  struct Case {
+    const char* name;
+    std::string arrays;
+    const char* choices;
+    LONG plots;
+  };
+  const Case cases[] = {
+      {"Scatter", twoPlots, "\"Scatter Plot\", \"Simple Scatter\", \"XY Pair\"", 2},
+      {"Bars", oneColumn, "\"Vertical Bar Chart\", \"Simple Bar\", \"Single Y\"", 1},
+  };
   MacroRunOptions options;
   options.application = application_;
   options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-  ASSERT_TRUE(RunMacroEntry(doc_->FindEntry("Bars"), doc_, options)) << LastMacroRunMessage() << "\n" << text;
-  Var graphs = Get(page_.Disp(), kGraphs);
-  ASSERT_EQ(Get(graphs.Disp(), kCount).lVal, 1);
-  Var graph = Get(graphs.Disp(), kItem, {L(0)});
-  Var plots = Get(graph.Disp(), kPlots);
-  EXPECT_EQ(Get(plots.Disp(), kCount).lVal, 1);
+  LONG graphCount = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string text = k.arrays + "ActiveDocument.CurrentPageItem.CreateWizardGraph(" + k.choices +
+                             ", ColumnsPerPlot, PlotColumnCountArray, \"Worksheet Columns\", \"Standard Deviation\", "
+                             "\"Degrees\", 0.000000, 360.000000, , \"Standard Deviation\", True)\r\n";
+    ASSERT_TRUE(SaveRecordedMacroText(text, false, doc_, k.name));
+    ASSERT_TRUE(RunMacroEntry(doc_->FindEntry(k.name), doc_, options)) << LastMacroRunMessage() << "\n" << text;
+    Var graphs = Get(page_.Disp(), kGraphs);
+    ASSERT_EQ(Get(graphs.Disp(), kCount).lVal, ++graphCount);
+    Var graph = Get(graphs.Disp(), kItem, {L(graphCount - 1)});
+    Var plots = Get(graph.Disp(), kPlots);
+    EXPECT_EQ(Get(plots.Disp(), kCount).lVal, k.plots);
+  }
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
