@@ -48,9 +48,13 @@ class KAutoFitItem : public KAutoNotebookItem {
   // Pumps messages until the open column wizard exists (or is gone), at
   // most two seconds.
   static void WaitForWizard(bool open);
+  // The view of the active notebook's current item (null: none).
+  static CView* ActiveItemView();
   // A wizard started without a worksheet (the equation lies in a library
-  // notebook) takes the active notebook's current worksheet or page.
-  static void FollowActiveItem();
+  // notebook) takes the worksheet of the item that was current when the
+  // macro opened the equation (`view`), else the active notebook's current
+  // worksheet or page.
+  static void FollowActiveItem(CView* view);
   bool Run();
 
   // Name and value pairs in the order the names came (a name once).

@@ -13,6 +13,7 @@
 #include "equations/KFitWizard.h"
 #include "macro/MacroRun.h"
 #include "notebook/KItem.h"
+#include "notebook/KItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
@@ -153,10 +154,21 @@ void KAutoFitItem::WaitForWizard(bool open) {
   }
 }
 
-void KAutoFitItem::FollowActiveItem() {
+CView* KAutoFitItem::ActiveItemView() {
+  KNotebookHost* host = GetNotebookHost();
+  KNotebookDoc* doc = host ? host->GetActiveDocument() : nullptr;
+  KItem* item = doc ? doc->GetCurrentItem() : nullptr;
+  return item ? item->GetView() : nullptr;
+}
+
+void KAutoFitItem::FollowActiveItem(CView* view) {
   KFitWizard* wizard = OpenFitWizard();
   if (!wizard || wizard->GetDataView() || !wizard->GetSafeHwnd()) return;
-  if (!wizard->FollowCurrentItem()) return;
+  // A graph page gives its worksheet.
+  auto* pickee = dynamic_cast<KPickeeView*>(view);
+  if (pickee && pickee->IsPageView()) pickee = dynamic_cast<KPickeeView*>(pickee->GetDataView());
+  if (pickee && pickee->GetDataTable()) wizard->OnPickeeViewActivated(pickee);
+  if (!wizard->GetDataView() && !wizard->FollowCurrentItem()) return;
   // The variables page validates its dataset type against the new data.
   if (wizard->GetFitGuru()->GetPage() == kVariablesPage) wizard->GoToPage(kVariablesPage);
   wizard->Refresh();
@@ -409,9 +421,10 @@ KAutoFitItem::KAutoFitItem(KAutoNotebookItems* items, KNBDirectoryEntry* entry) 
     if (m.id == 501) {
       auto open = m.fn;
       m.fn = [this, open](DispatchCall& c, VARIANT* r) {
+        CView* current = ActiveItemView();
         open(c, r);
         WaitForWizard(true);
-        FollowActiveItem();
+        FollowActiveItem(current);
         m_bReloadPending = true;
       };
     }
@@ -651,10 +664,11 @@ BOOL KAutoFitItem::InitNewItem() {
   if (!item) return FALSE;
   item->SetModified(TRUE);
   cf::CfPrepareAutomationOpen();
+  CView* current = ActiveItemView();
   const BOOL opened = doc->OpenFitWizard(item);
   if (opened != 1) return opened;
   WaitForWizard(true);
-  FollowActiveItem();
+  FollowActiveItem(current);
   if (KFitGuru* guru = OpenFitGuru()) guru->SetOpenedByAutomation(true);
   m_bReloadPending = true;
   return OpenFitGuru() != nullptr;

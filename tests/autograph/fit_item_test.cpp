@@ -28,10 +28,16 @@ struct FitHost : KNotebookHost {
   explicit FitHost(KNotebookApp* app, KNotebookDoc* doc) : app(app), doc(doc) { SetNotebookHost(this); }
   ~FitHost() override { SetNotebookHost(nullptr); }
   KNotebookDoc* GetActiveDocument() override { return doc; }
-  BOOL RunCurveFitEngine(KItem* item) override { return app->RunCurveFitEngine(nullptr, item); }
+  // An equation opened makes its notebook the active one (with
+  // `activateOnOpen`), as the program's windows do.
+  BOOL RunCurveFitEngine(KItem* item) override {
+    if (activateOnOpen && item) doc = item->GetDocument();
+    return app->RunCurveFitEngine(nullptr, item);
+  }
   BOOL RunCurveFitEngine(CView* view, KItem* item) override { return app->RunCurveFitEngine(view, item); }
   KNotebookApp* app;
   KNotebookDoc* doc;
+  bool activateOnOpen = false;
 };
 
 std::vector<std::string> Texts(const VARIANT& array) {
@@ -234,6 +240,7 @@ TEST_F(AutoFit, AnEquationOfAnotherNotebookFitsTheActiveWorksheet) {
   nb->Release();
   Var fit = Get(items.Disp(), 5, {T("Linear")});
   ASSERT_NE(fit.Disp(), nullptr);
+  host_->activateOnOpen = true;
   Get(fit.Disp(), kOpen);
   ASSERT_NE(gColumnWizard, nullptr);
   Put(fit.Disp(), kDatasetType, L(0));
