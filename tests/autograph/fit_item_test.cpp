@@ -21,6 +21,7 @@ enum : DISPID {
   kOpen = 501, kClose = 504, kPredicted = 1003, kDatasetType = 1011, kFitResults = 1012, kParameter = 1501,
   kEquation = 1504, kConstraint = 1505, kRun = 1506, kFitted = 1509, kRSquare = 6, kParameterCount = 5,
   kStdError = 503, kFitVerdict = 517, kResultsParent = 1, kVariable = 1502,
+  kOutputReport = 1002, kParametersColumn = 1005, kOutputGraph = 1006, kOutputAddPlot = 1014, kFinish = 1508,
 };
 
 // The host the notebooks start the Regression Wizard through.
@@ -251,8 +252,21 @@ TEST_F(AutoFit, AnEquationOfAnotherNotebookFitsTheActiveWorksheet) {
   EXPECT_EQ(ran.boolVal, VARIANT_TRUE);
   EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes().front().text;
   EXPECT_NEAR(Get(fit.Disp(), kFitted, {T("a")}).dblVal, 1.98, 0.05);
-  Get(fit.Disp(), kClose, {L(0)});
+  // Finish writes the parameters into the worksheet's first empty column.
+  for (DISPID output : {kOutputReport, kOutputGraph, kOutputAddPlot}) Put(fit.Disp(), output, L(0));
+  Put(fit.Disp(), kParametersColumn, L(-1));
+  Get(fit.Disp(), kFinish);
   EXPECT_EQ(gColumnWizard, nullptr);
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes().front().text;
+  KDataTable* table = nullptr;
+  for (KItem* item : doc_->GetItems())
+    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
+      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
+  ASSERT_NE(table, nullptr);
+  KCellValue cell;
+  table->GetCells(1, 2, &cell, 1);
+  ASSERT_TRUE(cell.IsNumber());
+  EXPECT_NEAR(cell.GetDouble(), 1.98, 0.05);
   CloseDoc(library);
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
