@@ -420,7 +420,8 @@ TEST_F(AutoGraph, ObjectsOfAPageTheUserClosedReachNothingFreed) {
 }
 
 // What a recording on a page writes for drawn objects plays back through
-// these objects: the same box, line and text appear on another page.
+// these objects: the same box, line and text (its words, and what its Text
+// Properties recorded after it) appear on another page.
 TEST_F(AutoGraph, RecordedPageDrawingPlaysBack) {
   RegisterMacroItems();
   PAGEHANDLE drawn = PageCreatePage();
@@ -434,6 +435,7 @@ TEST_F(AutoGraph, RecordedPageDrawingPlaysBack) {
   PageSetObjectAttribute(line, 1548, reinterpret_cast<PAGEVALUE>(to));
   PageSetObjectAttribute(line, 1544, 2);
   PAGEHANDLE text = PageCreateChildObject(drawn, PAGE_KIND_TEXT);
+  PageSetObjectAttribute(text, 1280, reinterpret_cast<PAGEVALUE>("Calibration run"));
   LONG at[2] = {5, -6};
   PageSetObjectAttribute(text, 1299, reinterpret_cast<PAGEVALUE>(at));
   CRecorder recorder;
@@ -441,6 +443,8 @@ TEST_F(AutoGraph, RecordedPageDrawingPlaysBack) {
   RecordDrawnObject(&recorder, box, 4);
   RecordDrawnObject(&recorder, line, 2);
   RecordDrawnObject(&recorder, text, 5);
+  // What Text Properties records for Bold on the text just typed.
+  recorder.RecordStatement("ActiveDocument.CurrentPageItem.SetSelectedObjectsAttribute(1298, 1)");
   PageDestroyPage(drawn);
 
   app_->SetActiveDocument(doc_);
@@ -468,6 +472,10 @@ TEST_F(AutoGraph, RecordedPageDrawingPlaysBack) {
   PageGetObjectAttribute(HandleOf(placed.Disp()), 1299, reinterpret_cast<PAGEVALUE>(where));
   EXPECT_EQ(where[0], 5);
   EXPECT_EQ(where[1], -6);
+  char words[64] = {};
+  PageGetTextAttribute(HandleOf(placed.Disp()), 1280, words, sizeof words);
+  EXPECT_STREQ(words, "Calibration run");
+  EXPECT_EQ(PageGetObjectAttribute(HandleOf(placed.Disp()), 1298, 0), 1) << "the Bold recorded after it is its own";
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
 
