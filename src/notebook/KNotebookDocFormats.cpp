@@ -102,6 +102,7 @@ BOOL KNotebookDoc::SaveCopyBeside(const char* path) {
     ScopedValue<std::string> target(m_strCopyTarget, path);
     ok = OnSaveDocument(beside.c_str());
   }
+  m_strSavePath = path;  // the save took the name it wrote under
   if (ok && std::rename(beside.c_str(), path) != 0) {
     const int cause = CFileException::ErrnoToException(errno);
     CFileException e(cause, errno, path);
