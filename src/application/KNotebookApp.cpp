@@ -306,6 +306,13 @@ KNotebookDoc* KNotebookApp::FindOpenNotebook(const std::string& path) const {
   return nullptr;
 }
 
+void KNotebookApp::BringNotebookToFront(KNotebookDoc* notebook) {
+  notebook->ShowNotebookWindow(TRUE);
+  CView* view = notebook->GetBrowserView();
+  if (CFrameWnd* frame = view && view->GetSafeHwnd() ? view->GetParentFrame() : nullptr)
+    frame->ActivateFrame(frame->IsIconic() ? SW_RESTORE : -1);
+}
+
 BOOL KNotebookApp::ActivateDocument(KNotebookDoc* notebook) {
   if (CRecorder* r = GetActiveRecorder(); r && notebook && notebook != m_pActiveNotebook)
     // A notebook never saved by its title, which Notebooks finds it by.

@@ -109,6 +109,9 @@ class KNotebookApp : public CWinApp {
   std::vector<KNotebookDoc*> GetNotebooks() const;
   // The open notebook of a path (full form, without regard to case), or null.
   KNotebookDoc* FindOpenNotebook(const std::string& path) const;
+  // A notebook opened again while it is open: its window is shown and
+  // brought to the front, as a document template does for an open document.
+  void BringNotebookToFront(KNotebookDoc* notebook);
   BOOL IsSpecialDocument(CDocument* document) const;
   BOOL IsEquationLibrary(const KNotebookDoc* notebook) const { return notebook && notebook == m_pEquationLibraryDoc; }
   // Whether a notebook holds the file of the macro library or of the add-on

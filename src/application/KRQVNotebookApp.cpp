@@ -666,8 +666,10 @@ CDocument* KRQVNotebookApp::OpenDocumentFile(LPCSTR path) {
         }
       } else if (IsAddOnNotebook(doc)) {
         doc->m_bHidden = TRUE;
-      } else if (KNotebookDoc::IsSameFile(docPath.c_str(), addOnDefault.c_str()) && !IsAddOnRunning()) {
-        return KNotebookApp::OpenDocumentFile(path);
+      } else if (!addOnDefault.empty() && KNotebookDoc::IsSameFile(docPath.c_str(), addOnDefault.c_str())) {
+        if (!IsAddOnRunning()) return KNotebookApp::OpenDocumentFile(path);
+      } else {
+        BringNotebookToFront(doc);
       }
       return doc;
     }

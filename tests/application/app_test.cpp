@@ -572,6 +572,15 @@ TEST_F(AppFixture, ANotebookReachedThroughALinkIsTheOneAlreadyOpen) {
   CDocument* other = app_->OpenDocumentFile((dir_ + "/link/B.knb").c_str());
   EXPECT_NE(other, nullptr);
   EXPECT_NE(other, doc);
+  // Opened again behind another notebook, the open one comes to the front.
+  auto inFront = [&]() -> CDocument* {
+    auto* main = dynamic_cast<CMDIFrameWnd*>(app_->m_pMainWnd);
+    CMDIChildWnd* child = main ? main->MDIGetActive() : nullptr;
+    return child ? child->GetActiveDocument() : nullptr;
+  };
+  EXPECT_EQ(inFront(), other);
+  EXPECT_EQ(app_->OpenDocumentFile((dir_ + "/real/b.knb").c_str()), doc);
+  EXPECT_EQ(inFront(), doc);
 }
 
 // A special notebook is known by its file: the macro library asked for
