@@ -158,8 +158,10 @@ class KDWItemView : public KDataView {
   // row), as one undo step, without asking; in insertion mode the values
   // push the cells below them down. The values read are selected and the
   // item marked changed. WKSTEXT_OK, or the reader's status and message.
+  // `filled` (when given) gets the block the values took (right < left when
+  // the file held none).
   LONG ReadTextFile(const std::string& path, LONG column, LONG row, char separator, std::string* message,
-                    char* used = nullptr);
+                    char* used = nullptr, RECT* filled = nullptr);
   // Writes the selection, or the whole worksheet when one cell is selected,
   // as text (separator 0: by the file's extension). FALSE after the message
   // (quiet: without it, for callers that report the failure themselves).

@@ -60,9 +60,16 @@ BOOL KDWItemView::ImportFile(const std::string& path) {
   // is recorded, so that the macro reads the file the same way.
   std::string message;
   char used = 0;
-  if (ReadTextFile(path, at.x, at.y, 0, &message, &used) != WKSTEXT_OK) {
+  RECT filled{};
+  if (ReadTextFile(path, at.x, at.y, 0, &message, &used, &filled) != WKSTEXT_OK) {
     ShowMessageBox(grid, WorksheetString(IDS_WKS_IMPORT_FILE), kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kImportHelp,
                    "%s", message.c_str());
+    return FALSE;
+  }
+  // A file without values changes nothing: the user is told so.
+  if (filled.right < filled.left) {
+    ShowMessageBox(grid, WorksheetString(IDS_WKS_IMPORT_FILE), kPromptAlways, MB_OK | MB_ICONINFORMATION, kImportHelp,
+                   "%s\nThe file holds no values to import.", path.c_str());
     return FALSE;
   }
   if (CRecorder* r = GetActiveRecorder())
@@ -72,7 +79,7 @@ BOOL KDWItemView::ImportFile(const std::string& path) {
 }
 
 LONG KDWItemView::ReadTextFile(const std::string& path, LONG column, LONG row, char separator, std::string* message,
-                               char* used) {
+                               char* used, RECT* filledOut) {
   HWND grid = GetGridWindow();
   auto data = grid ? static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0)) : 0;
   if (!data) {
@@ -85,6 +92,7 @@ LONG KDWItemView::ReadTextFile(const std::string& path, LONG column, LONG row, c
   const LONG status = WksImportTextFile(data, column, row, path.c_str(), separator, message, &filled, insert, used);
   GridEndUndoStep(grid);
   if (status != WKSTEXT_OK) return status;
+  if (filledOut) *filledOut = filled;
   if (filled.right >= filled.left) SetSelection(&filled);
   if (KDWDocItem* item = GetWorksheetItem()) item->SetModified(TRUE);
   return WKSTEXT_OK;

@@ -161,6 +161,15 @@ TEST_F(WorksheetFiles, BadFilesAreRefusedAndTheWorksheetStaysAsItWas) {
   EXPECT_EQ(GridGetColumnLength(data, 0), 0);
   EXPECT_FALSE(view->ImportFile(grid_test::TmpPath("no-such-file.csv")));
   EXPECT_NE(driver_.boxes().back().text.find("Cannot open"), std::string::npos);
+  // A file without values is told as such.
+  for (const char* text : {"", "\n\n"}) {
+    boxes = driver_.boxes().size();
+    const std::string empty = Write("empty-import.csv", text);
+    EXPECT_FALSE(view->ImportFile(empty));
+    ASSERT_EQ(driver_.boxes().size(), boxes + 1);
+    EXPECT_EQ(driver_.boxes().back().text, empty + "\nThe file holds no values to import.");
+  }
+  EXPECT_EQ(GridGetColumnLength(data, 0), 0);
   // Nothing in the selection, and a file that cannot be written.
   RECT block{5, 5, 6, 6};
   view->SetSelection(&block);
