@@ -211,11 +211,11 @@ std::string PageAttributeTableMarkdown() {
          "word are 32-bit values; handle is an object handle; double, rectangle (thousandths of an inch,\n"
          "y up), two LONGs, class id and text pass a pointer; pointer-sized values are kept as given; an operation\n"
          "is set only. Access: RW read and write, RO read only, WO write only. Scope: per tuple\n"
-         "dimension (2307), per plot dimension (776) or per axis side (1034).\n\n"
+         "dimension (2307), per plot dimension (776), per axis side (1034) or per function of a plot (786).\n\n"
          "| id | kind | name | type | access | scope | default | meaning |\n"
          "| --- | --- | --- | --- | --- | --- | --- | --- |\n";
   static const char* const access[] = {"RW", "RO", "WO"};
-  static const char* const scope[] = {"", "tuple dimension", "plot dimension", "axis side"};
+  static const char* const scope[] = {"", "tuple dimension", "plot dimension", "axis side", "function"};
   for (const AttrInfo& a : kAttrs) {
     char def[64];
     if (a.type == PAGE_TYPE_TEXT || a.type == PAGE_TYPE_RECT || a.type == PAGE_TYPE_PAIR || a.type == PAGE_TYPE_GUID ||

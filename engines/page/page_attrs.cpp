@@ -129,6 +129,13 @@ DWORD KeyOf(Object& o, const AttrInfo& a) {
     case TUPLE_DIM: sub = static_cast<DWORD>(IntAttr(o, 2307)); break;
     case PLOT_DIM: sub = static_cast<DWORD>(IntAttr(o, 776)); break;
     case AXIS_SIDE: sub = static_cast<DWORD>(IntAttr(o, 1034)); break;
+    case FUNCTION:
+      // Only a plot chooses functions; a function outside 1 to 10 is none.
+      if (o.kind == PAGE_KIND_PLOT) {
+        const LONG f = IntAttr(o, 786);
+        if (f >= 1 && f <= kPlotFunctions) sub = static_cast<DWORD>(f);
+      }
+      break;
     default: break;
   }
   return static_cast<DWORD>(a.id) | ((sub & 0xFF) << 16);
@@ -721,6 +728,12 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
   auto state = [&t] { return StateOf(t.page); };
   switch (a.id) {
     case 17: return t.kind;
+    case 787: {
+      const LONG f = IntAttr(t, 786);
+      if (t.kind != PAGE_KIND_PLOT || f < 1 || f > kPlotFunctions) return 0;
+      Object* function = FunctionObjectOf(t);
+      return function ? static_cast<PAGEVALUE>(function->handle) : 0;
+    }
     case 41: return static_cast<PAGEVALUE>(t.parent);
     case 30: {
       const Value* v = page() ? FindValue(*page(), 29) : nullptr;

@@ -748,6 +748,7 @@ class Graph2D {
     c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
     c_.Tag(0, 0);
     DrawFunction(plot, ax, ay, mine);
+    DrawReferenceLines(plot, ax, ay, mine);
     c_.PopClip();
     int group = 0;
     for (Curve2D* cv : mine) {
@@ -860,9 +861,9 @@ class Graph2D {
 
   void DrawErrorBars(Object& plot, const Curve2D& cv, const std::vector<Pt>& pts, AxisInfo* ax, AxisInfo* ay) {
     if (cv.ex.empty() && cv.ey.empty()) return;
-    LONG direction = IntOf(plot, 807);
+    LONG direction = IntOf(plot, 806);
     SymbolLook s = SymbolOf(plot, cv.index);
-    COLORREF color = static_cast<COLORREF>(IntOf(plot, 809));
+    COLORREF color = static_cast<COLORREF>(IntOf(plot, 810));
     if (color == 0) color = s.color;
     LONG capWidth = IntOf(plot, 804) > 0 ? IntOf(plot, 804) : IntOf(plot, 808);
     double cap = capWidth > 0 ? capWidth / 2.0 : std::max(30.0, s.radius);
@@ -1093,6 +1094,52 @@ class Graph2D {
       c_.Tag(owner, kPartFunctionLine);
       c_.SetPen(line);
       Curve(c_, mid, 0);
+    }
+    c_.Tag(0, 0);
+  }
+
+  // The reference lines a plot's word 809 turns on (0x100 for function 6 to
+  // 0x1000 for 10), each across the frame at the value its kind (807) gives
+  // from the plotted values of one dimension: x with bit 0x8, else y.
+  static constexpr LONG kReferenceOnX = 0x8, kFirstReferenceBit = 0x100;
+  static constexpr LONG kReferenceMean = 101, kReferenceMeanPlusSD = 102, kReferenceValue = 104;
+
+  void DrawReferenceLines(Object& plot, AxisInfo* ax, AxisInfo* ay, const std::vector<Curve2D*>& curves) {
+    const LONG word = IntOf(plot, 809);
+    if (!(word & (kFirstReferenceBit * 0x1F))) return;
+    const bool onX = (word & kReferenceOnX) != 0;
+    AxisInfo* axis = onX ? ax : ay;
+    if (!axis) return;
+    double n = 0, sum = 0, squares = 0;
+    for (Curve2D* cv : curves)
+      for (double v : onX ? cv->x : cv->y)
+        if (std::isfinite(v)) ++n, sum += v;
+    const double mean = n > 0 ? sum / n : NAN;
+    for (Curve2D* cv : curves)
+      for (double v : onX ? cv->x : cv->y)
+        if (std::isfinite(v)) squares += (v - mean) * (v - mean);
+    const double sd = n > 1 ? std::sqrt(squares / (n - 1)) : NAN;
+    for (LONG f = kFirstReferenceLine; f <= kPlotFunctions; ++f) {
+      if (!(word & (kFirstReferenceBit << (f - kFirstReferenceLine)))) continue;
+      const LONG kind = IntOf(plot, 807, f);
+      const double value = DoubleOf(plot, 2566, f);
+      double at = NAN;
+      if (kind == kReferenceMean) at = mean;
+      else if (kind == kReferenceMeanPlusSD) at = mean + value * sd;
+      else if (kind == kReferenceValue) at = value;
+      if (!std::isfinite(at)) continue;
+      // Off a log axis's range (at or below zero) the line is not drawn.
+      const double pos = Tame(onX ? PX(axis, at) : PY(axis, at));
+      if (!std::isfinite(pos)) continue;
+      PenStyle pen;
+      pen.color = static_cast<COLORREF>(IntOf(plot, 1542, f));
+      pen.width = std::clamp<LONG>(IntOf(plot, 1537, f), 0, 1000);
+      pen.type = PenTypeOf(IntOf(plot, 1538, f));
+      if (!pen.type) continue;
+      const Pt ends[2] = {onX ? Pt{pos, f_.y0} : Pt{f_.x0, pos}, onX ? Pt{pos, f_.y1} : Pt{f_.x1, pos}};
+      c_.Tag(plot.handle, kPartReferenceLine + (f - kFirstReferenceLine));
+      c_.SetPen(pen);
+      c_.Segments(ends, 2);
     }
     c_.Tag(0, 0);
   }

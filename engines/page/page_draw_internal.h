@@ -22,6 +22,8 @@ Object* HandleOf(const Object& o, LONG id, int sub = 0);
 // the axis's line while the side has none and is the current one; null
 // when the side has no line (page_attributes.cpp).
 LONG AxisSideOf(const Object& axis);
+// A plot's function object, made when first asked for (page_render.cpp).
+Object* FunctionObjectOf(Object& plot);
 Object* AxisSideLine(const Object& axis, LONG side);
 // The axis sides with a meaning of their own.
 enum AxisSide : LONG {
@@ -63,6 +65,8 @@ enum PagePart : LONG {
   kPartConfidenceLower = 2563,
   kPartPredictionUpper = 2564,
   kPartPredictionLower = 2565,
+  // Its reference lines, functions 6 to 10.
+  kPartReferenceLine = 2566,
   kPartFunctionLast = 2570,
 };
 // The page state word (273) bit of a redraw abandoned at the target's

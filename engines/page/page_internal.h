@@ -21,7 +21,7 @@
 namespace pageengine {
 
 enum Access : int { RW, RO, WO };
-enum Scope : int { NONE, TUPLE_DIM, PLOT_DIM, AXIS_SIDE };
+enum Scope : int { NONE, TUPLE_DIM, PLOT_DIM, AXIS_SIDE, FUNCTION };
 
 struct AttrInfo {
   LONG id;
@@ -36,6 +36,10 @@ struct AttrInfo {
 
 // The attribute of an id, or null.
 constexpr LONG kMaxAttrId = 15 * 256;
+// A plot's functions, chosen through 786: 1 to 5 its regression line and
+// bands, 6 to 10 its reference lines.
+constexpr LONG kPlotFunctions = 10;
+constexpr LONG kFirstReferenceLine = 6;
 // The longest text value a page keeps (and its stored form holds).
 constexpr size_t kMaxTextBytes = 1u << 24;
 extern const AttrInfo* const* g_attrIndex;  // by id; null until first built

@@ -19,9 +19,9 @@ namespace {
 constexpr char kMagic[4] = {'V', 'N', 'P', 'G'};
 constexpr BYTE kRoleTree = 0, kRoleDocument = 1, kRoleData = 2;
 constexpr size_t kMaxText = kMaxTextBytes;
-// A value's key holds in its high word a plot or tuple dimension (1 to 3) or
-// an axis side (1 to 8).
-constexpr DWORD kMaxSubKey = 8;
+// A value's key holds in its high word a plot or tuple dimension (1 to 3),
+// an axis side (1 to 8) or a plot's function (1 to 10).
+constexpr DWORD kMaxSubKey = 10, kMaxSideKey = 8;
 
 bool KnownFormat(DWORD code) {
   return code == PAGE_FORMAT_CURRENT || (code >= PAGE_FORMAT_OLDEST && code <= 0x70000 && (code & 0xFFFF) == 0);
@@ -717,6 +717,8 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
         std::memcpy(&key, at, 4);
         size_t id = key & 0xFFFF;
         if (id >= storedCount || key <= lastKey || !(storedTable[id].kinds & kindBit)) return PAGE_E_CONVERT;
+        // Dimensions and sides go up to 8; only a plot's functions to 10.
+        if ((key >> 16) > kMaxSideKey && FindAttr(static_cast<LONG>(id))->scope != FUNCTION) return PAGE_E_CONVERT;
         lastKey = key;
         if (numbers) {
           shape.keys[k] = key;

@@ -286,8 +286,11 @@ class HitCanvas : public Canvas {
   LONG part_ = 0, hitPart_ = 0;
 };
 
-// A plot's function object (kind 10): the regression lines the plot draws,
-// as the hit test and the selection see them. Made when first pointed at.
+}  // namespace
+
+// A plot's function object (kind 10): the regression and reference lines
+// the plot draws, as the hit test and the selection see them. Made when
+// first pointed at.
 Object* FunctionObjectOf(Object& plot) {
   for (PAGEHANDLE h : plot.children)
     if (Object* k = Get(h); k && k->kind == PAGE_KIND_FUNCTION) return k;
@@ -295,6 +298,8 @@ Object* FunctionObjectOf(Object& plot) {
   if (f) Link(&plot, f);
   return f;
 }
+
+namespace {
 
 // The object a hit test answers for a shape found: a plot's regression
 // lines are its function object's parts.

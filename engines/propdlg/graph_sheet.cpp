@@ -30,9 +30,9 @@ constexpr Field kPlotFields[] = {
     {4618, Kind::kSymbolFill, 1799},
     {kFillColor, Kind::kColor, 2051, kNoColor, 0, 0, 2056},
     {4620, Kind::kChoice, 2049, kPatterns},
-    {kErrorDirection, Kind::kChoice, 807, kErrorDirections},
+    {kErrorDirection, Kind::kChoice, 806, kErrorDirections},
     {4622, Kind::kLength, 804},
-    {4623, Kind::kColor, 809, kSameAsSymbols},
+    {4623, Kind::kColor, 810, kSameAsSymbols},
 };
 
 // The range comes before the automatic ends, so that a range typed with

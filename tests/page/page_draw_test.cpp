@@ -238,7 +238,7 @@ TEST_F(PageDrawTest, ErrorBarsPastZeroOnALogAxisRunToItsEnd) {
     t.Range(t.Axis(1), vertical ? 1 : 0, vertical ? 100 : 10);
     PageSetPlotAttribute(plot, 1794, 0);
     PageSetPlotAttribute(plot, 1538, 0);
-    PageSetPlotAttribute(plot, 809, RGB(255, 0, 0));
+    PageSetPlotAttribute(plot, 810, RGB(255, 0, 0));
     cairo_surface_t* s = drawfixture::Render(t.page, 200);
     // The frame's bottom and left edges at 200 dpi, and the ink nearest them.
     const int bottom = 800, left = 200;
@@ -1882,7 +1882,7 @@ TEST_F(PageDrawTest, TheOtherPlotKindsDrawSomethingAndNoteNothing) {
       {"stacked bars", 1, 3, {}},
       {"area under a spline", 1, 1, {{824, 1}, {822, 1}}},
       {"steps with drop lines and value labels", 1, 1, {{822, 3}, {814, 3}, {819, 1}}},
-      {"x error bars up only", 1, 1, {{832, 4}, {807, 1}, {808, 60}}},
+      {"x error bars up only", 1, 1, {{832, 4}, {806, 1}, {808, 60}}},
       {"box graph", 7, 4, {}},
   };
   for (const Case& c : cases) {

@@ -450,4 +450,20 @@ TEST_F(PageDragTest, ClearTakesAwayALineAnOlderPageDraws) {
   EXPECT_EQ(PageGetPlotAttribute(g.plot, 794, 0), (77844 & ~0x4 & ~0x10) | 0x8 | 0x20 | 0x40);
 }
 
+// Clear on a reference line takes only that line away: the mean's line of
+// a residual graph (function 8, part 2568) loses its bit 0x400 of 809. The
+// y values' mean is 5.2, window pixel (422, 234) at x = 8.5.
+TEST_F(PageDragTest, ClearTakesAwayOneReferenceLine) {
+  RegressionGraph g(page_, 0);
+  PageSetPlotAttribute(g.plot, 786, 8);
+  PageSetPlotAttribute(g.plot, 807, 101);
+  PageSetPlotAttribute(g.plot, 786, 0);
+  PageSetPlotAttribute(g.plot, 809, 0x9F44);
+  Click(422, 234);
+  ASSERT_EQ(Selection().size(), 1u);
+  ASSERT_EQ(PageGetObjectKind(Selection()[0]), PAGE_KIND_FUNCTION);
+  ASSERT_EQ(SendMessageA(window_, PM_CLEAR, 0, 0), PAGE_OK);
+  EXPECT_EQ(PageGetPlotAttribute(g.plot, 809, 0), 0x9F44 & ~0x400);
+}
+
 }  // namespace

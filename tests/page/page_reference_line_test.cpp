@@ -1,0 +1,171 @@
+// A plot's functions chosen through 786: the reference lines its word 809
+// turns on (mean and standard deviations on residual graphs, the zero line
+// of bar charts), found by the hit test where they are drawn, and every
+// function's values kept apart and through saving.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/page/draw_fixture.h"
+
+namespace {
+
+using drawfixture::P;
+using drawfixture::TestPage;
+
+// The five lines a residual graph asks for, as the graph builder sets them:
+// functions 6 to 10 in light grey, at mean + 2, + 1 SD, the mean, - 1 and
+// - 2 SD of the dimension the kind in the low bits of 809 names.
+void AddReferenceLines(PAGEHANDLE plot, LONG kind) {
+  const LONG first = static_cast<LONG>(PageGetPlotAttribute(plot, 809, 0));
+  const LONG types[] = {5, 3, 2, 3, 5}, kinds[] = {102, 102, 101, 102, 102};
+  const double values[] = {2.0, 1.0, 1.0, -1.0, -2.0};
+  for (int i = 0; i < 5; ++i) {
+    PageSetPlotAttribute(plot, 786, 6 + i);
+    const LONG flags = static_cast<LONG>(PageGetPlotAttribute(plot, 2561, 0));
+    PageSetPlotAttribute(plot, 1537, 10);
+    PageSetPlotAttribute(plot, 1542, 0xC0C0C0);
+    PageSetPlotAttribute(plot, 1538, types[i]);
+    PageSetPlotAttribute(plot, 807, kinds[i]);
+    double v = values[i];
+    PageSetPlotAttribute(plot, 2566, P(&v));
+    PageSetPlotAttribute(plot, 2561, flags & ~0x3000);
+  }
+  PageSetPlotAttribute(plot, 809, (first & ~0x600C) | 0x9F40 | kind);
+}
+
+// x 1 to 9 and y 4 6 5 3 7 (mean 5, SD sqrt(2.5)) on a 4 x 3 in graph
+// whose axes run 0 to 10: page x = -2000 + 400 x, page y = -1500 + 300 y.
+struct Residuals : TestPage {
+  PAGEHANDLE plot = 0;
+  Residuals() {
+    Column(0, {1, 3, 5, 7, 9});
+    Column(1, {4, 6, 5, 3, 7});
+    NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+    plot = Plot();
+    Bind(plot, 1, 0), Bind(plot, 2, 1);
+    PageSetPlotAttribute(plot, 1538, 0);  // symbols only
+    Range(Axis(0), 0, 10), Range(Axis(1), 0, 10);
+  }
+  // The part of a reference line at a point (0 off every line).
+  LONG PartAt(double x, double y) const {
+    LONG part = 0;
+    PAGEHANDLE f = PageHitPart(page, Px(x), Py(y), &part);
+    return PageGetObjectKind(f) == PAGE_KIND_FUNCTION ? part : 0;
+  }
+  static LONG Px(double x) { return static_cast<LONG>(std::lround(-2000 + 400 * x)); }
+  static LONG Py(double y) { return static_cast<LONG>(std::lround(-1500 + 300 * y)); }
+};
+
+// The lines lie across the frame at the mean and one and two SDs either
+// side; the plot's own line and error-bar direction are not touched; a
+// bit taken from 809 takes its line away.
+TEST(PageReferenceLines, ResidualGraphsDrawMeanAndStandardDeviations) {
+  Residuals t;
+  AddReferenceLines(t.plot, 4);
+  EXPECT_EQ(PageGetPlotAttribute(t.plot, 809, 0), 0x9F44);
+  const double sd = std::sqrt(2.5);
+  const struct {
+    double y;
+    LONG part;
+  } lines[] = {{5 + 2 * sd, 2566}, {5 + sd, 2567}, {5, 2568}, {5 - sd, 2569}, {5 - 2 * sd, 2570}};
+  for (double x : {0.3, 8.2}) {
+    for (const auto& l : lines) EXPECT_EQ(t.PartAt(x, l.y), l.part) << "x " << x << ", y " << l.y;
+    for (double y : {5 + 1.5 * sd, 5 - 0.5 * sd, 5 - 1.5 * sd}) EXPECT_EQ(t.PartAt(x, y), 0) << "between lines at " << y;
+  }
+  PageSetPlotAttribute(t.plot, 786, 0);
+  EXPECT_EQ(PageGetPlotAttribute(t.plot, 1538, 0), 0) << "the plot's own line";
+  EXPECT_EQ(PageGetPlotAttribute(t.plot, 807, 0), 0);
+  EXPECT_EQ(PageGetPlotAttribute(t.plot, 806, 0), 0);
+
+  PageSetPlotAttribute(t.plot, 809, 0x9F44 & ~0x400);
+  EXPECT_EQ(t.PartAt(8.2, 5), 0) << "the mean's line is hidden";
+  EXPECT_EQ(t.PartAt(8.2, 5 + sd), 2567);
+}
+
+// A bar chart's zero line runs across the value axis at 0: a vertical line
+// for dimension 1 (809 = 1032), a horizontal one for dimension 2 (1028).
+TEST(PageReferenceLines, BarChartsDrawAZeroLine) {
+  const struct {
+    LONG word;
+    double x, y;  // on the line, away from the axes
+    double offX, offY;
+  } cases[] = {{1032, 0, 3.5, 0.5, 3.5}, {1028, 3.5, 0, 3.5, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    Residuals t;
+    t.Range(t.Axis(0), -5, 5), t.Range(t.Axis(1), -5, 5);
+    PageSetPlotAttribute(t.plot, 786, 8);
+    PageSetPlotAttribute(t.plot, 807, 104);
+    PageSetPlotAttribute(t.plot, 809, c.word);
+    double zero = 0;
+    PageSetPlotAttribute(t.plot, 2566, P(&zero));
+    PageSetPlotAttribute(t.plot, 2578, P("Zero"));
+    PageSetPlotAttribute(t.plot, 2579, P("Zero"));
+    // The axes run -5 to 5: a value v lies where 0 to 10 puts v + 5.
+    EXPECT_EQ(t.PartAt(c.x + 5, c.y + 5), 2568);
+    EXPECT_EQ(t.PartAt(c.offX + 5, c.offY + 5), 0);
+    char label[64] = {};
+    PageGetPlotAttribute(t.plot, 2578, P(label));
+    EXPECT_STREQ(label, "Zero");
+    PageSetPlotAttribute(t.plot, 786, 7);
+    PageGetPlotAttribute(t.plot, 2578, P(label));
+    EXPECT_STREQ(label, "") << "another function's label";
+  }
+}
+
+// Each function keeps its values apart from the plot's own and from the
+// other functions, through saving and loading; 787 answers the plot's
+// function object while a function is chosen.
+TEST(PageReferenceLines, EveryFunctionKeepsItsValues) {
+  Residuals t;
+  PageSetPlotAttribute(t.plot, 2561, 2);  // the plot's own: an older page's regression line
+  for (LONG f = 1; f <= 10; ++f) {
+    PageSetPlotAttribute(t.plot, 786, f);
+    PageSetPlotAttribute(t.plot, 2561, 0x1000 + f);
+    PageSetPlotAttribute(t.plot, 807, 100 + f);
+    PageSetPlotAttribute(t.plot, 1538, 1 + f % 8);
+    PageSetPlotAttribute(t.plot, 1542, 0x10101 * f);
+    double from = f / 10.0, to = -f;
+    PageSetPlotAttribute(t.plot, 2565, P(&from));
+    PageSetPlotAttribute(t.plot, 2566, P(&to));
+    PageSetPlotAttribute(t.plot, 2578, P(("line " + std::to_string(f)).c_str()));
+  }
+  auto expectKept = [](PAGEHANDLE plot) {
+    PageSetPlotAttribute(plot, 786, 0);
+    EXPECT_EQ(PageGetPlotAttribute(plot, 2561, 0), 2);
+    EXPECT_EQ(PageGetPlotAttribute(plot, 1538, 0), 0);
+    EXPECT_EQ(PageGetPlotAttribute(plot, 787, 0), 0);
+    for (LONG f = 1; f <= 10; ++f) {
+      SCOPED_TRACE(f);
+      PageSetPlotAttribute(plot, 786, f);
+      EXPECT_EQ(PageGetPlotAttribute(plot, 2561, 0), 0x1000 + f);
+      EXPECT_EQ(PageGetPlotAttribute(plot, 807, 0), 100 + f);
+      EXPECT_EQ(PageGetPlotAttribute(plot, 1538, 0), 1 + f % 8);
+      EXPECT_EQ(PageGetPlotAttribute(plot, 1542, 0), 0x10101 * f);
+      double from = 0, to = 0;
+      PageGetPlotAttribute(plot, 2565, P(&from));
+      PageGetPlotAttribute(plot, 2566, P(&to));
+      EXPECT_EQ(from, f / 10.0);
+      EXPECT_EQ(to, -f);
+      char label[64] = {};
+      PageGetPlotAttribute(plot, 2578, P(label));
+      EXPECT_EQ(std::string(label), "line " + std::to_string(f));
+      const auto function = static_cast<PAGEHANDLE>(PageGetPlotAttribute(plot, 787, 0));
+      EXPECT_EQ(PageGetObjectKind(function), PAGE_KIND_FUNCTION);
+    }
+  };
+  expectKept(t.plot);
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(t.page, &bytes, 0), PAGE_OK);
+  PAGEHANDLE other = PageCreatePage();
+  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(other, 296, 0));
+  const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 587, 0));
+  ASSERT_EQ(PageGetObjectKind(plot), PAGE_KIND_PLOT);
+  expectKept(plot);
+  PageDestroyPage(other);
+}
+
+}  // namespace
