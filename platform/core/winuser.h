@@ -1180,8 +1180,9 @@ struct DisplayHooks {
   // timeoutMs (kDisplayNoTimeout: no limit) when nothing has arrived. False when the
   // display is gone.
   bool (*pump)(DWORD timeoutMs);
-  // Pixels of the window changed (rect in window coordinates of the whole
-  // window, null for all of it); they reach the screen before the next wait.
+  // Pixels of the window changed (rect in the window's client coordinates,
+  // its frame lying outside them; null for the whole window, frame and all);
+  // they reach the screen before the next wait.
   void (*drawn)(HWND hwnd, const RECT* rect);
   // The screen's size in window units.
   SIZE (*screenSize)();

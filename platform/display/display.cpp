@@ -29,6 +29,7 @@
 #include "platform/core/lineends.h"
 #include "platform/core/present.h"
 #include "platform/core/winbase.h"
+#include "platform/display/damage.h"
 #include "platform/display/input_method.h"
 #include "platform/gdi/gdi.h"
 
@@ -38,7 +39,7 @@ namespace {
 
 struct XWin {
   xcb_window_t id = 0;
-  cairo_surface_t* surface = nullptr;  // on the X window, in pixels
+  cairo_surface_t* surface = nullptr;  // on the X window, in pixels (without Display::direct)
   int width = 0, height = 0;           // pixels
   bool mapped = false;
   bool iconic = false;  // minimised through the window manager
@@ -52,6 +53,13 @@ struct Display {
   xcb_connection_t* conn = nullptr;
   xcb_screen_t* screen = nullptr;
   xcb_visualtype_t* visual = nullptr;
+  // The server takes our pixels as they are (32 bits, the host's byte order,
+  // red, green and blue where cairo keeps them): changed boxes go straight
+  // to the windows with PutImage through `gc`, in requests of at most
+  // `maxRequest` bytes. Otherwise cairo's X surfaces convert them.
+  bool direct = false;
+  xcb_gcontext_t gc = 0;
+  size_t maxRequest = 0;
   xcb_atom_t wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8String = 0, wmChangeState = 0;
   xcb_atom_t netWmState = 0, maxVert = 0, maxHorz = 0, netWmIcon = 0, netWmHidden = 0, wmState = 0;
   // The top-level window the server's focus was last on, and whether the
@@ -218,7 +226,8 @@ XWin* Create(HWND hwnd) {
     xcb_change_property(d.conn, XCB_PROP_MODE_REPLACE, x.id, d.netWmState, XCB_ATOM_ATOM, 32, 2, state);
     x.maximized = true;
   }
-  x.surface = cairo_xcb_surface_create(d.conn, x.id, d.visual, x.width, x.height);
+  // Only needed where the server does not take our pixels as they are.
+  if (!d.direct) x.surface = cairo_xcb_surface_create(d.conn, x.id, d.visual, x.width, x.height);
   x.damage = cairo_region_create();
   SetTitle(hwnd, x);
   d.byId[x.id] = hwnd;
@@ -229,7 +238,7 @@ void Destroy(HWND hwnd) {
   auto& d = *g_display;
   auto it = d.windows.find(hwnd);
   if (it == d.windows.end()) return;
-  cairo_surface_destroy(it->second.surface);
+  if (it->second.surface) cairo_surface_destroy(it->second.surface);
   cairo_region_destroy(it->second.damage);
   if (d.im) d.im->Forget(it->second.id);
   xcb_destroy_window(d.conn, it->second.id);
@@ -254,15 +263,6 @@ void DamageAll(HWND hwnd, XWin& x) {
 XWin* Shown(HWND top) {
   auto it = g_display->windows.find(top);
   return it == g_display->windows.end() ? nullptr : &it->second;
-}
-
-// A window's rectangle within its top-level window's whole rectangle.
-RECT WithinTop(HWND hwnd, HWND top) {
-  RECT t{}, r{};
-  GetWindowRect(top, &t);
-  if (hwnd == top) return RECT{0, 0, t.right - t.left, t.bottom - t.top};
-  GetWindowRect(hwnd, &r);
-  return RECT{r.left - t.left, r.top - t.top, r.right - t.left, r.bottom - t.top};
 }
 
 // Asks the window manager to minimise the window (ICCCM's IconicState).
@@ -328,7 +328,7 @@ void Place(HWND hwnd, XWin& x) {
   if (w != x.width || h != x.height) {
     x.width = w;
     x.height = h;
-    cairo_xcb_surface_set_size(x.surface, w, h);
+    if (x.surface) cairo_xcb_surface_set_size(x.surface, w, h);
   }
   DamageAll(hwnd, x);
 }
@@ -363,11 +363,19 @@ void Stack(HWND hwnd) {
 
 void WindowChanged(HWND hwnd, UINT what) {
   if (!g_display) return;
-  if (what == kDisplayDestroyed) return Destroy(hwnd);
+  if (what == kDisplayDestroyed && g_display->windows.count(hwnd)) return Destroy(hwnd);
   if (!TopLevel(hwnd)) {
-    // A child shown, hidden or moved changes what its top-level window shows.
-    if (IsWindow(hwnd) && what != kDisplayTitled)
-      if (HWND top = GetAncestor(hwnd, GA_ROOT); XWin* x = Shown(top)) DamageAll(top, *x);
+    if (!IsWindow(hwnd) || what == kDisplayTitled) return;
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    XWin* x = Shown(top);
+    if (!x) return;
+    // A child shown, hidden or going shows its parent's pixels or its own
+    // where it is; one moved changes what its top-level window shows.
+    if (what == kDisplayShown || what == kDisplayHidden || what == kDisplayDestroyed) {
+      if (what != kDisplayDestroyed || IsWindowVisible(hwnd)) Damage(*x, DrawnInTop(hwnd, top, nullptr));
+    } else {
+      DamageAll(top, *x);
+    }
     return;
   }
   auto it = g_display->windows.find(hwnd);
@@ -400,18 +408,61 @@ void WindowChanged(HWND hwnd, UINT what) {
   }
 }
 
-void Drawn(HWND hwnd, const RECT*) {
+void Drawn(HWND hwnd, const RECT* rect) {
   if (!g_display || !IsWindow(hwnd)) return;
   HWND top = GetAncestor(hwnd, GA_ROOT);
-  if (XWin* x = Shown(top)) Damage(*x, WithinTop(hwnd, top));
+  if (XWin* x = Shown(top)) Damage(*x, DrawnInTop(hwnd, top, rect));
 }
 
-// Copies the changed windows' surfaces to their X windows.
+// Whether the server can take the pixels of a cairo image surface as they are.
+bool TakesOurPixels(const xcb_setup_t* setup, const xcb_screen_t* screen, const xcb_visualtype_t* visual) {
+  const uint16_t one = 1;
+  bool littleEndian = *reinterpret_cast<const uint8_t*>(&one) == 1;
+  if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian) return false;
+  if (screen->root_depth != 24 && screen->root_depth != 32) return false;
+  if (visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) return false;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+    if (f.data->depth == screen->root_depth) return f.data->bits_per_pixel == 32;
+  return false;
+}
+
+// Draws a box of the window (pixels) and sends it to its X window.
+void Upload(HWND hwnd, const XWin& x, const cairo_rectangle_int_t& box) {
+  auto& d = *g_display;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, box.width, box.height);
+  cairo_t* cr = cairo_create(image);
+  cairo_translate(cr, -box.x, -box.y);
+  cairo_scale(cr, DisplayScale(), DisplayScale());
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  CompositeWindow(cr, hwnd);
+  cairo_destroy(cr);
+  cairo_surface_flush(image);
+  const uint8_t* data = cairo_image_surface_get_data(image);
+  int stride = cairo_image_surface_get_stride(image);
+  // Rows in bands that each fit in one request.
+  int rows = std::max(1, static_cast<int>(d.maxRequest / static_cast<size_t>(stride)));
+  for (int y = 0; y < box.height; y += rows) {
+    int n = std::min(rows, box.height - y);
+    xcb_put_image(d.conn, XCB_IMAGE_FORMAT_Z_PIXMAP, x.id, d.gc, static_cast<uint16_t>(box.width),
+                  static_cast<uint16_t>(n), static_cast<int16_t>(box.x), static_cast<int16_t>(box.y + y), 0,
+                  d.screen->root_depth, static_cast<uint32_t>(stride * n), data + static_cast<size_t>(y) * stride);
+  }
+  cairo_surface_destroy(image);
+}
+
+// Copies the changed parts of the windows to their X windows.
 void Present() {
   auto& d = *g_display;
   for (auto& [hwnd, x] : d.windows) {
     if (cairo_region_is_empty(x.damage) || !x.mapped || !IsWindow(hwnd)) continue;
-    // Only the changed rectangles are drawn and sent.
+    if (d.direct) {
+      for (const cairo_rectangle_int_t& box : PixelBoxes(x.damage, DisplayScale(), x.width, x.height))
+        Upload(hwnd, x, box);
+      cairo_region_destroy(x.damage);
+      x.damage = cairo_region_create();
+      continue;
+    }
     cairo_t* cr = cairo_create(x.surface);
     cairo_scale(cr, DisplayScale(), DisplayScale());
     for (int i = 0, n = cairo_region_num_rectangles(x.damage); i < n; ++i) {
@@ -1205,7 +1256,7 @@ void Configure(const xcb_configure_notify_event_t* e) {
   if (e->width != x.width || e->height != x.height) {
     x.width = e->width;
     x.height = e->height;
-    cairo_xcb_surface_set_size(x.surface, x.width, x.height);
+    if (x.surface) cairo_xcb_surface_set_size(x.surface, x.width, x.height);
     DamageAll(hwnd, x);
   }
   if (w != r.right - r.left || h != r.bottom - r.top || left != r.left || top != r.top)
@@ -1697,6 +1748,14 @@ bool Connect(const char* name, std::string* error) {
   d->uriList = Atom(conn, "text/uri-list");
   // An unmapped window of our own owns and receives selections.
   d->util = xcb_generate_id(conn);
+  if (TakesOurPixels(xcb_get_setup(conn), d->screen, d->visual)) {
+    d->direct = true;
+    d->gc = xcb_generate_id(conn);
+    uint32_t noExposures[] = {0};
+    xcb_create_gc(conn, d->gc, d->screen->root, XCB_GC_GRAPHICS_EXPOSURES, noExposures);
+    // The request's own fields take 24 bytes.
+    d->maxRequest = std::max<size_t>(static_cast<size_t>(xcb_get_maximum_request_length(conn)) * 4, 1 << 16) - 32;
+  }
   uint32_t utilMask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
   xcb_create_window(conn, XCB_COPY_FROM_PARENT, d->util, d->screen->root, 0, 0, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, utilMask);
@@ -1726,7 +1785,7 @@ void Disconnect() {
   Display* d = g_display;
   g_display = nullptr;
   for (auto& [hwnd, x] : d->windows) {
-    cairo_surface_destroy(x.surface);
+    if (x.surface) cairo_surface_destroy(x.surface);
     cairo_region_destroy(x.damage);
   }
   for (xcb_generic_event_t* ev : d->pending) std::free(ev);

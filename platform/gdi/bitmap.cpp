@@ -141,6 +141,7 @@ BOOL Transfer(Dc& dest, int x, int y, int width, int height, cairo_surface_t* sr
   if (!clip(dx0, dx1, sx, sw, dest.width) || !clip(dy0, dy1, sy, sh, dest.height)) return TRUE;
   double l = std::min(dx0, dx1), t = std::min(dy0, dy1), w = std::fabs(dx1 - dx0), h = std::fabs(dy1 - dy0);
   if (w < 1e-9 || h < 1e-9) return TRUE;
+  TouchDevice(dest, l, t, l + w, t + h);
   bool useSrc = src && RopUsesSource(rop);
   if (RopUsesSource(rop) && !src) return FALSE;
   // The source, scaled and mirrored to the destination's pixels, with
@@ -786,6 +787,7 @@ bool DrawPicture(HDC hdc, HBITMAP bitmap, const RECT& source, const RECT& dest, 
   cairo_rectangle(cr, std::min(0.0, reachX), std::min(0.0, reachY), sw * k + std::fabs(reachX),
                   sh * k + std::fabs(reachY));
   cairo_clip(cr);
+  TouchClip(*dc);
   if (look.embossed) {
     cairo_set_source_rgb(cr, GetRValue(look.light) / 255.0, GetGValue(look.light) / 255.0, GetBValue(look.light) / 255.0);
     paint(ux, uy);

@@ -15,15 +15,106 @@ bool Dc::mono() const {
   return bm && bm->mono;
 }
 
+namespace {
+
+// Tells the display what a window context drew, in the window's client
+// coordinates: nothing for a context that only measured.
+void ReportDrawn(const Dc& dc) {
+  if (dc.kind != DcKind::Window || !dc.hwnd || !platform::g_displayHooks) return;
+  auto tell = [&](const cairo_rectangle_int_t& e) {
+    if (e.width <= 0 || e.height <= 0) return;
+    RECT r{e.x + dc.clientOrigin.x, e.y + dc.clientOrigin.y, e.x + e.width + dc.clientOrigin.x,
+           e.y + e.height + dc.clientOrigin.y};
+    platform::g_displayHooks->drawn(dc.hwnd, &r);
+  };
+  if (dc.paintDc && dc.system) {
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(dc.system, &e);
+    tell(e);
+  }
+  if (!dc.drawn) return;
+  for (int i = 0, n = cairo_region_num_rectangles(dc.drawn); i < n; ++i) {
+    cairo_rectangle_int_t e;
+    cairo_region_get_rectangle(dc.drawn, i, &e);
+    tell(e);
+  }
+}
+
+// Whether a context notes what it draws: a window context outside
+// BeginPaint (whose update rectangle covers all it can draw).
+bool Tracks(const Dc& dc) { return dc.kind == DcKind::Window && !dc.paintDc; }
+
+constexpr int kMostDrawnRectangles = 32;
+
+}  // namespace
+
+void TouchDevice(Dc& dc, double left, double top, double right, double bottom) {
+  if (!Tracks(dc) || !(left < right) || !(top < bottom)) return;
+  // A pixel more on each side for smoothed edges, within the surface and the
+  // clip.
+  auto lo = [](double v) { return static_cast<int>(std::floor(std::clamp(v, -1e7, 1e7))) - 1; };
+  auto hi = [](double v) { return static_cast<int>(std::ceil(std::clamp(v, -1e7, 1e7))) + 1; };
+  int l = std::max(0, lo(left)), t = std::max(0, lo(top)), r = std::min(dc.width, hi(right)),
+      b = std::min(dc.height, hi(bottom));
+  if (r <= l || b <= t) return;
+  cairo_rectangle_int_t box{l, t, r - l, b - t};
+  cairo_region_t* part = cairo_region_create_rectangle(&box);
+  for (const cairo_region_t* clip : {dc.system, dc.st.clip})
+    if (clip) cairo_region_intersect(part, clip);
+  if (!dc.drawn) dc.drawn = cairo_region_create();
+  cairo_region_union(dc.drawn, part);
+  cairo_region_destroy(part);
+  // Scattered drawing is kept as its bounds.
+  if (cairo_region_num_rectangles(dc.drawn) > kMostDrawnRectangles) {
+    cairo_region_get_extents(dc.drawn, &box);
+    cairo_region_destroy(dc.drawn);
+    dc.drawn = cairo_region_create_rectangle(&box);
+  }
+}
+
+void Touch(Dc& dc, double x0, double y0, double x1, double y1) {
+  if (!Tracks(dc)) return;
+  double xs[] = {x0, x1, x0, x1}, ys[] = {y0, y0, y1, y1};
+  double l = HUGE_VAL, t = HUGE_VAL, r = -HUGE_VAL, b = -HUGE_VAL;
+  for (int i = 0; i < 4; ++i) {
+    cairo_user_to_device(dc.cr, &xs[i], &ys[i]);
+    l = std::min(l, xs[i]), r = std::max(r, xs[i]);
+    t = std::min(t, ys[i]), b = std::max(b, ys[i]);
+  }
+  TouchDevice(dc, l, t, r, b);
+}
+
+void TouchFill(Dc& dc) {
+  if (!Tracks(dc)) return;
+  double x0, y0, x1, y1;
+  cairo_fill_extents(dc.cr, &x0, &y0, &x1, &y1);
+  Touch(dc, x0, y0, x1, y1);
+}
+
+void TouchStroke(Dc& dc) {
+  if (!Tracks(dc)) return;
+  double x0, y0, x1, y1;
+  cairo_stroke_extents(dc.cr, &x0, &y0, &x1, &y1);
+  Touch(dc, x0, y0, x1, y1);
+}
+
+void TouchClip(Dc& dc) {
+  if (!Tracks(dc)) return;
+  double x0, y0, x1, y1;
+  cairo_clip_extents(dc.cr, &x0, &y0, &x1, &y1);
+  Touch(dc, x0, y0, x1, y1);
+}
+
 Dc::~Dc() {
   // What a window context drew goes to the display, when there is one.
-  if (kind == DcKind::Window && hwnd && platform::g_displayHooks) platform::g_displayHooks->drawn(hwnd, nullptr);
+  ReportDrawn(*this);
   if (cr) cairo_destroy(cr);
   if (surface) cairo_surface_destroy(surface);
   if (st.clip) cairo_region_destroy(st.clip);
   for (auto& s : saved)
     if (s.clip) cairo_region_destroy(s.clip);
   if (system) cairo_region_destroy(system);
+  if (drawn) cairo_region_destroy(drawn);
 }
 
 HDC NewSurfaceDc(DcKind kind, cairo_surface_t* surface, int width, int height, int dpi) {
@@ -271,6 +362,8 @@ void ApplyRop2Mask(Dc& dc, cairo_surface_t* mask, int rop2, COLORREF color) {
   bool clipped = clips->status == CAIRO_STATUS_SUCCESS;
   COLORREF c = ResolveColor(color);
   uint32_t pen = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  // The mask's pixels that were worked, for the display.
+  int left = mw, top = mh, right = -1, bottom = -1;
   for (int y = 0; y < th; ++y) {
     int my = static_cast<int>(y / sy);
     if (my >= mh) break;
@@ -288,6 +381,8 @@ void ApplyRop2Mask(Dc& dc, cairo_surface_t* mask, int rop2, COLORREF color) {
         }
         if (!in) continue;
       }
+      left = std::min(left, mx), right = std::max(right, mx);
+      top = std::min(top, my), bottom = std::max(bottom, my);
       uint32_t d = row[x];
       uint32_t dst = d & 0xFFFFFF, out;
       switch (rop2) {
@@ -323,6 +418,7 @@ void ApplyRop2Mask(Dc& dc, cairo_surface_t* mask, int rop2, COLORREF color) {
   }
   cairo_rectangle_list_destroy(clips);
   cairo_surface_mark_dirty(target);
+  TouchDevice(dc, left, top, right + 1, bottom + 1);
 }
 
 void FillDeviceRect(Dc& dc, double x, double y, double w, double h, HBRUSH brush) {
@@ -331,6 +427,7 @@ void FillDeviceRect(Dc& dc, double x, double y, double w, double h, HBRUSH brush
   if (SetBrushSource(dc)) {
     cairo_new_path(dc.cr);
     cairo_rectangle(dc.cr, x, y, w, h);
+    TouchFill(dc);
     cairo_fill(dc.cr);
   }
   dc.st.brush = old;
@@ -420,6 +517,7 @@ double Snap(const PenUse& u) {
 void Stroke(Dc& dc, const PenUse& u) {
   if (dc.st.rop2 == R2_COPYPEN) {
     SetSource(dc.cr, u.color);
+    TouchStroke(dc);
     cairo_stroke(dc.cr);
     return;
   }
@@ -452,6 +550,7 @@ void FillPath(Dc& dc) {
   cairo_set_fill_rule(dc.cr, dc.st.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   if (dc.st.rop2 == R2_COPYPEN) {
     SetBrushSource(dc);
+    TouchFill(dc);
     cairo_fill_preserve(dc.cr);
     return;
   }
@@ -1227,6 +1326,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   double dx = std::floor(XtoD(*dc, x)), dy = std::floor(YtoD(*dc, y));
   SetSource(dc->cr, color);
   cairo_rectangle(dc->cr, dx, dy, 1, 1);
+  TouchFill(*dc);
   cairo_fill(dc->cr);
   EndDraw(*dc);
   return ResolveColor(color);
@@ -1286,6 +1386,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     cairo_rectangle(dc->cr, r.l, r.t, r.r - r.l, r.b - r.t);
     cairo_rectangle(dc->cr, r.l + 1, r.t + 1, std::max(0.0, r.r - r.l - 2), std::max(0.0, r.b - r.t - 2));
     cairo_set_fill_rule(dc->cr, CAIRO_FILL_RULE_EVEN_ODD);
+    TouchFill(*dc);
     cairo_fill(dc->cr);
   }
   dc->st.brush = old;
@@ -1391,6 +1492,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     case WHITENESS:
       SetSource(dc->cr, rop == BLACKNESS ? 0 : 0xFFFFFF);
       cairo_rectangle(dc->cr, r.l, r.t, r.r - r.l, r.b - r.t);
+      TouchFill(*dc);
       cairo_fill(dc->cr);
       break;
     case DSTINVERT:

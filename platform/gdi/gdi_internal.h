@@ -135,6 +135,13 @@ struct Dc {
   Recorder* recorder = nullptr;
   PrintJob* job = nullptr;
   bool paintDc = false;
+  // A window context outside BeginPaint: where it drew, in device units
+  // (null: nowhere), which goes to the display as it is released. A paint
+  // context gives its update rectangle instead.
+  cairo_region_t* drawn = nullptr;
+  // Where the context's device units start in the window's client
+  // coordinates (a frame context starts at the window's corner).
+  POINT clientOrigin{0, 0};
   bool mono() const;
   ~Dc();
 };
@@ -173,6 +180,15 @@ void PullDib(Bitmap& bm);
 void PushDib(Bitmap& bm);
 void BeginDraw(Dc& dc);
 void EndDraw(Dc& dc);
+// What a window context draws is noted for the display (nothing for other
+// contexts): a box in the current user space of its cairo context, a box in
+// device units, the current path as filled or as stroked, or all that the
+// clip lets through (a paint).
+void Touch(Dc& dc, double x0, double y0, double x1, double y1);
+void TouchDevice(Dc& dc, double left, double top, double right, double bottom);
+void TouchFill(Dc& dc);
+void TouchStroke(Dc& dc);
+void TouchClip(Dc& dc);
 
 // Colours.
 void SetSource(cairo_t* cr, COLORREF c);

@@ -152,7 +152,14 @@ HDC SurfaceDc(HWND hwnd, cairo_surface_t* s, int width, int height) {
 HDC FrameDc(HWND hwnd) {
   cairo_surface_t* s = FrameSurface(hwnd);
   WindowPaint* rec = Record(hwnd, false);
-  return s ? SurfaceDc(hwnd, s, rec->frameWidth, rec->frameHeight) : nullptr;
+  HDC dc = s ? SurfaceDc(hwnd, s, rec->frameWidth, rec->frameHeight) : nullptr;
+  if (dc) {
+    // Its units start at the window's corner, left of and above the client area.
+    platform::NonClientLayout l;
+    platform::GetNonClientLayout(hwnd, &l);
+    DcOf(dc)->clientOrigin = POINT{-l.client.left, -l.client.top};
+  }
+  return dc;
 }
 
 // WM_NCPAINT when the frame needs it.
@@ -648,13 +655,25 @@ void CompositeWindow(cairo_t* cr, HWND hwnd) {
 }
 
 void SetDragOutline(HWND top, const RECT* rect, int thickness) {
+  RECT before{};
+  if (auto it = P().outlines.find(top); it != P().outlines.end()) before = it->second.rect;
   if (!rect) {
     if (!P().outlines.erase(top)) return;
   } else {
     if (!IsWindow(top)) return;
     P().outlines[top] = DragOutline{*rect, thickness};
   }
-  if (g_displayHooks && IsWindow(top)) g_displayHooks->drawn(top, nullptr);
+  if (g_displayHooks && IsWindow(top)) {
+    // Where the outline was and is now, in the window's client coordinates.
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    for (const RECT& r : {before, rect ? *rect : RECT{}}) {
+      if (IsRectEmpty(&r)) continue;
+      RECT at = r;
+      OffsetRect(&at, -origin.x, -origin.y);
+      g_displayHooks->drawn(top, &at);
+    }
+  }
 }
 
 bool GetDragOutline(HWND top, RECT* rect, int* thickness) {
@@ -777,7 +796,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
   cairo_region_get_extents(exposed, &box);
   if (updateRect) *updateRect = RECT{box.x, box.y, box.x + box.width, box.y + box.height};
   if (flags & SW_INVALIDATE) Invalidate(hwnd, exposed, (flags & SW_ERASE) ? TRUE : FALSE);
-  if ((dx || dy) && platform::g_displayHooks) platform::g_displayHooks->drawn(hwnd, nullptr);
+  if ((dx || dy) && platform::g_displayHooks && !IsRectEmpty(&limit)) platform::g_displayHooks->drawn(hwnd, &limit);
   int n = cairo_region_num_rectangles(exposed);
   cairo_region_destroy(exposed);
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;

@@ -160,6 +160,17 @@ PangoLayout* NewLayout(const Font& f, const std::string& text, const Dc& dc, int
   return layout;
 }
 
+// The display is told where a layout drawn at (x, y) of the user space puts
+// its ink.
+void TouchLayout(Dc& dc, PangoLayout* layout, double x, double y) {
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(layout, &ink, &logical);
+  int l = std::min(ink.x, logical.x), t = std::min(ink.y, logical.y);
+  int r = std::max(ink.x + ink.width, logical.x + logical.width);
+  int b = std::max(ink.y + ink.height, logical.y + logical.height);
+  Touch(dc, x + l, y + t, x + r, y + b);
+}
+
 double Width(PangoLayout* layout) {
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
@@ -178,10 +189,12 @@ void Show(Dc& dc, const Font& f, PangoLayout* layout, double x, double y, double
   if (dc.st.bkMode == OPAQUE) {
     SetSource(cr, dc.st.bk);
     cairo_rectangle(cr, 0, 0, width, height);
+    TouchFill(dc);
     cairo_fill(cr);
   }
   SetSource(cr, dc.st.text);
   cairo_move_to(cr, 0, 0);
+  TouchLayout(dc, layout, 0, 0);
   pango_cairo_show_layout(cr, layout);
   cairo_restore(cr);
 }
@@ -231,6 +244,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
   if (rect && (options & ETO_OPAQUE)) {
     SetSource(dc->cr, dc->st.bk);
     cairo_rectangle(dc->cr, rx0, ry0, rx1 - rx0, ry1 - ry0);
+    TouchFill(*dc);
     cairo_fill(dc->cr);
   }
   if (rect && (options & ETO_CLIPPED)) {
@@ -446,10 +460,12 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     SetSource(dc->cr, dc->st.bk);
     double bx = pango_layout_get_width(layout) < 0 ? ox : x0;
     cairo_rectangle(dc->cr, bx + logical.x / static_cast<double>(PANGO_SCALE), oy, lw, lh);
+    TouchFill(*dc);
     cairo_fill(dc->cr);
   }
   SetSource(dc->cr, dc->st.text);
   cairo_move_to(dc->cr, pango_layout_get_width(layout) < 0 ? ox : x0, oy);
+  TouchLayout(*dc, layout, pango_layout_get_width(layout) < 0 ? ox : x0, oy);
   pango_cairo_show_layout(dc->cr, layout);
   cairo_restore(dc->cr);
   g_object_unref(layout);
