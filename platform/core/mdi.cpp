@@ -379,8 +379,13 @@ LRESULT DefMDIChildProcA(HWND child, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (client) ChildGone(client, child);
       break;
     case WM_SETTEXT: {
+      // The window list and the frame follow a new title; the same one again
+      // changes nothing.
+      std::string before(static_cast<size_t>(std::max(0, GetWindowTextLengthA(child))) + 1, '\0');
+      before.resize(static_cast<size_t>(GetWindowTextA(child, before.data(), static_cast<int>(before.size()))));
+      bool same = before == (lParam ? reinterpret_cast<const char*>(lParam) : "");
       LRESULT r = DefWindowProcA(child, msg, wParam, lParam);
-      if (client) Refresh(client);
+      if (client && !same) Refresh(client);
       return r;
     }
     default:

@@ -653,6 +653,10 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
   platform::NcState* s = platform::StateOf(hwnd, true);
   if (!s) return 0;
   platform::WindowScrollBar& sb = s->bars[bar];
+  // What the bar showed, so that setting it as it stands draws nothing.
+  const SCROLLINFO was = sb.info;
+  const bool wasKnown = s->known[bar], wasEnabled = sb.enabled;
+  const DWORD wasStyle = platform::StyleOf(hwnd);
   s->known[bar] = true;
   SCROLLINFO& si = sb.info;
   if (info->fMask & SIF_RANGE) {
@@ -675,7 +679,9 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
       platform::ShowBar(hwnd, bar, scrolls);
     }
   }
-  if (redraw) platform::InvalidateFrame(hwnd);
+  bool changed = !wasKnown || was.nMin != si.nMin || was.nMax != si.nMax || was.nPage != si.nPage ||
+                 was.nPos != si.nPos || wasEnabled != sb.enabled || wasStyle != platform::StyleOf(hwnd);
+  if (redraw && changed) platform::InvalidateFrame(hwnd);
   return si.nPos;
 }
 

@@ -881,11 +881,15 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (cs && cs->lpszName && reinterpret_cast<uintptr_t>(cs->lpszName) > 0xFFFF) w->text = cs->lpszName;
       return TRUE;
     }
-    case WM_SETTEXT:
-      w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+    case WM_SETTEXT: {
+      std::string text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      // The same text again changes nothing on the screen.
+      if (text == w->text) return TRUE;
+      w->text = std::move(text);
       if ((w->style & WS_CAPTION) == WS_CAPTION) platform::InvalidateFrame(hwnd);
       if (platform::g_displayHooks) platform::g_displayHooks->windowChanged(hwnd, platform::kDisplayTitled);
       return TRUE;
+    }
     case WM_GETTEXT: {
       auto* buf = reinterpret_cast<char*>(lParam);
       if (!buf || wParam == 0) return 0;

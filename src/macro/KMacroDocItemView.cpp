@@ -741,9 +741,14 @@ void KMacroFrame::OnUpdateFrameTitle(BOOL addToTitle) {
     CMDIChildWnd::OnUpdateFrameTitle(addToTitle);
     return;
   }
-  SetWindowText(item->m_strName.c_str());
+  // The name and its modified mark in one title: set bare and marked again,
+  // the frames would be drawn anew at every change.
+  std::string title = item->m_strName;
+  KNotebookDoc* doc = item->GetDocument();
+  KNBDirectoryEntry* entry = doc ? doc->FindEntry(item->m_strName) : nullptr;
+  if (entry && (entry->m_wFlags & NBF_MODIFIED)) title += "*";
+  SetWindowText(title.c_str());
   if (CFrameWnd* top = GetTopLevelFrame(); top && top != this) top->OnUpdateFrameTitle(TRUE);
-  if (KNotebookDoc* doc = item->GetDocument()) item->RefreshCaptionMark(doc->FindEntry(item->m_strName));
 }
 
 void KMacroFrame::OnClose() {

@@ -379,10 +379,14 @@ void KReportFrame::OnUpdateFrameTitle(BOOL addToTitle) {
     CMDIChildWnd::OnUpdateFrameTitle(addToTitle);
     return;
   }
-  SetWindowText(item->GetName().c_str());
   // The caption takes its mark before the main window shows it (maximised,
-  // the main window's title holds the caption).
-  if (KNotebookDoc* doc = item->GetDocument()) item->RefreshCaptionMark(doc->FindEntry(item->GetName()));
+  // the main window's title holds the caption), in one title: set bare and
+  // marked again, the frames would be drawn anew at every change.
+  std::string title = item->GetName();
+  KNotebookDoc* doc = item->GetDocument();
+  KNBDirectoryEntry* entry = doc ? doc->FindEntry(item->GetName()) : nullptr;
+  if (entry && (entry->m_wFlags & NBF_MODIFIED)) title += "*";
+  SetWindowText(title.c_str());
   if (CFrameWnd* top = GetTopLevelFrame(); top && top != this) top->OnUpdateFrameTitle(TRUE);
 }
 
