@@ -164,6 +164,10 @@ TEST_F(ColumnsTest, BarsOfPositiveValuesStartAtZero) {
   double lo = -1;
   PageGetObjectAttribute(axis, 1030, reinterpret_cast<PAGEVALUE>(&lo));
   EXPECT_EQ(lo, 0.0);
+  // The zero line is the plot's function 8; the builder leaves none chosen.
+  EXPECT_EQ(Attr(plot, 786), 0);
+  EXPECT_EQ(Text(plot, 2578), "");
+  PageSetObjectAttribute(plot, 786, 8);
   EXPECT_EQ(Text(plot, 2578), "Zero");
 }
 

@@ -95,6 +95,8 @@ void KRWzdGraphFinish::AddReferenceLines(KGraphPlot& plot, LONG kind) {
     plot.SetAttribute(2566, reinterpret_cast<PAGEVALUE>(&value));
     plot.SetAttribute(2561, flags & ~0x3000);
   }
+  // Later line settings are the plot's own again, not the last function's.
+  plot.SetAttribute(786, 0);
   plot.SetAttribute(809, (first & ~0x600C) | 0x9F40 | kind);
 }
 

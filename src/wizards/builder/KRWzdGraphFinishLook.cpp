@@ -190,6 +190,8 @@ void KRWzdGraphFinish::SetBarValueAxis(KGraphPlot& plot, LONG dimension) {
   plot.SetOptions(1025);
   SetText(plot, 2578, wzd_text::kZero);
   SetText(plot, 2579, wzd_text::kZero);
+  // Later line settings are the plot's own again, not the zero line's.
+  plot.SetAttribute(786, 0);
   if (m_bAddToGraph || m_hTargetGraph) return;
   const LONG previous = static_cast<LONG>(plot.GetAttribute(776));
   plot.SetAttribute(776, dimension);
