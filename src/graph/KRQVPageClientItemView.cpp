@@ -319,6 +319,14 @@ LRESULT KRQVPageClientItemView::WindowProc(UINT message, WPARAM wParam, LPARAM l
         if (wParam == VK_ESCAPE) m_bStopRequested = TRUE;
         return 0;
       }
+      // Delete clears the selected objects as Edit/Clear does, through the
+      // command (nothing when it is disabled). A text being typed keeps the
+      // key: the page window hands up only the keys it does not use.
+      if (wParam == VK_DELETE && ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_SHIFT) >= 0 &&
+          ::GetKeyState(VK_MENU) >= 0) {
+        SendMessage(WM_COMMAND, MAKEWPARAM(kCmdClear, 0), 0);
+        return 0;
+      }
       break;
     case WM_SETFOCUS: {
       LRESULT r = KPageClientItemView::WindowProc(message, wParam, lParam);

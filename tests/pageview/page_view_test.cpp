@@ -766,6 +766,49 @@ TEST(ProductPageView, ADrawnBoxIsRecordedOnceAndADoubleClickKeepsItsUndoStep) {
   EXPECT_STREQ(undo, "Drawing Box");
 }
 
+// Delete pressed on the page clears the selection as Edit/Clear does, with
+// its undo step and statement; with nothing selected, or while a text is
+// typed, it takes nothing away.
+TEST(ProductPageView, DeleteClearsTheSelectionAsClearDoes) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  auto pressDelete = [&] { ::SendMessageA(f.window, WM_KEYDOWN, VK_DELETE, 0); };
+  auto undoText = [&] {
+    char undo[129] = {};
+    ::SendMessageA(f.window, PM_GETUNDOTEXT, 128, P(undo));
+    return std::string(undo);
+  };
+  auto objectCount = [&] {
+    f.Command(KRQVPageClientItemView::kCmdSelectAll);
+    return PageGetPageAttribute(f.page, 303, 0);
+  };
+  PAGEHANDLE a = f.Box(RECT{-1000, 1000, 0, 0});
+  f.Box(RECT{500, 500, 1500, -500});
+  pressDelete();
+  EXPECT_EQ(undoText(), "") << "nothing selected: no undo step";
+  EXPECT_EQ(f.Recorded(), "");
+
+  PageSetPageAttribute(f.page, 282, a);
+  pressDelete();
+  EXPECT_EQ(undoText(), "Clearing Page Objects");
+  EXPECT_EQ(f.Recorded(), "ActiveDocument.CurrentItem.Clear\r\n");
+  EXPECT_EQ(objectCount(), 1);
+  ::SendMessageA(f.window, PM_UNDO, 0, 0);
+  EXPECT_EQ(objectCount(), 2);
+
+  // In a text being typed the key stays with the text.
+  f.Command(KRQVPageClientItemView::kCmdText);
+  ::SendMessageA(f.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  ::SendMessageA(f.window, WM_LBUTTONUP, 0, MAKELPARAM(100, 100));
+  ::SendMessageA(f.window, WM_CHAR, 'H', 0);
+  const auto text = static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 282, 0));
+  ASSERT_EQ(PageGetObjectKind(text), PAGE_KIND_TEXT);
+  f.Recorded();
+  pressDelete();
+  EXPECT_EQ(PageGetPageAttribute(f.page, 282, 0), static_cast<PAGEVALUE>(text));
+  EXPECT_EQ(f.Recorded().find("Clear"), std::string::npos);
+}
+
 // A text typed with the text tool opens Text Properties on it once typing
 // ends (here a click elsewhere), on the page alone (mode 3); an empty one
 // opens nothing.
