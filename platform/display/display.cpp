@@ -1281,6 +1281,20 @@ void TellActive(HWND hwnd) {
   if (IsWindow(hwnd) && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
 }
 
+// A visible, enabled top-level window whose owner is disabled under it: a
+// modal dialog or message box.
+bool RunsModal(HWND hwnd) {
+  HWND owner = IsWindow(hwnd) ? GetWindow(hwnd, GW_OWNER) : nullptr;
+  return owner && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd) && !IsWindowEnabled(GetAncestor(owner, GA_ROOT));
+}
+
+// Whether `owner` is `hwnd` or stands in its chain of owners.
+bool OwnedBy(HWND hwnd, HWND owner) {
+  for (int depth = 0; hwnd && depth < 64; ++depth, hwnd = GetWindow(hwnd, GW_OWNER))
+    if (hwnd == owner) return true;
+  return false;
+}
+
 // After a batch of events in which the server's focus left one of our
 // windows: when it is on none of ours now, the program is no longer active.
 void CheckLeft() {
@@ -1291,7 +1305,13 @@ void CheckLeft() {
   xcb_window_t focus = r ? r->focus : XCB_NONE;
   std::free(r);
   // Notices of a focus coming to one of ours are queued by now.
-  if (!WindowOf(focus)) TellActive(nullptr);
+  if (WindowOf(focus)) return;
+  // A window the program made active since (a question shown as the bar
+  // that had the keyboard went) asks for the keyboard once mapped: the focus
+  // left with the window that went, not for another program.
+  HWND active = GetActiveWindow();
+  if (active && active != d.keyboardFor && IsWindowVisible(active)) return;
+  TellActive(nullptr);
 }
 
 // A window the program makes active (a dialog or message box it shows, a
@@ -1467,6 +1487,11 @@ void Event(xcb_generic_event_t* ev) {
       auto* e = reinterpret_cast<xcb_focus_in_event_t*>(ev);
       HWND hwnd = WindowOf(e->event);
       if (!hwnd || e->mode == XCB_NOTIFY_MODE_GRAB) break;
+      // The notice of a focus asked for a window the program has hidden since
+      // (a bar pressed, then hidden by its own button) is late: the window
+      // made active meanwhile (the question that followed) keeps the
+      // activation, and asks for the keyboard once it is mapped.
+      if (!IsWindowVisible(hwnd)) break;
       if (d.im) d.im->Focus(e->event, true);
       // A window disabled under a modal window of its own passes the focus
       // on to that one.
@@ -1477,6 +1502,11 @@ void Event(xcb_generic_event_t* ev) {
             hwnd = other;
             break;
           }
+      // While a modal window of ours runs over its disabled owner, the focus
+      // noticed on another of our windows (late, for the palette whose button
+      // opened it) leaves the activation and the keyboard with the modal one.
+      if (HWND modal = GetActiveWindow(); modal && modal != hwnd && RunsModal(modal) && !OwnedBy(hwnd, modal))
+        hwnd = modal;
       TellActive(hwnd);
       if (!g_display) break;
       if (IsWindow(hwnd) && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);

@@ -990,6 +990,46 @@ TEST_F(DisplayTest, FocusMovingBetweenWindowsAndProgramsActivatesAndDeactivates)
   EXPECT_EQ(GetActiveWindow(), second);
 }
 
+// The server tells of a focus asked for earlier only after the program has
+// moved on: a bar pressed and then hidden by its own button, a palette whose
+// button opened a modal box. The box, made active meanwhile over its
+// disabled owner, keeps the activation and the keyboard.
+TEST_F(DisplayTest, LateFocusNoticesLeaveTheActivationWithTheModalBox) {
+  HWND main = Frame("Main", 0, 0, 300, 200);
+  HWND bar = Frame("Bar", 320, 0, 150, 80);
+  HWND palette = Frame("Palette", 320, 120, 150, 80);
+  const uint32_t barId = platform::display::XWindowOf(bar), paletteId = platform::display::XWindowOf(palette);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(platform::display::XWindowOf(main)) && Viewable(barId) && Viewable(paletteId); }));
+  auto serverFocus = [&] {
+    auto* r = xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr);
+    const xcb_window_t focus = r ? r->focus : XCB_NONE;
+    free(r);
+    return focus;
+  };
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_PARENT, barId, XCB_CURRENT_TIME);
+  xcb_flush(xcb_);
+  ShowWindow(bar, SW_HIDE);
+  HWND box = CreateWindowExA(0, "DisplayTestWindow", "Box", WS_POPUP | WS_CAPTION, 50, 50, 200, 100, main, nullptr,
+                             nullptr, nullptr);
+  windows_.push_back(box);
+  EnableWindow(main, FALSE);
+  ShowWindow(box, SW_SHOW);
+  ASSERT_EQ(GetActiveWindow(), box);
+  const uint32_t boxId = platform::display::XWindowOf(box);
+  EXPECT_TRUE(PumpUntil([&] { return serverFocus() == boxId; }));
+  EXPECT_EQ(GetActiveWindow(), box);
+  log_.clear();
+  xcb_set_input_focus(xcb_, XCB_INPUT_FOCUS_PARENT, paletteId, XCB_CURRENT_TIME);
+  ASSERT_EQ(serverFocus(), paletteId);  // a round trip: the notices are on their way
+  usleep(100 * 1000);
+  PumpUntil([] { return true; });
+  EXPECT_EQ(GetActiveWindow(), box);
+  EXPECT_FALSE(Received(palette, WM_ACTIVATE, WA_ACTIVE));
+  HWND focus = GetFocus();
+  EXPECT_TRUE(focus && GetAncestor(focus, GA_ROOT) == box);
+  EnableWindow(main, TRUE);
+}
+
 // A button clicks when the pointer is released over it after a press on it;
 // the press holds the pointer, so a release elsewhere reaches it and clicks
 // nothing.
