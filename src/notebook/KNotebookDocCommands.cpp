@@ -21,6 +21,8 @@ namespace {
 
 // Page message: the page is (wParam 1) or is not (0) the current page.
 constexpr UINT kPageMarkCurrent = 5418;
+// The Graph Wizard command, as a page's view takes it.
+constexpr UINT kGraphWizardCommand = 35015;
 
 KNotebookHost g_defaultHost;
 KNotebookHost* g_host = &g_defaultHost;
@@ -439,8 +441,11 @@ void KNotebookDoc::OnNewPage() {
   KItem* page = NewGraphPage();
   if (!page || !GetCurrentWorksheetItem()) return;
   if (ShowMessageBox(nullptr, MAKEINTRESOURCEA(IDS_GRAPH_PAGE_CAPTION), kPromptNo100, MB_YESNO | MB_ICONQUESTION,
-                     kHelpTopicKeep, "%s", NotebookString(IDS_CREATE_GRAPH_QUESTION).c_str()) == IDYES)
-    GetNotebookHost()->StartGraphWizard(page);
+                     kHelpTopicKeep, "%s", NotebookString(IDS_CREATE_GRAPH_QUESTION).c_str()) != IDYES)
+    return;
+  // The page's view starts the Graph Wizard on the worksheet the page came from.
+  if (CView* view = page->GetView(); view && view->GetSafeHwnd())
+    view->PostMessage(WM_COMMAND, MAKEWPARAM(kGraphWizardCommand, 0), 0);
 }
 
 // ---------------------------------------------------------------------------

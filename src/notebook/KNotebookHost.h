@@ -71,8 +71,6 @@ class KNotebookHost {
   // File/Templates for a graph page: the Templates dialog, then the chosen
   // template applied to the page; TRUE when one was applied.
   virtual BOOL RunPageTemplates(KItem* page) { return FALSE; }
-  // The Graph Wizard question of a new page was answered Yes.
-  virtual void StartGraphWizard(KItem* page) {}
   // The open filter File/Open chose for the file being opened ("FIT",
   // "EXCEL" or a filter module's name), emptied by the call; empty when none.
   virtual std::string TakeOpenFilter() { return {}; }

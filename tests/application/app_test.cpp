@@ -816,6 +816,29 @@ TEST_F(AppFixture, NewItemsTakeTheirKindsDefaultNames) {
   EXPECT_EQ(std::string(caption.GetString()).rfind("Graph Page 1 - Data 2", 0), 0u) << caption.GetString();
 }
 
+// File/New Graph Page asks whether to make a graph: Yes opens the Graph
+// Wizard on the page's worksheet, No leaves the new page as it is.
+TEST_F(AppFixture, ANewPageAnsweredYesOpensTheGraphWizard) {
+  ASSERT_TRUE(Start());
+  DrainQueue();
+  KNotebookDoc* doc = app_->m_pActiveNotebook;
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(doc->GetCurrentWorksheetItem(), nullptr);
+  for (int answer : {IDNO, IDYES}) {
+    ui_.Answer(answer);
+    const size_t asked = ui_.boxes().size();
+    doc->OnNewPage();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+      if (!app_->PreTranslateMessage(&msg)) DispatchMessageA(&msg);
+    ASSERT_EQ(ui_.boxes().size(), asked + 1);
+    EXPECT_EQ(ui_.boxes().back().text, "Do you want to create a graph?");
+    EXPECT_EQ(ui_.boxes().back().caption, "Graph Page");
+    EXPECT_EQ(gGraphWizardSheet != nullptr, answer == IDYES) << "answer " << answer;
+  }
+  if (gGraphWizardSheet && gGraphWizardSheet->GetSafeHwnd()) gGraphWizardSheet->DestroyWindow();
+}
+
 // The text options record holds what a text is drawn with: a title the Graph
 // Wizard made draws with its title face and size while the text has none of
 // its own, and a size chosen for it reads back as chosen.
