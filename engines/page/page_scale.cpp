@@ -545,6 +545,17 @@ std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dim
   if (span.len <= span.first) return out;
   out.resize(static_cast<size_t>(span.len - span.first));
   if (GridReadNumbers(span.grid, span.column, span.first, span.len - span.first, out.data()) != GRID_OK) out.clear();
+  // The worksheet's dates and times read as no numbers: they plot at their
+  // day numbers, as the date axes count them.
+  if (std::none_of(out.begin(), out.end(), [](double v) { return std::isnan(v); })) return out;
+  std::vector<GridCell> cells(out.size(), GridCell{});
+  if (GridReadCells(span.grid, cells.data(), span.column, span.first, static_cast<LONG>(cells.size()), 0) != GRID_OK)
+    return out;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    double serial;
+    if (GridCellType(cells[i]) == GRIDCELL_DATETIME && GridDateToSerial(&cells[i], &serial) == GRID_OK) out[i] = serial;
+    GridCellFreeText(cells[i]);
+  }
   return out;
 }
 

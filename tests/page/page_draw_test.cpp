@@ -1693,6 +1693,48 @@ TEST_F(PageDrawTest, DateAndTimeLabelsReadTheWorksheetsDates) {
   }
 }
 
+// Dates typed in the worksheet plot at their days on a date axis: over a
+// fixed range each symbol stands at its day; a range that follows the data
+// spans the dates (the days are far from zero: no empty 0 to 10 axis).
+TEST_F(PageDrawTest, TypedDatesPlotAtTheirDays) {
+  const int days[] = {5, 6, 8, 12};
+  std::vector<GridCell> cells;
+  std::vector<double> serials;
+  for (int d : days) {
+    GridCell cell{};
+    const WORD words[5] = {2026, 1, static_cast<WORD>(d), 0, 0};
+    std::memcpy(cell.bytes, words, sizeof words);
+    cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
+    cells.push_back(cell);
+    serials.push_back(WorksheetDate(2026, 1, d));
+  }
+  for (bool fixed : {true, false}) {
+    SCOPED_TRACE(fixed ? "fixed range" : "range from the data");
+    TestPage t;
+    RedSquaresAtMidHeight(t, std::vector<double>(cells.size(), 0));
+    ASSERT_EQ(GridWriteCells(t.grid, cells.data(), 0, 0, static_cast<LONG>(cells.size()), 0), GRID_OK);
+    PageSetAxisAttribute(t.Axis(0), 1025, 8);
+    PageSetAxisAttribute(t.Axis(0), 1139, P("MM/dd/yy"));
+    if (!fixed) {
+      std::vector<std::string> labels;
+      for (const auto& l : XAxisTexts(t)) labels.push_back(l.text);
+      EXPECT_EQ(labels, (std::vector<std::string>{"01/05/26", "01/06/26", "01/07/26", "01/08/26", "01/09/26",
+                                                   "01/10/26", "01/11/26", "01/12/26"}));
+      continue;
+    }
+    const double lo = WorksheetDate(2026, 1, 2), hi = WorksheetDate(2026, 1, 14);
+    t.Range(t.Axis(0), lo, hi);
+    const double dpi = 200;
+    cairo_surface_t* s = drawfixture::Render(t.page, dpi);
+    for (double x : serials) {
+      int px = static_cast<int>(std::lround((1000 + (x - lo) / (hi - lo) * 4000) * dpi / 1000));
+      int py = static_cast<int>(std::lround((2500 - (-1500 + 0.5 * 3000)) * dpi / 1000));
+      EXPECT_EQ(PixelAt(s, px, py), 0xFF0000u) << "day " << x - lo + 2;
+    }
+    cairo_surface_destroy(s);
+  }
+}
+
 TEST_F(PageDrawTest, RecordedDrawingPlaysBackLikeTheDirectDrawing) {
   for (const char* name : {"scatter_errorbars", "bars", "pie"}) {
     SCOPED_TRACE(name);
