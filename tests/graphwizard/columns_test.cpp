@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "engines/page/page_canvas.h"
@@ -205,27 +206,39 @@ TEST_F(ColumnsTest, Adding3DToA2DGraphMakesANewGraphAndTextMakesCategories) {
   EXPECT_EQ(Child(flat, 583, 1), 0u);
 }
 
+// Dates on x, as day numbers marked as dates or as dates typed in the
+// worksheet (1/5/2026 and on).
 TEST_F(ColumnsTest, DatesOnXMakeADateAxis) {
-  for (LONG r = 0; r < 3; ++r) {
-    KCellValue cell;
-    cell.SetNumber(45000.0 + 31 * r);
-    const_cast<BYTE*>(cell.GetBytes())[14] = KCellValue::MarkDate;
-    table_->PutCells(r, 0, &cell, 1);
+  for (bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed dates" : "marked day numbers");
+    for (LONG r = 0; r < 3; ++r) {
+      KCellValue cell;
+      cell.SetNumber(2461046.0 + 31 * r);
+      const_cast<BYTE*>(cell.GetBytes())[14] = KCellValue::MarkDate;
+      if (typed) {
+        const WORD words[5] = {2026, 1, static_cast<WORD>(5 + r), 0, 0};
+        BYTE* bytes = const_cast<BYTE*>(cell.GetBytes());
+        std::memset(bytes, 0, 16);
+        std::memcpy(bytes, words, sizeof words);
+        bytes[15] = KCellValue::DateTime;
+      }
+      table_->PutCells(r, 0, &cell, 1);
+    }
+    Put(1, {1, 2, 3});
+    const PAGEHANDLE plot = Build(1, 3, {0, 1});
+    ASSERT_NE(plot, 0u);
+    PageSetObjectAttribute(plot, 776, 1);
+    const auto x = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+    EXPECT_EQ(Attr(x, 1025), 8);
+    EXPECT_NE(Attr(x, 1040) & 0x800, 0);
+    PageSetObjectAttribute(x, 1034, 2);
+    const std::string date = Text(x, 1139), time = Text(x, 1140);
+    EXPECT_TRUE(date == "yyyy" || date == "yy" || date == "MMM" || date == "ddd dd" || date == " ") << date;
+    EXPECT_FALSE(time.empty());
+    PageSetObjectAttribute(plot, 776, 2);
+    const auto y = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+    EXPECT_NE(Attr(y, 1025), 8) << "numbers on y";
   }
-  Put(1, {1, 2, 3});
-  const PAGEHANDLE plot = Build(1, 3, {0, 1});
-  ASSERT_NE(plot, 0u);
-  PageSetObjectAttribute(plot, 776, 1);
-  const auto x = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
-  EXPECT_EQ(Attr(x, 1025), 8);
-  EXPECT_NE(Attr(x, 1040) & 0x800, 0);
-  PageSetObjectAttribute(x, 1034, 2);
-  const std::string date = Text(x, 1139), time = Text(x, 1140);
-  EXPECT_TRUE(date == "yyyy" || date == "yy" || date == "MMM" || date == "ddd dd" || date == " ") << date;
-  EXPECT_FALSE(time.empty());
-  PageSetObjectAttribute(plot, 776, 2);
-  const auto y = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
-  EXPECT_NE(Attr(y, 1025), 8) << "numbers on y";
 }
 
 // What a page draws, in page units: the bars (filled rectangles of a plot)
