@@ -97,6 +97,14 @@ class AutoFit : public Automation {
     KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
     Automation::TearDown();
   }
+  // The table of the notebook's last open worksheet.
+  KDataTable* WorksheetTable() {
+    KDataTable* table = nullptr;
+    for (KItem* item : doc_->GetItems())
+      if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
+        if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
+    return table;
+  }
   Var FitItem() {
     Var items = Items(doc_);
     return Get(items.Disp(), 5, {T("Line")});
@@ -194,10 +202,7 @@ TEST_F(AutoFit, AMacroFitsThroughTheFitItem) {
   options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
   EXPECT_TRUE(RunMacroEntry(doc_->FindEntry("FitMacro"), doc_, options)) << LastMacroRunMessage();
   EXPECT_EQ(gColumnWizard, nullptr);
-  KDataTable* table = nullptr;
-  for (KItem* item : doc_->GetItems())
-    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
-      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
+  KDataTable* table = WorksheetTable();
   ASSERT_NE(table, nullptr);
   KCellValue cell;
   table->GetCells(0, 3, &cell, 1);
@@ -258,10 +263,7 @@ TEST_F(AutoFit, AnEquationOfAnotherNotebookFitsTheActiveWorksheet) {
   Get(fit.Disp(), kFinish);
   EXPECT_EQ(gColumnWizard, nullptr);
   EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes().front().text;
-  KDataTable* table = nullptr;
-  for (KItem* item : doc_->GetItems())
-    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
-      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
+  KDataTable* table = WorksheetTable();
   ASSERT_NE(table, nullptr);
   KCellValue cell;
   table->GetCells(1, 2, &cell, 1);
