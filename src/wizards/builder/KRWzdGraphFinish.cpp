@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <utility>
 
 #include "engines/catalog/catalog.h"
-#include "engines/grid/GridCell.h"
 #include "engines/grid/grid.h"
 #include "foundation/KDataTable.h"
 #include "foundation/MessageBox.h"
@@ -401,10 +399,8 @@ void KRWzdGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plo
         hi = std::max(hi, cell.GetDouble());
       } else if (type == KCellValue::DateTime) {
         // A typed date or time: its day number, as the page plots it.
-        GridCell grid{};
-        std::memcpy(grid.bytes, cell.GetBytes(), sizeof grid.bytes);
         double serial = 0;
-        if (GridDateToSerial(&grid, &serial) != GRID_OK) continue;
+        if (GridDateToSerial(&cell.Raw(), &serial) != GRID_OK) continue;
         sawDate = true;
         lo = std::min(lo, serial);
         hi = std::max(hi, serial);
