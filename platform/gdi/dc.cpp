@@ -84,26 +84,21 @@ void Touch(Dc& dc, double x0, double y0, double x1, double y1) {
   TouchDevice(dc, l, t, r, b);
 }
 
-void TouchFill(Dc& dc) {
+namespace {
+
+// Notes the box one of cairo's extents functions gives for the context.
+void TouchExtents(Dc& dc, void (*extents)(cairo_t*, double*, double*, double*, double*)) {
   if (!Tracks(dc)) return;
   double x0, y0, x1, y1;
-  cairo_fill_extents(dc.cr, &x0, &y0, &x1, &y1);
+  extents(dc.cr, &x0, &y0, &x1, &y1);
   Touch(dc, x0, y0, x1, y1);
 }
 
-void TouchStroke(Dc& dc) {
-  if (!Tracks(dc)) return;
-  double x0, y0, x1, y1;
-  cairo_stroke_extents(dc.cr, &x0, &y0, &x1, &y1);
-  Touch(dc, x0, y0, x1, y1);
-}
+}  // namespace
 
-void TouchClip(Dc& dc) {
-  if (!Tracks(dc)) return;
-  double x0, y0, x1, y1;
-  cairo_clip_extents(dc.cr, &x0, &y0, &x1, &y1);
-  Touch(dc, x0, y0, x1, y1);
-}
+void TouchFill(Dc& dc) { TouchExtents(dc, cairo_fill_extents); }
+void TouchStroke(Dc& dc) { TouchExtents(dc, cairo_stroke_extents); }
+void TouchClip(Dc& dc) { TouchExtents(dc, cairo_clip_extents); }
 
 Dc::~Dc() {
   // What a window context drew goes to the display, when there is one.
