@@ -1,4 +1,6 @@
 // Dialogs, dialog data exchange, property sheets and the common dialogs.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -6,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/afx/afxdlgs.h"
@@ -873,6 +877,18 @@ std::string TypeExtension(const char* filter, DWORD index) {
   return std::string();
 }
 
+// The folder a chosen name is in ("." for a bare name).
+std::string FolderOf(const std::string& file) {
+  const size_t slash = file.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
 }  // namespace
 
 INT_PTR CFileDialog::DoModal() {
@@ -907,6 +923,23 @@ INT_PTR CFileDialog::DoModal() {
       }
     }
     if (file.IsEmpty()) return IDCANCEL;
+    // A name in a folder that is not there, or (saving) in one that takes no
+    // new file, is refused and the dialog stays for another choice.
+    const std::string folder = FolderOf(file.GetString());
+    if ((m_ofn.Flags & OFN_PATHMUSTEXIST) && !IsFolder(folder)) {
+      CString text;
+      text.Format("%s\nPath does not exist.\nPlease verify the correct path was given.", file.GetString());
+      AfxMessageBox(text, MB_ICONEXCLAMATION);
+      continue;
+    }
+    if (!m_bOpenFileDialog && !(m_ofn.Flags & OFN_NOTESTFILECREATE) && IsFolder(folder) &&
+        ::access(folder.c_str(), W_OK | X_OK) != 0) {
+      CString text;
+      text.Format("%s\nAccess denied: no file can be made in this folder.\nPlease choose another folder.",
+                  file.GetString());
+      AfxMessageBox(text, MB_ICONEXCLAMATION);
+      continue;
+    }
     if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && GetFileAttributesA(file) == 0xFFFFFFFF) {
       CString text;
       text.Format("%s\nFile not found.\nPlease verify the correct file name was given.", file.GetString());

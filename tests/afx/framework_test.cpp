@@ -4,6 +4,7 @@
 // and a modal dialog with data exchange and a property sheet run by the UI
 // driver.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -743,6 +744,60 @@ TEST(CommonDialogs, ScriptedAndDefaultAnswers) {
   driver.CommonDialog("print", {{"from", "2"}, {"to", "65535"}});
   EXPECT_EQ(print.DoModal(), IDOK) << "no last page given: to the end";
   EXPECT_EQ(print.GetToPage(), 5);
+}
+
+// A name the chosen folder cannot take is refused with a message and the
+// dialog comes back for another choice; the caller sees only the good name.
+TEST(CommonDialogs, ANameInAFolderThatCannotTakeItKeepsTheDialog) {
+  platform::ScriptedUiDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("afx-folders-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "locked");
+  std::ofstream(dir / "plain") << "x";
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string good = (dir / "good.KNB").string();
+  const char* missing = "Path does not exist.\nPlease verify the correct path was given.";
+  const char* locked = "Access denied: no file can be made in this folder.\nPlease choose another folder.";
+  struct Case {
+    const char* what;
+    std::string file;
+    DWORD flags;
+    const char* says;  // empty: the name is taken at once
+  } cases[] = {
+      {"missing folder", (dir / "nosuchdir/x.KNB").string(), OFN_PATHMUSTEXIST, missing},
+      {"a file as the folder", (dir / "plain/x.KNB").string(), OFN_PATHMUSTEXIST, missing},
+      {"missing folder, no check asked", (dir / "nosuchdir/x.KNB").string(), 0, ""},
+      {"bare name: the current folder", "x.KNB", OFN_PATHMUSTEXIST, ""},
+      {"folder that takes no file", (dir / "locked/x.KNB").string(), 0,
+       geteuid() == 0 ? "" : locked},  // the superuser writes anywhere
+      {"no write test asked", (dir / "locked/x.KNB").string(), OFN_NOTESTFILECREATE, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    driver.Clear();
+    CFileDialog dialog(FALSE, "KNB", nullptr, OFN_HIDEREADONLY | c.flags, "Notebook (*.KNB)|*.KNB||");
+    driver.CommonDialog("save", {{"file", c.file}}).CommonDialog("save", {{"file", good}});
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    if (*c.says) {
+      ASSERT_EQ(driver.boxes().size(), 1u);
+      EXPECT_EQ(driver.boxes()[0].text, c.file + "\n" + c.says);
+      EXPECT_EQ(driver.commonDialogs().size(), 2u);
+      EXPECT_EQ(dialog.GetPathName(), good);
+    } else {
+      EXPECT_TRUE(driver.boxes().empty());
+      EXPECT_EQ(dialog.GetPathName(), c.file);
+    }
+  }
+  // Cancel after a refused name saves nothing.
+  driver.Clear();
+  CFileDialog dialog(FALSE, "KNB", nullptr, OFN_PATHMUSTEXIST, "Notebook (*.KNB)|*.KNB||");
+  driver.CommonDialog("save", {{"file", cases[0].file}}).CommonDialog("save", {}, false);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(driver.boxes().size(), 1u);
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  fs::remove_all(dir);
 }
 
 TEST(CommonDialogs, StructureFormsRunThroughTheSameDialogs) {

@@ -563,6 +563,39 @@ TEST_F(LifecycleTest, ReadOnlyFileIsSavedUnderANewName) {
   EXPECT_TRUE(back.FindEntry("Changed"));
 }
 
+// Save As to a folder that is not there says so and gives the dialog back;
+// the notebook keeps its name, title and changes until a name is taken, and
+// a Cancel then saves nothing.
+TEST_F(LifecycleTest, SaveAsIntoAMissingFolderGivesTheDialogBack) {
+  const std::string path = Path("stays.KNB"), good = Path("stays-elsewhere.KNB");
+  const std::string nowhere = TempDir() + "/nosuchdir/x.KNB";
+  MakeNotebook(path);
+  fs::remove(good);
+  KRQVNotebookDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+  const std::string title = doc.GetTitle().GetString();
+  doc.NewSection("Changed");
+  const std::string before = FileBytes(path);
+  for (bool pickAnother : {false, true}) {
+    SCOPED_TRACE(pickAnother ? "another place" : "cancel");
+    ui_.Clear();
+    ui_.CommonDialog("save", {{"file", nowhere}}).CommonDialog("save", {{"file", good}}, pickAnother);
+    EXPECT_EQ(doc.SaveAs(nullptr), pickAnother);
+    EXPECT_EQ(ui_.commonDialogs().size(), 2u);
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].text.rfind(nowhere + "\nPath does not exist.", 0), 0u) << ui_.boxes()[0].text;
+    EXPECT_FALSE(fs::exists(TempDir() + "/nosuchdir"));
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(fs::exists(good), pickAnother);
+    EXPECT_EQ(std::string(doc.GetPathName()), pickAnother ? good : path);
+    EXPECT_EQ(doc.IsModified(), !pickAnother);
+    if (!pickAnother) {
+      EXPECT_EQ(std::string(doc.GetTitle()), title);
+    }
+  }
+}
+
 TEST_F(LifecycleTest, ProductSaveAsAsksForTheNameWithTheNotebookTypes) {
   struct Case {
     std::string title, proposed, type;
