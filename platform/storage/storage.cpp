@@ -883,6 +883,25 @@ HRESULT OpenSource(const std::string& path, bool write, std::shared_ptr<Source>&
 
 using namespace vennora::storage::detail;
 
+namespace {
+
+// What a commit to `path` needs of its folder (a file made there under a
+// longer name, then renamed), checked before anything is written so the
+// caller hears of it at once.
+HRESULT CheckFolderTakesSave(const std::string& path) {
+  const std::filesystem::path name(path);
+  std::string dir = name.parent_path().string();
+  if (dir.empty()) dir = ".";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return ErrnoToStg(errno);
+  const long longest = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  const size_t suffix = std::strlen(".XXXXXX");
+  if (longest > 0 && name.filename().string().size() + suffix > static_cast<size_t>(longest))
+    return ErrnoToStg(ENAMETOOLONG);
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** ppstgOpen) {
   if (!ppstgOpen) return STG_E_INVALIDPOINTER;
   *ppstgOpen = nullptr;
@@ -916,9 +935,13 @@ HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** pp
     // folder); no write permission for anyone marks it so even to the
     // superuser.
     if (platform::IsReadOnlyFile(ctx->path.c_str(), st)) return STG_E_ACCESSDENIED;
-    std::string dir = std::filesystem::path(ctx->path).parent_path().string();
-    if (dir.empty()) dir = ".";
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) return ErrnoToStg(errno);
+    if (HRESULT hr = CheckFolderTakesSave(ctx->path); FAILED(hr)) return hr;
+  } else if (pwcsName && (grfMode & STGM_TRANSACTED) && !ctx->deleteOnRelease) {
+    // A new file of a transacted root is made by its first commit too: until
+    // then (while an item asks the user how it is to be saved, say) there is
+    // nothing under the name, and a root let go without a commit leaves
+    // nothing behind.
+    if (HRESULT hr = CheckFolderTakesSave(ctx->path); FAILED(hr)) return hr;
   } else {
     // A new file exists from now on, empty. It holds nothing yet, so it is
     // not waited for: the first commit writes it durably.

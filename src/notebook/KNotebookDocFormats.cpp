@@ -85,10 +85,9 @@ BOOL KNotebookDoc::SaveAsFormat(const char* path, int row) {
 }
 
 BOOL KNotebookDoc::SaveCopyBeside(const char* path) {
-  // A new file would exist under the user's name, empty, from the moment
-  // the storage is made, and an item may stop the save to ask a question
-  // before anything is written into it. The copy is written under a name of
-  // its own in the same folder and takes the user's name once it is whole.
+  // An item may stop the save to ask a question before anything is written.
+  // The copy is written under a name of its own in the same folder and takes
+  // the user's name once it is whole.
   struct stat st;
   if (::lstat(path, &st) == 0 || errno != ENOENT) return OnSaveDocument(path);
   std::string beside;

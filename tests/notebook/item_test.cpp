@@ -9,6 +9,7 @@
 #include "notebook/KItem.h"
 #include "notebook/KItemView.h"
 #include "notebook/KNBKBrowser.h"
+#include "notebook/KNotebookDialogs.h"
 #include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
 #include "contents_item.h"
@@ -420,6 +421,49 @@ TEST_F(ItemTest, OlderFormatCopyTakesItsNameOnlyWhenWhole) {
   KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
 }
 
+
+// A plain Save As under a new name of an older-format notebook asks about
+// the format while its items are written: nothing stands under the name
+// while the question shows, and a cancelled question leaves nothing there
+// and the notebook on its own name, unchanged.
+TEST_F(ItemTest, SaveAsMakesNoFileBeforeTheFormatQuestionIsAnswered) {
+  const std::string dir = TempDir() + "/save-as-question";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, MakeItemOf<NewerFeaturesItem, NBE_GRAPH_PAGE>);
+  KNotebookDoc doc;
+  ASSERT_TRUE(doc.OnNewDocument());
+  doc.SetTitle("Older");
+  doc.m_version = KNotebookDoc::GetFormatTable()[3].version;
+  doc.ApplyFormatVersion(doc.m_version);
+  KItem* page = nullptr;
+  ASSERT_TRUE(doc.CreateItem(NBE_GRAPH_PAGE, "Graph Page", TRUE, &page, FALSE));
+  doc.SetModifiedFlag(TRUE);
+  const struct {
+    int answer;
+    bool saved;
+  } cases[] = {{IDCANCEL, false}, {IDC_KR_OLD_FORMAT, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::string path = dir + "/answer-" + std::to_string(c.answer) + ".KNB";
+    bool seenWhileAsked = true;
+    ui_.Clear();
+    ui_.Dialog("Save as New Format").Call([&](HWND) { seenWhileAsked = fs::exists(path); }).Press(c.answer);
+    EXPECT_EQ(doc.SaveAs(path.c_str()), c.saved);
+    EXPECT_EQ(ui_.dialogs().size(), 1u);
+    EXPECT_FALSE(seenWhileAsked);
+    EXPECT_EQ(fs::exists(path), c.saved);
+    EXPECT_EQ(std::string(doc.GetPathName()), c.saved ? path : std::string());
+    EXPECT_EQ(doc.IsModified(), !c.saved);
+    if (!c.saved) {
+      EXPECT_EQ(std::string(doc.GetTitle()), "Older");
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"answer-" + std::to_string(IDC_KR_OLD_FORMAT) + ".KNB"});
+  KNotebookDoc::RegisterItemFactory(NBE_GRAPH_PAGE, nullptr);
+}
 
 // A summary its storage did not take (a full disk) waits for the notebook's
 // save; an open item that has not changed is not rewritten, and the save

@@ -833,13 +833,8 @@ TEST_F(CompoundFileTest, ADamagedStorageFailsWhenOpenedAndIsNeverSavedEmpty) {
     if (SUCCEEDED(hr)) hr = copy.p->Commit(STGC_DEFAULT);
     EXPECT_EQ(hr, STG_E_DOCFILECORRUPT);
   }
-  {
-    // The new file still holds what its creation wrote: nothing.
-    Ptr<IStorage> copy;
-    ASSERT_EQ(StgOpenStorage(W(copyPath).c_str(), nullptr, kRead, nullptr, 0, &copy.p), S_OK);
-    for (const char16_t* name : {u"Top", u"Sub"})
-      EXPECT_EQ(vennora::storage::ElementType(copy.p, name, &type), STG_E_FILENOTFOUND);
-  }
+  // The copy never reached a commit: nothing stands under its name.
+  EXPECT_FALSE(fs::exists(copyPath));
   {
     // Through another implementation, element by element.
     Ptr<IStorage> memory;
@@ -1047,6 +1042,36 @@ TEST_F(CompoundFileTest, CreatingOverAFileReplacesItOnlyAtTheCommit) {
   EXPECT_EQ(StgCreateDocfile(W(locked).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p), STG_E_ACCESSDENIED);
   EXPECT_EQ(ReadFile(locked), std::string(3000, 'l'));
   std::filesystem::permissions(locked, std::filesystem::perms(0644));
+}
+
+// A transacted root under a new name leaves nothing there before its first
+// commit (a save waiting on the user's answer, one let go uncommitted); its
+// folder is checked at once. A direct root's file is there at once.
+TEST_F(CompoundFileTest, ANewNameOfATransactedRootIsMadeByItsCommit) {
+  const std::string fresh = Path("fresh.cfb"), direct = Path("direct.cfb");
+  for (const auto& p : {fresh, direct}) std::filesystem::remove(p);
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "let go");
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(fresh).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p), S_OK);
+    WriteStream(root.p, "Contents", "new", STGM_CREATE);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    if (commit) {
+      ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+    }
+    root.p->Release();
+    root.p = nullptr;
+    EXPECT_EQ(std::filesystem::exists(fresh), commit);
+  }
+  EXPECT_EQ(StgIsStorageFile(W(fresh).c_str()), S_OK);
+  Ptr<IStorage> root;
+  EXPECT_EQ(StgCreateDocfile(W(Path("no-such-folder/x.cfb")).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p),
+            STG_E_FILENOTFOUND);
+  EXPECT_EQ(StgCreateDocfile(W(Path(std::string(250, 'n'))).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p),
+            STG_E_PATHNOTFOUND);
+  EXPECT_EQ(root.p, nullptr);
+  ASSERT_EQ(StgCreateDocfile(W(direct).c_str(), STGM_CREATE | kRW | STGM_SHARE_EXCLUSIVE, 0, &root.p), S_OK);
+  EXPECT_EQ(StgIsStorageFile(W(direct).c_str()), S_OK);
 }
 
 }  // namespace
