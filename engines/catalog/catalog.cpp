@@ -483,6 +483,9 @@ LONG CatalogGetPlotStyle(PAGEHANDLE plot) {
   if (kind != PAGE_KIND_PLOT && kind != PAGE_KIND_GRAPH) return 2000;
   LONG style = Stored(plot, 832);
   LONG type = Stored(plot, 769);
+  // The builder gives the vertical box engine style 5 and the horizontal one
+  // 4: those are told apart by it.
+  if (type == 4 && (style == 4 || style == 5)) return style == 5 ? 1601 : 1602;
   // A style of the plot's type that the wizard offers; else the first style
   // of that type.
   if (const TypeEntry* e = Type(style); e && e->plotType == type && (e->parent != 2000 || e->Has('O')))

@@ -51,6 +51,27 @@ TEST(CatalogTables, StyleTableHoldsEveryCombination) {
   }
 }
 
+// A box plot's name says which way its boxes run: vertical boxes stand up
+// with the values on y (columns as Many Y), horizontal ones lie along x
+// (Many X). The style palette sends 1601 for "Vertical Box" and 1602 for
+// "Horizontal Box".
+TEST(CatalogTables, BoxStylesTakeTheColumnsTheirNamesSay) {
+  const struct {
+    LONG style;
+    const char* name;
+    std::set<std::string> formats;
+  } cases[] = {{1601, "Vertical Box", {"Many Y", "X Many Y"}}, {1602, "Horizontal Box", {"Many X", "Y Many X"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    EXPECT_EQ(Load(CatalogGetTypeNameId(c.style)), c.name);
+    std::set<std::string> formats;
+    LONG row[5];
+    for (int i = 0; CatalogGetStyleRow(i, row); ++i)
+      if (row[0] == c.style) formats.insert(Load(CatalogGetFormatNameId(row[1])));
+    EXPECT_EQ(formats, c.formats);
+  }
+}
+
 TEST(CatalogTables, TreeNamesAndTexts) {
   int ids = 0;
   for (LONG id = 0; id <= 2805; ++id)

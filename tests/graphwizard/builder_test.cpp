@@ -253,4 +253,37 @@ TEST_F(BuilderTest, EachBuiltPlotIsKnownByItsStyle) {
   }
 }
 
+
+// A box plot runs the way its name says: the vertical box takes its columns
+// as y values (boxes standing over x), the horizontal one as x values.
+TEST_F(BuilderTest, BoxPlotsTakeTheirColumnsOnTheAxisTheirNamesSay) {
+  Put(0, {1, 2, 3});
+  Put(1, {4, 6, 5});
+  const struct {
+    LONG style, format;
+    const char* name;
+    LONG engineStyle;
+    std::vector<std::vector<LONG>> sets;  // x and y column of each box (-2: none)
+  } cases[] = {{1601, 1, "Vertical Box", 5, {{-2, 0}, {-2, 1}}},
+               {1602, 0, "Horizontal Box", 4, {{0, -2}, {1, -2}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char name[CATALOG_TEXT_CHARS] = {};
+    ASSERT_TRUE(CatalogLoadString(name, CatalogGetTypeNameId(c.style), c.style));
+    EXPECT_STREQ(name, c.name);
+    KRWzdGraphFinish finish(&source_, FALSE);
+    finish.SetGraphStyle(c.style);
+    finish.SetDataFormat(c.format);
+    Pick(finish, 0, {0, 1});
+    ASSERT_TRUE(finish.Finish());
+    if (Pages().size() == 1) doc_->SetCurrentItem(Pages()[0], FALSE);
+    const PAGEHANDLE page = PageOf(0);
+    const PAGEHANDLE plot = Child(Child(page, 283, Attr(page, 318) - 1), 583, 0);
+    EXPECT_EQ(Attr(plot, 769), 4) << "a box plot";
+    EXPECT_EQ(Attr(plot, 832), c.engineStyle);
+    EXPECT_EQ(PlotSets(plot, 2), c.sets);
+    EXPECT_EQ(CatalogGetPlotStyle(plot), c.style);
+  }
+}
+
 }  // namespace
