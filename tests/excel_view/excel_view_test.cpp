@@ -26,8 +26,8 @@
 #include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 #include "recorder/CRecorder.h"
+#include "tests/worksheet/null_guru.h"
 #include "worksheet/KDWItemView.h"
-#include "worksheet/KColWizGuru.h"
 #include "worksheet/excel/KExcelClientItem.h"
 #include "worksheet/excel/KExcelDataTable.h"
 #include "worksheet/excel/KRQVExcelClientItemView.h"
@@ -42,38 +42,13 @@ class ExcelHost : public KNotebookHost {
 };
 
 // A guru that only counts itself; the views never ask it anything here.
-class CountedGuru : public KColWizGuru {
+class CountedGuru : public NullGuru {
  public:
   explicit CountedGuru(int* alive) : alive_(alive) { ++*alive_; }
   ~CountedGuru() override { --*alive_; }
   int GetKind() override { return kGuruKindTTest; }
-  BOOL IsSecondComboEnabled(LONG) override { return FALSE; }
-  BOOL IsThirdComboEnabled(LONG) override { return FALSE; }
-  void GetTitle(CString&) override {}
-  int NextPage() override { return 0; }
-  int PreviousPage() override { return 0; }
-  int GetPageLayout(int) override { return 0; }
-  void GetPrompts(CString&, CString&, CString&, int) override {}
-  void GetRoleName(CString&, int) override {}
-  BOOL CanFinish() override { return TRUE; }
-  BOOL CanCancel() override { return TRUE; }
   int GetMinColumns() override { return 1; }
   int GetMaxColumns() override { return 2; }
-  void FillColumnCombo(CComboBox*) override {}
-  void FillSecondCombo(CComboBox*) override {}
-  void FillThirdCombo(CComboBox*) override {}
-  void FillColumnList(KExtendedListBox*) override {}
-  void FillFirstEdit(CEdit*) override {}
-  void FillSecondEdit(CEdit*) override {}
-  void ReadColumnCombo(CComboBox*) override {}
-  void ReadSecondCombo(CComboBox*) override {}
-  void ReadThirdCombo(CComboBox*) override {}
-  void ReadColumnList(KExtendedListBox*) override {}
-  void ReadFirstEdit(CEdit*) override {}
-  void ReadSecondEdit(CEdit*) override {}
-  void GetPageBitmap(HBITMAP*, LONG) override {}
-  void GetInstruction(CString&, LONG) override {}
-  void GetPageTitle(CString&, LONG) override {}
 
  private:
   int* alive_;

@@ -6,13 +6,14 @@
 
 #include "equations/ploteq/CQuickTransforms.h"
 #include "tests/wizards/wizard_fixture.h"
+#include "tests/worksheet/null_guru.h"
 #include "wizards/framework/KColWizard.h"
 
 namespace {
 
 // One column page (layout 2) with roles "R1: ", "R2: "...; it keeps the
 // picked columns.
-class RoleGuru : public KColWizGuru {
+class RoleGuru : public NullGuru {
  public:
   explicit RoleGuru(int maxColumns, int pattern = 0) : maxColumns_(maxColumns), pattern_(pattern) {
     m_nPage = kGuruPageColumns;
@@ -21,11 +22,7 @@ class RoleGuru : public KColWizGuru {
   int GetSelectionPattern() override { return pattern_; }
   int Finish() override { return finishes; }
   int TakesInitialSelection() override { return 1; }
-  BOOL IsSecondComboEnabled(LONG) override { return FALSE; }
-  BOOL IsThirdComboEnabled(LONG) override { return FALSE; }
   void GetTitle(CString& title) override { title = "Role Test"; }
-  int NextPage() override { return 0; }
-  int PreviousPage() override { return 0; }
   int GetPageLayout(int) override { return kLayoutColumns; }
   void GetPrompts(CString& p1, CString& p2, CString& p3, int) override { p1 = p2 = p3 = ""; }
   void GetRoleName(CString& name, int position) override { name = ("R" + std::to_string(position) + ": ").c_str(); }
@@ -34,8 +31,6 @@ class RoleGuru : public KColWizGuru {
   int GetMinColumns() override { return 1; }
   int GetMaxColumns() override { return maxColumns_; }
   void FillColumnCombo(CComboBox*) override { m_pWizard->ListWorksheetColumns(); }
-  void FillSecondCombo(CComboBox*) override {}
-  void FillThirdCombo(CComboBox*) override {}
   void FillColumnList(KExtendedListBox* list) override {
     list->ResetContent();
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -46,19 +41,12 @@ class RoleGuru : public KColWizGuru {
       list->SetItemData(row, static_cast<DWORD_PTR>(columns[i]));
     }
   }
-  void FillFirstEdit(CEdit*) override {}
-  void FillSecondEdit(CEdit*) override {}
-  void ReadColumnCombo(CComboBox*) override {}
-  void ReadSecondCombo(CComboBox*) override {}
-  void ReadThirdCombo(CComboBox*) override {}
   void ReadColumnList(KExtendedListBox* list) override {
     columns.clear();
     for (int i = 0; i < list->GetCount(); ++i)
       if (static_cast<LONG>(list->GetItemData(i)) != kColumnUnassigned)
         columns.push_back(static_cast<LONG>(list->GetItemData(i)));
   }
-  void ReadFirstEdit(CEdit*) override {}
-  void ReadSecondEdit(CEdit*) override {}
   void GetPageBitmap(HBITMAP* bitmap, LONG) override { *bitmap = nullptr; }
   void GetInstruction(CString& text, LONG) override { text = "Pick"; }
   void GetPageTitle(CString& text, LONG) override { text = "Columns"; }

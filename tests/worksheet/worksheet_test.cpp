@@ -26,6 +26,7 @@
 #include "recorder/CRecorder.h"
 #include "tests/grid/picture_check.h"
 #include "tests/storage/forwarding_storage.h"
+#include "tests/worksheet/null_guru.h"
 #include "worksheet/KColStatView.h"
 #include "worksheet/KDWDocItem.h"
 #include "worksheet/KDWItemView.h"
@@ -917,37 +918,7 @@ TEST_F(Worksheet, PreferencesGoIntoNewGridsAndBack) {
 }
 
 // A graph guru whose graph building throws.
-class ThrowingGuru : public KColWizGuru {
- public:
-  int GetKind() override { return 0; }
-  BOOL IsSecondComboEnabled(LONG) override { return FALSE; }
-  BOOL IsThirdComboEnabled(LONG) override { return FALSE; }
-  void GetTitle(CString&) override {}
-  int NextPage() override { return 0; }
-  int PreviousPage() override { return 0; }
-  int GetPageLayout(int) override { return 0; }
-  void GetPrompts(CString&, CString&, CString&, int) override {}
-  void GetRoleName(CString&, int) override {}
-  BOOL CanFinish() override { return TRUE; }
-  BOOL CanCancel() override { return TRUE; }
-  int GetMinColumns() override { return 0; }
-  int GetMaxColumns() override { return 0; }
-  void FillColumnCombo(CComboBox*) override {}
-  void FillSecondCombo(CComboBox*) override {}
-  void FillThirdCombo(CComboBox*) override {}
-  void FillColumnList(KExtendedListBox*) override {}
-  void FillFirstEdit(CEdit*) override {}
-  void FillSecondEdit(CEdit*) override {}
-  void ReadColumnCombo(CComboBox*) override {}
-  void ReadSecondCombo(CComboBox*) override {}
-  void ReadThirdCombo(CComboBox*) override {}
-  void ReadColumnList(KExtendedListBox*) override {}
-  void ReadFirstEdit(CEdit*) override {}
-  void ReadSecondEdit(CEdit*) override {}
-  void GetPageBitmap(HBITMAP*, LONG) override {}
-  void GetInstruction(CString&, LONG) override {}
-  void GetPageTitle(CString&, LONG) override {}
-};
+class ThrowingGuru : public NullGuru {};
 class ThrowingView : public KDWItemView {
  public:
   int CreateGuruGraph() override { throw std::runtime_error("no graph"); }
