@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/wingdi.h"
@@ -47,6 +49,89 @@ namespace {
 
 bool None(COLORREF c) { return (c & 0xFF000000) != 0; }
 
+// The font, style and text of a line of page text on a layout.
+void SetLayoutText(PangoLayout* layout, const std::string& text, const FontStyle& font) {
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, CanvasFontFamily(font.face).c_str());
+  pango_font_description_set_absolute_size(d, std::clamp(font.size, 1.0, 100000.0) * PANGO_SCALE);
+  pango_font_description_set_weight(d, font.style & 1 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(d, font.style & 2 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_layout_set_font_description(layout, d);
+  pango_font_description_free(d);
+  PangoAttrList* attrs = pango_attr_list_new();
+  if (font.style & 4) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
+  // Bytes that are not UTF-8 show as the replacement character, as the
+  // device-context drawing shows them.
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  } else {
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    pango_layout_set_text(layout, valid, -1);
+    g_free(valid);
+  }
+}
+
+// Unhinted outlines and metrics, and glyphs placed where their advances put
+// them rather than on whole units: a text then takes the same room at every
+// scale it is laid out at.
+void Unhinted(PangoContext* context) {
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(context, fo);
+  cairo_font_options_destroy(fo);
+  pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+// Every canvas measures its texts here, at the page's own scale (a
+// thousandth of an inch to the unit), so that a text's frame, its hit area
+// and where each canvas draws it agree at every zoom and in every picture.
+PangoLayout* MeasureLayout() {
+  static PangoLayout* layout = [] {
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    Unhinted(context);
+    PangoLayout* l = pango_layout_new(context);
+    g_object_unref(context);
+    std::atexit([] { g_object_unref(layout); });
+    return l;
+  }();
+  return layout;
+}
+
+}  // namespace
+
+void MeasurePageText(const std::string& text, const FontStyle& font, double* width, double* height,
+                     std::vector<double>* starts) {
+  PangoLayout* layout = MeasureLayout();
+  SetLayoutText(layout, text, font);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  *width = logical.width / static_cast<double>(PANGO_SCALE);
+  *height = logical.height / static_cast<double>(PANGO_SCALE);
+  if (!starts) return;
+  // Where each byte's character starts along the line; the layout may hold
+  // the replacement character for bytes that are not UTF-8, which then
+  // stands for each of them.
+  starts->assign(text.size() + 1, *width);
+  const char* laid = pango_layout_get_text(layout);
+  const bool same = std::strlen(laid) == text.size() && std::memcmp(laid, text.data(), text.size()) == 0;
+  if (!same) {
+    starts->clear();
+    return;
+  }
+  for (size_t i = 0; i < text.size();) {
+    PangoRectangle pos;
+    pango_layout_index_to_pos(layout, static_cast<int>(i), &pos);
+    size_t n = static_cast<size_t>(g_utf8_next_char(text.data() + i) - (text.data() + i));
+    for (size_t k = i; k < i + n && k < text.size(); ++k) (*starts)[k] = pos.x / static_cast<double>(PANGO_SCALE);
+    i += std::max<size_t>(n, 1);
+  }
+}
+
+namespace {
+
 // Dash lengths of the line types, in line widths.
 std::vector<double> DashOf(int type) {
   switch (type) {
@@ -71,11 +156,7 @@ class CairoCanvas : public Canvas {
     cairo_scale(cr_, scale, scale);
     pixel_ = 1.0 / scale;
     layout_ = pango_cairo_create_layout(cr_);
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(pango_layout_get_context(layout_), fo);
-    cairo_font_options_destroy(fo);
+    Unhinted(pango_layout_get_context(layout_));
     pango_layout_context_changed(layout_);
   }
   ~CairoCanvas() override {
@@ -121,7 +202,8 @@ class CairoCanvas : public Canvas {
             int valign) override {
     if (text.empty() || None(font.color)) return;
     double w, h;
-    Layout(text, font, &w, &h);
+    MeasurePageText(text, font, &w, &h);
+    SetLayoutText(layout_, text, font);
     cairo_save(cr_);
     cairo_translate(cr_, x, y);
     if (degrees != 0) cairo_rotate(cr_, -degrees * M_PI / 180.0);
@@ -131,7 +213,7 @@ class CairoCanvas : public Canvas {
     cairo_restore(cr_);
   }
   void Measure(const std::string& text, const FontStyle& font, double* width, double* height) override {
-    Layout(text, font, width, height);
+    MeasurePageText(text, font, width, height);
   }
   void PushClip(double x0, double y0, double x1, double y1) override {
     cairo_save(cr_);
@@ -195,33 +277,6 @@ class CairoCanvas : public Canvas {
     cairo_append_path(cr_, path);
     cairo_path_destroy(path);
   }
-  void Layout(const std::string& text, const FontStyle& font, double* w, double* h) {
-    PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, CanvasFontFamily(font.face).c_str());
-    pango_font_description_set_absolute_size(d, std::clamp(font.size, 1.0, 100000.0) * PANGO_SCALE);
-    pango_font_description_set_weight(d, font.style & 1 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(d, font.style & 2 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_layout_set_font_description(layout_, d);
-    pango_font_description_free(d);
-    PangoAttrList* attrs = pango_attr_list_new();
-    if (font.style & 4) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-    pango_layout_set_attributes(layout_, attrs);
-    pango_attr_list_unref(attrs);
-    // Bytes that are not UTF-8 show as the replacement character, as the
-    // device-context drawing shows them.
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-      pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
-    } else {
-      gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-      pango_layout_set_text(layout_, valid, -1);
-      g_free(valid);
-    }
-    PangoRectangle logical;
-    pango_layout_get_extents(layout_, nullptr, &logical);
-    *w = logical.width / static_cast<double>(PANGO_SCALE);
-    *h = logical.height / static_cast<double>(PANGO_SCALE);
-  }
-
   cairo_t* cr_;
   double pixel_ = 1;
   PangoLayout* layout_ = nullptr;
@@ -330,24 +385,34 @@ class DcCanvas : public Canvas {
     if (text.empty() || None(font.color)) return;
     SelectFont(font, degrees);
     double w = 0, h = 0, lineH = 0;
-    std::vector<std::string> lines = Lines(text, &w, &h, &lineH);
+    std::vector<std::string> lines = Lines(text, font, &w, &h, &lineH);
     double a = degrees * M_PI / 180.0;
     double dx = -w * halign / 2.0, dy = -h * valign / 2.0;
     SetTextColor(dc_, font.color);
     // Each line's top-left corner, turned with the text about (x, y); y is
     // down. The lines stand one under the other, flush left as the cairo
-    // drawing sets them.
+    // drawing sets them. Each character goes where the page's measure puts
+    // it, whatever the context's own font makes of it at its size.
+    std::vector<double> starts;
+    std::vector<INT> advances;
     for (size_t k = 0; k < lines.size(); ++k) {
+      const std::string& line = lines[k];
+      if (line.empty()) continue;
       double down = dy + lineH * static_cast<double>(k);
       double tx = x + dx * std::cos(a) + down * std::sin(a);
       double ty = y - dx * std::sin(a) + down * std::cos(a);
-      TextOutA(dc_, L(tx), L(ty), lines[k].c_str(), static_cast<int>(lines[k].size()));
+      double lw = 0, lh = 0;
+      MeasurePageText(line, font, &lw, &lh, &starts);
+      if (!Advances(line, starts, &advances)) {
+        TextOutA(dc_, L(tx), L(ty), line.c_str(), static_cast<int>(line.size()));
+        continue;
+      }
+      ExtTextOutA(dc_, L(tx), L(ty), 0, nullptr, line.c_str(), static_cast<UINT>(line.size()), advances.data());
     }
   }
   void Measure(const std::string& text, const FontStyle& font, double* width, double* height) override {
-    SelectFont(font, 0);
     double lineH = 0;
-    Lines(text, width, height, &lineH);
+    Lines(text, font, width, height, &lineH);
   }
   void PushClip(double x0, double y0, double x1, double y1) override {
     clips_.push_back(SaveDC(dc_));
@@ -375,20 +440,38 @@ class DcCanvas : public Canvas {
     for (size_t i = 0; i < n; ++i) pts[i] = POINT{L(p[i].x), L(p[i].y)};
     return pts;
   }
-  // The lines of a text (metafiles have no line breaks) in the selected
-  // font, their block's size and a line's height.
-  std::vector<std::string> Lines(const std::string& text, double* width, double* height, double* lineH) {
+  // The lines of a text (metafiles have no line breaks), their block's size
+  // and a line's height, as the page measures them.
+  static std::vector<std::string> Lines(const std::string& text, const FontStyle& font, double* width, double* height,
+                                        double* lineH) {
     std::vector<std::string> lines = TextLines(text);
     *width = 0, *lineH = 0;
     for (const std::string& line : lines) {
-      SIZE sz{};
+      double w = 0, h = 0;
       // An empty line still takes a line's height.
-      GetTextExtentPoint32A(dc_, line.empty() ? " " : line.c_str(), line.empty() ? 1 : static_cast<int>(line.size()), &sz);
-      *width = std::max(*width, line.empty() ? 0.0 : sz.cx / kDcUnits);
-      *lineH = std::max(*lineH, sz.cy / kDcUnits);
+      MeasurePageText(line.empty() ? " " : line, font, &w, &h);
+      *width = std::max(*width, line.empty() ? 0.0 : w);
+      *lineH = std::max(*lineH, h);
     }
     *height = *lineH * static_cast<double>(lines.size());
     return lines;
+  }
+  // Each byte's advance in logical units from where the characters start
+  // (a character's on its first byte, none on the others); false when they
+  // do not run left to right, which a list of advances cannot tell.
+  static bool Advances(const std::string& line, const std::vector<double>& starts, std::vector<INT>* out) {
+    if (starts.size() != line.size() + 1) return false;
+    out->assign(line.size(), 0);
+    size_t first = 0;
+    for (size_t i = 1; i <= line.size(); ++i) {
+      if (i < line.size() && starts[i] == starts[first]) continue;  // the same character
+      if (starts[i] < starts[first]) return false;
+      // Rounded where each character starts, not by advance, so that
+      // rounding never adds up along the line.
+      (*out)[first] = L(starts[i]) - L(starts[first]);
+      first = i;
+    }
+    return true;
   }
   void SelectFont(const FontStyle& font, double degrees) {
     if (font_ && font.face == fontStyle_.face && font.size == fontStyle_.size && font.style == fontStyle_.style &&

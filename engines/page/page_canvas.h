@@ -100,6 +100,13 @@ std::unique_ptr<Canvas> NewDcCanvas(HDC dc, double unitsPerInch, int ox, int oy)
 // The font face our drawing uses for a face name (empty: the default).
 std::string CanvasFontFamily(const std::string& face);
 
+// A text's width and height at the page's scale, in thousandths of an inch,
+// as every canvas measures and draws it; with starts, where each byte's
+// character starts along a line (its last entry the width; left empty when
+// the text is not valid UTF-8).
+void MeasurePageText(const std::string& text, const FontStyle& font, double* width, double* height,
+                     std::vector<double>* starts = nullptr);
+
 // The lines of a text: a line ends at CR LF, a lone CR or a lone LF (edit
 // boxes give CR LF). A text without a break is one line; an empty text one
 // empty line.
