@@ -148,6 +148,8 @@ void KAutoFitItem::WaitForWizard(bool open) {
       DispatchMessageA(&msg);
       if (open ? gColumnWizard != nullptr : gColumnGuru == nullptr && gColumnWizard == nullptr) return;
     }
+    // The bars keep offering the macro's Stop while it waits.
+    UpdateBarsWhileMacroRuns();
     const DWORD now = GetTickCount();
     if (now < start || now - start >= 2000) return;
     if (!any) Sleep(1);

@@ -534,6 +534,7 @@ void KMacroDocItemView::PumpMessages() {
     ::TranslateMessage(&msg);
     ::DispatchMessageA(&msg);
   }
+  UpdateBarsWhileMacroRuns();
 }
 
 void KMacroDocItemView::ActivateFrame() {

@@ -9,6 +9,8 @@
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
+#include "platform/afx/afxbar.h"
+#include "platform/afx/afxwin.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 #include "recorder/CRecorder.h"
@@ -23,6 +25,8 @@ bool g_bStopRequested = false;
 
 constexpr const char* kNested = "A Vennora macro cannot be run from another Vennora macro.";
 constexpr int kMaxPumpedMessages = 100;
+constexpr DWORD kBarUpdatePeriod = 50;
+DWORD g_lastBarUpdate = 0;
 
 // Lets windows work while the macro runs: at most 100 messages a yield.
 struct RunEvents : basic::BasicEvents {
@@ -37,6 +41,7 @@ struct RunEvents : basic::BasicEvents {
       ::TranslateMessage(&msg);
       ::DispatchMessageA(&msg);
     }
+    UpdateBarsWhileMacroRuns();
   }
 };
 
@@ -56,6 +61,17 @@ KNBDirectoryEntry* RecordedOver(bool overMacro, KNotebookDoc* notebook, const st
   if (!overMacro || !notebook || name.empty()) return nullptr;
   KNBDirectoryEntry* found = notebook->FindEntry(name);
   return found && found->m_nType == NBE_MACRO ? found : nullptr;
+}
+
+// The bars below a window, their own buttons and panes only: the frames'
+// titles and menus wait for the program's idle time.
+void UpdateBarsBelow(HWND parent) {
+  for (HWND child : platform::ChildWindows(parent)) {
+    if (!::IsWindow(child)) continue;
+    if (CWnd* w = CWnd::FromHandlePermanent(child); w && w->IsKindOf(RUNTIME_CLASS(CControlBar)))
+      ::SendMessageA(child, WM_IDLEUPDATECMDUI, TRUE, 0);
+    if (::IsWindow(child)) UpdateBarsBelow(child);
+  }
 }
 
 BOOL Fail(const std::string& text) {
@@ -79,6 +95,16 @@ void SetRunningMacro(KMacroDocItem* item) {
   if (MacroUiHooks().runningMacroChanged) MacroUiHooks().runningMacroChanged(item);
 }
 const std::string& LastMacroRunMessage() { return g_lastMessage; }
+
+void UpdateBarsWhileMacroRuns() {
+  const DWORD now = ::GetTickCount();
+  if (g_lastBarUpdate && now - g_lastBarUpdate < kBarUpdatePeriod) return;
+  g_lastBarUpdate = now ? now : 1;
+  CWnd* main = AfxGetMainWnd();
+  if (!main || !main->m_hWnd || !main->IsWindowVisible()) return;
+  // A dock bar passes the update on to the bars that float off it.
+  UpdateBarsBelow(main->m_hWnd);
+}
 
 void SetMacroStopRequested(bool requested) { g_bStopRequested = requested; }
 bool MacroStopRequested() { return g_bStopRequested; }

@@ -54,6 +54,13 @@ void SetRunningMacro(KMacroDocItem* item);
 void SetMacroStopRequested(bool requested);
 bool MacroStopRequested();
 
+// Brings the bars' buttons up to date, at most every 50 ms: a macro that
+// runs, or waits in a call, lets messages through but keeps the program from
+// its idle time, and the Macro bar's and the editor's Stop must be offered
+// while it runs. Only the bars: nothing else of the idle time happens (no
+// temporary objects freed, no titles or menus changed).
+void UpdateBarsWhileMacroRuns();
+
 // The message of the last failed run ("" when it succeeded).
 const std::string& LastMacroRunMessage();
 

@@ -6,12 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "engines/basic/basic.h"
+#include "macro/KMacroDocItem.h"
 #include "macro/KMacroDocItemView.h"
+#include "macro/MacroCommands.h"
+#include "macro/MacroRun.h"
 #include "mainframe/KMainFrame.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/winuser.h"
+#include "platform/oleaut/dispatch.h"
 #include "tests/application/app_fixture.h"
 
 namespace {
@@ -130,6 +135,94 @@ TEST_F(MacroWindowTest, CaptionIsMarkedWhileTheMacroIsChanged) {
   SendMessageA(edit, WM_CHAR, '\'', 0);
   DrainQueue();
   EXPECT_EQ(caption(), name + "*") << "typed into";
+}
+
+// The program's Application as the macros see it; the loop below asks
+// nothing of it.
+class Application final : public platform::DispatchObject {
+ public:
+  Application() { Members({}); }
+};
+
+// A macro busy in a loop offers Pause and Stop, not Start, on the bar that
+// stands for it, and a click on that bar's Stop ends the run: the Macro bar
+// for a run from Tools > Macros (its window hidden), the window's own toolbar
+// for a run from the editor. A running macro keeps the program from its idle
+// time, where the bars are otherwise brought up to date.
+TEST_F(MacroWindowTest, TheBarsStopEndsABusyMacro) {
+  ASSERT_TRUE(Start());
+  DrainQueue();
+  KMainFrame* frame = FindMainFrame();
+  KNotebookDoc* notebook = app_->m_pActiveNotebook;
+  ASSERT_TRUE(frame && notebook && frame->m_pMacroBar);
+  auto* application = new Application;
+  SetMacroGlobalObjects([application](const std::string&) -> IDispatch* {
+    application->AddRef();
+    return application;
+  });
+  enum Way { kFromMacros, kFromEditor };
+  for (const Way way : {kFromMacros, kFromEditor}) {
+    SCOPED_TRACE(way == kFromMacros ? "Tools > Macros" : "the editor");
+    KItem* item = nullptr;
+    ASSERT_TRUE(notebook->CreateItem(NBE_MACRO, nullptr, TRUE, &item, TRUE));
+    auto* view = dynamic_cast<KMacroDocItemView*>(item ? item->GetView() : nullptr);
+    ASSERT_NE(view, nullptr);
+    const std::string name = item->m_strName;
+    auto* macroFrame = dynamic_cast<KMacroFrame*>(view->GetParentFrame());
+    ASSERT_NE(macroFrame, nullptr);
+    view->Control().PutText(
+        KMacroDocItem::RecordedMacroText("  Dim n As Long\r\n  Do\r\n    n = n + 1\r\n  Loop\r\n"));
+    view->Control().Engine().SetYieldInterval(5);
+    CToolBar& bar = way == kFromMacros ? *frame->m_pMacroBar : macroFrame->m_toolBar;
+    auto enabled = [&bar](UINT id) {
+      const int at = bar.CommandToIndex(id);
+      return at >= 0 && !(bar.GetButtonStyle(at) & TBBS_DISABLED);
+    };
+    // At rest the bar offers no Stop (the program's idle time with the bar
+    // shown: the Macro bar stays up once shown, the window's own shows with it).
+    frame->ShowControlBar(frame->m_pMacroBar, TRUE, FALSE);
+    if (way == kFromEditor) static_cast<CMDIChildWnd*>(macroFrame)->MDIActivate();
+    app_->OnIdle(0);
+    ASSERT_TRUE(bar.IsWindowVisible());
+    ASSERT_FALSE(enabled(macro_cmd::kStop));
+    int yields = 0;
+    bool offered = false;
+    auto original = view->Control().onEvent;
+    view->Control().onEvent = [&](basic::BasicEvent& e) {
+      original(e);
+      if (e.id != basic::event::kYield) return;
+      if (++yields == 40) {
+        offered = bar.IsWindowVisible() && !enabled(macro_cmd::kStart) && enabled(macro_cmd::kPause) &&
+                  enabled(macro_cmd::kStop);
+        RECT r{};
+        bar.GetItemRect(bar.CommandToIndex(macro_cmd::kStop), &r);
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PostMessageA(bar.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(bar.m_hWnd, WM_LBUTTONUP, 0, at);
+      }
+      // The test's own way out when the click is not heard.
+      if (yields == 400) view->Control().RunCommand(basic::command::kStop);
+    };
+    if (way == kFromMacros) {
+      KNBDirectoryEntry* entry = notebook->FindEntry(name);
+      ASSERT_NE(entry, nullptr);
+      RunMacroInWindow(entry, notebook);
+    } else {
+      view->SendMessage(WM_COMMAND, macro_cmd::kStart, 0);
+    }
+    EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes()[0].text;
+    EXPECT_GE(yields, 40);
+    EXPECT_TRUE(offered);
+    EXPECT_LT(yields, 400) << "the click on Stop was not heard";
+    EXPECT_EQ(GetRunningMacro(), nullptr);
+    // A run from Tools > Macros that ends closes the window and its item.
+    if (KItem* still = notebook->FindItem(name)) {
+      view->Control().onEvent = original;
+      still->Close(FALSE);
+    }
+  }
+  SetMacroGlobalObjects(nullptr);
+  application->Release();
 }
 
 }  // namespace
