@@ -327,7 +327,7 @@ bool KFitGuru::BrowseLibrary() {
     AddLibraryToRecent(path);
     return true;
   }
-  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK | MB_ICONINFORMATION, kHelpTopicKeep,
+  ShowMessageBox(MessageOwner(), nullptr, kPromptAlways, MB_OK | MB_ICONINFORMATION, kHelpTopicKeep,
                  "%s could not be opened successfully as an equation file ", path.c_str());
   return false;
 }
@@ -574,7 +574,7 @@ bool KFitGuru::OpenFirstEquation() {
     return false;
   }
   if (!any)
-    return ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OKCANCEL | MB_ICONQUESTION, kHelpTopicKeep, "%s",
+    return ShowMessageBox(MessageOwner(), nullptr, kPromptAlways, MB_OKCANCEL | MB_ICONQUESTION, kHelpTopicKeep, "%s",
                           "This library contains no equations.  \nProceed and create a new equation?") == IDOK;
   ShowMessage("None of the equations in this library could be opened.");
   return false;
@@ -844,7 +844,7 @@ bool KFitGuru::TakeSheetSelection(int firstRole, long anchorColumn, long endColu
   const long low = std::min(anchorColumn, endColumn), high = std::max(anchorColumn, endColumn);
   const bool leftToRight = endColumn >= anchorColumn;
   if (high - low >= 16000 &&
-      ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_YESNO | MB_ICONQUESTION, kHelpTopicKeep, "%s",
+      ShowMessageBox(MessageOwner(), nullptr, kPromptAlways, MB_YESNO | MB_ICONQUESTION, kHelpTopicKeep, "%s",
                      "You have selected more than 16,000 data columns. Would you rather make smaller selection?") !=
           IDNO) {
     SelectColumnSet(former);
@@ -1305,8 +1305,13 @@ bool KFitGuru::TakesInitialSelection() const { return IsColumnListEnabled(); }
 // ---------------------------------------------------------------------------
 // The fit
 
+HWND KFitGuru::MessageOwner() const {
+  HWND wizard = m_pWizard ? m_pWizard->GetSafeHwnd() : nullptr;
+  return wizard && ::IsWindow(wizard) ? wizard : nullptr;
+}
+
 void KFitGuru::ShowMessage(const char* text) const {
-  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kHelpTopicKeep, "%s", text);
+  ShowMessageBox(MessageOwner(), nullptr, kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kHelpTopicKeep, "%s", text);
 }
 
 namespace {

@@ -463,6 +463,9 @@ class KFitGuru : public KFitItemWatcher {
   std::vector<KVariableBinding> BindingsOrEmpty(bool* ok);
   std::string BindingName(const KVariableBinding& b) const;
   void ShowMessage(const char* text) const;
+  // The window the guru's message boxes belong to: the wizard's while it is
+  // open, so that a box stays above it and the wizard waits for the answer.
+  HWND MessageOwner() const;
   // Moves the wizard (or the guru alone) to a page; true when it is there.
   bool MovePage(int page);
   void RefreshWizardPage();

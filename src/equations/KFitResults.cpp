@@ -70,7 +70,8 @@ bool KFitGuru::WriteResults(KNotebookDoc* notebook) {
     if (KRegressionStatistics* statistics = GetStatistics())
       m_pHost->WriteRegressionReport(*this, notebook, *statistics, GetBoundEquationText(true));
     else
-      ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kHelpTopicKeep, "%s", kNoReport);
+      ShowMessageBox(MessageOwner(), nullptr, kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
+                     kNoReport);
   }
   if (IsAddEquationChecked() && notebook && m_pEngine) {
     KFitDocItem* item = nullptr;

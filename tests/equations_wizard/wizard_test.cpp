@@ -302,6 +302,8 @@ TEST_F(Wizard, AnOptionTypedWrongAndMendedLeavesTheXYPairAndItsColumns) {
   EXPECT_EQ(g.GetPage(), KFitGuru::kPageVariables);
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_NE(ui_.boxes()[0].text.find("iterations"), std::string::npos) << ui_.boxes()[0].text;
+  // The box belongs to the wizard: it stays above it, and the wizard waits.
+  EXPECT_EQ(ui_.boxes()[0].owner, window->m_hWnd);
   // Once the option is mended in Options, the page offers the XY pair again
   // with its columns, not only From Code.
   ui_.Dialog().Set(CRegressionOptions::kIterations, "200").Press(IDOK);
