@@ -214,6 +214,17 @@ int KNotebookApp::ExitInstance() {
   return code;
 }
 
+HWND KNotebookApp::MessageBoxOwner() const {
+  HWND main = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+  if (!main || !::IsWindow(main) || !::IsWindowVisible(main)) return nullptr;
+  // Not a floating bar's frame: a dialog the user is in.
+  HWND active = ::GetActiveWindow();
+  if (active && active != main && ::GetWindow(active, GW_OWNER) == main && ::IsWindowVisible(active) &&
+      ::IsWindowEnabled(active))
+    if (CWnd* w = CWnd::FromHandlePermanent(active); !w || !w->IsKindOf(RUNTIME_CLASS(CFrameWnd))) return active;
+  return main;
+}
+
 // --- Idle work and the timer -----------------------------------------------------
 
 BOOL KNotebookApp::OnIdle(LONG count) {
@@ -432,7 +443,8 @@ CDocument* KNotebookApp::OpenFileOrWarn(const char* path) {
     // be read has said why (or its password prompt was left): the general
     // text would mislead.
     if (told) return nullptr;
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(119));
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+                   MAKEINTRESOURCEA(119));
     return nullptr;
   }
   return doc;
@@ -603,7 +615,7 @@ void KNotebookApp::OnSaveAll() {
 
 void KNotebookApp::OnCloseAll() {
   if (m_pRunningMacro) {
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONERROR, kHelpTopicKeep, "%s",
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONERROR, kHelpTopicKeep, "%s",
                    "Please stop the running macro before closing windows.");
     return;
   }
@@ -696,7 +708,7 @@ void KNotebookApp::OnStopRecording() {
   std::string text;
   m_pRecorder->TakeText(text);
   // A question, under the program's own caption (no caption would read "Error").
-  if (!text.empty() && ShowMessageBox(nullptr, AfxGetAppName(), kPromptAlways, MB_YESNO | MB_ICONQUESTION,
+  if (!text.empty() && ShowMessageBox(MessageBoxOwner(), AfxGetAppName(), kPromptAlways, MB_YESNO | MB_ICONQUESTION,
                                       kHelpTopicKeep, "%s", "Do you wish to save the macro?") == IDYES)
     SaveRecordedMacro(text, m_bRecordingOverMacro, m_pRecordingNotebook, m_strRecordingName);
   SetActiveRecorder(nullptr);
@@ -739,7 +751,7 @@ BOOL KNotebookApp::CheckMacroBeforeClose() {
   else if (m_pRunningMacro)
     text = "Please stop the running macro before closing the application.";
   if (!text) return FALSE;
-  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONERROR, kHelpTopicKeep, "%s", text);
+  ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONERROR, kHelpTopicKeep, "%s", text);
   return TRUE;
 }
 
@@ -748,7 +760,8 @@ BOOL KNotebookApp::CanCloseMainFrame() {
   if (IsPrintingActive()) return FALSE;
   if (m_nAutomationClients > 0) return FALSE;
   if (UINT veto = GetCloseVetoMessage()) {
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(veto));
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+                   MAKEINTRESOURCEA(veto));
     return FALSE;
   }
   return TRUE;
@@ -818,8 +831,8 @@ KNBDirectoryEntry* KNotebookApp::RunMacroByName(const char* name) {
         break;
       }
   if (!last) {
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(10042),
-                   name ? name : "");
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+                   MAKEINTRESOURCEA(10042), name ? name : "");
     ++m_nBatchFailures;
   }
   return last;

@@ -161,6 +161,12 @@ class KNotebookApp : public CWinApp {
   // engine cannot be made (the next request tries again) or no wizard opens.
   BOOL RunCurveFitEngine(CView* view, KItem* fitItem);
 
+  // The window the program's message boxes belong to, so that a box comes
+  // above it and takes the keyboard until answered: a dialog of ours up over
+  // the main window (the Regression Wizard), else the main window while it
+  // shows; none for a hidden or batch run.
+  HWND MessageBoxOwner() const;
+
   // --- Shut-down checks ---------------------------------------------------
   // TRUE (after its message) while a recording exists or a macro runs.
   BOOL CheckMacroBeforeClose();

@@ -370,7 +370,7 @@ BOOL KRQVNotebookApp::InitInstance() {
   OpenPageTemplateNotebook();
   ReadMacroPreferences();
   if (!m_strMacroLibPath.empty() && !OpenMacroLibrary(FALSE))
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONERROR, kHelpTopicKeep, "%s",
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONERROR, kHelpTopicKeep, "%s",
                    "The specified macro default library can not be opened.  Please make sure it is a valid "
                    "notebook or select another from Tools/Options/Macro.");
 
@@ -382,7 +382,7 @@ BOOL KRQVNotebookApp::InitInstance() {
     if (OpenModuleNotebook())
       WriteIniInt("Applications", "ZVIsRunning", 0, 1);
     else
-      ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
+      ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
                      "Unable to open Brevane Tool Kit Access");
   }
 
@@ -780,12 +780,12 @@ int KRQVNotebookApp::OpenEquationLibrary(const char* path, BOOL ordinary) {
   }
   DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(122),
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(122),
                    name.c_str());
     return 0;
   }
   if (attributes != FILE_ATTRIBUTE_NORMAL && attributes != FILE_ATTRIBUTE_ARCHIVE) {
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(378),
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(378),
                    name.c_str());
     return 0;
   }
@@ -798,8 +798,8 @@ int KRQVNotebookApp::OpenEquationLibrary(const char* path, BOOL ordinary) {
     size_t dot = name.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : Upper(name.substr(dot + 1));
     if (ext != "KFL" && ext != "KNB" && ext != "FIT") {
-      ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONINFORMATION, kHelpTopicKeep, MAKEINTRESOURCEA(35074),
-                     name.c_str());
+      ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONINFORMATION, kHelpTopicKeep,
+                     MAKEINTRESOURCEA(35074), name.c_str());
       m_strOpenModule = savedModule;
       return 0;
     }
@@ -812,8 +812,8 @@ int KRQVNotebookApp::OpenEquationLibrary(const char* path, BOOL ordinary) {
     if (!doc->OnOpenDocument(name.c_str())) {
       // The empty notebook made for it goes again.
       doc->OnCloseDocument();
-      ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(377),
-                     name.c_str());
+      ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+                     MAKEINTRESOURCEA(377), name.c_str());
       m_strOpenModule = savedModule;
       return 0;
     }
@@ -832,7 +832,8 @@ int KRQVNotebookApp::OpenMacroLibrary(BOOL useBase) {
                            : OpenDocumentFile(m_strMacroLibPath.c_str());
   m_pMacroLibraryDoc = dynamic_cast<KNotebookDoc*>(doc);
   if (!m_pMacroLibraryDoc) {
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(119));
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+                   MAKEINTRESOURCEA(119));
     return 0;
   }
   m_pMacroLibraryDoc->m_bHidden = TRUE;
@@ -846,7 +847,8 @@ int KRQVNotebookApp::OpenModuleNotebook() {
   KNotebookDoc* previous = m_pActiveNotebook;
   m_pAddOnDoc = dynamic_cast<KNotebookDoc*>(OpenDocumentFile(m_strAddOnNotebookPath.c_str()));
   if (!m_pAddOnDoc) {
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, MAKEINTRESOURCEA(119));
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+                   MAKEINTRESOURCEA(119));
     return 0;
   }
   m_pAddOnDoc->m_bHidden = TRUE;
@@ -875,7 +877,7 @@ void KRQVNotebookApp::RunMacroItem(KNBDirectoryEntry* entry, KNotebookDoc* noteb
     if (!m_macroRunner(entry, notebook)) ++m_nBatchFailures;
     return;
   }
-  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+  ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
                  "The macro '%s' cannot be run: macros stored in notebooks do not run in this version.",
                  entry->m_strName.c_str());
   ++m_nBatchFailures;
@@ -932,7 +934,7 @@ void KRQVNotebookApp::WinHelp(DWORD_PTR data, UINT command) {
   if (data == 60300) command = HELP_FINDER;
   std::string file = m_pszHelpFilePath.GetString();
   if (file.size() >= 7 && _stricmp(file.c_str() + file.size() - 7, "rqv.hlp") == 0) {
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONINFORMATION, kHelpTopicKeep, "%s",
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONINFORMATION, kHelpTopicKeep, "%s",
                    "You must have Microsoft Internet Explorer 4.01 or higher to view the RQV help file.");
     return;
   }
@@ -947,7 +949,7 @@ void OpenHelpFile(UINT nameId, UINT command, ULONG_PTR data) {
   LoadStringA(GetModuleHandleA(nullptr), nameId, name, sizeof name);
   std::string path = GetRQVApp()->ProgramDirectory() + "/" + name;
   if (!HtmlHelpA(nullptr, path.c_str(), command, data))
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+    ShowMessageBox(GetRQVApp()->MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
                    "Cannot find %s.\nPlease reinstall help file.", path.c_str());
 }
 
@@ -970,7 +972,7 @@ void KRQVNotebookApp::OnWebPage(UINT id) {
       char address[512] = "";
       LoadStringA(m_hInstance, stringId, address, sizeof address);
       if (!OpenInBrowser(address))
-        ShowMessageBox(nullptr, AfxGetAppName(), kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
+        ShowMessageBox(MessageBoxOwner(), AfxGetAppName(), kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
                        "Unable to locate or launch web site.");
     }
 }
@@ -982,7 +984,7 @@ void KRQVNotebookApp::OnLocalPage(UINT id) {
   if ((app_paths::IsPlainFile(base + ".htm") && OpenInBrowser(base + ".htm")) ||
       (app_paths::IsPlainFile(base + ".txt") && OpenInBrowser(base + ".txt")))
     return;
-  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+  ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
                  "Unable to find web browser to display %s.htm document or WordPad to display %s.txt document.", name,
                  name);
 }
@@ -1070,7 +1072,7 @@ BOOL KRQVNotebookApp::OnAddOnMenuCommand(HMENU menuBar, HMENU popup, const std::
   }
   KNBDirectoryEntry* current = m_pActiveNotebook ? m_pActiveNotebook->GetCurrentEntry() : nullptr;
   if (current && current->m_nType == NBE_EXCEL_WORKSHEET) {
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONERROR, kHelpTopicKeep, "%s",
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONERROR, kHelpTopicKeep, "%s",
                    "Your current worksheet is an Excel sheet.  Quelmar must be run with a Vennora worksheet.");
     return TRUE;
   }
@@ -1085,7 +1087,7 @@ HWND KRQVNotebookApp::OpenAddOnReport() {
 BOOL KRQVNotebookApp::StartAddOnProgram() {
   std::string program = GetAddOnDirectory("Quelmar", nullptr);
   if (program.empty() || !LaunchProgram(program, {}, false)) {
-    ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
+    ShowMessageBox(MessageBoxOwner(), nullptr, kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep, "%s",
                    "Unable to open Brevane Tool Kit Access");
     return FALSE;
   }

@@ -263,6 +263,9 @@ TEST_F(AppFixture, RecordingCommandsAndTheRefusedShutDown) {
   EXPECT_EQ(ui_.boxes()[2].text, "Please stop the running macro before closing the application.");
   EXPECT_TRUE(app_->m_pMainWnd->m_hWnd != nullptr);
   app_->m_pRunningMacro = nullptr;
+  // Each box belongs to the main window: it stays above it, and the window
+  // waits for the answer.
+  for (const auto& box : ui_.boxes()) EXPECT_EQ(box.owner, app_->m_pMainWnd->m_hWnd) << box.text;
   // Now File/Exit closes everything.
   app_->OnAppExit();
   EXPECT_EQ(app_->m_pMainWnd, nullptr);
