@@ -277,8 +277,8 @@ TEST_F(AutoFit, AnEquationOfAnotherNotebookFitsTheActiveWorksheet) {
 
 namespace {
 
-// The wizard's Cancel while a fit's message is up (the macro waits in Run)
-// leaves the wizard to the page change under way: Run ends with its error,
+// The fit's message, shown over the wizard; the wizard's Cancel while it is
+// up (the macro waits in Run) leaves the wizard to the page change under way: Run ends with its error,
 // and the wizard closes with the item's Close.
 TEST_F(AutoFit, CancelWhileTheFitSpeaksEndsRunWithAnError) {
   Var fit = FitItem();
@@ -287,12 +287,15 @@ TEST_F(AutoFit, CancelWhileTheFitSpeaksEndsRunWithAnError) {
   Put(fit.Disp(), kDatasetType, L(0));
   Put(fit.Disp(), kVariable, T("col(1)"), {T("x")});
   Put(fit.Disp(), kVariable, T("col(7)"), {T("y")});
+  // The fit's box belongs to the wizard: it comes above it, not under it.
+  HWND wizard = gColumnWizard->GetWindow()->m_hWnd;
   ui_.Answer([](const platform::MessageBoxRecord&) {
     if (gColumnWizard) gColumnWizard->GetWindow()->SendMessage(WM_COMMAND, IDCANCEL, 0);
     return IDOK;
   });
   ExpectFailure(fit.Disp(), kRun, {}, "Error in curve fit.");
   ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].owner, wizard);
   ASSERT_NE(gColumnWizard, nullptr);
   Get(fit.Disp(), kClose, {L(0)});
   EXPECT_EQ(gColumnWizard, nullptr);
