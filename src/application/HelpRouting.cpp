@@ -147,16 +147,18 @@ BOOL RouteHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR data) 
   bool isHlp = ext == ".hlp", isProduct = base == "rqv";
 
   if (data == kNoHelpData) return 1;
+  // What it has to say stays above the window help was asked from.
+  HWND owner = window && ::IsWindow(window) && ::IsWindowVisible(window) ? window : nullptr;
   if (!IsHtmlHelpEnabled() || isHlp) {
     if (isHlp && isProduct) {
-      ShowMessageBox(nullptr, "RQV Help", kPromptAlways, MB_ICONINFORMATION, kHelpTopicNone2, "%s",
+      ShowMessageBox(owner, "RQV Help", kPromptAlways, MB_ICONINFORMATION, kHelpTopicNone2, "%s",
                      "You must have Microsoft Internet Explorer 4.01 or higher to view the RQV help file.");
       return 1;
     }
     // Nothing here shows a help file the help viewer cannot open: say so
     // rather than leave the command without an answer.
     if (!WinHelpA(window, helpFile, command, data))
-      ShowMessageBox(nullptr, AfxGetAppName(), kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+      ShowMessageBox(owner, AfxGetAppName(), kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
                      "Cannot find %s.\nPlease reinstall help file.", path.c_str());
     return 1;
   }
@@ -173,7 +175,7 @@ BOOL RouteHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR data) 
     std::fprintf(stderr, "HtmlHelp File error. \nHtml help topic not found: %d (0x%x)\n", static_cast<int>(data),
                  static_cast<unsigned>(data));
     if (!HtmlHelpA(window, file.c_str(), HH_DISPLAY_TOPIC, 0))
-      ShowMessageBox(nullptr, AfxGetAppName(), kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
+      ShowMessageBox(owner, AfxGetAppName(), kPromptAlways, MB_ICONEXCLAMATION, kHelpTopicKeep,
                      "Cannot find %s.\nPlease reinstall help file.", file.c_str());
   }
   return 1;

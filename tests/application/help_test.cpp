@@ -84,6 +84,12 @@ TEST_F(HelpFixture, DisabledHtmlHelpSendsHlpFilesToWinHelpAndShowsTheNotice) {
   ASSERT_EQ(ui_.boxes().size(), 2u);
   EXPECT_NE(ui_.boxes()[1].text.find("Cannot find /prog/missing.hlp."), std::string::npos);
   EXPECT_EQ(ui_.boxes()[1].caption, AfxGetAppName());
+  // Asked from a window that shows, the notice belongs to it (stays above it).
+  HWND window = CreateWindowExA(0, "Edit", "", WS_VISIBLE, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+  RouteHelp(window, "/prog/missing.hlp", HELP_CONTENTS, 0);
+  ASSERT_EQ(ui_.boxes().size(), 3u);
+  EXPECT_EQ(ui_.boxes()[2].owner, window);
+  DestroyWindow(window);
 }
 
 TEST_F(HelpFixture, EnabledHtmlHelpOpensTheTopicThroughTheBrowser) {
