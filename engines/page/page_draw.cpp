@@ -1140,8 +1140,42 @@ class Graph2D {
       c_.Tag(plot.handle, kPartReferenceLine + (f - kFirstReferenceLine));
       c_.SetPen(pen);
       c_.Segments(ends, 2);
+      ReferenceLabels(plot, f, *axis, onX, pos);
     }
     c_.Tag(0, 0);
+  }
+
+  // A reference line's labels, each unless its bit of the function's flag
+  // word hides it: the first (2578, bit 0x1000) at the line's end (the
+  // frame's right for a line across y, its top for one across x), the second
+  // (2579, bit 0x2000) at its start; beside the line and inside the frame,
+  // in the font the axis writes its values in. A line outside the frame has
+  // none.
+  static constexpr LONG kHideFirstLabel = 0x1000, kHideSecondLabel = 0x2000;
+  void ReferenceLabels(const Object& plot, LONG function, const AxisInfo& axis, bool onX, double pos) {
+    if (onX ? !(pos >= f_.x0 && pos <= f_.x1) : !(pos >= f_.y0 && pos <= f_.y1)) return;
+    const LONG flags = IntOf(plot, 2561, function);
+    const FontStyle font = FontOf(axis.axis ? HandleOf(*axis.axis, 1107) : nullptr, kLabelSize);
+    constexpr double kFromLine = 30, kFromFrame = 50;
+    for (bool first : {true, false}) {
+      if (flags & (first ? kHideFirstLabel : kHideSecondLabel)) continue;
+      const std::string label = TextOf(plot, first ? 2578 : 2579, function);
+      if (label.empty()) continue;
+      double w = 0, h = 0;
+      c_.Measure(label, font, &w, &h);
+      if (onX) {
+        // Read upwards, left of the line, or right of it where the frame's
+        // left edge is too near.
+        const bool left = pos - kFromLine - h >= f_.x0;
+        c_.Text(left ? pos - kFromLine : pos + kFromLine, first ? f_.y0 + kFromFrame : f_.y1 - kFromFrame, label, font,
+                90, first ? 2 : 0, left ? 2 : 0);
+      } else {
+        // Above the line, or under it where the frame's top is too near.
+        const bool above = pos - kFromLine - h >= f_.y0;
+        c_.Text(first ? f_.x1 - kFromFrame : f_.x0 + kFromFrame, above ? pos - kFromLine : pos + kFromLine, label, font, 0,
+                first ? 2 : 0, above ? 2 : 0);
+      }
+    }
   }
 
   // Grid lines at the ticks, drawn by the axis's grid sides (4 major, 5

@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engines/page/page_canvas.h"
 #include "tests/page/draw_fixture.h"
+#include "tests/page/run_tool.h"
 
 namespace {
 
@@ -166,6 +172,175 @@ TEST(PageReferenceLines, EveryFunctionKeepsItsValues) {
   ASSERT_EQ(PageGetObjectKind(plot), PAGE_KIND_PLOT);
   expectKept(plot);
   PageDestroyPage(other);
+}
+
+// Draws the page through a cairo canvas and keeps the box of every text
+// drawn (in thousandths of an inch from the paper's corner, y down).
+class TextBoxes : public pageengine::Canvas {
+ public:
+  struct Box {
+    std::string text;
+    double x0, y0, x1, y1;
+  };
+  explicit TextBoxes(cairo_t* cr) : inner_(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
+  void SetPen(const pageengine::PenStyle& pen) override { inner_->SetPen(pen); }
+  void SetFill(const pageengine::FillStyle& fill) override { inner_->SetFill(fill); }
+  void Polyline(const pageengine::Pt* p, size_t n) override { inner_->Polyline(p, n); }
+  void Polygon(const pageengine::Pt* p, size_t n) override { inner_->Polygon(p, n); }
+  void Ellipse(double cx, double cy, double rx, double ry) override { inner_->Ellipse(cx, cy, rx, ry); }
+  void Text(double x, double y, const std::string& text, const pageengine::FontStyle& font, double degrees,
+            int halign, int valign) override {
+    double w = 0, h = 0;
+    inner_->Measure(text, font, &w, &h);
+    // Upright, or turned a quarter to read upwards (its foot to the right).
+    const double along = -w * halign / 2, down = -h * valign / 2;
+    if (degrees == 90)
+      boxes.push_back({text, x + down, y - along - w, x + down + h, y - along});
+    else
+      boxes.push_back({text, x + along, y + down, x + along + w, y + down + h});
+    inner_->Text(x, y, text, font, degrees, halign, valign);
+  }
+  void Measure(const std::string& text, const pageengine::FontStyle& font, double* w, double* h) override {
+    inner_->Measure(text, font, w, h);
+  }
+  void PushClip(double x0, double y0, double x1, double y1) override { inner_->PushClip(x0, y0, x1, y1); }
+  void PopClip() override { inner_->PopClip(); }
+
+  std::vector<Box> boxes;
+
+ private:
+  std::unique_ptr<pageengine::Canvas> inner_;
+};
+
+std::vector<TextBoxes::Box> DrawnTexts(PAGEHANDLE page) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+  cairo_t* cr = cairo_create(s);
+  TextBoxes canvas(cr);
+  pageengine::DrawPage(page, canvas, pageengine::PageDrawRequest{}, nullptr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return canvas.boxes;
+}
+
+const TextBoxes::Box* Find(const std::vector<TextBoxes::Box>& boxes, const std::string& text) {
+  for (const TextBoxes::Box& b : boxes)
+    if (b.text == text) return &b;
+  return nullptr;
+}
+
+// The Residuals graph's frame on the paper, y down: 1000 to 5000 across, 1000
+// to 4000 down; a value v of y lies at 4000 - 300 v, of x at 1000 + 400 x.
+constexpr double kLeft = 1000, kTop = 1000, kRight = 5000, kBottom = 4000;
+
+const char* const kResidualLabels[] = {"+2 SD", "+1 SD", "Mean", "-1 SD", "-2 SD"};
+
+void LabelReferenceLines(PAGEHANDLE plot) {
+  for (int i = 0; i < 5; ++i) {
+    PageSetPlotAttribute(plot, 786, 6 + i);
+    PageSetPlotAttribute(plot, 2578, P(kResidualLabels[i]));
+  }
+  PageSetPlotAttribute(plot, 786, 0);
+}
+
+// Each line's label stands at its right end inside the frame, just above
+// the line; the picture is the reviewed reference.
+TEST(PageReferenceLines, LabelsStandAtTheirLinesEnds) {
+  Residuals t;
+  AddReferenceLines(t.plot, 4);
+  LabelReferenceLines(t.plot);
+  const double sd = std::sqrt(2.5), at[] = {5 + 2 * sd, 5 + sd, 5, 5 - sd, 5 - 2 * sd};
+  const auto boxes = DrawnTexts(t.page);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(kResidualLabels[i]);
+    const TextBoxes::Box* b = Find(boxes, kResidualLabels[i]);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(b->x1, kRight - 50, 1) << "at the line's right end";
+    EXPECT_GE(b->x0, kLeft);
+    EXPECT_GE(b->y0, kTop);
+    EXPECT_NEAR(b->y1, kBottom - 300 * at[i] - 30, 1) << "above the line";
+  }
+
+  const std::string golden = std::string(VENNORA_SOURCE_DIR) + "/tests/page/golden/reference_labels.png";
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::string out = std::string(tmp ? tmp : "/tmp") + "/reference_labels.png";
+  std::filesystem::create_directories(std::filesystem::path(out).parent_path());
+  cairo_surface_t* s = drawfixture::Render(t.page, 100);
+  ASSERT_EQ(cairo_surface_write_to_png(s, out.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(s);
+  if (std::getenv("VENNORA_UPDATE_GOLDEN")) {
+    std::filesystem::copy_file(out, golden, std::filesystem::copy_options::overwrite_existing);
+    return;
+  }
+  std::string count;
+  const int rc = RunTool({"compare", "-metric", "AE", "-fuzz", "12%", golden, out, out + ".diff.png"}, &count);
+  ASSERT_TRUE(rc == 0 || rc == 1) << "compare failed: " << count;
+  EXPECT_LT(std::atof(count.c_str()), 1500) << "pixels differing from the reference: " << count;
+}
+
+// A label hidden by its bit of the function's flag word (0x1000 the first,
+// 0x2000 the second) or without text is not drawn; the second label stands
+// at the line's start. A bar chart's zero line across x reads upwards
+// beside the line, its first label at the top, its second at the foot.
+TEST(PageReferenceLines, HiddenOrEmptyLabelsAreNotDrawn) {
+  Residuals t;
+  AddReferenceLines(t.plot, 4);
+  LabelReferenceLines(t.plot);
+  PageSetPlotAttribute(t.plot, 786, 8);  // the mean
+  PageSetPlotAttribute(t.plot, 2579, P("average"));
+  PageSetPlotAttribute(t.plot, 2561, 0x1000);
+  PageSetPlotAttribute(t.plot, 786, 7);  // + 1 SD
+  PageSetPlotAttribute(t.plot, 2579, P("upper"));
+  PageSetPlotAttribute(t.plot, 2561, 0x2000);
+  PageSetPlotAttribute(t.plot, 786, 9);  // - 1 SD
+  PageSetPlotAttribute(t.plot, 2578, P(""));
+  PageSetPlotAttribute(t.plot, 786, 0);
+  auto boxes = DrawnTexts(t.page);
+  EXPECT_EQ(Find(boxes, "Mean"), nullptr);
+  EXPECT_EQ(Find(boxes, "upper"), nullptr);
+  EXPECT_EQ(Find(boxes, "-1 SD"), nullptr);
+  EXPECT_NE(Find(boxes, "+1 SD"), nullptr);
+  const TextBoxes::Box* average = Find(boxes, "average");
+  ASSERT_NE(average, nullptr);
+  EXPECT_NEAR(average->x0, kLeft + 50, 1) << "at the line's start";
+  EXPECT_NEAR(average->y1, 4000 - 300 * 5 - 30, 1);
+
+}
+
+// A bar chart's zero line across x: its labels read upwards left of the
+// line (right of it where the frame's edge is too near), the first at the
+// frame's top, the second at its foot.
+TEST(PageReferenceLines, ZeroLineLabelsReadUpwardsBesideTheLine) {
+  const struct {
+    double lo;    // of the x axis, which runs 10 further
+    double line;  // where x 0 lies across the paper
+    bool left;
+  } cases[] = {{-5, 3000, true}, {-0.1, 1040, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lo);
+    Residuals t;
+    t.Range(t.Axis(0), c.lo, c.lo + 10), t.Range(t.Axis(1), -5, 5);
+    PageSetPlotAttribute(t.plot, 786, 8);
+    PageSetPlotAttribute(t.plot, 807, 104);
+    double zero = 0;
+    PageSetPlotAttribute(t.plot, 2566, P(&zero));
+    PageSetPlotAttribute(t.plot, 2578, P("Zero"));
+    PageSetPlotAttribute(t.plot, 2579, P("Zero"));
+    PageSetPlotAttribute(t.plot, 786, 0);
+    PageSetPlotAttribute(t.plot, 809, 1032);
+    std::vector<TextBoxes::Box> zeros;
+    for (const TextBoxes::Box& b : DrawnTexts(t.page))
+      if (b.text == "Zero") zeros.push_back(b);
+    ASSERT_EQ(zeros.size(), 2u);
+    for (const TextBoxes::Box& b : zeros) {
+      if (c.left)
+        EXPECT_NEAR(b.x1, c.line - 30, 1);
+      else
+        EXPECT_NEAR(b.x0, c.line + 30, 1);
+      EXPECT_GE(b.x0, kLeft);
+    }
+    EXPECT_NEAR(zeros[0].y0, kTop + 50, 1) << "the first at the top";
+    EXPECT_NEAR(zeros[1].y1, kBottom - 50, 1) << "the second at the foot";
+  }
 }
 
 }  // namespace
