@@ -25,6 +25,7 @@
 #include "macro/KMacroDocItem.h"
 #include "macro/MacroCommands.h"
 #include "mainframe/KAboutDlg.h"
+#include "mainframe/KMainFrame.h"
 #include "mainframe/KPreferencePages.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookHost.h"
@@ -222,6 +223,36 @@ class HugeAutoSaveInterval : public AppFixture {
 TEST_F(HugeAutoSaveInterval, IsTheLongestPeriodNotAWrappedOne) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(app_->m_nAutoSaveSeconds, 0x7FFFFFFF);
+}
+
+// A box the program shows while the user is in a dialog over the main
+// window (the Regression Wizard) belongs to that dialog; not to a floating
+// bar's frame, nor to a window that has gone.
+TEST_F(AppFixture, BoxesBelongToTheDialogTheUserIsIn) {
+  ASSERT_TRUE(Start());
+  HWND main = app_->m_pMainWnd->m_hWnd;
+  HWND dialog = CreateWindowExA(0, "#32770", "Wizard", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 200, 100, main,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  SetActiveWindow(dialog);
+  ASSERT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(app_->MessageBoxOwner(), dialog);
+  ShowWindow(dialog, SW_HIDE);
+  EXPECT_EQ(app_->MessageBoxOwner(), main);
+  DestroyWindow(dialog);
+  EXPECT_EQ(app_->MessageBoxOwner(), main);
+  // The Macro bar floats in a frame of its own.
+  KMainFrame* frame = FindMainFrame();
+  ASSERT_TRUE(frame && frame->m_pMacroBar);
+  frame->FloatControlBar(frame->m_pMacroBar, CPoint(300, 300));
+  frame->ShowControlBar(frame->m_pMacroBar, TRUE, FALSE);
+  HWND floating = ::GetAncestor(frame->m_pMacroBar->m_hWnd, GA_ROOT);
+  ASSERT_NE(floating, main);
+  SetActiveWindow(floating);
+  ASSERT_EQ(GetActiveWindow(), floating);
+  EXPECT_EQ(app_->MessageBoxOwner(), main);
+  app_->m_pMainWnd->ShowWindow(SW_HIDE);
+  EXPECT_EQ(app_->MessageBoxOwner(), nullptr) << "a hidden main window owns no box";
 }
 
 TEST_F(AppFixture, RecordingCommandsAndTheRefusedShutDown) {
