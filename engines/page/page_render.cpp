@@ -188,20 +188,11 @@ PAGEHANDLE HitObject(Object& o, LONG x, LONG y) {
 }
 
 // Draws nothing: finds the last shape drawn under a point and the tag it
-// was drawn with (the topmost part there). Texts are measured on a
-// recording surface.
+// was drawn with (the topmost part there). Texts are measured as every
+// canvas measures them.
 class HitCanvas : public Canvas {
  public:
-  HitCanvas(double x, double y, double reach) : at_{x, y}, reach_(reach) {
-    surface_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-    cr_ = cairo_create(surface_);
-    measure_ = NewCairoCanvas(cr_, 1.0, 0, 0);
-  }
-  ~HitCanvas() override {
-    measure_.reset();
-    cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
-  }
+  HitCanvas(double x, double y, double reach) : at_{x, y}, reach_(reach) {}
   void SetPen(const PenStyle& pen) override { pen_ = pen; }
   void SetFill(const FillStyle& fill) override { fill_ = fill; }
   void Polyline(const Pt* p, size_t n) override {
@@ -226,7 +217,7 @@ class HitCanvas : public Canvas {
   void Text(double x, double y, const std::string& text, const FontStyle& font, double degrees, int halign,
             int valign) override {
     double w = 0, h = 0;
-    measure_->Measure(text, font, &w, &h);
+    MeasurePageText(text, font, &w, &h);
     // The point in the text's own frame: along its baseline and down from it.
     double a = degrees * M_PI / 180, dx = at_.x - x, dy = at_.y - y;
     double u = dx * std::cos(a) - dy * std::sin(a), v = dx * std::sin(a) + dy * std::cos(a);
@@ -234,7 +225,7 @@ class HitCanvas : public Canvas {
     if (u >= left - reach_ && u <= left + w + reach_ && v >= top - reach_ && v <= top + h + reach_) Hit();
   }
   void Measure(const std::string& text, const FontStyle& font, double* width, double* height) override {
-    measure_->Measure(text, font, width, height);
+    MeasurePageText(text, font, width, height);
   }
   void PushClip(double x0, double y0, double x1, double y1) override {
     bool in = at_.x >= std::min(x0, x1) - reach_ && at_.x <= std::max(x0, x1) + reach_ &&
@@ -276,9 +267,6 @@ class HitCanvas : public Canvas {
 
   Pt at_;
   double reach_;
-  cairo_surface_t* surface_ = nullptr;
-  cairo_t* cr_ = nullptr;
-  std::unique_ptr<Canvas> measure_;
   PenStyle pen_;
   FillStyle fill_;
   std::vector<bool> clips_;
