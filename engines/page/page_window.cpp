@@ -1366,10 +1366,10 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case PM_GETLINETOOL: return w == 1543 ? st->lineToolEnds : w == 1544 ? st->lineToolArrow : 0;
     case PM_SETLINETOOL: return SetLineTool(*st, wParam, lParam);
-    case PM_GROUP: return Group(page, true);
-    case PM_UNGROUP: return Group(page, false);
-    case PM_SENDTOBACK: return Reorder(page, false);
-    case PM_BRINGTOFRONT: return Reorder(page, true);
+    case PM_GROUP: return Repainted(hwnd, Group(page, true));
+    case PM_UNGROUP: return Repainted(hwnd, Group(page, false));
+    case PM_SENDTOBACK: return Repainted(hwnd, Reorder(page, false));
+    case PM_BRINGTOFRONT: return Repainted(hwnd, Reorder(page, true));
     case PM_CUT: {
       LRESULT r = CopySelection(page);
       r = Repainted(hwnd, r == PAGE_OK ? DeleteSelection(page) : r);
@@ -1536,8 +1536,16 @@ RECT TextFrame(const Object& o, const RECT& r) {
   return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-LONG GroupSelection(PAGEHANDLE page, bool group) { return static_cast<LONG>(Group(page, group)); }
-LONG ReorderSelection(PAGEHANDLE page, bool front) { return static_cast<LONG>(Reorder(page, front)); }
+// The same through the page's attributes: a page on show paints the new
+// order at once.
+LONG GroupSelection(PAGEHANDLE page, bool group) {
+  const PageState* st = StateOf(page);
+  return static_cast<LONG>(st && st->window ? Repainted(st->window, Group(page, group)) : Group(page, group));
+}
+LONG ReorderSelection(PAGEHANDLE page, bool front) {
+  const PageState* st = StateOf(page);
+  return static_cast<LONG>(st && st->window ? Repainted(st->window, Reorder(page, front)) : Reorder(page, front));
+}
 
 }  // namespace pageengine
 

@@ -295,6 +295,11 @@ TEST_F(PageWindowTest, ChangesByCodeMarkTheWindowForPainting) {
       {"paste special", [&] { return Send(PM_PASTESPECIAL); }},
       {"clear", [&] { return Send(PM_CLEAR); }},
       {"cut", [&] { return PageSetPageAttribute(page_, 282, g) == PAGE_OK ? Send(PM_CUT) : PAGE_E_BADARG; }},
+      {"group", [&] { return PageSetPageAttribute(page_, 308, 0) == PAGE_OK ? Send(PM_GROUP) : PAGE_E_BADARG; }},
+      {"send to back", [&] { return Send(PM_SENDTOBACK); }},
+      {"bring to front", [&] { return Send(PM_BRINGTOFRONT); }},
+      {"to front by attribute", [&] { return PageSetPageAttribute(page_, 342, 0); }},
+      {"ungroup", [&] { return Send(PM_UNGROUP); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
