@@ -380,8 +380,8 @@ std::vector<Object*> MovableSelection(PAGEHANDLE page) {
   return out;
 }
 
-// The handles of a frame in page coordinates: a line's two ends, else the
-// corners and edge middles clockwise from the top left.
+// The handles of a frame (page coordinates or window pixels): a line's two
+// ends, else the corners and edge middles clockwise from the top left.
 int HandlesOf(const Object& o, const RECT& f, POINT at[8]) {
   if (o.kind == PAGE_KIND_LINE) {
     at[0] = POINT{f.left, f.top};
@@ -393,6 +393,22 @@ int HandlesOf(const Object& o, const RECT& f, POINT at[8]) {
                         {f.right, f.bottom}, {mx, f.bottom}, {f.left, f.bottom},  {f.left, my}};
   std::copy(all, all + 8, at);
   return 8;
+}
+
+// Where an object's handles show, window pixels; how many. A text's stand
+// a handle's size outside its frame, so that they never cover its letters,
+// however small it shows.
+int HandlePixels(HWND hwnd, PAGEHANDLE page, const PageState& st, const Object& o, POINT out[8]) {
+  RECT f{};
+  if (!PlaceFrame(o, &f)) return 0;
+  if (o.kind == PAGE_KIND_TEXT) {
+    const POINT a = ClientPixel(hwnd, page, st, f.left, f.top), b = ClientPixel(hwnd, page, st, f.right, f.bottom);
+    return HandlesOf(o, RECT{a.x - kHandlePixels, a.y - kHandlePixels, b.x + kHandlePixels, b.y + kHandlePixels}, out);
+  }
+  POINT at[8];
+  const int n = HandlesOf(o, f, at);
+  for (int i = 0; i < n; ++i) out[i] = ClientPixel(hwnd, page, st, at[i].x, at[i].y);
+  return n;
 }
 
 // A press of the select tool on something it can place, until the button
@@ -560,8 +576,7 @@ void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
   }
   HBRUSH edge = CreateSolidBrush(RGB(255, 255, 255));
   HBRUSH fill = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
-  auto handle = [&](POINT at) {
-    POINT c = ClientPixel(hwnd, page, st, at.x, at.y);
+  auto handle = [&](POINT c) {
     int half = kHandlePixels / 2;
     RECT outer{c.x - half - 1, c.y - half - 1, c.x + half + 2, c.y + half + 2};
     RECT inner{c.x - half, c.y - half, c.x + half + 1, c.y + half + 1};
@@ -570,10 +585,8 @@ void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
   };
   for (Object* o : MovableSelection(page)) {
     if (o->handle == st.typing) continue;  // the caret shows where it is
-    RECT f{};
     POINT at[8];
-    PlaceFrame(*o, &f);
-    int n = HandlesOf(*o, f, at);
+    const int n = HandlePixels(hwnd, page, st, *o, at);
     for (int i = 0; i < n; ++i) handle(at[i]);
   }
   // A selected regression line: handles at the ends of the part the click
@@ -584,7 +597,7 @@ void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
     std::vector<POINT> ends = PageGetFunctionEnds(function, clicked);
     for (LONG part : {kPartFunctionLine, kPartConfidenceUpper, kPartPredictionUpper})
       if (ends.empty()) ends = PageGetFunctionEnds(function, part);
-    for (POINT at : ends) handle(at);
+    for (POINT at : ends) handle(ClientPixel(hwnd, page, st, at.x, at.y));
   }
   DeleteObject(fill);
   DeleteObject(edge);
@@ -595,12 +608,10 @@ void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
 PAGEHANDLE HandleAt(HWND hwnd, PAGEHANDLE page, const PageState& st, POINT pixel, int* which) {
   std::vector<Object*> selection = MovableSelection(page);
   for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
-    RECT f{};
     POINT at[8];
-    PlaceFrame(**it, &f);
-    int n = HandlesOf(**it, f, at);
+    const int n = HandlePixels(hwnd, page, st, **it, at);
     for (int i = 0; i < n; ++i) {
-      POINT c = ClientPixel(hwnd, page, st, at[i].x, at[i].y);
+      const POINT c = at[i];
       if (std::abs(pixel.x - c.x) <= kHandlePixels / 2 + 1 && std::abs(pixel.y - c.y) <= kHandlePixels / 2 + 1) {
         *which = i;
         return (*it)->handle;

@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -381,6 +382,41 @@ TEST_F(PageDragTest, TheSelectionShowsHandles) {
     EXPECT_EQ(picture.At(x, y), highlight) << x << "," << y;
   EXPECT_NE(picture.At(240, 192), highlight) << "the box's middle";
   EXPECT_NE(picture.At(384, 192), highlight) << "the line's middle";
+}
+
+// A text's handles stand a handle's size outside its frame at any zoom, so
+// that none covers its letters; a press on one, off the text, takes it (and
+// moves the text).
+TEST_F(PageDragTest, ATextsHandlesStandOutsideItsLetters) {
+  PAGEHANDLE h = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+  RECT corner{-2500, -500, -2500, -500};
+  PageSetObjectAttribute(h, 11, P(&corner));
+  PageSetObjectAttribute(h, 1280, P("Hi"));
+  for (int zoom : {10, 5}) {
+    SCOPED_TRACE(zoom);
+    SendMessageA(window_, PM_SETZOOM, static_cast<WPARAM>(zoom), 0);
+    const RECT r = RectOf(h);
+    const double perThousandth = 0.0096 * zoom;  // window pixels
+    auto pixel = [&](LONG x, LONG y) {
+      return POINT{std::lround((x + 3000) * perThousandth), std::lround((2500 - y) * perThousandth)};
+    };
+    const POINT a = pixel(r.left, r.top), b = pixel(r.right, r.bottom);
+    Click((a.x + b.x) / 2, (a.y + b.y) / 2);
+    ASSERT_EQ(Selection(), std::vector<PAGEHANDLE>{h});
+    {
+      WindowPicture picture(window_, "text_handles.png");
+      ASSERT_TRUE(picture.ok());
+      const uint32_t highlight = Highlight();
+      int covered = 0;
+      for (LONG x = a.x; x <= b.x; ++x)
+        for (LONG y = a.y; y <= b.y; ++y) covered += picture.At(x, y) == highlight;
+      EXPECT_EQ(covered, 0) << "pixels of the text under handles";
+      for (POINT c : {POINT{a.x - 7, a.y - 7}, POINT{b.x + 7, a.y - 7}, POINT{b.x + 7, b.y + 7}, POINT{a.x - 7, b.y + 7}})
+        EXPECT_EQ(picture.At(c.x, c.y), highlight) << c.x << "," << c.y;
+    }
+    Drag(b.x + 7, b.y + 7, b.x + 19, b.y + 7);
+    EXPECT_EQ(RectOf(h).left, r.left + std::lround(12 / perThousandth));
+  }
 }
 
 // A graph of (1,2) (3,2) (5,6) (7,6) (9,10), whose axes run 0 to 10 over
