@@ -63,11 +63,23 @@ std::vector<PAGEHANDLE> SelectedFunctions(PAGEHANDLE page) {
   return out;
 }
 
+// The page what the clipboard holds was copied from, and how many steps
+// the next paste onto that page moves it (0 after a cut).
+struct CopiedFrom {
+  PAGEHANDLE page = 0;
+  LONG steps = 0;
+};
+CopiedFrom& Copied() {
+  static CopiedFrom copied;
+  return copied;
+}
+
 // Objects that can be moved to the clipboard: whole page children only.
-LRESULT CopySelection(PAGEHANDLE page) {
+LRESULT CopySelection(PAGEHANDLE page, bool cut = false) {
   std::vector<PAGEHANDLE> tops = SelectedTops(page);
   if (tops.empty()) return PAGE_E_BADARG;
   ClipboardBytes() = WriteObjects(tops, PAGE_FORMAT_CURRENT);
+  Copied() = CopiedFrom{page, cut ? 0 : 1};
   return PAGE_OK;
 }
 
@@ -205,20 +217,6 @@ LRESULT Reorder(PAGEHANDLE page, bool front) {
 LRESULT Repainted(HWND hwnd, LRESULT status) {
   if (status == PAGE_OK) InvalidateRect(hwnd, nullptr, FALSE);
   return status;
-}
-
-LRESULT Paste(PAGEHANDLE page) {
-  if (ClipboardBytes().empty()) return PAGE_E_BADARG;
-  std::vector<PAGEHANDLE> roots;
-  LONG st = ReadObjectsInto(page, ClipboardBytes(), &roots);
-  if (st != PAGE_OK) return st;
-  for (PAGEHANDLE h : PageObjects(page))
-    if (Object* o = Get(h)) o->selected = false;
-  for (PAGEHANDLE r : roots) {
-    Get(r)->selected = true;
-    if (Get(r)->kind == PAGE_KIND_GRAPH) ValueRef(*Get(page), 296).i = static_cast<LONG>(r);
-  }
-  return PAGE_OK;
 }
 
 LONG Swap(LONG& field, LONG value) {
@@ -509,6 +507,33 @@ std::vector<Placement> PlacementsOf(PAGEHANDLE page, const Drag& d) {
     if (PlaceFrame(*o, &p.from) && DraggedFrame(*o, p.from, d, &p.to)) out.push_back(p);
   }
   return out;
+}
+
+// A paste onto the page it was copied from would hide the copy on its
+// original: each such paste lands a step further right and down; onto
+// another page, or after a cut, it keeps its place.
+constexpr LONG kPasteStep = 125;  // thousandths of an inch
+
+LRESULT Paste(PAGEHANDLE page) {
+  if (ClipboardBytes().empty()) return PAGE_E_BADARG;
+  std::vector<PAGEHANDLE> roots;
+  LONG st = ReadObjectsInto(page, ClipboardBytes(), &roots);
+  if (st != PAGE_OK) return st;
+  if (Copied().page == page) {
+    const LONG by = kPasteStep * Copied().steps++;
+    for (PAGEHANDLE r : roots) {
+      RECT f{};
+      if (Object* o = Get(r); o && by && FreeStanding(o->kind) && PlaceFrame(*o, &f))
+        Place(*o, f, RECT{f.left + by, f.top - by, f.right + by, f.bottom - by});
+    }
+  }
+  for (PAGEHANDLE h : PageObjects(page))
+    if (Object* o = Get(h)) o->selected = false;
+  for (PAGEHANDLE r : roots) {
+    Get(r)->selected = true;
+    if (Get(r)->kind == PAGE_KIND_GRAPH) ValueRef(*Get(page), 296).i = static_cast<LONG>(r);
+  }
+  return PAGE_OK;
 }
 
 // A dotted black pen, selected into a device context for a scope.
@@ -1382,7 +1407,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_SENDTOBACK: return Repainted(hwnd, Reorder(page, false));
     case PM_BRINGTOFRONT: return Repainted(hwnd, Reorder(page, true));
     case PM_CUT: {
-      LRESULT r = CopySelection(page);
+      LRESULT r = CopySelection(page, true);
       r = Repainted(hwnd, r == PAGE_OK ? DeleteSelection(page) : r);
       if (st->typing && !Get(st->typing)) EndTyping(hwnd, page, *st);
       return r;

@@ -251,6 +251,69 @@ TEST_F(PageWindowTest, GroupsKeepTheirPlaceInTheStackingOrder) {
   EXPECT_EQ(order(), (std::vector<PAGEHANDLE>{back, middle, front}));
 }
 
+// A copy pasted onto the page it came from lands a step (an eighth of an
+// inch) right and down of the original, each further paste a step more;
+// pasted onto another page, or after a cut, it keeps its place.
+TEST_F(PageWindowTest, PastesOntoTheSamePageStepAwayFromTheOriginal) {
+  PAGEHANDLE box = PageCreateChildObject(page_, PAGE_KIND_SOLID);
+  RECT at{-1000, 1000, 0, 0};
+  PageSetObjectAttribute(box, 11, reinterpret_cast<PAGEVALUE>(&at));
+  PAGEHANDLE line = PageCreateChildObject(page_, PAGE_KIND_LINE);
+  LONG from[2] = {500, 500}, to[2] = {1500, 0};
+  PageSetObjectAttribute(line, 1547, reinterpret_cast<PAGEVALUE>(from));
+  PageSetObjectAttribute(line, 1548, reinterpret_cast<PAGEVALUE>(to));
+  HWND other = PageCreateWindow(nullptr, "Notebook!Graph Page 2", 0, 0, 400, 300, nullptr, 0x18000000);
+  ASSERT_NE(other, nullptr);
+  PAGEHANDLE otherPage = static_cast<PAGEHANDLE>(SendMessageA(other, PM_GETPAGE, 0, 0));
+  auto pasted = [&](HWND window, PAGEHANDLE page, UINT command) {
+    EXPECT_EQ(SendMessageA(window, command, 0, 0), PAGE_OK);
+    return static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 282, 0));
+  };
+  auto left = [](PAGEHANDLE h) {
+    RECT r{};
+    PageGetObjectAttribute(h, 11, reinterpret_cast<PAGEVALUE>(&r));
+    return POINT{r.left, r.top};
+  };
+  auto start = [](PAGEHANDLE h) {
+    LONG a[2] = {};
+    PageGetObjectAttribute(h, 1547, reinterpret_cast<PAGEVALUE>(a));
+    return POINT{a[0], a[1]};
+  };
+  PageSetPageAttribute(page_, 282, box);
+  ASSERT_EQ(Send(PM_COPY), PAGE_OK);
+  struct Case {
+    const char* what;
+    HWND window;
+    PAGEHANDLE page;
+    UINT command;
+    POINT expected;
+  } cases[] = {
+      {"first paste", window_, page_, PM_PASTE, {-875, 875}},
+      {"second paste", window_, page_, PM_PASTE, {-750, 750}},
+      {"another page", other, otherPage, PM_PASTE, {-1000, 1000}},
+      {"paste special", window_, page_, PM_PASTESPECIAL, {-625, 625}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    POINT p = left(pasted(c.window, c.page, c.command));
+    EXPECT_EQ(p.x, c.expected.x);
+    EXPECT_EQ(p.y, c.expected.y);
+  }
+  PageSetPageAttribute(page_, 282, line);
+  ASSERT_EQ(Send(PM_COPY), PAGE_OK);
+  POINT p = start(pasted(window_, page_, PM_PASTE));
+  EXPECT_EQ(p.x, 625) << "a new copy starts a step away again";
+  EXPECT_EQ(p.y, 375);
+  PageSetPageAttribute(page_, 282, line);
+  ASSERT_EQ(Send(PM_CUT), PAGE_OK);
+  p = start(pasted(window_, page_, PM_PASTE));
+  EXPECT_EQ(p.x, 500) << "a cut comes back where it was";
+  EXPECT_EQ(p.y, 500);
+  p = start(pasted(window_, page_, PM_PASTE));
+  EXPECT_EQ(p.x, 625);
+  EXPECT_TRUE(PageDestroyWindow(other));
+}
+
 // Undo, Cut or Clear while a text is being typed (after the clipboard test,
 // which starts with nothing copied): the text goes with the typing, the
 // caret goes, and the next click of the text tool places a new text.
