@@ -689,6 +689,8 @@ class Graph2D {
   struct BoxSet {
     Object* plot;
     std::vector<Box> boxes;
+    // Boxes lying along x: their values are in x columns, their places on y.
+    bool across = false;
   };
   std::vector<BoxSet> boxSets_;
 
@@ -701,22 +703,29 @@ class Graph2D {
       int dim = IntOf(*t, 2312, 2) >= 0 ? 2 : 1;
       LONG whisker = IntOf(plot, 805, dim);
       double share = (whisker > 0 ? std::min<LONG>(whisker, 49) : 10) / 100.0;
+      if (set.boxes.empty()) set.across = dim == 1;
       for (int k = 0; k < TupleColumnCount(*t, dim); ++k)
         set.boxes.push_back(BoxOf(TupleColumn(plot, *t, dim, k), method, share));
-      // The boxes stand at places 1, 2 ...; on a category axis the cells of
-      // the first x column plotted name them, row by row.
-      if (dim == 2 && ax && ax->scale.type == kCategoryScale && !ax->categorized && IntOf(*t, 2312, 1) >= 0) {
-        TuplePlaces(plot, *t, 1, &ax->categories);
-        ax->categorized = true;
+      // The boxes stand at places 1, 2 ... along the other axis; on a
+      // category axis the cells of the first column plotted there name them,
+      // row by row.
+      const int placeDim = 3 - dim;
+      AxisInfo* places = dim == 2 ? ax : ay;
+      if (places && places->scale.type == kCategoryScale && !places->categorized &&
+          IntOf(*t, 2312, placeDim) >= 0) {
+        TuplePlaces(plot, *t, placeDim, &places->categories);
+        places->categorized = true;
       }
     }
+    AxisInfo* values = set.across ? ax : ay;
+    AxisInfo* places = set.across ? ay : ax;
     for (size_t i = 0; i < set.boxes.size(); ++i) {
       const Box& b = set.boxes[i];
-      if (ay) {
-        ay->Take(b.lo), ay->Take(b.hi);
-        for (double o : b.outliers) ay->Take(o);
+      if (values) {
+        values->Take(b.lo), values->Take(b.hi);
+        for (double o : b.outliers) values->Take(o);
       }
-      if (ax) ax->Take(i + 0.5), ax->Take(i + 1.5);
+      if (places) places->Take(i + 0.5), places->Take(i + 1.5);
     }
     if (set.boxes.empty()) ctx_.Note("a box plot has no values to draw");
     boxSets_.push_back(std::move(set));
@@ -968,27 +977,29 @@ class Graph2D {
     PenStyle line = LineOf(plot, 0);
     if (line.type == 0) line.type = 1;
     SymbolLook s = SymbolOf(plot, 0);
+    // The point of a place (1, 2 ...) and a value, boxes standing or lying.
+    auto at = [&](double place, double value) {
+      return set.across ? Pt{Tame(PX(ax, value)), PY(ay, place)} : Pt{PX(ax, place), Tame(PY(ay, value))};
+    };
     for (size_t i = 0; i < set.boxes.size(); ++i) {
       const Box& b = set.boxes[i];
       if (!std::isfinite(b.med)) continue;
-      double x = i + 1.0;
-      double xl = PX(ax, x - width / 2), xr = PX(ax, x + width / 2), xc = PX(ax, x);
-      double cap0 = PX(ax, x - width / 4), cap1 = PX(ax, x + width / 4);
+      const double x = i + 1.0, x0 = x - width / 2, x1 = x + width / 2;
       // The box and whiskers stop at the frame, as bars do; outliers are
       // symbols.
       c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
       c_.SetPen(line);
-      Pt whisk[12] = {{xc, PY(ay, b.q3)}, {xc, PY(ay, b.hi)}, {xc, PY(ay, b.q1)}, {xc, PY(ay, b.lo)},
-                      {cap0, PY(ay, b.hi)}, {cap1, PY(ay, b.hi)}, {cap0, PY(ay, b.lo)}, {cap1, PY(ay, b.lo)}};
-      for (Pt& p : whisk) p.y = Tame(p.y);
+      Pt whisk[8] = {at(x, b.q3),             at(x, b.hi),             at(x, b.q1),             at(x, b.lo),
+                     at(x - width / 4, b.hi), at(x + width / 4, b.hi), at(x - width / 4, b.lo), at(x + width / 4, b.lo)};
       c_.Segments(whisk, 8);
       c_.SetFill(fill);
-      c_.Rect(xl, Tame(PY(ay, b.q3)), xr, Tame(PY(ay, b.q1)));
-      Pt med[2] = {{xl, Tame(PY(ay, b.med))}, {xr, Tame(PY(ay, b.med))}};
+      const Pt c0 = at(x0, b.q3), c1 = at(x1, b.q1);
+      c_.Rect(std::min(c0.x, c1.x), std::min(c0.y, c1.y), std::max(c0.x, c1.x), std::max(c0.y, c1.y));
+      Pt med[2] = {at(x0, b.med), at(x1, b.med)};
       c_.Polyline(med, 2);
       c_.PopClip();
       std::vector<Pt> out;
-      for (double o : b.outliers) out.push_back({xc, Tame(PY(ay, o))});
+      for (double o : b.outliers) out.push_back(at(x, o));
       SymbolLook os = s;
       os.type = os.type ? os.type : 1;
       os.radius = std::min(os.radius, 30.0);

@@ -1476,6 +1476,37 @@ TEST_F(PageDrawTest, BoxesOnACategoryAxisAreNamedByTheirXColumn) {
   EXPECT_EQ(labels, (std::vector<std::string>{"Control", "Dose A", "Dose B"}));
 }
 
+// A box plot of x columns lies along x: a narrow box over values spread
+// wide is long along x and short along y (standing, it would be the other
+// way round).
+TEST_F(PageDrawTest, BoxesOfXColumnsLieAlongX) {
+  for (LONG dimension : {1, 2}) {
+    SCOPED_TRACE(dimension);
+    TestPage t;
+    std::vector<double> values;
+    for (int v = 1; v <= 100; ++v) values.push_back(v);
+    t.Column(0, values);
+    t.NewGraph(1, 4);
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, dimension, 0);
+    PageSetPlotAttribute(plot, 793, 10);
+    PageSetPlotAttribute(plot, 2051, RGB(255, 0, 0));
+    cairo_surface_t* s = drawfixture::Render(t.page, 100);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (PixelAt(s, x, y) == 0xFF0000u)
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    cairo_surface_destroy(s);
+    ASSERT_GE(x1, 0);
+    if (dimension == 1)
+      EXPECT_GT(x1 - x0, 4 * (y1 - y0));
+    else
+      EXPECT_GT(y1 - y0, 4 * (x1 - x0));
+  }
+}
+
 double WorksheetDate(int year, int month, int day, int minute);
 
 // Category labels show the cells as the worksheet shows them: in the
