@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engines/page/page_canvas.h"
 #include "tests/page/draw_fixture.h"
+#include "tests/page/forwarding_canvas.h"
 #include "tests/page/run_tool.h"
 
 namespace {
@@ -176,40 +176,27 @@ TEST(PageReferenceLines, EveryFunctionKeepsItsValues) {
 
 // Draws the page through a cairo canvas and keeps the box of every text
 // drawn (in thousandths of an inch from the paper's corner, y down).
-class TextBoxes : public pageengine::Canvas {
+class TextBoxes : public drawfixture::ForwardingCanvas {
  public:
   struct Box {
     std::string text;
     double x0, y0, x1, y1;
   };
-  explicit TextBoxes(cairo_t* cr) : inner_(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
-  void SetPen(const pageengine::PenStyle& pen) override { inner_->SetPen(pen); }
-  void SetFill(const pageengine::FillStyle& fill) override { inner_->SetFill(fill); }
-  void Polyline(const pageengine::Pt* p, size_t n) override { inner_->Polyline(p, n); }
-  void Polygon(const pageengine::Pt* p, size_t n) override { inner_->Polygon(p, n); }
-  void Ellipse(double cx, double cy, double rx, double ry) override { inner_->Ellipse(cx, cy, rx, ry); }
+  explicit TextBoxes(cairo_t* cr) : ForwardingCanvas(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
   void Text(double x, double y, const std::string& text, const pageengine::FontStyle& font, double degrees,
             int halign, int valign) override {
     double w = 0, h = 0;
-    inner_->Measure(text, font, &w, &h);
+    Measure(text, font, &w, &h);
     // Upright, or turned a quarter to read upwards (its foot to the right).
     const double along = -w * halign / 2, down = -h * valign / 2;
     if (degrees == 90)
       boxes.push_back({text, x + down, y - along - w, x + down + h, y - along});
     else
       boxes.push_back({text, x + along, y + down, x + along + w, y + down + h});
-    inner_->Text(x, y, text, font, degrees, halign, valign);
+    ForwardingCanvas::Text(x, y, text, font, degrees, halign, valign);
   }
-  void Measure(const std::string& text, const pageengine::FontStyle& font, double* w, double* h) override {
-    inner_->Measure(text, font, w, h);
-  }
-  void PushClip(double x0, double y0, double x1, double y1) override { inner_->PushClip(x0, y0, x1, y1); }
-  void PopClip() override { inner_->PopClip(); }
 
   std::vector<Box> boxes;
-
- private:
-  std::unique_ptr<pageengine::Canvas> inner_;
 };
 
 std::vector<TextBoxes::Box> DrawnTexts(PAGEHANDLE page) {
