@@ -48,6 +48,29 @@ std::string Trimmed(const char* text) {
   return start == std::string::npos ? std::string() : s.substr(start);
 }
 
+// A multi-line edit breaks its lines at "\r\n"; a page's text may break
+// them at a bare "\n", as the text tool types them.
+std::string EditLines(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+// What the edit holds, with the page's line breaks: those of the text as
+// the object had it ("\n" unless it broke every line at "\r\n"); a text
+// left as shown comes back as it was.
+std::string PageLines(const std::string& edited, const std::string& had) {
+  if (edited == EditLines(had)) return had;
+  if (had.find("\r\n") != std::string::npos && EditLines(had) == had) return edited;
+  std::string out;
+  for (size_t i = 0; i < edited.size(); ++i)
+    if (edited.compare(i, 2, "\r\n") != 0) out += edited[i];
+  return out;
+}
+
 // The record of one change: "<head>(id, value)".
 void Note(std::vector<std::string>* out, LONG id, const std::string& value) {
   if (out) out->push_back("(" + std::to_string(id) + ", " + value + ")");
@@ -459,7 +482,7 @@ void FieldPage::ShowItem(const Item& item) {
       }
       case Kind::kNumber:
       case Kind::kRangeEnd: ::SetDlgItemTextA(m_hWnd, f.control, NumberText(v.d).c_str()); break;
-      case Kind::kText:
+      case Kind::kText: ::SetDlgItemTextA(m_hWnd, f.control, EditLines(v.s).c_str()); break;
       case Kind::kFace: ::SetDlgItemTextA(m_hWnd, f.control, v.s.c_str()); break;
       case Kind::kFontSize: ::SetDlgItemTextA(m_hWnd, f.control, PointsText(v.i).c_str()); break;
       case Kind::kTenths: ::SetDlgItemTextA(m_hWnd, f.control, DegreesText(v.i).c_str()); break;
@@ -529,7 +552,7 @@ bool FieldPage::TakeItem(Item& item) {
         v.d = d;
         break;
       }
-      case Kind::kText: v.s = text; break;
+      case Kind::kText: v.s = PageLines(text, was.s); break;
       case Kind::kFace:
         if (text.empty()) return refuse("Enter the name of a font.");
         v.s = text;

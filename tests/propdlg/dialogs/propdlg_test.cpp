@@ -318,6 +318,43 @@ TEST_F(PropDialogs, TextPropertiesAndLegends) {
   EXPECT_EQ(Attr(legend, 1298) & 2, 2);
 }
 
+// A text's lines show on lines of their own in the dialog's edit, whether
+// the page breaks them at "\n" (as the text tool types them) or at "\r\n";
+// the words come back with the text's own breaks, unchanged when untouched.
+TEST_F(PropDialogs, TextLinesShowAsLinesAndKeepTheirBreaks) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+    const char* typed;  // nullptr: left as shown
+    const char* after;
+  } cases[] = {
+      {"Fig. 1\nline two", "Fig. 1\r\nline two", nullptr, "Fig. 1\nline two"},
+      {"Fig. 1\nline two", "Fig. 1\r\nline two", "Fig. 2\r\nline two", "Fig. 2\nline two"},
+      {"One line", "One line", "One\r\ntwo", "One\ntwo"},
+      {"Fig. 1\r\nline two", "Fig. 1\r\nline two", nullptr, "Fig. 1\r\nline two"},
+      {"Fig. 1\r\nline two", "Fig. 1\r\nline two", "Fig. 3\r\nline two", "Fig. 3\r\nline two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    PAGEHANDLE text = AddText(c.stored);
+    std::string shown;
+    auto& script = ui_.Dialog("Edit Text").Call([&](HWND sheet) {
+      auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandle(sheet));
+      ASSERT_TRUE(s && s->GetActivePage());
+      char words[PAGE_TEXT_CHARS] = "";
+      GetDlgItemTextA(s->GetActivePage()->m_hWnd, 4700, words, sizeof words);
+      shown = words;
+    });
+    if (c.typed) script.Set(4700, c.typed);
+    script.Press(IDOK);
+    PropEditText(window_, text, 1, nullptr);
+    EXPECT_EQ(shown, c.shown);
+    char words[PAGE_TEXT_CHARS] = "";
+    PageGetObjectAttribute(text, 1280, P(words));
+    EXPECT_STREQ(words, c.after);
+  }
+}
+
 // Edit Text changes the words only; Text Options formats every selected text.
 TEST_F(PropDialogs, EditTextAndTextOptions) {
   PAGEHANDLE a = AddText("One"), b = AddText("Two");
