@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/nonclient.h"
+#include "platform/core/resources.h"
 #include "platform/core/winbase.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
@@ -14,6 +15,11 @@
 namespace {
 
 constexpr int kMaxListed = 9;
+// With more children than the menu lists, the entry after the list (id
+// idFirst + kMaxListed) opens a list of them all.
+constexpr const char* kMoreWindows = "&More Windows...";
+constexpr const char* kSelectWindowTemplate = "MDI_MOREWINDOWS";
+constexpr int kSelectWindowList = 100;
 
 struct Client {
   HMENU windowMenu = nullptr;
@@ -69,8 +75,20 @@ void Unmerge(Client& c) {
   c.mergedSys = nullptr;
 }
 
-void RefreshWindowList(HWND client, Client& c) {
+// The visible children the window menu lists, in the order they were made:
+// the first nine, the active one in the ninth place when it comes later.
+std::vector<HWND> Listed(HWND client, Client& c) {
   std::vector<HWND> kids = Children(client, c);
+  std::erase_if(kids, [](HWND h) { return !IsWindowVisible(h); });
+  if (kids.size() > kMaxListed) {
+    auto at = std::find(kids.begin(), kids.end(), c.active);
+    if (at != kids.end() && at - kids.begin() >= kMaxListed) kids[kMaxListed - 1] = c.active;
+  }
+  return kids;
+}
+
+void RefreshWindowList(HWND client, Client& c) {
+  std::vector<HWND> kids = Listed(client, c);
   HMENU m = c.windowMenu;
   if (!m || !IsMenu(m)) return;
   for (int i = GetMenuItemCount(m) - 1; i >= 0; --i) {
@@ -81,7 +99,6 @@ void RefreshWindowList(HWND client, Client& c) {
         DeleteMenu(m, static_cast<UINT>(i - 1), MF_BYPOSITION), --i;
     }
   }
-  std::erase_if(kids, [](HWND h) { return !IsWindowVisible(h); });
   if (kids.empty()) return;
   AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
   for (size_t i = 0; i < kids.size() && i < kMaxListed; ++i) {
@@ -90,6 +107,66 @@ void RefreshWindowList(HWND client, Client& c) {
     std::string text = "&" + std::to_string(i + 1) + " " + title;
     AppendMenuA(m, MF_STRING | (kids[i] == c.active ? MF_CHECKED : 0), c.idFirst + i, text.c_str());
   }
+  if (kids.size() > kMaxListed) AppendMenuA(m, MF_STRING, c.idFirst + kMaxListed, kMoreWindows);
+}
+
+struct SelectWindowState {
+  std::vector<HWND> kids;
+  HWND active = nullptr;
+  HWND chosen = nullptr;
+};
+
+INT_PTR SelectWindowProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* st = reinterpret_cast<SelectWindowState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  HWND list = GetDlgItem(dialog, kSelectWindowList);
+  switch (msg) {
+    case WM_INITDIALOG: {
+      st = reinterpret_cast<SelectWindowState*>(lParam);
+      SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+      for (size_t i = 0; i < st->kids.size(); ++i) {
+        char title[256] = {};
+        GetWindowTextA(st->kids[i], title, sizeof title);
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title));
+        if (st->kids[i] == st->active) SendMessageA(list, LB_SETCURSEL, i, 0);
+      }
+      if (SendMessageA(list, LB_GETCURSEL, 0, 0) < 0) SendMessageA(list, LB_SETCURSEL, 0, 0);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (!st) break;
+      if (LOWORD(wParam) == IDOK || (LOWORD(wParam) == kSelectWindowList && HIWORD(wParam) == LBN_DBLCLK)) {
+        LRESULT at = SendMessageA(list, LB_GETCURSEL, 0, 0);
+        if (at >= 0 && static_cast<size_t>(at) < st->kids.size()) st->chosen = st->kids[static_cast<size_t>(at)];
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+HINSTANCE SelectWindowModule() {
+  static HINSTANCE module = [] {
+    HINSTANCE m = platform::CreateResourceModule("mdi-windows");
+    platform::DialogTemplate d;
+    d.caption = "Select Window";
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    d.cx = 166;
+    d.cy = 96;
+    d.items = {{"ListBox", "", kSelectWindowList,
+                WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 7, 7, 152, 62},
+               {"Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 53, 75, 50, 14},
+               {"Button", "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 109, 75, 50, 14}};
+    platform::AddDialog(m, kSelectWindowTemplate, std::move(d));
+    return m;
+  }();
+  return module;
 }
 
 void Refresh(HWND client) {
@@ -149,6 +226,8 @@ void ChildGone(HWND client, HWND child) {
   if (!c) return;
   if (c->mergedInto && c->active == child) Unmerge(*c);
   if (c->active == child) {
+    // A maximised child hands its state on: the next one fills the client.
+    const bool wasMax = IsZoomed(child);
     c->active = nullptr;
     HWND next = nullptr;
     for (HWND h : Stacked(client))
@@ -157,6 +236,7 @@ void ChildGone(HWND client, HWND child) {
         break;
       }
     if (next) {
+      if (wasMax && !IsIconic(next)) ShowWindow(next, SW_SHOWMAXIMIZED);
       Activate(client, next);
     } else if (IsWindow(child)) {
       // The last child goes: it hears that nothing follows it.
@@ -319,12 +399,23 @@ LRESULT DefFrameProcA(HWND frame, HWND client, UINT msg, WPARAM wParam, LPARAM l
     case WM_COMMAND:
       if (c) {
         UINT id = LOWORD(wParam);
-        if (id >= c->idFirst && id < c->idFirst + kMaxListed) {
-          auto kids = Children(client, *c);
-          std::erase_if(kids, [](HWND h) { return !IsWindowVisible(h); });
-          if (id - c->idFirst < kids.size()) {
+        if (id >= c->idFirst && id <= c->idFirst + kMaxListed) {
+          HWND kid = nullptr;
+          if (id < c->idFirst + kMaxListed) {
+            auto kids = Listed(client, *c);
+            if (id - c->idFirst < kids.size()) kid = kids[id - c->idFirst];
+          } else {
+            SelectWindowState st;
+            st.kids = Children(client, *c);
+            std::erase_if(st.kids, [](HWND h) { return !IsWindowVisible(h); });
+            st.active = c->active;
+            if (DialogBoxParamA(SelectWindowModule(), kSelectWindowTemplate, frame, SelectWindowProc,
+                                reinterpret_cast<LPARAM>(&st)) == IDOK &&
+                IsWindow(st.chosen) && ClientOf(client))
+              kid = st.chosen;
+          }
+          if (kid) {
             // A minimised child chosen in the list comes back to its size.
-            HWND kid = kids[id - c->idFirst];
             if (IsIconic(kid)) ShowWindow(kid, SW_RESTORE);
             Activate(client, kid);
           }
@@ -406,5 +497,20 @@ BOOL TranslateMDISysAccel(HWND client, LPMSG msg) {
     SendMessageA(client, WM_MDINEXT, 0, GetKeyState(VK_SHIFT) < 0);
     return TRUE;
   }
-  return FALSE;
+  // The child's window menu from the keyboard: Ctrl+F5 restores, Ctrl+F7
+  // moves, Ctrl+F8 sizes, Ctrl+F9 minimises, Ctrl+F10 maximises, where the
+  // menu offers it.
+  UINT command = 0;
+  switch (msg->wParam) {
+    case 0x74: command = SC_RESTORE; break;
+    case 0x76: command = SC_MOVE; break;
+    case 0x77: command = SC_SIZE; break;
+    case 0x78: command = SC_MINIMIZE; break;
+    case 0x79: command = SC_MAXIMIZE; break;
+    default: return FALSE;
+  }
+  HMENU sys = GetSystemMenu(active, FALSE);
+  if (!sys || (GetMenuState(sys, command, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED))) return FALSE;
+  SendMessageA(active, WM_SYSCOMMAND, command, 0);
+  return TRUE;
 }

@@ -395,44 +395,54 @@ void ClickFrame(HWND hwnd, LRESULT hit, LPARAM screen) {
   }
 }
 
-// Moving (SC_MOVE) or sizing (SC_SIZE + WMSZ_ edge) the window with the
-// mouse from the screen point where the button went down. The window moves
-// at each step; a cancelled drag puts it back.
-void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM screen) {
-  bool move = (command & 0xFFF0) == SC_MOVE;
-  WPARAM edge = move ? 0 : (command & 0x000F);
-  if (!move && (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT)) return;
-  DWORD st = StyleOf(hwnd);
-  if (st & (WS_MAXIMIZE | WS_MINIMIZE)) return;
-  if (!move && !(st & WS_THICKFRAME)) return;
-  RECT start;
-  if (!GetWindowRect(hwnd, &start)) return;
-  POINT origin{static_cast<SHORT>(LOWORD(screen)), static_cast<SHORT>(HIWORD(screen))};
-  const NonClientMetrics& m = Metrics();
-  SIZE display{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  MINMAXINFO mmi{};
-  mmi.ptMaxSize = POINT{display.cx, display.cy};
-  mmi.ptMinTrackSize = POINT{4 * m.caption, m.caption + 2 * m.sizingBorder};
-  mmi.ptMaxTrackSize = POINT{display.cx + 2 * m.sizingBorder, display.cy + 2 * m.sizingBorder};
-  if (!move) SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-  LONG minW = std::max<LONG>(1, mmi.ptMinTrackSize.x), minH = std::max<LONG>(1, mmi.ptMinTrackSize.y);
-  LONG maxW = std::max(minW, mmi.ptMaxTrackSize.x), maxH = std::max(minH, mmi.ptMaxTrackSize.y);
-  bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
-  bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
-  bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
-  bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
-  // The rectangles are on the screen (as WM_MOVING and WM_SIZING carry
-  // them); a child is placed in its parent's client coordinates.
-  HWND parent = (st & WS_CHILD) ? GetParent(hwnd) : nullptr;
-  auto place = [&](RECT r, UINT flags) {
-    if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<LPPOINT>(&r), 2);
+// A window being moved or sized: where it started, how far it may grow or
+// shrink, and which edges follow (none when it moves). The rectangles are on
+// the screen (as WM_MOVING and WM_SIZING carry them); a child is placed in
+// its parent's client coordinates.
+struct MoveSize {
+  HWND hwnd = nullptr;
+  bool move = true;
+  WPARAM edge = 0;
+  RECT start{}, last{};
+  LONG minW = 1, minH = 1, maxW = 1, maxH = 1;
+  bool left = false, right = false, top = false, bottom = false;
+
+  // False when the window cannot be moved or sized that way.
+  bool Begin(HWND window, WPARAM command) {
+    hwnd = window;
+    move = (command & 0xFFF0) == SC_MOVE;
+    DWORD st = StyleOf(hwnd);
+    if (st & (WS_MAXIMIZE | WS_MINIMIZE)) return false;
+    if (!move && !(st & WS_THICKFRAME)) return false;
+    if (!GetWindowRect(hwnd, &start)) return false;
+    last = start;
+    const NonClientMetrics& m = Metrics();
+    SIZE display{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    MINMAXINFO mmi{};
+    mmi.ptMaxSize = POINT{display.cx, display.cy};
+    mmi.ptMinTrackSize = POINT{4 * m.caption, m.caption + 2 * m.sizingBorder};
+    mmi.ptMaxTrackSize = POINT{display.cx + 2 * m.sizingBorder, display.cy + 2 * m.sizingBorder};
+    if (!move) SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    minW = std::max<LONG>(1, mmi.ptMinTrackSize.x), minH = std::max<LONG>(1, mmi.ptMinTrackSize.y);
+    maxW = std::max(minW, mmi.ptMaxTrackSize.x), maxH = std::max(minH, mmi.ptMaxTrackSize.y);
+    SetEdge(move ? 0 : (command & 0x000F));
+    SendMessageA(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+    return true;
+  }
+  void SetEdge(WPARAM e) {
+    edge = e;
+    left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+    right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
+    top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+    bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
+  }
+  void Place(RECT r, UINT flags) {
+    if (StyleOf(hwnd) & WS_CHILD) MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<LPPOINT>(&r), 2);
     SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
-  };
-  SendMessageA(hwnd, WM_ENTERSIZEMOVE, 0, 0);
-  RECT last = start;
-  DragEnd end = RunDragLoop(hwnd, [&](POINT p) {
+  }
+  // The window moved, or its edges, by (dx, dy) from where it started.
+  void Follow(LONG dx, LONG dy) {
     if (!IsWindow(hwnd)) return;
-    LONG dx = p.x - origin.x, dy = p.y - origin.y;
     RECT r = start;
     if (move) {
       r = RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
@@ -445,12 +455,86 @@ void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM screen) {
     SendMessageA(hwnd, move ? WM_MOVING : WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
     if (!IsWindow(hwnd) || SameRect(r, last)) return;
     last = r;
-    place(r, SWP_NOZORDER | SWP_NOACTIVATE | (move ? SWP_NOSIZE : 0));
-  });
-  if (!IsWindow(hwnd)) return;
-  if (end == DragEnd::kCancelled && !SameRect(last, start))
-    place(start, SWP_NOZORDER | SWP_NOACTIVATE);
-  SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
+    Place(r, SWP_NOZORDER | SWP_NOACTIVATE | (move ? SWP_NOSIZE : 0));
+  }
+  // A cancelled move puts the window back.
+  void End(bool cancelled) {
+    if (!IsWindow(hwnd)) return;
+    if (cancelled && !SameRect(last, start)) Place(start, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(hwnd, WM_EXITSIZEMOVE, 0, 0);
+  }
+};
+
+// Moving (SC_MOVE) or sizing (SC_SIZE + WMSZ_ edge) the window with the
+// mouse from the screen point where the button went down. The window moves
+// at each step; a cancelled drag puts it back.
+void MoveSizeLoop(HWND hwnd, WPARAM command, LPARAM screen) {
+  WPARAM edge = command & 0x000F;
+  if ((command & 0xFFF0) == SC_SIZE && (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT)) return;
+  MoveSize ms;
+  if (!ms.Begin(hwnd, command)) return;
+  POINT origin{static_cast<SHORT>(LOWORD(screen)), static_cast<SHORT>(HIWORD(screen))};
+  DragEnd end = RunDragLoop(hwnd, [&](POINT p) { ms.Follow(p.x - origin.x, p.y - origin.y); });
+  ms.End(end == DragEnd::kCancelled);
+}
+
+// Moving or sizing from the keyboard (the window menu's Move or Size): the
+// arrows move the window by a step; sizing, the first arrow across or along
+// picks the edge it moves (Right the right edge, Up the top, and so on).
+// Return or a click ends it where it is; Esc puts the window back. Other
+// keys are swallowed, other messages go on as usual. Without a display the
+// loop ends, kept, once the queue is empty.
+void KeyMoveSizeLoop(HWND hwnd, WPARAM command) {
+  MoveSize ms;
+  if (!ms.Begin(hwnd, command)) return;
+  constexpr LONG kStep = 8;
+  LONG dx = 0, dy = 0;
+  bool cancelled = false;
+  SetCapture(hwnd);
+  for (;;) {
+    if (GetCapture() != hwnd || !IsWindow(hwnd)) break;
+    MSG m{};
+    if (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) break;
+    if (g_displayHooks) {
+      if (!GetMessageA(&m, nullptr, 0, 0)) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        break;
+      }
+    } else if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      break;
+    }
+    if (m.message == WM_LBUTTONDOWN || m.message == WM_NCLBUTTONDOWN || m.message == WM_RBUTTONDOWN) break;
+    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) continue;
+    const bool key = m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_CHAR ||
+                     m.message == WM_SYSKEYDOWN || m.message == WM_SYSKEYUP || m.message == WM_SYSCHAR;
+    if (!key) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+      continue;
+    }
+    if (m.message != WM_KEYDOWN) continue;
+    if (m.wParam == VK_RETURN) break;
+    if (m.wParam == VK_ESCAPE) {
+      cancelled = true;
+      break;
+    }
+    const bool across = m.wParam == VK_LEFT || m.wParam == VK_RIGHT;
+    const bool along = m.wParam == VK_UP || m.wParam == VK_DOWN;
+    if (!across && !along) continue;
+    const LONG step = (m.wParam == VK_LEFT || m.wParam == VK_UP) ? -kStep : kStep;
+    if (!ms.move) {
+      // The first arrow on each axis picks that side's edge.
+      const bool horizontal = ms.left || ms.right, vertical = ms.top || ms.bottom;
+      WPARAM h = ms.left ? WMSZ_LEFT : ms.right ? WMSZ_RIGHT : 0, v = ms.top ? WMSZ_TOP : ms.bottom ? WMSZ_BOTTOM : 0;
+      if (across && !horizontal) h = step < 0 ? WMSZ_LEFT : WMSZ_RIGHT;
+      if (along && !vertical) v = step < 0 ? WMSZ_TOP : WMSZ_BOTTOM;
+      ms.SetEdge(h + v);  // WMSZ_ corners are the sums of their sides
+    }
+    (across ? dx : dy) += step;
+    ms.Follow(dx, dy);
+  }
+  if (GetCapture() == hwnd) ReleaseCapture();
+  ms.End(cancelled);
 }
 
 int MaxPos(const SCROLLINFO& si) {
@@ -605,6 +689,21 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
       return true;
     case WM_SYSCHAR:
       g_altAlone = false;
+      // Alt+- opens the window menu of the item window the keys are in.
+      if (wParam == '-') {
+        HWND child = hwnd;
+        while (child && (StyleOf(child) & WS_CHILD) && !(ExStyleOf(child) & WS_EX_MDICHILD)) child = GetParent(child);
+        if (child && (ExStyleOf(child) & WS_EX_MDICHILD) && (StyleOf(child) & WS_SYSMENU)) {
+          HWND frame = GetAncestor(child, GA_ROOT);
+          HMENU bar = frame ? GetMenu(frame) : nullptr;
+          // A maximised one's menu is the first of the frame's menu bar.
+          if (IsZoomed(child) && bar && GetSubMenu(bar, 0) == GetSystemMenu(child, FALSE))
+            TrackMenuBar(frame, 0, true);
+          else
+            TrackSystemMenu(child, true);
+          return true;
+        }
+      }
       SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
       return true;
     case WM_SYSKEYDOWN:
@@ -624,8 +723,11 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
       return true;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_MOVE || (wParam & 0xFFF0) == SC_SIZE) {
-        // From the keyboard (no point) there is nothing to follow.
-        if (lParam) MoveSizeLoop(hwnd, wParam, lParam);
+        // From the window menu (no point) the keys move it.
+        if (lParam)
+          MoveSizeLoop(hwnd, wParam, lParam);
+        else
+          KeyMoveSizeLoop(hwnd, wParam);
         return true;
       }
       if ((wParam & 0xFFF0) != SC_KEYMENU) return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/controls/controls.h"
+#include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
@@ -201,6 +202,48 @@ TEST_F(Mdi, CtrlF6WalksEveryChildInStackingOrder) {
   EXPECT_EQ(Active(), a);
 }
 
+// The item window's keys: Ctrl+F10 maximises the active child, Ctrl+F5
+// restores it, Ctrl+F7 moves it with the arrows; Alt+- opens its window
+// menu, the frame's first menu while it is maximised.
+TEST_F(Mdi, TheActiveChildsWindowMenuFromTheKeyboard) {
+  HWND a = NewChild(0, 10, 10, 10, 10);
+  SetWindowLongA(a, GWL_STYLE, GetWindowLongA(a, GWL_STYLE) | WS_OVERLAPPEDWINDOW);
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), "&File");
+  SetMenu(frame_, bar);
+  auto ctrl = [&](WPARAM vk) {
+    platform::SetKeyState(VK_CONTROL, true);
+    MSG m{GetFocus(), WM_KEYDOWN, vk, 0, 0, {0, 0}};
+    const BOOL taken = TranslateMDISysAccel(g_client, &m);
+    platform::SetKeyState(VK_CONTROL, false);
+    return taken;
+  };
+  EXPECT_FALSE(ctrl(0x74)) << "Ctrl+F5 restores nothing that is not maximised";
+  EXPECT_TRUE(ctrl(0x79));
+  EXPECT_TRUE(IsZoomed(a));
+  EXPECT_FALSE(ctrl(0x79));
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  SendMessageA(GetFocus(), WM_SYSCHAR, '-', 1);
+  ASSERT_EQ(ui.popupMenus().size(), 1u);
+  EXPECT_EQ(ui.popupMenus()[0].menu, GetSystemMenu(a, FALSE)) << "the merged window menu";
+  EXPECT_TRUE(ctrl(0x74));
+  EXPECT_FALSE(IsZoomed(a));
+  SendMessageA(GetFocus(), WM_SYSCHAR, '-', 1);
+  ASSERT_EQ(ui.popupMenus().size(), 2u);
+  EXPECT_EQ(ui.popupMenus()[1].menu, GetSystemMenu(a, FALSE));
+  EXPECT_TRUE(ui.popupMenus()[1].fromKeyboard);
+  RECT before{}, after{};
+  GetWindowRect(a, &before);
+  PostMessageA(a, WM_KEYDOWN, VK_RIGHT, 1);
+  PostMessageA(a, WM_KEYDOWN, VK_RETURN, 1);
+  EXPECT_TRUE(ctrl(0x76));
+  GetWindowRect(a, &after);
+  EXPECT_EQ(after.left, before.left + 8);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_FALSE(ctrl('A'));
+}
+
 TEST_F(Mdi, OneClickIntoAnInactiveChildActivatesItAndPressesTheButton) {
   HWND a = NewChild(0, 10, 10, 10, 10);
   HWND b = NewChild(1, 100, 80, 120, 100);
@@ -259,6 +302,92 @@ TEST_F(Mdi, APressOnTheCaptionOfAnInactiveChildBringsItToTheFront) {
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   EXPECT_EQ(Active(), a);
   EXPECT_EQ(Stack(), (std::vector<HWND>{a, b}));
+}
+
+// Closing the maximised active child leaves the next one maximised, as the
+// others were shown (a dialog closing a page it had opened over maximised
+// windows left every window restored and cascaded).
+TEST_F(Mdi, ClosingAMaximisedChildMaximisesTheNext) {
+  HWND a = NewChild(0, 0, 0, 10, 10);
+  HWND b = NewChild(1, 20, 20, 10, 10);
+  SendMessageA(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+  HWND c = NewChild(2, 40, 40, 10, 10);
+  ASSERT_TRUE(IsZoomed(c));
+  ASSERT_FALSE(IsZoomed(b));
+  DestroyWindow(c);
+  EXPECT_EQ(Active(), b);
+  EXPECT_TRUE(IsZoomed(b));
+  EXPECT_FALSE(IsZoomed(a));
+  // A restored child closing leaves the next one as it was.
+  SendMessageA(g_client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(b), 0);
+  DestroyWindow(b);
+  EXPECT_EQ(Active(), a);
+  EXPECT_FALSE(IsZoomed(a));
+}
+
+// The window menu lists nine children and then "More Windows...", which
+// offers every child; a later active child takes the ninth place, checked.
+TEST_F(Mdi, WindowMenuListsNineAndOffersTheRestInAList) {
+  HMENU bar = CreateMenu();
+  HMENU windowMenu = CreatePopupMenu();
+  AppendMenuA(windowMenu, MF_STRING, 1, "&Cascade");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(windowMenu), "&Window");
+  SetMenu(frame_, bar);
+  SendMessageA(g_client, WM_MDISETMENU, reinterpret_cast<WPARAM>(bar), reinterpret_cast<LPARAM>(windowMenu));
+  std::vector<HWND> kids;
+  for (int i = 0; i < 12; ++i) kids.push_back(NewChild(i % 3, 2 * i, 2 * i, 10, 10));
+  for (int i = 0; i < 12; ++i) SetWindowTextA(kids[i], ("Data " + std::to_string(i + 1)).c_str());
+  auto entries = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < GetMenuItemCount(windowMenu); ++i) {
+      char text[128] = {};
+      GetMenuStringA(windowMenu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+      bool checked = GetMenuState(windowMenu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED;
+      out.push_back(std::string(checked ? "*" : "") + text);
+    }
+    return out;
+  };
+  std::vector<std::string> want = {"&Cascade", "", "&1 Data 1", "&2 Data 2", "&3 Data 3", "&4 Data 4", "&5 Data 5",
+                                   "&6 Data 6", "&7 Data 7", "&8 Data 8", "*&9 Data 12", "&More Windows..."};
+  EXPECT_EQ(entries(), want);
+  SendMessageA(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(kids[2]), 0);
+  want[10] = "&9 Data 9";
+  want[4] = "*&3 Data 3";
+  EXPECT_EQ(entries(), want);
+
+  // "More Windows..." lists all twelve with the active one chosen; picking
+  // another activates it.
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  std::vector<std::string> listed;
+  int selected = -1;
+  ui.Dialog("Select Window").Call([&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, 100);
+    for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+      char text[128] = {};
+      SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      listed.push_back(text);
+    }
+    selected = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+  }).Set(100, "Data 11").Press(IDOK);
+  SendMessageA(frame_, WM_COMMAND, 0xFF00 + 9, 0);
+  ASSERT_EQ(ui.dialogs().size(), 1u);
+  EXPECT_EQ(listed.size(), 12u);
+  EXPECT_EQ(listed.back(), "Data 12");
+  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(Active(), kids[10]);
+  want[4] = "&3 Data 3";
+  want[10] = "*&9 Data 11";
+  EXPECT_EQ(entries(), want);
+  // Cancel changes nothing.
+  ui.Dialog("Select Window").Set(100, "Data 1").Press(IDCANCEL);
+  SendMessageA(frame_, WM_COMMAND, 0xFF00 + 9, 0);
+  EXPECT_EQ(Active(), kids[10]);
+  // With nine or fewer the list has no "More Windows...".
+  for (int i = 11; i >= 9; --i) DestroyWindow(kids[i]);
+  EXPECT_EQ(entries().back(), "&9 Data 9");
+  SetMenu(frame_, nullptr);
+  DestroyMenu(bar);
 }
 
 }  // namespace

@@ -339,4 +339,55 @@ TEST_F(WindowPos, ADraggedChildFollowsThePointer) {
   EXPECT_EQ(after.top, 14);
 }
 
+// Move and Size from the window menu: the arrows move the window, or the
+// edge the first arrow on each axis picked, by steps of 8 points; Return or
+// the end of the queue keeps the place, Esc puts the window back.
+TEST_F(WindowPos, TheWindowMenusMoveAndSizeFollowTheArrows) {
+  struct Case {
+    const char* name;
+    UINT command;
+    std::vector<WPARAM> keys;
+    RECT expected;  // on the screen, from (50, 40, 170, 140)
+  } const cases[] = {
+      {"move right twice, down once", SC_MOVE, {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN}, {66, 48, 186, 148}},
+      {"move, then Esc", SC_MOVE, {VK_LEFT, VK_UP, VK_ESCAPE}, {50, 40, 170, 140}},
+      {"move to the end of the queue", SC_MOVE, {VK_LEFT}, {42, 40, 162, 140}},
+      {"move, a key that means nothing", SC_MOVE, {'A', VK_UP, VK_RETURN}, {50, 32, 170, 132}},
+      {"size: the right edge out; the top edge up and back", SC_SIZE, {VK_RIGHT, VK_RIGHT, VK_UP, VK_DOWN, VK_RETURN},
+       {50, 40, 186, 140}},
+      {"size: the bottom edge in", SC_SIZE, {VK_DOWN, VK_UP, VK_UP}, {50, 40, 170, 132}},
+      {"size: the left edge out, the top edge out", SC_SIZE, {VK_LEFT, VK_UP}, {42, 32, 170, 140}},
+      {"size, then Esc", SC_SIZE, {VK_RIGHT, VK_ESCAPE}, {50, 40, 170, 140}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = CreateWindowExA(0, "PosTestWindow", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 40, 120, 100, nullptr,
+                             nullptr, nullptr, nullptr);
+    made_.push_back(w);
+    for (WPARAM vk : c.keys) PostMessageA(w, WM_KEYDOWN, vk, 1);
+    Take();
+    SendMessageA(w, WM_SYSCOMMAND, c.command, 0);
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.right, c.expected.right);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+  // A maximised window is neither moved nor sized.
+  HWND w = CreateWindowExA(0, "PosTestWindow", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 40, 120, 100, nullptr,
+                           nullptr, nullptr, nullptr);
+  made_.push_back(w);
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  RECT before{}, after{};
+  GetWindowRect(w, &before);
+  PostMessageA(w, WM_KEYDOWN, VK_RIGHT, 1);
+  SendMessageA(w, WM_SYSCOMMAND, SC_MOVE, 0);
+  GetWindowRect(w, &after);
+  EXPECT_EQ(after.left, before.left);
+  MSG m;
+  EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "the key is left to the window";
+}
+
 }  // namespace
