@@ -97,7 +97,12 @@ void MoveCursor(Window& w, LONG col, LONG row, bool extend) {
     w.curCol = w.anchorCol = w.endCol = col;
     w.curRow = w.anchorRow = w.endRow = row;
   }
-  ScrollIntoView(w, col, row);
+  // Whole rows extended up or down keep the columns in view (their end is
+  // the last column), and whole columns extended sideways keep the rows.
+  const bool wholeRows = extend && std::min(w.anchorCol, col) == 0 && std::max(w.anchorCol, col) == GRID_MAX_COLUMNS - 1;
+  const bool wholeColumns =
+      extend && std::min(w.anchorRow, row) == 0 && std::max(w.anchorRow, row) == GRID_MAX_ROWS - 1;
+  ScrollIntoView(w, wholeRows ? w.leftCol : col, wholeColumns ? w.topRow : row);
   Invalidate(w);
 }
 

@@ -462,6 +462,31 @@ TEST_F(GridWindow, KeysAndMouseSelect) {
   Key(kVkNext);
   Cmd(GRIDC_GETSELCELL, reinterpret_cast<LPARAM>(&a));
   EXPECT_GT(a.words[8], 5);
+  // Whole rows extended down by a page scroll down and keep the first
+  // columns in view (their end is the last column); whole columns extended
+  // right keep the first rows.
+  GoTo(0, 0);
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, kColumnHeaderHeightForTests + 5));  // row 1's header
+  SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(10, kColumnHeaderHeightForTests + 5));
+  platform::SetKeyState(VK_SHIFT, true);
+  Key(kVkNext);
+  platform::SetKeyState(VK_SHIFT, false);
+  Cmd(GRIDC_GETCORNER2, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(b.words[7], GRID_MAX_COLUMNS - 1);
+  EXPECT_GT(b.words[8], 5);
+  UpdateWindow(grid_);
+  EXPECT_EQ(GetScrollPos(grid_, SB_HORZ), 0);
+  EXPECT_GT(GetScrollPos(grid_, SB_VERT), 0);
+  GoTo(0, 0);
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kColumn2X, 5));  // column 2's header
+  SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(kColumn2X, 5));
+  platform::SetKeyState(VK_SHIFT, true);
+  Key(kVkRight, 3);
+  platform::SetKeyState(VK_SHIFT, false);
+  Cmd(GRIDC_GETCORNER2, reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ((std::vector<LONG>{b.words[7], b.words[8]}), (std::vector<LONG>{4, GRID_MAX_ROWS - 1}));
+  UpdateWindow(grid_);
+  EXPECT_EQ(GetScrollPos(grid_, SB_VERT), 0);
 }
 
 // A spreadsheet's date serial shows as a number, and other programs get it
