@@ -121,6 +121,27 @@ void MeasurePageText(const std::string& text, const FontStyle& font, double* wid
     starts->clear();
     return;
   }
+  // Letters set as one cluster beyond plain ASCII (a base letter and its
+  // marks, the joined letters of Indic scripts) cannot be placed one by one:
+  // no starts then, and such a line is written whole. Ligatures of ASCII
+  // letters still go letter by letter.
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  bool joined = false;
+  for (int from = pango_layout_iter_get_index(it); !joined;) {
+    const bool more = pango_layout_iter_next_cluster(it);
+    const int to = more ? pango_layout_iter_get_index(it) : static_cast<int>(text.size());
+    if (to - from > 1 && to <= static_cast<int>(text.size()) &&
+        std::any_of(text.begin() + from, text.begin() + to, [](char c) { return (c & 0x80) != 0; }) &&
+        g_utf8_next_char(text.data() + from) < text.data() + to)
+      joined = true;
+    if (!more) break;
+    from = to;
+  }
+  pango_layout_iter_free(it);
+  if (joined) {
+    starts->clear();
+    return;
+  }
   for (size_t i = 0; i < text.size();) {
     PangoRectangle pos;
     pango_layout_index_to_pos(layout, static_cast<int>(i), &pos);

@@ -103,7 +103,8 @@ std::string CanvasFontFamily(const std::string& face);
 // A text's width and height at the page's scale, in thousandths of an inch,
 // as every canvas measures and draws it; with starts, where each byte's
 // character starts along a line (its last entry the width; left empty when
-// the text is not valid UTF-8).
+// the text is not valid UTF-8 or sets several characters beyond ASCII as one
+// cluster, such as a letter and its combining mark).
 void MeasurePageText(const std::string& text, const FontStyle& font, double* width, double* height,
                      std::vector<double>* starts = nullptr);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "engines/page/page_canvas.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
 
@@ -159,6 +160,30 @@ TEST_F(PageTextFrameTest, TextsLieInTheirFramesInPictures) {
   }
   ReleaseDC(nullptr, screen);
   DeleteEnhMetaFile(mf);
+}
+
+
+// Characters are placed one by one unless several beyond ASCII make one
+// cluster (a letter and its combining mark): such a line is written whole.
+TEST(PageTextMeasure, CharacterStartsExceptForJoinedClusters) {
+  const struct {
+    const char* text;
+    bool placed;
+  } cases[] = {
+      {"office", true},           // an ASCII ligature still goes letter by letter
+      {"Caf\xC3\xA9", true},      // a precomposed letter
+      {"Cafe\xCC\x81", false},    // e and a combining acute
+      {"\xCE\xB1\xCE\xB2", true},  // Greek letters
+  };
+  pageengine::FontStyle font;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double w = 0, h = 0;
+    std::vector<double> starts;
+    pageengine::MeasurePageText(c.text, font, &w, &h, &starts);
+    EXPECT_GT(w, 0);
+    EXPECT_EQ(starts.size(), c.placed ? std::strlen(c.text) + 1 : 0u);
+  }
 }
 
 }  // namespace
