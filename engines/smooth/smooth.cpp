@@ -47,35 +47,47 @@ double Median(std::vector<double>& values) {
 
 // Least squares of rows (each `columns` wide, row after row in a) against b
 // by Householder reflections; true with the first coefficient when every
-// column adds enough of its own to the ones before it.
+// column adds enough of its own to the ones before it. The sums of one step
+// are taken in one pass over the rows, each in row order.
 bool SolveFirstCoefficient(std::vector<double>& a, std::vector<double>& b, size_t rows, size_t columns,
                            double* first) {
   if (rows < columns) return false;
   auto at = [&](size_t i, size_t j) -> double& { return a[i * columns + j]; };
-  std::vector<double> diagonal(columns);
+  std::vector<double> diagonal(columns), sums(columns + 1);
   for (size_t k = 0; k < columns; ++k) {
-    double original = 0;
-    for (size_t i = 0; i < rows; ++i) original += at(i, k) * at(i, k);
+    // The column's length, over all rows and from row k down.
+    double original = 0, norm = 0;
+    for (size_t i = 0; i < k; ++i) original += at(i, k) * at(i, k);
+    for (size_t i = k; i < rows; ++i) {
+      const double v = at(i, k) * at(i, k);
+      original += v;
+      norm += v;
+    }
     original = std::sqrt(original);
-    double norm = 0;
-    for (size_t i = k; i < rows; ++i) norm += at(i, k) * at(i, k);
     norm = std::sqrt(norm);
     if (!(norm > original * 1e-9) || !(original > 0)) return false;
     const double alpha = at(k, k) > 0 ? -norm : norm;
     at(k, k) -= alpha;  // the reflection's vector is column k from row k
+    // Its length and its products with the later columns and with b.
     double vv = 0;
-    for (size_t i = k; i < rows; ++i) vv += at(i, k) * at(i, k);
+    std::fill(sums.begin(), sums.end(), 0.0);
+    for (size_t i = k; i < rows; ++i) {
+      const double* row = &a[i * columns];
+      const double v = row[k];
+      vv += v * v;
+      for (size_t j = k + 1; j < columns; ++j) sums[j] += v * row[j];
+      sums[columns] += v * b[i];
+    }
     if (vv > 0) {
-      for (size_t j = k + 1; j < columns; ++j) {
-        double s = 0;
-        for (size_t i = k; i < rows; ++i) s += at(i, k) * at(i, j);
-        s = 2 * s / vv;
-        for (size_t i = k; i < rows; ++i) at(i, j) -= s * at(i, k);
+      for (size_t j = k + 1; j <= columns; ++j) sums[j] = 2 * sums[j] / vv;
+      // After the last column only b's first rows are read.
+      const size_t last = k + 1 == columns ? k + 1 : rows;
+      for (size_t i = k; i < last; ++i) {
+        double* row = &a[i * columns];
+        const double v = row[k];
+        for (size_t j = k + 1; j < columns; ++j) row[j] -= sums[j] * v;
+        b[i] -= sums[columns] * v;
       }
-      double s = 0;
-      for (size_t i = k; i < rows; ++i) s += at(i, k) * b[i];
-      s = 2 * s / vv;
-      for (size_t i = k; i < rows; ++i) b[i] -= s * at(i, k);
     }
     diagonal[k] = alpha;
   }
@@ -211,12 +223,32 @@ class Engine final : public SmootherEngine {
     return dimension_ == 2 ? p / 2 : std::sqrt(p / kPi);
   }
 
-  double Bandwidth(const std::vector<double>& distances) {
+  double Bandwidth(const std::vector<double>& distances, double x) {
     if (bandwidth_ == SMOOTH_BANDWIDTH_FIXED) return FixedBandwidth();
     const size_t q = NeighbourCount(distances.size());
+    if (dimension_ == 2 && !order_.empty()) return NearestDistance(x, StartOf(x), q);
     sorted_ = distances;
     std::nth_element(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(q - 1), sorted_.end());
     return sorted_[q - 1];
+  }
+
+  // The first position in x order at or after x.
+  size_t StartOf(double x) const {
+    return static_cast<size_t>(std::lower_bound(sortedX_.begin(), sortedX_.end(), x) - sortedX_.begin());
+  }
+
+  // The distance of a curve's q-th nearest point from x: the points in x
+  // order come in order of distance from both sides of `start`, in time of q.
+  double NearestDistance(double x, size_t start, size_t q) const {
+    const size_t n = order_.size();
+    auto distance = [&](size_t position) { return Distance(order_[position], x, 0); };
+    double h = 0;
+    size_t left = start, right = start;  // the taken points are [left, right)
+    for (size_t taken = 0; taken < q; ++taken) {
+      const bool takeLeft = left > 0 && (right >= n || distance(left - 1) <= distance(right));
+      h = takeLeft ? distance(--left) : distance(right++);
+    }
+    return h;
   }
 
   // A curve with a kernel that gives no weight outside the window needs only
@@ -227,20 +259,8 @@ class Engine final : public SmootherEngine {
     if (dimension_ != 2 || !bounded || order_.empty()) return false;
     const size_t n = order_.size();
     auto distance = [&](size_t position) { return Distance(order_[position], x, 0); };
-    const size_t start =
-        static_cast<size_t>(std::lower_bound(sortedX_.begin(), sortedX_.end(), x) - sortedX_.begin());
-    double h = 0;
-    if (bandwidth_ == SMOOTH_BANDWIDTH_FIXED) {
-      h = FixedBandwidth();
-    } else {
-      // The nearest points come in order of distance from both sides.
-      const size_t q = NeighbourCount(n);
-      size_t left = start, right = start;  // the taken points are [left, right)
-      for (size_t taken = 0; taken < q; ++taken) {
-        const bool takeLeft = left > 0 && (right >= n || distance(left - 1) <= distance(right));
-        h = takeLeft ? distance(--left) : distance(right++);
-      }
-    }
+    const size_t start = StartOf(x);
+    const double h = bandwidth_ == SMOOTH_BANDWIDTH_FIXED ? FixedBandwidth() : NearestDistance(x, start, NeighbourCount(n));
     size_t lo = start, hi = start;
     while (lo > 0 && distance(lo - 1) <= h) --lo;
     while (hi < n && distance(hi) <= h) ++hi;
@@ -293,14 +313,14 @@ class Engine final : public SmootherEngine {
         cand_[i] = i;
         distances_[i] = Distance(i, x, y);
       }
-      h = Bandwidth(distances_);
+      h = Bandwidth(distances_, x);
     }
     const size_t m = cand_.size();
-    const bool exact = std::find(distances_.begin(), distances_.end(), 0.0) != distances_.end();
+    const bool exact = kernel_ == SMOOTH_KERNEL_INVERSE_DISTANCE &&
+                       std::find(distances_.begin(), distances_.end(), 0.0) != distances_.end();
     weights_.resize(m);
     for (size_t k = 0; k < m; ++k) {
-      double w = kernel_ == SMOOTH_KERNEL_INVERSE_DISTANCE && exact ? (distances_[k] == 0 ? 1.0 : 0.0)
-                                                                     : Weight(distances_[k], h);
+      double w = exact ? (distances_[k] == 0 ? 1.0 : 0.0) : Weight(distances_[k], h);
       if (extra) w *= (*extra)[cand_[k]];
       weights_[k] = std::isfinite(w) ? w : 0.0;
     }

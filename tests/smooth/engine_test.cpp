@@ -259,4 +259,53 @@ TEST(SmoothEngine, OrderOfTheDataDoesNotMatter) {
       }
 }
 
+// Every method on a fixture of 200 points (unsorted, with repeated x), to the
+// last bit: what the engine answered before its sums were rearranged for
+// speed, and must go on answering.
+TEST(SmoothEngine, EstimatesStayTheSameToTheLastBit) {
+  std::vector<double> x(200), y(200), z(200);
+  for (int i = 0; i < 200; ++i) {
+    x[i] = std::fmod(i * 37.0, 200.0) / 10.0 + (i % 9 == 0 ? 0.0 : 0.013 * i);
+    if (i % 13 == 0 && i) x[i] = x[i - 1];
+    y[i] = std::sin(x[i]) + std::fmod(i * 0.7071, 1.0);
+    z[i] = std::cos(y[i]) + x[i] * 0.1 + std::fmod(i * 0.31, 0.5);
+  }
+  struct Fixed {
+    int dimension;
+    int32_t kernel, estimator, degree, bandwidth;
+    double proportion;
+    double expected[4];  // at x = 0, 3.3, 10.05 and 19.9 (y = 0.5 on a surface)
+  };
+  const Fixed cases[] = {
+      {2, 6, 4, 1, 2, 0.1, {0x1.3b2c958f5227fp+0, 0x1.5ccb2fd82bab1p-2, 0x1.825fb52aa86ecp-3, 0x1.4a8cbf43e7dc7p+0}},
+      {2, 6, 4, 2, 1, 0.3, {0x1.cc7435e4507b2p+0, 0x1.af15441828cfap-2, 0x1.abac95cef02bdp-2, 0x1.276395a5e617ap+0}},
+      {2, 6, 5, 1, 2, 0.2, {0x1.5ef0cf4a68513p-1, 0x1.db107310917fp-2, 0x1.90e4edd4a7303p-2, 0x1.08b5963482a1dp+0}},
+      {2, 5, 4, 2, 2, 0.25, {0x1.9d1d602ddcd49p-1, 0x1.083ad489445f9p-2, -0x1.c892153ffd599p-5, 0x1.4a20f17d98a63p+0}},
+      {2, 1, 1, 1, 2, 0.1, {0x1.005f469e5f388p+0, 0x1.40cecdb1a4d4ap-2, 0x1.0817c92a7ea4bp-4, 0x1.4385858a6c90bp+0}},
+      {2, 1, 3, 1, 1, 0.1, {0x1.86558078a38e6p-1, 0x1.8ca5abf257b1p-3, 0x1.fb3e426efe949p-4, 0x1.12c18b9144c81p+0}},
+      {2, 3, 4, 1, 2, 0.3, {0x1.bca2d8c4a1b16p+0, 0x1.946e4d5910879p-2, 0x1.edf5a2341d8a8p-3, 0x1.3deb376c8b913p+0}},
+      {2, 7, 1, 1, 2, 0.1, {0x1.1ece336b095cap-1, 0x1.430e6841f7791p-2, 0x1.04e316b54041cp-2, 0x1.025b56383437cp+0}},
+      {2, 8, 1, 2, 1, 0.4, {0x0p+0, 0x1.ae5d7414c6d8bp-2, -0x1.3e2df11fce3c5p-4, 0x1.eb2f2663bba4cp-1}},
+      {3, 6, 4, 1, 2, 0.1, {0x1.d4c17abbdd9c4p-1, 0x1.519e46b03bdcep+0, 0x1.061fb77e40fc2p+1, 0x1.83894e07877bbp+1}},
+      {3, 6, 4, 2, 1, 0.3, {0x1.09ba4521c0e3cp+0, 0x1.6d293ccacc1b8p+0, 0x1.0ebcd134d5911p+1, 0x1.9112516fe1a4p+1}},
+      {3, 5, 4, 2, 2, 0.25, {0x1.f273c2a07529ep-1, 0x1.71600f3a83e0ap+0, 0x1.123f1012e11d7p+1, 0x1.a702892fc20c9p+1}},
+      {3, 1, 1, 1, 2, 0.1, {0x1.441c6ac87efp+0, 0x1.855cc4680828p+0, 0x1.1a6e9b43c52aep+1, 0x1.76c1f6bae44c4p+1}},
+      {3, 1, 3, 1, 1, 0.1, {0x1.70f906c33f6bdp+0, 0x1.8ede1f2b5abd2p+0, 0x1.1c46e4dde1e54p+1, 0x1.7fba1dd58edep+1}},
+      {3, 3, 4, 1, 2, 0.3, {0x1.ca5b02645a936p-1, 0x1.5c301a6c21157p+0, 0x1.0cd6096215cf5p+1, 0x1.889f4f622245fp+1}},
+      {3, 7, 1, 1, 2, 0.1, {0x1.b46072521723dp+0, 0x1.b6770a034ef5fp+0, 0x1.07a2b2f5a2b26p+1, 0x1.3e05539347d2dp+1}},
+      {3, 8, 1, 2, 1, 0.4, {0x1.54e1334d40579p+0, 0x1.8e4887031d5a7p+0, 0x1.1807f0b47ed5ep+1, 0x1.87644f9b16a11p+1}},
+  };
+  for (const Fixed& c : cases) {
+    EnginePtr e(CreateSmootherEngine());
+    ASSERT_EQ(e->SetData(x.data(), y.data(), c.dimension == 3 ? z.data() : nullptr, 200), 1);
+    e->SetBandwidth(c.bandwidth, c.proportion, 0);
+    e->SetKernel(c.kernel);
+    e->SetEstimator(c.estimator, c.degree, 0);
+    const double at[] = {0.0, 3.3, 10.05, 19.9};
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(At(e.get(), at[i], 0.5), c.expected[i])
+          << c.dimension << "-D kernel " << c.kernel << " estimator " << c.estimator << " at " << at[i];
+  }
+}
+
 }  // namespace
