@@ -641,14 +641,13 @@ LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_PAINT: {
-      // The pages straight onto the window's surface.
+      // The pages straight onto the window's surface, in window units: the
+      // surface itself maps them to the display's pixels.
       PAINTSTRUCT ps{};
       BeginPaint(hwnd, &ps);
       cairo_surface_t* surface = platform::WindowSurface(hwnd);
       if (win && surface) {
         cairo_t* cr = cairo_create(surface);
-        double scale = platform::DisplayScale();
-        cairo_scale(cr, scale, scale);
         if (ps.rcPaint.right > ps.rcPaint.left && ps.rcPaint.bottom > ps.rcPaint.top) {
           cairo_rectangle(cr, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                           ps.rcPaint.bottom - ps.rcPaint.top);

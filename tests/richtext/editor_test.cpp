@@ -1661,5 +1661,51 @@ TEST_F(EditorWindow, KeysMoveByTheLinesShown) {
   EXPECT_EQ(ed.caret, ed.doc.Length());
 }
 
+// The ruler is drawn in the pages' own measure at every display scale: its
+// inch marks lie one page inch apart, the first at the page's left margin.
+TEST(EditorRuler, MarksLieOnThePagesInchesAtEveryScale) {
+  ASSERT_TRUE(RtRegisterClass());
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    platform::SetDisplayScale(scale);  // before the window is made
+    HWND w = CreateWindowExA(0, kRtWindowClass, "", WS_VISIBLE, 0, 0, 800, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w);
+    RtShowRuler(w, TRUE);
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    cairo_surface_t* s = platform::WindowSurface(w);
+    ASSERT_TRUE(s);
+    cairo_surface_flush(s);
+    ASSERT_EQ(cairo_image_surface_get_width(s), 800 * scale);
+    auto dark = [&](int x, int y) {
+      const uint32_t v = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                           static_cast<size_t>(y) * cairo_image_surface_get_stride(s))[x];
+      return ((v >> 8) & 0xFF) < 0x80;
+    };
+    auto white = [&](int x, int y) {
+      return (reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                static_cast<size_t>(y) * cairo_image_surface_get_stride(s))[x] &
+              0xFFFFFF) == 0xFFFFFF;
+    };
+    // The page's left edge, well below the ruler (20 units tall).
+    const int pageRow = 60 * scale;
+    int pageLeft = 0;
+    while (pageLeft < 800 * scale && !white(pageLeft, pageRow)) ++pageLeft;
+    // The tall inch marks cross the ruler's row 12 units down; the short
+    // eighths do not.
+    std::vector<int> marks;
+    const int row = 12 * scale + scale / 2;
+    for (int x = 0; x < 800 * scale; ++x)
+      if (dark(x, row) && (x == 0 || !dark(x - 1, row))) marks.push_back(x);
+    const Editor& ed = *RtEditorOf(w);
+    const int inch = 96 * scale;  // a page inch on the screen
+    ASSERT_GE(marks.size(), 3u);
+    EXPECT_EQ(marks[0] - pageLeft, ed.doc.page.marginL * inch / 1440);
+    for (size_t k = 1; k < marks.size(); ++k) EXPECT_EQ(marks[k] - marks[k - 1], inch) << k;
+    DestroyWindow(w);
+  }
+  platform::SetDisplayScale(1);
+}
+
 }  // namespace
 }  // namespace richtext
