@@ -299,12 +299,12 @@ LONG StatsComputeColumn(GRIDDATA data, LONG column, StatsResult* result) {
       } else if (type <= GRIDCELL_MAXINLINE || type == GRIDCELL_HEAPTEXT || type == GRIDCELL_NOMEMORY) {
         texts += 1;
         GridCellFreeText(c);
-      } else if (type == GRIDCELL_DATETIME) {
-        missing += 1;  // a date or time has no number to take
-      } else if (type == GRIDCELL_LONG || type == GRIDCELL_DOUBLE) {
+      } else if (type == GRIDCELL_LONG || type == GRIDCELL_DOUBLE || type == GRIDCELL_DATETIME) {
         // A spreadsheet's date serial (a double marked as a date) shows as
-        // the number it is.
+        // the number it is, a typed date as its day number; a time alone
+        // has no day and counts as missing.
         double x = GridCellToNumber(c);
+        if (type == GRIDCELL_DATETIME && GridDateToSerial(&c, &x) != GRID_OK) x = std::nan("");
         if (!std::isfinite(x)) {
           // A NaN cell (0/0 of a transform, "NaN" read from a file) has no
           // value, and an infinity none the statistics could use.

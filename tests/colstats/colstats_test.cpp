@@ -252,8 +252,9 @@ TEST(ColStatsValues, MeansOfTinyAndHugePositiveValues) {
 }
 
 // Every used cell is counted somewhere: numbers (a spreadsheet's date
-// serial shows as one) in Count, cells without a number the statistics can
-// use (missing values, NaN, infinities, dates) in Missing, texts in Texts.
+// serial and a typed date count as their day numbers) in Count, cells
+// without a number the statistics can use (missing values, NaN, infinities)
+// in Missing, texts in Texts.
 TEST_F(ColStatsTest, InfinitiesAndDatesAreCounted) {
   const double serial = 40000;
   GridCell date{};
@@ -268,12 +269,12 @@ TEST_F(ColStatsTest, InfinitiesAndDatesAreCounted) {
   StatsResult r;
   ASSERT_EQ(StatsComputeColumn(data, 0, &r), GRID_OK);
   EXPECT_EQ(r.value[STAT_SIZE], 8);
-  EXPECT_EQ(r.value[STAT_COUNT], 3);
-  EXPECT_EQ(r.value[STAT_MISSING], 4);
+  EXPECT_EQ(r.value[STAT_COUNT], 4);
+  EXPECT_EQ(r.value[STAT_MISSING], 3);
   EXPECT_EQ(r.value[STAT_TEXTS], 1);
-  EXPECT_EQ(r.value[STAT_MEAN], 2);
-  EXPECT_EQ(r.value[STAT_MAX], 3);
-  EXPECT_EQ(r.value[STAT_MAXROW], 5);
+  EXPECT_EQ(r.value[STAT_MEAN], (1 + serial + 3 + 2) / 4);
+  EXPECT_EQ(r.value[STAT_MAX], serial);
+  EXPECT_EQ(r.value[STAT_MAXROW], 4);
 }
 
 TEST_F(ColStatsTest, BadArgumentsChangeNothing) {
