@@ -547,6 +547,8 @@ LONG RunOnGrid(EVALCTX ctx, DWORD data, HWND grid, HWND owner) {
     return EVAL_E_NOWORKSHEET;
   }
   vennora::eval::GridDataSource source(data);
+  // What the run writes can be undone on the window, in one step.
+  vennora::eval::GridUndoStep step(grid, vennora::eval::kTransformUndoText);
   return RunText(*c, &source, owner);
 }
 

@@ -3,6 +3,7 @@
 
 #include "engines/eval/expression.h"
 #include "engines/grid/grid.h"
+#include "engines/grid/gridwnd.h"
 
 namespace vennora::eval {
 
@@ -23,6 +24,25 @@ class GridDataSource : public DataSource {
  private:
   GRIDDATA data_;
 };
+
+// The cells a transform changes through a grid window's worksheet, from
+// construction to destruction, become one undo step of that window with the
+// text given (or the text the window was told to give its next step).
+// Nothing without a live window; a step made while another one is open on
+// the same window joins that one.
+class GridUndoStep {
+ public:
+  GridUndoStep(HWND grid, const char* text);
+  ~GridUndoStep();
+  GridUndoStep(const GridUndoStep&) = delete;
+  GridUndoStep& operator=(const GridUndoStep&) = delete;
+
+ private:
+  HWND grid_ = nullptr;
+};
+
+// The text of a transform's undo step.
+inline constexpr const char* kTransformUndoText = "Transform";
 
 // The number a grid cell holds, or the missing value for any other cell.
 inline double GridCellNumber(const GridCell& cell) { return GridCellToNumber(cell); }

@@ -66,6 +66,11 @@ class DataTableSource : public vennora::eval::DataSource {
         if (c.GetMark() == KCellValue::MarkPlusInfinity) return HUGE_VAL;
         if (c.GetMark() == KCellValue::MarkMinusInfinity) return -HUGE_VAL;
         return c.GetDouble();
+      case KCellValue::DateTime: {
+        // A date counts as its day number.
+        double serial;
+        return GridDateToSerial(&c.Raw(), &serial) == GRID_OK ? serial : vennora::eval::MissingValue();
+      }
       default: return vennora::eval::MissingValue();
     }
   }
@@ -187,6 +192,8 @@ LONG KUserDefinedTransform::Execute(KDataTable* table) {
     auto* sheet = dynamic_cast<KWorksheetDataTable*>(table);
     if (sheet && !sheet->Access().m_bFailed && sheet->Access().m_hWorksheet) {
       WorksheetTableSource source(*sheet);
+      // What the run writes can be undone on the worksheet's window.
+      vennora::eval::GridUndoStep step(sheet->Access().m_hGridWindow, vennora::eval::kTransformUndoText);
       return EvalRunOnData(m_context, source);
     }
   }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "foundation/KError.h"
 #include "foundation/KMemoryDataTable.h"
 #include "foundation/KWorksheetDataTable.h"
+#include "engines/grid/gridwnd.h"
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
 #include "platform/core/winuser.h"
@@ -152,6 +154,18 @@ TEST(UserDefinedTransform, RunsOnADataTableAndFailsCleanly) {
   EXPECT_NE(t.Execute(nullptr), 0);
 }
 
+TEST(UserDefinedTransform, ADateInADataTableReadsAsItsDayNumber) {
+  KMemoryDataTable table(2, 2);
+  const double serial = 45000.25;
+  KCellValue date;
+  ASSERT_EQ(GridSerialToDate(&date.Raw(), &serial), GRID_OK);
+  ASSERT_EQ(table.PutCells(0, 0, &date, 1), 0);
+  KUserDefinedTransform t(Instance(), nullptr);
+  t.SetText("col(2) = col(1) + 1");
+  ASSERT_EQ(t.Execute(&table), 0);
+  EXPECT_EQ(Column(table, 1, 1)[0], serial + 1);
+}
+
 TEST(UserDefinedTransform, AListLongerThanTheTableChangesNothing) {
   platform::ScriptedUiDriver ui;
   platform::ScopedUiDriver scoped(ui);
@@ -204,4 +218,52 @@ TEST(UserDefinedTransform, LongColumnsCrossTheTableInPieces) {
   c2 = Column(table, 1, kRows);
   EXPECT_EQ(c2[0], 5);
   EXPECT_TRUE(std::isnan(c2[1]) && std::isnan(c2[kRows - 1])) << "the rows below are cleared";
+}
+
+// A run over a worksheet with a window (the transform editor and Execute on
+// the grid window; Quick Transform through the worksheet's data table)
+// becomes one undo step of the window that puts back exactly the cells it
+// overwrote, and redo writes them again. Typed dates read as their day
+// numbers.
+TEST(UserDefinedTransform, ARunOnAWorksheetWindowIsOneUndoStep) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scoped(ui);
+  GridStart(nullptr);
+  const double serial = 46000.5;
+  GridCell date{};
+  ASSERT_EQ(GridSerialToDate(&date, &serial), GRID_OK);
+  for (bool throughTable : {false, true}) {
+    SCOPED_TRACE(throughTable ? "data table" : "grid window");
+    HWND grid = GridCreateWindow(nullptr, "Data 1", 0, 0, 400, 300, nullptr, 0);
+    ASSERT_NE(grid, nullptr);
+    const GRIDDATA data = static_cast<GRIDDATA>(SendMessageA(grid, GRID_MESSAGE, 120, 0));
+    KWorksheetDataTable table(data, grid, FALSE);
+    Fill(table, 0, {1, 2, 3});
+    ASSERT_EQ(GridWriteCells(data, &date, 1, 0, 1, GRID_WRITE_COPY), GRID_OK);
+    KCellValue text;
+    text.SetText("t");
+    ASSERT_EQ(table.PutCells(1, 1, &text, 1), 0);
+    SendMessageA(grid, GRID_MESSAGE, GRIDC_SETUNDOTEXT, 0);
+    KUserDefinedTransform t(Instance(), nullptr);
+    t.SetText("col(1) = col(1) * 0\r\ncol(3) = col(2) + 1");
+    ASSERT_EQ(throughTable ? t.Execute(&table) : t.Execute(0, grid), 0);
+    const auto c3 = Column(table, 2, 2);
+    EXPECT_EQ(c3[0], serial + 1);
+    EXPECT_TRUE(std::isnan(c3[1]));
+    EXPECT_EQ(Column(table, 0, 3), (std::vector<double>{0, 0, 0}));
+    char undo[128] = {};
+    GridGetUndoText(grid, undo, sizeof undo);
+    EXPECT_STREQ(undo, "Transform");
+    SendMessageA(grid, GRID_MESSAGE, GRIDC_UNDO, 1);
+    EXPECT_EQ(Column(table, 0, 3), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(GridGetColumnLength(data, 2), 0);
+    GridCell back{};
+    ASSERT_EQ(GridReadCells(data, &back, 1, 0, 1, 0), GRID_OK);
+    EXPECT_EQ(std::memcmp(back.bytes, date.bytes, sizeof back.bytes), 0) << "the date stays a date";
+    EXPECT_FALSE(GridCanUndo(grid, 0));
+    SendMessageA(grid, GRID_MESSAGE, GRIDC_UNDO, 2);
+    EXPECT_EQ(Column(table, 0, 3), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(Column(table, 2, 1)[0], serial + 1);
+    DestroyWindow(grid);
+  }
 }
