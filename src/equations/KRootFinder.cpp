@@ -242,12 +242,29 @@ bool KRootFinder::FindExtremumRoot(double a, double b, double& point) {
     else xs = ga >= gb ? b : a;
     gs = G(xs);
   }
-  if (!Finite(gs) || gs == 0) {
+  // An extremum that reaches the target is a root where the curve only
+  // touches it; the minimiser finds it to its tolerance in x, so the value
+  // there need not be exactly the target.
+  if (!Finite(gs) || gs == 0 || TouchesTarget(xs, gs)) {
     point = xs;
     return true;
   }
   if ((sign > 0 && gs < 0) || (sign < 0 && gs > 0)) return Brent(a, xs, point) || Brent(xs, b, point);
   return false;
+}
+
+bool KRootFinder::TouchesTarget(double x, double gx) {
+  // MinimizeBrent stops within 2 * 1.5e-8 |x| of the extremum: g is taken
+  // twice that far on either side. Near x = 0 (no absolute term there) a
+  // step's width stands in for |x|.
+  const double h = 4 * 1.5e-8 * std::max(std::fabs(x), m_step);
+  double change = 0;
+  for (double u : {x - h, x + h}) {
+    const double gu = G(u);
+    if (Finite(gu)) change = std::max(change, std::fabs(gu - gx));
+  }
+  const double rounding = 8 * std::numeric_limits<double>::epsilon() * (std::fabs(m_target) + std::fabs(gx + m_target));
+  return std::fabs(gx) <= std::max(change, rounding);
 }
 
 bool KRootFinder::BracketExtremum(double sign, double lo, double hi, double& ax, double& bx, double& cx) {

@@ -60,6 +60,10 @@ class KRootFinder {
   bool EndValues(double a, double b, double& ga, double& gb, double& point);
   bool Brent(double a, double b, double& point);
   bool FindExtremumRoot(double a, double b, double& point);
+  // Whether the extremum x (value gx) found by MinimizeBrent touches the
+  // target: |gx| no more than g changes within the minimiser's tolerance of
+  // x, or than the rounding of the function's value.
+  bool TouchesTarget(double x, double gx);
   bool BracketExtremum(double sign, double lo, double hi, double& ax, double& bx, double& cx);
   void MinimizeBrent(double sign, double ax, double bx, double cx, double& xmin, double& gmin);
 

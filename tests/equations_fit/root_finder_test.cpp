@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -89,6 +90,45 @@ TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
     } else {
       EXPECT_EQ(r.GetSingularities(), c.singularities);
     }
+  }
+}
+
+// A root where the curve only touches the target: the minimum (maximum)
+// search ends within its tolerance of it, where the value is off the target
+// by a little; a curve that stays clear of the target has no root.
+TEST_F(RootFinder, FindsRootsWhereTheCurveOnlyTouchesTheTarget) {
+  const struct {
+    const char* equation;
+    double start, end, target;
+    std::vector<double> roots;
+  } cases[] = {
+      {"(x-1)^2", -3, 3, 0, {1}},
+      {"(x-1)^2 + 5", -3, 3, 5, {1}},
+      {"-(x-0.7)^2", -3, 3, 0, {0.7}},
+      {"(x-1)^4", -3, 3, 0, {1}},
+      {"(x-1000.01)^2", 990, 1010, 0, {1000.01}},
+      {"(x-3)^2", -3, 3, 0, {3}},
+      {"(x+3)^2", -3, 3, 0, {-3}},
+      {"(3*x-0.3)^2", -3, 0.1, 0, {0.1}},
+      // Near misses.
+      {"(x-1)^2 + 1e-3", -3, 3, 0, {}},
+      {"(x-1)^2 + 1e-9", -3, 3, 0, {}},
+      {"-(x-0.7)^2 - 1e-9", -3, 3, 0, {}},
+      {"(x-1000.01)^2 + 1e-6", 990, 1010, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.equation);
+    KRootFinder r;
+    Prepare(r, c.equation);
+    r.m_target = c.target;
+    r.SetRange(c.start, c.end, 0);
+    ASSERT_EQ(r.FindRoots(), 1);
+    std::vector<double> found;
+    for (size_t at = 0; at < r.GetSolutions().size(); at = r.GetSolutions().find("\r\n", at) + 2)
+      found.push_back(std::stod(r.GetSolutions().substr(at)));
+    ASSERT_EQ(found.size(), c.roots.size()) << r.GetSolutions();
+    for (size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k], c.roots[k], 1e-7 * std::max(1.0, std::fabs(c.roots[k])));
+    EXPECT_EQ(r.GetSingularities(), "");
   }
 }
 
