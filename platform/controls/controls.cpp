@@ -1441,6 +1441,21 @@ void UserSelect(HWND hwnd, ListState* s, LRESULT i, bool ctrl, bool shift, bool 
   if ((st & LBS_NOTIFY) && (oldCur != s->cur || MultiSelect(hwnd))) Notify(hwnd, LBN_SELCHANGE);
 }
 
+// The focus ring of a list's row: every other point of its outline in a
+// colour that stands out from the row (an inverted ring all but vanishes on
+// the desktop's selection colour).
+void DrawRowFocus(HDC dc, const RECT& r, COLORREF color) {
+  if (r.right - r.left < 2 || r.bottom - r.top < 2) return;
+  for (LONG x = r.left; x < r.right; x += 2) {
+    SetPixel(dc, x, r.top, color);
+    SetPixel(dc, x, r.bottom - 1, color);
+  }
+  for (LONG y = r.top + 2; y < r.bottom - 1; y += 2) {
+    SetPixel(dc, r.left, y, color);
+    SetPixel(dc, r.right - 1, y, color);
+  }
+}
+
 void PaintListBox(HWND hwnd, const ListState* s) {
   platform::controls::SyncVScroll(hwnd, static_cast<int>(s->items.size()), VisibleItems(hwnd, s), static_cast<int>(s->top));
   platform::controls::PaintWith(hwnd, [&](HDC dc, RECT r) {
@@ -1475,7 +1490,8 @@ void PaintListBox(HWND hwnd, const ListState* s) {
       }
       RECT text{line.left + 2, line.top, line.right, line.bottom};
       DrawTextA(dc, item.text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      if (focused && static_cast<LRESULT>(i) == s->cur) DrawFocusRect(dc, &line);
+      if (focused && static_cast<LRESULT>(i) == s->cur)
+        DrawRowFocus(dc, line, GetSysColor(on ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     }
   });
 }

@@ -845,4 +845,34 @@ TEST(ToolTips, ShowAfterARestAndAskForTheirText) {
   SendMessageA(button, WM_MOUSEMOVE, 0, controls_test::At(5, 5));  // the tip is gone: nothing happens
 }
 
+// The focused row shows its ring at every scale: dots in the selection's
+// text colour on a selected row, in the window text colour on another, and
+// no ring without the focus.
+TEST(ListBox, TheFocusRingStandsOutFromTheRow) {
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    platform::SetDisplayScale(scale);
+    Host host(300, 200);
+    HWND list = host.Make("ListBox", "", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP, 10, 10, 150, 120, 5);
+    for (int i = 0; i < 20; ++i)
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("Item " + std::to_string(i)).c_str()));
+    SendMessageA(list, LB_SETCURSEL, 1, 0);
+    RECT row{};
+    SendMessageA(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row));
+    auto corner = [&] {
+      UpdateWindow(list);
+      cairo_surface_t* s = platform::WindowSurface(list);
+      cairo_surface_flush(s);
+      const unsigned char* p = cairo_image_surface_get_data(s) + row.top * scale * cairo_image_surface_get_stride(s) +
+                               row.left * scale * 4;
+      return RGB(p[2], p[1], p[0]);
+    };
+    SetFocus(host.hwnd());
+    EXPECT_EQ(corner(), GetSysColor(COLOR_HIGHLIGHT)) << "no ring without the focus";
+    SetFocus(list);
+    EXPECT_EQ(corner(), GetSysColor(COLOR_HIGHLIGHTTEXT));
+  }
+  platform::SetDisplayScale(1);
+}
+
 }  // namespace
