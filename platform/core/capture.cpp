@@ -45,23 +45,26 @@ POINT MouseMessageScreenPoint(const MSG& msg) {
   return p;
 }
 
+LoopMessage NextLoopMessage(HWND hwnd, MSG* m) {
+  if (GetCapture() != hwnd || !IsWindow(hwnd)) return LoopMessage::kEnded;
+  if (PeekMessageA(m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return LoopMessage::kEnded;
+  if (g_displayHooks) {
+    if (GetMessageA(m, nullptr, 0, 0)) return LoopMessage::kGot;
+    PostQuitMessage(static_cast<int>(m->wParam));
+    return LoopMessage::kEnded;
+  }
+  return PeekMessageA(m, nullptr, 0, 0, PM_REMOVE) ? LoopMessage::kGot : LoopMessage::kEmpty;
+}
+
 DragEnd RunDragLoop(HWND hwnd, const std::function<void(POINT)>& moved) {
   if (!IsWindow(hwnd)) return DragEnd::kCancelled;
   SetCapture(hwnd);
   DragEnd end = DragEnd::kCancelled;
   for (;;) {
-    if (GetCapture() != hwnd || !IsWindow(hwnd)) break;
     MSG m{};
-    if (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) break;
-    if (g_displayHooks) {
-      if (!GetMessageA(&m, nullptr, 0, 0)) {
-        PostQuitMessage(static_cast<int>(m.wParam));
-        break;
-      }
-    } else if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      end = DragEnd::kReleased;
-      break;
-    }
+    const LoopMessage got = NextLoopMessage(hwnd, &m);
+    if (got == LoopMessage::kEmpty) end = DragEnd::kReleased;
+    if (got != LoopMessage::kGot) break;
     if (IsMouseMessage(m.message)) {
       if (m.message == WM_MOUSEWHEEL) continue;
       POINT p = m.pt;  // where it was when posted, not from where the window is now

@@ -22,6 +22,13 @@ enum class DragEnd { kReleased, kCancelled };
 // the pointer last was. The capture is released at the end.
 DragEnd RunDragLoop(HWND hwnd, const std::function<void(POINT screen)>& moved);
 
+// The next message of a modal loop that holds the capture for hwnd: kEnded
+// when the capture is gone, the window destroyed or a quit message waits
+// (left queued for the loop outside); kEmpty when, without a display, the
+// queue is empty and nothing more can arrive.
+enum class LoopMessage { kGot, kEmpty, kEnded };
+LoopMessage NextLoopMessage(HWND hwnd, MSG* m);
+
 // The screen position a mouse message names (client messages in the client
 // coordinates of msg.hwnd, frame messages on the screen already).
 POINT MouseMessageScreenPoint(const MSG& msg);

@@ -492,17 +492,8 @@ void KeyMoveSizeLoop(HWND hwnd, WPARAM command) {
   bool cancelled = false;
   SetCapture(hwnd);
   for (;;) {
-    if (GetCapture() != hwnd || !IsWindow(hwnd)) break;
     MSG m{};
-    if (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) break;
-    if (g_displayHooks) {
-      if (!GetMessageA(&m, nullptr, 0, 0)) {
-        PostQuitMessage(static_cast<int>(m.wParam));
-        break;
-      }
-    } else if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      break;
-    }
+    if (NextLoopMessage(hwnd, &m) != LoopMessage::kGot) break;
     if (m.message == WM_LBUTTONDOWN || m.message == WM_NCLBUTTONDOWN || m.message == WM_RBUTTONDOWN) break;
     if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) continue;
     const bool key = m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_CHAR ||
