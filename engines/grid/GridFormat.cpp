@@ -321,9 +321,23 @@ bool ReadInt(const char*& p, int& v, int maxDigits) {
   return !std::isdigit(static_cast<unsigned char>(*p));
 }
 
-// "m/d/yy" or "m/d/yyyy" (also with "-"); a year takes up to five digits
-// (at most 32767).
+bool ValidDate(int year, int month, int day);
+
+// "yyyy-mm-dd" (ISO 8601: four digits of year first, so it reads one way only).
+bool ParseIsoDate(const char*& p, int& year, int& month, int& day) {
+  const char* s = p;
+  int y, m, d;
+  if (!ReadInt(s, y, 4) || s - p != 4 || *s++ != '-') return false;
+  if (!ReadInt(s, m, 2) || *s++ != '-' || !ReadInt(s, d, 2) || !ValidDate(y, m, d)) return false;
+  year = y, month = m, day = d;
+  p = s;
+  return true;
+}
+
+// "m/d/yy" or "m/d/yyyy" (also with "-"), or "yyyy-mm-dd"; a year takes up
+// to five digits (at most 32767).
 bool ParseDate(const char*& p, int& year, int& month, int& day) {
+  if (ParseIsoDate(p, year, month, day)) return true;
   const char* s = p;
   int a, b, c;
   if (!ReadInt(s, a, 2) || (*s != '/' && *s != '-')) return false;
@@ -338,15 +352,20 @@ bool ParseDate(const char*& p, int& year, int& month, int& day) {
   if (!ReadInt(s, c, 5)) return false;
   if (beforeChrist) c = -c;
   else if (s - y0 <= 2) c += c < 30 ? 2000 : 1900;
-  if (c == 0 || c < -4713 || c > 32767 || a < 1 || a > 12 || b < 1 || b > 31) return false;  // there is no year 0
-  static const int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  // Julian leap years before 1 AD: 1 BC, 5 BC, ... (no year 0 between).
-  bool leap = c < 0 ? (c + 1) % 4 == 0
-                    : (c % 4 == 0 && c % 100 != 0) || c % 400 == 0 || (c <= 1752 && c % 4 == 0);
-  if (b > kDaysIn[a - 1] || (a == 2 && b == 29 && !leap)) return false;
+  if (!ValidDate(c, a, b)) return false;
   year = c, month = a, day = b;
   p = s;
   return true;
+}
+
+bool ValidDate(int year, int month, int day) {
+  if (year == 0 || year < -4713 || year > 32767 || month < 1 || month > 12 || day < 1 || day > 31)
+    return false;  // there is no year 0
+  static const int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // Julian leap years before 1 AD: 1 BC, 5 BC, ... (no year 0 between).
+  bool leap = year < 0 ? (year + 1) % 4 == 0
+                       : (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 || (year <= 1752 && year % 4 == 0);
+  return day <= kDaysIn[month - 1] && !(month == 2 && day == 29 && !leap);
 }
 
 // "h:mm", "h:mm:ss", "h:mm:ss.ms" or "h:mm:ss:ms", with "AM"/"PM".

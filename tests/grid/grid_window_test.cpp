@@ -953,6 +953,17 @@ TEST(GridFormat, DisplayTextsByNotation) {
     const char* yyyy;
   } beforeChrist[] = {{"1/1/-4713", "1/1/-13", "1/1/-4713"}, {"3/15/-0044", "3/15/-44", "3/15/-0044"},
                       {"6/1/-0005", "6/1/-05", "6/1/-0005"}, {"6/1/-0100", "6/1/-00", "6/1/-0100"}};
+  // A date written year first (ISO 8601) reads one way only; an impossible
+  // one stays a text.
+  ASSERT_TRUE(GridParseEntry("2024-01-15", -1, &date, nullptr));
+  EXPECT_EQ(GridCellType(date), GRIDCELL_DATETIME);
+  EXPECT_EQ(GridFormatDate(date, "M/d/yyyy", ""), "1/15/2024");
+  ASSERT_TRUE(GridParseEntry("2024-02-29 13:45", -1, &date, nullptr));
+  EXPECT_EQ(GridFormatDate(date, "M/d/yyyy", "H:mm"), "2/29/2024 13:45");
+  for (const char* text : {"2023-02-29", "2024-13-01", "20240-01-15", "2024-1-155"}) {
+    ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
+    EXPECT_LE(GridCellType(date), GRIDCELL_MAXINLINE) << text;  // a short text
+  }
   for (const auto& y : beforeChrist) {
     ASSERT_TRUE(GridParseEntry(y.typed, -1, &date, nullptr)) << y.typed;
     EXPECT_EQ(GridFormatDate(date, "M/d/yy", ""), y.yy);
