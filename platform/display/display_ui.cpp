@@ -638,10 +638,14 @@ bool RunFileBrowser(CommonDialogRecord& dialog) {
       fill(box);
     };
     int answer = RunBox(
-        owner, caption, "File name:", {{IDOK, open ? "&Open" : "&Save"}, {IDCANCEL, "Cancel"}}, IDOK, IDCANCEL,
-        kButtonHeight + kLabelHeight + kListHeight + 2 * kMargin + (types.empty() ? 0 : kButtonHeight + kMargin),
+        owner, caption, "", {{IDOK, open ? "&Open" : "&Save"}, {IDCANCEL, "Cancel"}}, IDOK, IDCANCEL,
+        kButtonHeight + 2 * kLabelHeight + kListHeight + 2 * kMargin + (types.empty() ? 0 : kButtonHeight + kMargin),
         [&](HWND box, int top) {
           constexpr DWORD list = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY;
+          // The label before the box, so that Alt+N reaches the box.
+          CreateWindowExA(0, "STATIC", "File &name:", WS_CHILD | WS_VISIBLE | SS_LEFT, kMargin, top, 400, kLabelHeight,
+                          box, nullptr, nullptr, nullptr);
+          top += kLabelHeight;
           HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", name.c_str(),
                                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kMargin, top, 400,
                                       kButtonHeight, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFileEditId)),

@@ -1436,6 +1436,8 @@ TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
   EXPECT_EQ(run("save", "xdotool type sub/; xdotool key Return; sleep 0.5; xdotool type new.knb; xdotool key Return"),
             (root / "sub/new.knb").string());
   EXPECT_EQ(run("open", "xdotool key Escape"), "(cancelled)");
+  // Alt+N goes back to the file name from anywhere in the box.
+  EXPECT_EQ(run("save", "xdotool key Tab Tab alt+n; xdotool type e.knb; xdotool key Return"), (root / "e.knb").string());
   // The type list, after the files: "All Files" lists the text file too, and
   // is the type the caller is given back. Return in the dropped list only
   // closes it.
