@@ -14,6 +14,7 @@
 #include "platform/core/afxexcept.h"
 #include "platform/core/resources.h"
 #include "platform/core/winbase.h"
+#include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
 #include "recorder/CRecorder.h"
 #include "recorder/RecorderKeywords.h"
@@ -50,6 +51,21 @@ class RecorderPause {
   CRecorder* m_recorder;
   decltype(CRecorder::m_bPaused) m_paused{};
 };
+
+// The height of a group box's caption line in its own font, 0 without the
+// box.
+int CaptionHeight(HWND group) {
+  if (!group) return 0;
+  HDC dc = ::GetDC(group);
+  if (!dc) return 0;
+  HGDIOBJ old = nullptr;
+  if (auto font = reinterpret_cast<HGDIOBJ>(::SendMessageA(group, WM_GETFONT, 0, 0))) old = ::SelectObject(dc, font);
+  SIZE line{};
+  ::GetTextExtentPoint32A(dc, "Xg", 2, &line);
+  if (old) ::SelectObject(dc, old);
+  ::ReleaseDC(group, dc);
+  return line.cy;
+}
 
 }  // namespace
 
@@ -281,7 +297,11 @@ void KNBKBrowser::Layout(int cx, int cy) {
   const int rest = cy - bottom;
   const int d = (rest + 5) / 10;
   const int d2 = (d + 2) / 4;
-  place(IDC_BROWSER_SUMMARY_TEXT, cx - 127, bottom + d, 118, rest - 2 * d);
+  // The text starts a tenth of the room below the buttons, but never under
+  // the group's caption: a short window keeps its bottom margin and gives
+  // the text less height.
+  const int top = std::max(bottom + d, bottom + d2 + CaptionHeight(::GetDlgItem(m_hWnd, IDC_BROWSER_SUMMARY_GROUP)));
+  place(IDC_BROWSER_SUMMARY_TEXT, cx - 127, top, 118, cy - d - top);
   place(IDC_BROWSER_SUMMARY_GROUP, cx - 134, bottom + d2, 132, rest - 2 * d2);
 }
 

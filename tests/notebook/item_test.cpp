@@ -15,6 +15,7 @@
 #include "contents_item.h"
 #include "notebook_test_util.h"
 #include "platform/core/afxexcept.h"
+#include "platform/core/mapwindow.h"
 #include "platform/core/uidriver.h"
 
 namespace {
@@ -842,6 +843,53 @@ TEST_F(ItemTest, PasteOfAnItemWhoseSaveFailsIsReportedAndMakesNoEntry) {
   EXPECT_EQ(ui_.boxes()[0].text, COleException(STG_E_MEDIUMFULL).what());
   doc.m_bAutoDelete = FALSE;  // the test's own notebook, not closed with its last view
   doc.RemoveView(&browser);
+}
+
+}  // namespace
+
+namespace {
+
+// The summary text lies inside its group and below the group's caption at
+// every height: a tall window keeps the margins of a tenth of the room below
+// the buttons; a short one moves the text down under the caption and keeps
+// its bottom margin.
+TEST_F(ItemTest, BrowserSummaryTextClearsTheGroupsCaptionAtEveryHeight) {
+  AfxWinInit();
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 800, 800, nullptr, nullptr, nullptr));
+  auto* browser = new KNBKBrowser;  // its window deletes it
+  ASSERT_TRUE(browser->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &parent, 1));
+  HWND view = browser->m_hWnd;
+  auto rect = [&](UINT id) {
+    RECT r{};
+    ::GetWindowRect(::GetDlgItem(view, static_cast<int>(id)), &r);
+    ::MapWindowPoints(nullptr, view, reinterpret_cast<LPPOINT>(&r), 2);
+    return r;
+  };
+  // The caption's line in the group's own font.
+  HWND group = ::GetDlgItem(view, static_cast<int>(IDC_BROWSER_SUMMARY_GROUP));
+  ASSERT_TRUE(group);
+  HDC dc = ::GetDC(group);
+  ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageA(group, WM_GETFONT, 0, 0)));
+  SIZE caption{};
+  ::GetTextExtentPoint32A(dc, "Xg", 2, &caption);
+  ::ReleaseDC(group, dc);
+  ASSERT_GT(caption.cy, 0);
+  for (int height : {200, 240, 300, 400, 700}) {
+    SCOPED_TRACE(height);
+    browser->SetWindowPos(nullptr, 0, 0, 400, height, SWP_NOZORDER | SWP_NOMOVE);
+    RECT client;
+    ::GetClientRect(view, &client);
+    const RECT box = rect(IDC_BROWSER_SUMMARY_GROUP), text = rect(IDC_BROWSER_SUMMARY_TEXT);
+    const int buttons = rect(IDC_BROWSER_HELP).bottom;
+    const int d = (client.bottom - buttons + 5) / 10;
+    EXPECT_GE(text.top, box.top + caption.cy);
+    EXPECT_LT(text.top, box.bottom);
+    EXPECT_EQ(text.bottom, client.bottom - d);
+    EXPECT_LE(text.bottom, box.bottom);
+    if (d - (d + 2) / 4 >= caption.cy) EXPECT_EQ(text.top, buttons + d);  // room enough: the usual margin
+  }
+  parent.DestroyWindow();
 }
 
 }  // namespace
