@@ -62,7 +62,10 @@ HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frame, 
 // coordinates): a text, line, box or graph on the page, a plot of a graph
 // when the point is on one of its drawn values, a plot's function object
 // (kind 10, made when first pointed at) when it is on one of the plot's
-// regression lines or bands; 0 for none.
+// regression lines or bands; 0 for none. A graph is found over its frame
+// and over what it draws outside it (tick labels, axis titles); where a
+// graph without a background colour draws nothing, what shows through it
+// from below (a box's or an ellipse's outline, or its fill) comes first.
 PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y);
 
 // The object and part under a point, as the double click and attribute 36

@@ -523,22 +523,67 @@ HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frameOu
   return mf;
 }
 
+namespace {
+
+// Whether a box or an ellipse shows under a point: near its outline, or
+// anywhere inside when it is filled.
+bool SolidShowsAt(const Object& s, LONG x, LONG y) {
+  const RECT r = RectOf(s);
+  const double x0 = std::min(r.left, r.right), x1 = std::max(r.left, r.right);
+  const double y0 = std::min(r.top, r.bottom), y1 = std::max(r.top, r.bottom);
+  const bool filled = IntOf(s, 2049) != 0 && (static_cast<DWORD>(IntOf(s, 2051)) & 0xFF000000) == 0;
+  if (IntOf(s, 3) != 1) {
+    const double rx = std::max((x1 - x0) / 2, 1.0), ry = std::max((y1 - y0) / 2, 1.0);
+    const double d = std::hypot((x - (x0 + x1) / 2) / rx, (y - (y0 + y1) / 2) / ry);
+    const double slack = kHitReach / std::min(rx, ry);
+    return d <= 1 + slack && (filled || d >= 1 - slack);
+  }
+  const auto within = [&](double reach) { return x >= x0 - reach && x <= x1 + reach && y >= y0 - reach && y <= y1 + reach; };
+  return within(kHitReach) && (filled || !within(-kHitReach));
+}
+
+// What a press finds of an object lying under a graph's bare ground: what
+// of it shows through.
+PAGEHANDLE HitThrough(Object& o, LONG x, LONG y) {
+  switch (o.kind) {
+    case PAGE_KIND_SOLID: return SolidShowsAt(o, x, y) ? o.handle : 0;
+    case PAGE_KIND_GROUP:
+      for (auto it = o.children.rbegin(); it != o.children.rend(); ++it)
+        if (Object* k = Get(*it); k && HitThrough(*k, x, y)) return o.handle;
+      return 0;
+    default: return HitObject(o, x, y);
+  }
+}
+
+}  // namespace
+
 PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y) {
   Object* p = Get(page);
   if (!p || p->kind != PAGE_KIND_PAGE) return 0;
-  for (auto it = p->children.rbegin(); it != p->children.rend(); ++it)
-    if (Object* o = Get(*it)) {
-      PAGEHANDLE h = HitObject(*o, x, y);
-      // Within a graph a regression line is an object of its own, so a
-      // click selects it (its plot's points still come first).
-      if (o->kind == PAGE_KIND_GRAPH && h == o->handle) {
-        LONG part = 0;
-        if (DWORD f = GraphPartAt(*p, *o, x, y, &part); part >= kPartFunctionLine && part <= kPartFunctionLast && Get(f))
-          return f;
-      }
-      if (h) return h;
+  // A graph without a background colour, where it draws nothing, shows
+  // what lies below it: that is found first, the graph when nothing is.
+  PAGEHANDLE bareGraph = 0;
+  for (auto it = p->children.rbegin(); it != p->children.rend(); ++it) {
+    Object* o = Get(*it);
+    if (!o) continue;
+    if (o->kind != PAGE_KIND_GRAPH) {
+      if (PAGEHANDLE h = bareGraph ? HitThrough(*o, x, y) : HitObject(*o, x, y)) return h;
+      continue;
     }
-  return 0;
+    if (!IntOf(*o, 589)) continue;
+    const PAGEHANDLE h = HitObject(*o, x, y);
+    if (h && h != o->handle) return h;  // a plot's point
+    // Within a graph a regression line is an object of its own, so a
+    // click selects it; what else the graph draws there, its tick labels
+    // and titles outside its frame too, is the graph.
+    LONG part = 0;
+    if (DWORD f = GraphPartAt(*p, *o, x, y, &part); f && Get(f))
+      return part >= kPartFunctionLine && part <= kPartFunctionLast ? f : o->handle;
+    if (!h) continue;
+    if (!(static_cast<DWORD>(IntOf(*o, 528)) & 0xFF000000)) return h;
+    if (!bareGraph) bareGraph = h;
+  }
+  return bareGraph;
 }
 
 PAGEHANDLE PageHitPart(PAGEHANDLE page, LONG x, LONG y, LONG* part) {

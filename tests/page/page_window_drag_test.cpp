@@ -502,4 +502,50 @@ TEST_F(PageDragTest, ClearTakesAwayOneReferenceLine) {
   EXPECT_EQ(PageGetPlotAttribute(g.plot, 809, 0), 0x9F44 & ~0x400);
 }
 
+// A graph without a background colour shows what lies behind it: a press
+// there finds a box's or an ellipse's outline (and a filled box anywhere),
+// else the graph; a graph with a background hides them and is found. A
+// press on a graph's tick labels, outside its frame, finds the graph.
+TEST_F(PageDragTest, WhatShowsThroughAGraphsBareGroundIsFoundFirst) {
+  PAGEHANDLE box = Box(RECT{-1500, 1000, -500, 0});
+  PAGEHANDLE ellipse = Box(RECT{500, 1000, 1500, 0});
+  PageSetObjectAttribute(ellipse, 3, 2);
+  for (PAGEHANDLE outline : {box, ellipse}) PageSetObjectAttribute(outline, 2051, 0xFF000000);
+  PAGEHANDLE filled = Box(RECT{-1500, -300, -500, -1000});
+  PageSetObjectAttribute(filled, 2049, 1);
+  PageSetObjectAttribute(filled, 2051, 0xC0C0C0);
+  ASSERT_EQ(PageSetPageAttribute(page_, 277, (1 << 16) | 1), PAGE_OK);  // made last: in front
+  auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_GRAPH));
+  RECT frame{-2000, 1500, 2000, -1500};
+  PageSetGraphAttribute(graph, 11, P(&frame));
+  auto xAxis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, 0));
+  POINT label{0, 0};
+  for (LONG x = -1900; x <= 1900 && !label.x; x += 20) {
+    LONG part = 0;
+    if (PageHitPart(page_, x, -1700, &part) == xAxis && part == 1028) label = POINT{x, -1700};
+  }
+  ASSERT_NE(label.x, 0);
+  struct Case {
+    COLORREF background;
+    LONG x, y;
+    PAGEHANDLE found;
+  };
+  const Case cases[] = {
+      {0xFF000000, -1500, 500, box},      // its left edge
+      {0xFF000000, -1000, 500, graph},    // inside its outline
+      {0xFF000000, 500, 500, ellipse},    // the left of its outline
+      {0xFF000000, 1000, 500, graph},     // its middle
+      {0xFF000000, -1000, -600, filled},  // inside its fill
+      {0xFF000000, 0, 1200, graph},       // nothing behind
+      {0xFF000000, label.x, label.y, graph},
+      {0xFFFFFF, -1500, 500, graph},
+      {0xFFFFFF, -1000, -600, graph},
+      {0xFFFFFF, label.x, label.y, graph},
+  };
+  for (const Case& c : cases) {
+    PageSetGraphAttribute(graph, 528, static_cast<PAGEVALUE>(c.background));
+    EXPECT_EQ(PageHitTest(page_, c.x, c.y), c.found) << std::hex << c.background << std::dec << " " << c.x << ", " << c.y;
+  }
+}
+
 }  // namespace
