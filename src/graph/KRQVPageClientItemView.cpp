@@ -602,6 +602,9 @@ void KRQVPageClientItemView::HandleObjectDrawn(PAGEHANDLE object) {
 void KRQVPageClientItemView::HandleDoubleClick(PAGEHANDLE object, LRESULT* answer) {
   const int kind = Attr(object, 17);
   const LONG part = PartOf(object);
+  // The dialogs work on the current graph, plot and axis: those the double
+  // click landed on, whichever graph was current before.
+  MakeCurrent(object);
   switch (kind) {
     case PAGE_KIND_GRAPH:
       OpenGraphProperties(0x8000);

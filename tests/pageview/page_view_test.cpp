@@ -12,6 +12,7 @@
 
 #include "engines/grid/grid.h"
 #include "engines/page/page_draw.h"
+#include "engines/propdlg/propdlg.h"
 #include "graph/KPageRuler.h"
 #include "graph/KRQVPageClientItemView.h"
 #include "graph/KZoomDialog.h"
@@ -955,6 +956,80 @@ TEST(ProductPageView, ADoubleClickOpensTheTabOfThePartUnderThePointer) {
   DoubleClickAt(f.window, -1200, -900);  // the symbol at (2, 2)
   EXPECT_EQ(tabs, (std::vector<int>{0x8103, 0x8005}));
   EXPECT_EQ(PageGetObjectAttribute(xAxis, 1034, 0), 2);
+  PageViewHooks().graphProperties = nullptr;
+  f.frame->DestroyWindow();
+  f.frame = nullptr;
+  GridReleaseData(grid, nullptr);
+}
+
+// The point nearest the start of a row of the page where the engine finds
+// a part of the object, (0, 0) for none.
+POINT PartAt(PAGEHANDLE page, PAGEHANDLE object, LONG part, LONG x0, LONG x1, LONG y) {
+  for (LONG x = x0; x <= x1; x += 20) {
+    LONG found = 0;
+    if (PageHitPart(page, x, y, &found) == object && found == part) return POINT{x, y};
+  }
+  return POINT{0, 0};
+}
+
+// On a page of two graphs, the second current, a double click on the first
+// graph's x axis (its tick labels or its line) opens Graph Properties on
+// that graph at its x axis; cancelled, the page stays unmodified, and OK
+// changes that axis only. A single click on a tick label selects its graph.
+TEST(ProductPageView, ADoubleClickOnAnAxisOpensItsOwnGraphAndAxis) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  PageViewHooks().graphProperties = [](CView* view, HWND pageWindow, int tab, CRecorder*) {
+    return PropGraphProperties(view, pageWindow, tab, 0, nullptr);
+  };
+  GRIDDATA grid = GridCreateData();
+  const PAGEHANDLE left = ScatterOf(f, grid, {2, 5, 8}, {2, 5, 8});
+  const PAGEHANDLE right = ScatterOf(f, grid, {2, 5, 8}, {2, 5, 8});
+  RECT a{-2700, 1500, -300, -1500}, b{300, 1500, 2700, -1500};
+  PageSetGraphAttribute(left, 11, P(&a));
+  PageSetGraphAttribute(right, 11, P(&b));
+  auto xAxisOf = [](PAGEHANDLE graph) { return static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, 0)); };
+  // Each graph's current axis its y axis, as a user who worked on it last leaves it.
+  for (PAGEHANDLE g : {left, right}) PageSetPageAttribute(f.page, 274, PageGetGraphAttribute(g, 584, 1));
+  const POINT label = PartAt(f.page, xAxisOf(left), 1028, -2600, -400, -1700);
+  const POINT line = PartAt(f.page, xAxisOf(left), 1025, -2600, -400, -1500);
+  ASSERT_NE(label.x, 0);
+  ASSERT_NE(line.x, 0);
+
+  struct Shown {
+    std::string page, axis;
+  };
+  auto shownBy = [&](Shown* shown) {
+    return [shown](HWND sheet) {
+      auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandle(sheet));
+      ASSERT_NE(s, nullptr);
+      CPropertyPage* active = s->GetActivePage();
+      char text[64] = "";
+      ::GetWindowTextA(active->m_hWnd, text, sizeof text);
+      shown->page = active->m_strCaption.IsEmpty() ? text : active->m_strCaption.GetString();
+      ::GetDlgItemTextA(active->m_hWnd, 4630, text, sizeof text);
+      shown->axis = text;
+    };
+  };
+  for (POINT at : {label, line}) {
+    SCOPED_TRACE(at.y);
+    PageSetPageAttribute(f.page, 274, static_cast<PAGEVALUE>(right));
+    PageSetPageAttribute(f.page, 304, 0);
+    Shown shown;
+    f.ui.Dialog("Graph Properties").Call(shownBy(&shown)).Press(IDCANCEL);
+    DoubleClickAt(f.window, at.x, at.y);
+    EXPECT_EQ(shown.page, "Axes");
+    EXPECT_EQ(shown.axis, "X Axis");
+    EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 274, PAGE_KIND_GRAPH)), left);
+    EXPECT_EQ(PageGetPageAttribute(f.page, 304, 0), 0) << "cancelled";
+  }
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(f.page, 282, 0)), left) << "the click before selects";
+
+  PageSetPageAttribute(f.page, 274, static_cast<PAGEVALUE>(right));
+  f.ui.Dialog("Graph Properties").Set(4631, "Common log").Press(IDOK);
+  DoubleClickAt(f.window, label.x, label.y);
+  EXPECT_EQ(PageGetAxisAttribute(xAxisOf(left), 1025, 0), 2);
+  EXPECT_EQ(PageGetAxisAttribute(xAxisOf(right), 1025, 0), 1);
   PageViewHooks().graphProperties = nullptr;
   f.frame->DestroyWindow();
   f.frame = nullptr;
