@@ -4,10 +4,12 @@
 // start them.
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "engines/catalog/catalog.h"
+#include "engines/grid/gridwnd.h"
 #include "equations/ploteq/CQuickTransforms.h"
 #include "graph/KPageClientItemView.h"
 #include "graph/KRQVPageClientItemView.h"
@@ -220,6 +222,71 @@ TEST_F(GraphGuru, TheHistogramGoesFromColumnsToBinsToStyles) {
   EXPECT_EQ(counts[2].GetDouble(), 1);
   EXPECT_EQ(counts[3].GetDouble(), 2);
   delete[] counts;
+}
+
+// The histogram never writes over data unasked: a selection of two columns
+// proposes only the source (the counts go to the first empty column); an
+// output column holding data is replaced only after Yes, in one Undo step.
+TEST_F(GraphGuru, TheHistogramAsksBeforeItsCountsReplaceData) {
+  FillColumns(2, 5);
+  auto column = [&](LONG c) {
+    LONG n = 0;
+    KCellValue* cells = view_->ReadColumnCells(c, 0, 100, &n);
+    std::vector<double> values;
+    for (LONG i = 0; cells && i < n; ++i) values.push_back(cells[i].GetDouble());
+    delete[] cells;
+    return values;
+  };
+  const std::vector<double> second = column(1);
+  ASSERT_EQ(second.size(), 5u);
+  auto runToStyles = [&] {
+    Next();
+    Next();
+    ASSERT_EQ(Guru()->GetPage(), kGuruPageGraphStyle);
+  };
+
+  Select(0, 0, 1, 4);
+  view_->SendMessage(WM_COMMAND, ID_WKS_HISTOGRAM, 0);
+  ASSERT_NE(Wizard(), nullptr);
+  CString row;
+  Wizard()->m_columnList.GetText(0, row);
+  EXPECT_STREQ(row, "Source: C1");
+  Wizard()->m_columnList.GetText(1, row);
+  EXPECT_STREQ(row, "Output: ") << "no column holding data is proposed for the counts";
+  runToStyles();
+  Finish();
+  EXPECT_TRUE(driver_.boxes().empty());
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(column(1), second);
+  EXPECT_EQ(column(2).size(), 10u) << "the counts went to the first empty column";
+
+  // The user picks the second column as the output: No keeps the wizard and the data.
+  Select(0, 0, 0, 4);
+  view_->SendMessage(WM_COMMAND, ID_WKS_HISTOGRAM, 0);
+  ASSERT_NE(Wizard(), nullptr);
+  Select(1, 0, 1, 0);
+  Wizard()->PickSheetSelection();
+  ASSERT_EQ(Guru()->GetFinish()->GetColumnCount(), 2);
+  runToStyles();
+  driver_.Answer(IDNO);
+  Finish();
+  ASSERT_EQ(driver_.boxes().size(), 1u);
+  EXPECT_NE(driver_.boxes()[0].text.find("\"C2\" holds data"), std::string::npos) << driver_.boxes()[0].text;
+  ASSERT_NE(Wizard(), nullptr) << "No stays in the wizard";
+  EXPECT_EQ(column(1), second);
+
+  // Yes writes the counts; one Undo gives the column back.
+  driver_.Answer(IDYES);
+  Finish();
+  EXPECT_EQ(gColumnGuru, nullptr);
+  const std::vector<double> counts = column(1);
+  EXPECT_EQ(counts.size(), 10u);
+  EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), 0.0), 5.0);
+  char undo[64] = {};
+  GridGetUndoText(view_->GetGridWindow(), undo, sizeof undo);
+  EXPECT_STREQ(undo, "Histogram");
+  view_->OnEditUndo();
+  EXPECT_EQ(column(1), second);
 }
 
 TEST_F(GraphGuru, WorksheetCommandsNeedTheirOperationAndNoOpenWizard) {

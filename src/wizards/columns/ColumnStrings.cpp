@@ -37,13 +37,14 @@ HBITMAP LoadColumnBitmap(UINT id, bool recolor) {
   return bitmap;
 }
 
-KColumnUndoStep::KColumnUndoStep(KDataView* view, UINT textId) {
+KColumnUndoStep::KColumnUndoStep(KDataView* view, UINT textId) : KColumnUndoStep(view, ColumnString(textId)) {
+  if (view && !m_hGrid) view->SetUndoText(textId);
+}
+
+KColumnUndoStep::KColumnUndoStep(KDataView* view, const char* text) {
   if (!view) return;
   HWND grid = view->GetGridWindow();
-  if (grid && ::IsWindow(grid) && GridBeginUndoStep(grid, ColumnString(textId)) == GRID_OK)
-    m_hGrid = grid;
-  else
-    view->SetUndoText(textId);
+  if (grid && ::IsWindow(grid) && GridBeginUndoStep(grid, text) == GRID_OK) m_hGrid = grid;
 }
 
 KColumnUndoStep::~KColumnUndoStep() {

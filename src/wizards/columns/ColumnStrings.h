@@ -67,6 +67,8 @@ class KDataView;
 class KColumnUndoStep {
  public:
   KColumnUndoStep(KDataView* view, UINT textId);
+  // With the text itself; a view with no worksheet window is told nothing.
+  KColumnUndoStep(KDataView* view, const char* text);
   ~KColumnUndoStep();
   KColumnUndoStep(const KColumnUndoStep&) = delete;
   KColumnUndoStep& operator=(const KColumnUndoStep&) = delete;

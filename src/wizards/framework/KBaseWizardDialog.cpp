@@ -639,6 +639,9 @@ void KBaseWizardDialog::PickSheetSelection() {
     case 3:
       order = direction > 0 ? std::vector<LONG>{lo, lo + 1, hi} : std::vector<LONG>{hi, lo, hi - 1};
       break;
+    case kSelectionFirstColumn:
+      order = {firstColumn};
+      break;
     default:
       break;
   }

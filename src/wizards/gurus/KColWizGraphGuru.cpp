@@ -8,12 +8,15 @@
 #include "engines/catalog/catalog.h"
 #include "foundation/Bitmaps.h"
 #include "foundation/KDataTable.h"
+#include "foundation/MessageBox.h"
 #include "graph/KPageClientItemView.h"
 #include "recorder/CRecorder.h"
 #include "wizards/builder/KRWzdBuilderCommon.h"
 #include "wizards/builder/KRWzdGraphFinish.h"
+#include "wizards/columns/ColumnStrings.h"
 #include "wizards/framework/KBaseWizardDialog.h"
 #include "wizards/graphwizard/RQWzdGraphFinish.h"
+#include "worksheet/KDataView.h"
 
 namespace {
 
@@ -798,6 +801,8 @@ constexpr UINT kFirstStyleName = 20215;
 constexpr UINT kBinsInstruction = 20222;
 constexpr UINT kBuckets = 20223;
 constexpr UINT kGraphStyles = 20227;
+constexpr const char* kReplaceOutputQuestion =
+    "The output column \"%s\" holds data. Do you want the histogram's counts to replace it?";
 constexpr UINT kFirstStyleBitmap = 311;
 constexpr UINT kBinsBitmap = 318;
 
@@ -925,8 +930,29 @@ void KHistogramGuru::ReadColumnList(KExtendedListBox* list) {
   KColWizGraphGuru::ReadColumnList(list);
 }
 
+int KHistogramGuru::Finish() {
+  if (!m_pFinish || m_pFinish->GetColumnCount() < 2) return 1;
+  KDataTable* table = m_pFinish->GetDataTable();
+  LONG output = 0, first = 0, last = 0;
+  m_pFinish->GetColumn(1, &output, &first, &last);
+  if (!table || output < 0 || table->GetColumnLength(output) <= 0) return 1;
+  std::string title;
+  if (WzdBaseDataSource* source = m_pFinish->GetDataSource())
+    source->GetColumnTitle(output, title, 0, kPickWholeColumnLastRow);
+  if (title.empty()) title = "Column " + std::to_string(output + 1);
+  CWnd* window = m_pWizard ? m_pWizard->GetWindow() : nullptr;
+  // No (also the answer when the box cannot be shown) keeps the wizard open.
+  return ShowMessageBox(window ? window->GetSafeHwnd() : nullptr, LoadWizardString(kHistogramTitle), kPromptAlways,
+                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, kHelpTopicKeep, kReplaceOutputQuestion,
+                        title.c_str()) == IDYES;
+}
+
 KGraphGraph* KHistogramGuru::CreateGraph(KGraphPage* page, KPageClientItemView* pageView) {
   if (m_pFinish) m_pFinish->SetGraphStyle(2201);
+  // The counts written into the worksheet are one step of its Undo.
+  WzdBaseDataSource* source = m_pFinish ? m_pFinish->GetDataSource() : nullptr;
+  KColumnUndoStep undo(source ? dynamic_cast<KDataView*>(source->GetView()) : nullptr,
+                       LoadWizardString(kHistogramTitle));
   // Without an output column the counts go to the first empty column (else
   // the source itself would be drawn as bars).
   if (m_pFinish && m_pFinish->GetColumnCount() == 1)

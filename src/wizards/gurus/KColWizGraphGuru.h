@@ -127,6 +127,11 @@ class KHistogramGuru : public KColWizGraphGuru {
   int PreviousPage() override;
   int GetHelpContext() override;
   BOOL CanFinish() override { return GetPage() == kGuruPageGraphStyle; }
+  // A selection of several columns proposes its first as the source only:
+  // the counts go to the first empty column unless the user picks another.
+  int GetSelectionPattern() override { return kSelectionFirstColumn; }
+  // Asks before the counts replace an output column that holds data.
+  int Finish() override;
   // One source column and an optional output column.
   int GetMinColumns() override { return GetPage() == kGuruPageColumns ? 1 : 0; }
   int GetMaxColumns() override { return GetPage() == kGuruPageColumns ? 2 : 0; }
