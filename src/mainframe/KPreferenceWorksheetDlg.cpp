@@ -193,9 +193,16 @@ BOOL KPreferenceWorksheetDlg::OnInitDialog() {
 
 void KPreferenceWorksheetDlg::InitNumericGroup() {
   int* indexes[4] = {&m_nNumeric, &m_nDateTime, &m_nStatistics, &m_nAppearance};
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < 4; ++i) {
+    // A plain worksheet has no statistics and a statistics sheet no dates:
+    // the category with nothing to show is not offered (-1).
+    if ((i == 1 && m_bStatistics) || (i == 2 && !m_bStatistics)) {
+      *indexes[i] = -1;
+      continue;
+    }
     *indexes[i] = static_cast<int>(SendDlgItemMessage(IDC_CATEGORY, LB_ADDSTRING, 0,
                                                       reinterpret_cast<LPARAM>(LoadText(kCategoryNames[i]).c_str())));
+  }
   for (UINT name : kNotationNames)
     SendDlgItemMessage(IDC_NOTATION, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(name).c_str()));
   const LRESULT format = m_hGrid ? Grid(m_hGrid, GRIDC_GETDEFFORMAT) : 0;
@@ -309,9 +316,9 @@ void KPreferenceWorksheetDlg::ShowGroup(int category, BOOL show) {
 void KPreferenceWorksheetDlg::OnCategoryChange() {
   for (int g = 0; g < 4; ++g) ShowGroup(g, FALSE);
   const int chosen = static_cast<int>(SendDlgItemMessage(IDC_CATEGORY, LB_GETCURSEL));
-  int group = chosen == m_nDateTime ? 1 : chosen == m_nStatistics ? 2 : chosen == m_nAppearance ? 3 : 0;
-  // A plain worksheet has no statistics; a statistics sheet no dates.
-  if ((group == 2 && !m_bStatistics) || (group == 1 && m_bStatistics)) return;
+  // Numeric when nothing is chosen (a category not offered has index -1).
+  const int group =
+      chosen < 0 ? 0 : chosen == m_nDateTime ? 1 : chosen == m_nStatistics ? 2 : chosen == m_nAppearance ? 3 : 0;
   ShowGroup(group, TRUE);
 }
 

@@ -394,6 +394,38 @@ TEST_F(OptionsTest, WorksheetPageOkWithoutChangesChangesNothing) {
   GridDestroyWindow(grid);
 }
 
+// A plain worksheet's page offers only the categories it has settings for,
+// and each shows its controls: no category opens an empty page.
+TEST_F(OptionsTest, WorksheetPageCategoriesEachShowTheirControls) {
+  GridStart(nullptr);
+  HWND grid = GridCreateWindow(nullptr, "Book-Data 1", 0, 0, 300, 200, nullptr, 0);
+  ASSERT_TRUE(grid);
+  OptionsHooks().currentGrid = [&] { return grid; };
+  std::vector<std::string> categories, shown;
+  driver_.Dialog("Options")
+      .Page(0)
+      .Call([&](HWND sheet) {
+        HWND list = Control(sheet, 2139);
+        ASSERT_TRUE(list);
+        HWND page = ::GetParent(list);
+        for (int i = 0, n = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0)); i < n; ++i) {
+          char name[64] = "";
+          ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(name));
+          categories.emplace_back(name);
+          ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+          ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(2139, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+          // The first control of each group: display as, date, shown statistics, column width.
+          for (int id : {1007, 2141, 1011, 1008})
+            if (::IsWindowVisible(::GetDlgItem(page, id))) shown.push_back(name);
+        }
+      })
+      .Press(IDCANCEL);
+  EXPECT_EQ(DoOptionsSheet(frame()), IDCANCEL);
+  EXPECT_EQ(categories, (std::vector<std::string>{"Numeric", "Date and Time", "Appearance"}));
+  EXPECT_EQ(shown, categories);
+  GridDestroyWindow(grid);
+}
+
 // Every page, and every control of every page (those of the Worksheet page's
 // hidden categories too), lies inside the tab's page area: nothing draws
 // over the frame of the tab control.
