@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "engines/basic/basic.h"
 #include "foundation/Settings.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/MacroRun.h"
@@ -110,14 +111,21 @@ BOOL KPreferenceMacroDlg::OnInitDialog() {
 
   for (const std::string& family : platform::FontFamilies())
     ::SendDlgItemMessageA(m_hWnd, kFont, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(family.c_str()));
+  // No name set is the font the editor uses without one.
+  if (m_strFontName.IsEmpty()) m_strFontName = basic::BasicFont{}.name.c_str();
   const std::string wanted = Lower(m_strFontName.GetString());
   const int fonts = static_cast<int>(::SendDlgItemMessageA(m_hWnd, kFont, CB_GETCOUNT, 0, 0));
-  int chosen = fonts > 0 ? 0 : -1;
-  for (int i = 0; i < fonts && !wanted.empty(); ++i)
+  int chosen = -1;
+  for (int i = 0; i < fonts; ++i)
     if (Lower(ComboItemText(m_hWnd, kFont, i)).rfind(wanted, 0) == 0) {
       chosen = i;
       break;
     }
+  // A name the system does not list is still the editor's (drawn in its
+  // nearest match): it is kept, so OK alone does not change the font.
+  if (chosen < 0)
+    chosen = static_cast<int>(::SendDlgItemMessageA(m_hWnd, kFont, CB_INSERTSTRING, 0,
+                                                    reinterpret_cast<LPARAM>(m_strFontName.GetString())));
   ::SendDlgItemMessageA(m_hWnd, kFont, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
   if (chosen >= 0) m_strFontName = ComboItemText(m_hWnd, kFont, chosen).c_str();
 

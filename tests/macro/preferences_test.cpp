@@ -56,7 +56,32 @@ TEST_F(MacroPreferencesTest, StoresTheChosenValues) {
   EXPECT_NE(stored.colors[2], MacroPreferences::kDefaultColors[2]);
   EXPECT_EQ(stored.colors[2], page.m_colors[2]);
   EXPECT_EQ(stored.colors[0], MacroPreferences::kDefaultColors[0]);
-  EXPECT_FALSE(stored.fontName.empty());  // the first family when none was set
+  EXPECT_EQ(stored.fontName, "Courier New");  // the editor's own font when none was set
+}
+
+// The font box shows the editor's font: with none set, the one the editor
+// uses without a setting; a name the system does not list is kept as it is.
+TEST_F(MacroPreferencesTest, FontBoxShowsTheEditorsFont) {
+  for (const char* stored : {"", "No Such Face Mono"}) {
+    SCOPED_TRACE(stored);
+    MacroPreferences before;
+    before.fontName = stored;
+    before.Write();
+    std::string shown;
+    ui_.Dialog("Options")
+        .Call([&](HWND d) {
+          char text[64] = {};
+          HWND page = reinterpret_cast<HWND>(SendMessageA(d, WM_USER + 118, 0, 0));
+          GetDlgItemTextA(page, 2197, text, sizeof text);
+          shown = text;
+        })
+        .Press(IDOK);
+    KPreferenceMacroDlg page;
+    ASSERT_EQ(RunSheet(page), IDOK);
+    const std::string expected = *stored ? stored : "Courier New";
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(MacroPreferences::Read().fontName, expected);
+  }
 }
 
 TEST_F(MacroPreferencesTest, BadInputIsRefused) {
