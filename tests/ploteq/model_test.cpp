@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "engines/grid/gridwnd.h"
 #include "equations/KRootFinder.h"
 #include "recorder/CRecorder.h"
 #include "tests/ploteq/ploteq_fixture.h"
@@ -125,11 +126,22 @@ TEST_F(PlotTest, FixedColumnsKeepRowsBeyondTheNewPoints) {
   m.XColumn = 4;
   m.ZColumn = 6;
   for (LONG row = 0; row < 20; ++row) Put(row, 6, -1);
+  const std::string title = Title(4);
   m.SetXIntervals(10);
   ASSERT_EQ(m.Plot(), 0);
   EXPECT_DOUBLE_EQ(Cell(10, 6), 5.0);
   EXPECT_EQ(Cell(11, 6), -1.0);
   EXPECT_EQ(m.XColumn, 4u);
+  // The points and titles written are one undo step: undo puts back what
+  // the columns held.
+  HWND grid = worksheet_->GetGridWindow();
+  char undo[128] = {};
+  GridGetUndoText(grid, undo, sizeof undo);
+  EXPECT_STREQ(undo, "Plot Equation");
+  ::SendMessageA(grid, GRID_MESSAGE, GRIDC_UNDO, 1);
+  for (LONG row : {0, 10, 11}) EXPECT_EQ(Cell(row, 6), -1.0) << row;
+  EXPECT_TRUE(std::isnan(Cell(0, 4)));
+  EXPECT_EQ(Title(4), title);
 }
 
 TEST_F(PlotTest, AddingToTheGraphMadeBeforeChecksItsDimension) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engines/curvefit/curvefit.h"
+#include "engines/eval/griddata.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitSettings.h"
 #include "equations/KRootFinder.h"
@@ -15,6 +16,7 @@
 #include "equations/ploteq/PlotText.h"
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
+#include "foundation/KWorksheetDataTable.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KItemView.h"
@@ -38,6 +40,7 @@ constexpr const char* kSameNames = "The independent variables must have distinct
 constexpr const char* kXColumnTitle = "x column";
 constexpr const char* kYColumnTitle = "y column";
 constexpr const char* kZColumnTitle = "z column";
+constexpr const char* kUndoText = "Plot Equation";
 constexpr LONG kMaxIntervals3d = 256;
 constexpr uint32_t kLastRealColumn = 0x07FFFFFF;
 constexpr const char* kObject = "PlotEquation";
@@ -266,16 +269,21 @@ int KFunctionPlotObj::Plot() {
 
   bool resolved[3];
   ResolveColumns(resolved);
-  if (!GenerateData()) {
-    RestoreColumns(resolved);
-    return 2;
-  }
-  TitleColumn(XColumn, kXColumnTitle);
-  if (Dimension == 2) {
-    TitleColumn(YColumn, kYColumnTitle);
-    TitleColumn(ZColumn, kZColumnTitle);
-  } else {
-    TitleColumn(ZColumn, kYColumnTitle);
+  {
+    // The columns written and titled are one undo step of the worksheet.
+    auto* sheet = dynamic_cast<KWorksheetDataTable*>(m_pDataTable);
+    vennora::eval::GridUndoStep step(sheet ? sheet->Access().m_hGridWindow : nullptr, kUndoText);
+    if (!GenerateData()) {
+      RestoreColumns(resolved);
+      return 2;
+    }
+    TitleColumn(XColumn, kXColumnTitle);
+    if (Dimension == 2) {
+      TitleColumn(YColumn, kYColumnTitle);
+      TitleColumn(ZColumn, kZColumnTitle);
+    } else {
+      TitleColumn(ZColumn, kYColumnTitle);
+    }
   }
 
   if (AddToGraph && !IsGraphDimensionCompatible()) {
