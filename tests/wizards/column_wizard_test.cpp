@@ -134,6 +134,24 @@ TEST_F(ColumnWizard, TheFirstVisitTakesASelectionAndASingleCellLaterPicksItsWhol
   EXPECT_EQ(wizard->m_columnList.GetRowValue2(2), kPickWholeColumnLastRow);
 }
 
+// Return presses Next while the wizard cannot finish yet, Finish once it can.
+TEST_F(ColumnWizard, ReturnGoesToNextWhileFinishIsGreyed) {
+  struct TwoPages : RoleGuru {
+    using RoleGuru::RoleGuru;
+    int NextPage() override { return kGuruPageColumns + 1; }
+  };
+  FillColumns(2);
+  auto* guru = new TwoPages(2);
+  guru->canFinish = FALSE;
+  KColWizard* wizard = Open(guru);
+  ASSERT_NE(wizard, nullptr);
+  auto defaultButton = [&] { return LOWORD(::SendMessageA(wizard->m_hWnd, DM_GETDEFID, 0, 0)); };
+  EXPECT_EQ(defaultButton(), KBaseWizardDialog::kNext);
+  guru->canFinish = TRUE;
+  wizard->RefreshPage();
+  EXPECT_EQ(defaultButton(), IDOK);
+}
+
 TEST_F(ColumnWizard, ChoosingTheRolesOwnColumnChangesNothing) {
   FillColumns(3);
   auto* guru = new RoleGuru(3);

@@ -353,6 +353,8 @@ void KBaseWizardDialog::RefreshPage() {
   enable(kNext, m_pGuru->NextPage() != 0);
   enable(kBack, m_pGuru->PreviousPage() != 0);
   enable(IDOK, m_pGuru->CanFinish());
+  // Return goes on to the next page while the wizard cannot finish yet.
+  ::SendMessageA(m_hWnd, DM_SETDEFID, m_pGuru->CanFinish() || m_pGuru->NextPage() == 0 ? IDOK : kNext, 0);
   const int sel = m_columnCombo.GetCurSel();
   const LONG code = sel >= 0 ? static_cast<LONG>(m_columnCombo.GetItemData(sel)) : static_cast<LONG>(-1);
   enable(kSecondCombo, m_pGuru->IsSecondComboEnabled(code));
