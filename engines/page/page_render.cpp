@@ -542,6 +542,15 @@ bool SolidShowsAt(const Object& s, LONG x, LONG y) {
   return within(kHitReach) && (filled || !within(-kHitReach));
 }
 
+// Whether a point lies within an inch and a half of a graph's frame, where
+// its tick labels and axis titles stand.
+bool NearFrame(const Object& graph, LONG x, LONG y) {
+  constexpr LONG kLabelReach = 1500;
+  const RECT r = RectOf(graph);
+  return x >= std::min(r.left, r.right) - kLabelReach && x <= std::max(r.left, r.right) + kLabelReach &&
+         y >= std::min(r.top, r.bottom) - kLabelReach && y <= std::max(r.top, r.bottom) + kLabelReach;
+}
+
 // What a press finds of an object lying under a graph's bare ground: what
 // of it shows through.
 PAGEHANDLE HitThrough(Object& o, LONG x, LONG y) {
@@ -573,6 +582,10 @@ PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y) {
     if (!IntOf(*o, 589)) continue;
     const PAGEHANDLE h = HitObject(*o, x, y);
     if (h && h != o->handle) return h;  // a plot's point
+    // Tick labels and titles stand near the frame: a graph is drawn to look
+    // for them only when the press is within reach of it, so a press on a
+    // page of many graphs does not draw them all.
+    if (!h && !NearFrame(*o, x, y)) continue;
     // Within a graph a regression line is an object of its own, so a
     // click selects it; what else the graph draws there, its tick labels
     // and titles outside its frame too, is the graph.
