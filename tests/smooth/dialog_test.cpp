@@ -1,7 +1,9 @@
 // The Smooth Data dialog and its options driven through their controls:
 // proportion and degree checks, the method's bandwidth, the preview history,
 // the settings kept by OK, the options' range and interval checks, and stop.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/controls/commctrl.h"
 #include "tests/smooth/smooth_fixture.h"
@@ -318,6 +320,32 @@ TEST_F(SmoothDialogTest, CancelAfterAStoppedPreviewGivesTheGridColumnBack) {
   Run(r);
   EXPECT_TRUE(dialog_->GetHistory().empty());
   EXPECT_EQ(Numbers(2), (std::vector<double>{7, 8, 9}));
+}
+
+// A long run paints as it goes: the progress bar is drawn at each step it
+// takes, not only once the run has ended (and the bar is back at 0).
+WNDPROC g_barProc = nullptr;
+std::vector<LRESULT> g_paintedAt;
+LRESULT CountingBarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) g_paintedAt.push_back(CallWindowProcA(g_barProc, bar, PBM_GETPOS, 0, 0));
+  return CallWindowProcA(g_barProc, bar, msg, wParam, lParam);
+}
+
+TEST_F(SmoothDialogTest, TheProgressBarIsDrawnDuringARun) {
+  g_paintedAt.clear();
+  driver_.Dialog()
+      .Call([](HWND d) {
+        HWND bar = GetDlgItem(d, CSmoothDlg::kProgress);
+        g_barProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingBarProc)));
+      })
+      .Press(CSmoothDlg::kPreview)
+      .Call([](HWND d) {
+        SetWindowLongPtrA(GetDlgItem(d, CSmoothDlg::kProgress), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_barProc));
+      })
+      .Press(IDCANCEL);
+  Run(Curve());
+  EXPECT_GT(std::count_if(g_paintedAt.begin(), g_paintedAt.end(), [](LRESULT at) { return at > 0; }), 10);
 }
 
 }  // namespace

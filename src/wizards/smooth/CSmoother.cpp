@@ -192,8 +192,12 @@ bool CSmoother::ReportProgress(LONG done) {
   progressPercent = percent;
   if (!dialog) return true;
   if (HWND bar = ::GetDlgItem(dialog->GetSafeHwnd(), kSmoothProgressBarId)) ::SendMessageA(bar, PBM_STEPIT, 0, 0);
-  HWND stop = ::GetDlgItem(dialog->GetSafeHwnd(), kSmoothStopButtonId);
+  // A long run keeps the windows painted: the bar shows its step, and what
+  // was uncovered or changed is drawn again (the queue is looked at for the
+  // stop button below, which brings what was drawn to the screen).
   MSG msg{};
+  while (::PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageA(&msg);
+  HWND stop = ::GetDlgItem(dialog->GetSafeHwnd(), kSmoothStopButtonId);
   if (stop && ::PeekMessageA(&msg, stop, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE)) {
     ::SendMessageA(stop, msg.message, msg.wParam, msg.lParam);
     return false;
