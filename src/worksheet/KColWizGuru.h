@@ -69,9 +69,6 @@ constexpr LONG kColumnFirstEmpty = 0x0FFFFFFD;   // the first empty column
 constexpr LONG kColumnToCreate = 0x08000000;     // plus n: a column still to be made
 constexpr LONG kPickWholeColumnLastRow = 0x7FFFFFFF;  // last row of a whole-column pick
 
-// The selection pattern that takes only the selection's first column.
-constexpr int kSelectionFirstColumn = 4;
-
 // Messages of the column wizards (the view side is KDataView).
 constexpr UINT WM_KR_GURU_CANCELLED = 1224;
 constexpr UINT WM_KR_GURU_FINISHED = 1225;
@@ -87,7 +84,7 @@ class KColWizGuru : public CObject {
   virtual int GetKind() = 0;
   // How a sheet selection of several columns is spread over the roles:
   // 0 every column in turn, 1 first and last, 2 first three and last,
-  // 3 first two and last, kSelectionFirstColumn the first column alone.
+  // 3 first two and last.
   virtual int GetSelectionPattern() { return 0; }
   // Once, after the wizard's window exists.
   virtual int Start() { return 1; }

@@ -224,9 +224,10 @@ TEST_F(GraphGuru, TheHistogramGoesFromColumnsToBinsToStyles) {
   delete[] counts;
 }
 
-// The histogram never writes over data unasked: a selection of two columns
-// proposes only the source (the counts go to the first empty column); an
-// output column holding data is replaced only after Yes, in one Undo step.
+// The histogram never writes over data unasked: an output column holding
+// data (a selection of two columns proposes its second) is replaced only
+// after Yes, in one Undo step; with no output the counts go to the first
+// empty column.
 TEST_F(GraphGuru, TheHistogramAsksBeforeItsCountsReplaceData) {
   FillColumns(2, 5);
   auto column = [&](LONG c) {
@@ -249,25 +250,10 @@ TEST_F(GraphGuru, TheHistogramAsksBeforeItsCountsReplaceData) {
   view_->SendMessage(WM_COMMAND, ID_WKS_HISTOGRAM, 0);
   ASSERT_NE(Wizard(), nullptr);
   CString row;
-  Wizard()->m_columnList.GetText(0, row);
-  EXPECT_STREQ(row, "Source: C1");
   Wizard()->m_columnList.GetText(1, row);
-  EXPECT_STREQ(row, "Output: ") << "no column holding data is proposed for the counts";
+  EXPECT_STREQ(row, "Output: C2");
   runToStyles();
-  Finish();
-  EXPECT_TRUE(driver_.boxes().empty());
-  EXPECT_EQ(gColumnGuru, nullptr);
-  EXPECT_EQ(column(1), second);
-  EXPECT_EQ(column(2).size(), 10u) << "the counts went to the first empty column";
-
-  // The user picks the second column as the output: No keeps the wizard and the data.
-  Select(0, 0, 0, 4);
-  view_->SendMessage(WM_COMMAND, ID_WKS_HISTOGRAM, 0);
-  ASSERT_NE(Wizard(), nullptr);
-  Select(1, 0, 1, 0);
-  Wizard()->PickSheetSelection();
-  ASSERT_EQ(Guru()->GetFinish()->GetColumnCount(), 2);
-  runToStyles();
+  // No keeps the wizard and the data.
   driver_.Answer(IDNO);
   Finish();
   ASSERT_EQ(driver_.boxes().size(), 1u);
@@ -287,6 +273,21 @@ TEST_F(GraphGuru, TheHistogramAsksBeforeItsCountsReplaceData) {
   EXPECT_STREQ(undo, "Histogram");
   view_->OnEditUndo();
   EXPECT_EQ(column(1), second);
+
+  // One column selected: no output proposed, no question, the counts in
+  // the first empty column.
+  driver_.Clear();
+  Select(0, 0, 0, 4);
+  view_->SendMessage(WM_COMMAND, ID_WKS_HISTOGRAM, 0);
+  ASSERT_NE(Wizard(), nullptr);
+  Wizard()->m_columnList.GetText(1, row);
+  EXPECT_STREQ(row, "Output: ");
+  runToStyles();
+  Finish();
+  EXPECT_TRUE(driver_.boxes().empty());
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(column(1), second);
+  EXPECT_EQ(column(2).size(), 10u);
 }
 
 TEST_F(GraphGuru, WorksheetCommandsNeedTheirOperationAndNoOpenWizard) {

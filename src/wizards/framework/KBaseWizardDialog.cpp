@@ -641,9 +641,6 @@ void KBaseWizardDialog::PickSheetSelection() {
     case 3:
       order = direction > 0 ? std::vector<LONG>{lo, lo + 1, hi} : std::vector<LONG>{hi, lo, hi - 1};
       break;
-    case kSelectionFirstColumn:
-      order = {firstColumn};
-      break;
     default:
       break;
   }

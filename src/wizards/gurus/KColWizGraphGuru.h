@@ -127,9 +127,6 @@ class KHistogramGuru : public KColWizGraphGuru {
   int PreviousPage() override;
   int GetHelpContext() override;
   BOOL CanFinish() override { return GetPage() == kGuruPageGraphStyle; }
-  // A selection of several columns proposes its first as the source only:
-  // the counts go to the first empty column unless the user picks another.
-  int GetSelectionPattern() override { return kSelectionFirstColumn; }
   // Asks before the counts replace an output column that holds data.
   int Finish() override;
   // One source column and an optional output column.
