@@ -1153,9 +1153,6 @@ struct ListState {
   LRESULT droppedCur = -1;
   std::string droppedEdit;
   bool listMoved = false;
-  // Moved by the keys with the list closed and not yet taken: Return or the
-  // focus leaving takes it (CBN_SELENDOK).
-  bool keyMoved = false;
 };
 
 // A drop-down combo box's window is as high as its field; the height it was
@@ -1722,31 +1719,22 @@ void ShowInField(ListState* s) {
   s->syncing = false;
 }
 
-// The user moves the selection (CBN_SELCHANGE). Only the shown choice
-// moves: in the dropped list it is taken or dropped as the list closes; with
-// the list closed it is taken by Return or as the focus leaves
-// (TakeKeyedChoice), so that a parent acting on a taken choice (moving the
-// focus on) lets the user go through the items first.
+// The user moves the selection. In the dropped list that only follows the
+// keys or the mouse (CBN_SELCHANGE); with the list closed the choice is
+// taken at once, so the parent hears CBN_SELENDOK first.
 void ComboUserSelect(HWND hwnd, ListState* s, LRESULT i) {
   if (!ValidIndex(s, static_cast<WPARAM>(i)) || i == s->cur) return;
   LRESULT r = 0;
   ItemMessage(hwnd, s, kComboBox, CB_SETCURSEL, static_cast<WPARAM>(i), 0, &r);
   InvalidateRect(hwnd, nullptr, TRUE);  // the field shows the new choice
   if (s->popup && IsWindow(s->popup)) SendMessageA(s->popup, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
-  if (s->dropped) {
-    s->listMoved = true;
+  if (!s->dropped) {
+    Notify(hwnd, CBN_SELENDOK);
+    if (!IsWindow(hwnd) || StateOf<ListState>(hwnd) != s) return;
   } else {
-    s->keyMoved = true;
+    s->listMoved = true;
   }
   Notify(hwnd, CBN_SELCHANGE);
-}
-
-// A choice the keys made with the list closed is taken: the parent hears
-// CBN_SELENDOK once. Not while the combo box is hidden (its dialog ending).
-void TakeKeyedChoice(HWND hwnd, ListState* s) {
-  if (!s->keyMoved || s->dropped) return;
-  s->keyMoved = false;
-  if (IsWindowVisible(hwnd)) Notify(hwnd, CBN_SELENDOK);
 }
 
 // The rows the dropped list shows: as many as the height the combo box was
@@ -1842,7 +1830,6 @@ void RollUp(HWND hwnd, ListState* s, bool ok) {
   if (!s->ending) {
     s->ending = true;
     s->listMoved = s->listMoved && !ok;
-    s->keyMoved = s->keyMoved && !ok;
     Notify(hwnd, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
     if (!alive()) return;
   }
@@ -1868,25 +1855,19 @@ void PaintComboBox(HWND hwnd, const ListState* s) {
   });
 }
 
-// Whether the combo box takes Return or Esc itself: while the list is
-// dropped both close it; Return takes a choice the keys made in the closed
-// list.
-bool ComboTakes(const ListState* s, WPARAM key) {
-  return (key == VK_RETURN || key == VK_ESCAPE) && (s->dropped || (key == VK_RETURN && s->keyMoved));
-}
-
 // The keys a combo box with a field takes itself, the field the others: the
-// arrows, F4, and Return or Esc as ComboTakes says.
+// arrows, F4 and, while the list is dropped, Return and Esc.
 bool ComboKey(const ListState* s, WPARAM key) {
-  return key == VK_UP || key == VK_DOWN || key == 0x73 /* F4 */ || ComboTakes(s, key);
+  return key == VK_UP || key == VK_DOWN || key == 0x73 /* F4 */ ||
+         ((key == VK_RETURN || key == VK_ESCAPE) && s->dropped);
 }
 
-// DLGC_WANTARROWS | DLGC_WANTCHARS; Return and Esc too (DLGC_WANTMESSAGE)
-// while the combo box takes them: then they are not the dialog's.
+// DLGC_WANTARROWS | DLGC_WANTCHARS; while the list is dropped, Return and
+// Esc too (DLGC_WANTMESSAGE): they close the list, not the dialog.
 LRESULT ComboDialogCode(const ListState* s, LPARAM lParam) {
   const auto* m = reinterpret_cast<const MSG*>(lParam);
-  bool takes = m && s && m->message == WM_KEYDOWN && ComboTakes(s, m->wParam);
-  return 0x0001 | 0x0080 | (takes ? 0x0004 : 0);
+  bool closes = m && s && s->dropped && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE);
+  return 0x0001 | 0x0080 | (closes ? 0x0004 : 0);
 }
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -1930,7 +1911,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (reinterpret_cast<HWND>(lParam) != s->field) break;
         // Typing in the field: the parent hears of it as the combo box's edit.
         if (!s->syncing && (HIWORD(static_cast<DWORD>(wParam)) == EN_UPDATE || HIWORD(static_cast<DWORD>(wParam)) == EN_CHANGE)) {
-          s->listMoved = s->keyMoved = false;  // what the user typed stays
+          s->listMoved = false;  // what the user typed stays
           s->edit = platform::controls::WindowText(s->field);
           s->cur = FindItem(s, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s->edit.c_str()), true);
           Notify(hwnd, HIWORD(static_cast<DWORD>(wParam)) == EN_UPDATE ? CBN_EDITUPDATE : CBN_EDITCHANGE);
@@ -2044,11 +2025,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           break;
         case VK_RETURN:
         case VK_ESCAPE:
-          if (s->dropped) {
-            RollUp(hwnd, s, wParam == VK_RETURN);
-          } else if (wParam == VK_RETURN) {
-            TakeKeyedChoice(hwnd, s);
-          }
+          RollUp(hwnd, s, wParam == VK_RETURN);
           break;
         default: break;
       }
@@ -2085,7 +2062,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       } else {
         return 0;
       }
-      s->listMoved = s->keyMoved = false;
+      s->listMoved = false;
       s->cur = FindItem(s, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s->edit.c_str()), true);
       Notify(hwnd, CBN_EDITUPDATE);
       Notify(hwnd, CBN_EDITCHANGE);
@@ -2105,8 +2082,6 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_KILLFOCUS:
       if (s->dropped && reinterpret_cast<HWND>(wParam) != s->popup) SendMessageA(hwnd, CB_SHOWDROPDOWN, FALSE, 0);
-      TakeKeyedChoice(hwnd, s);
-      if (!IsWindow(hwnd)) return 0;
       Notify(hwnd, CBN_KILLFOCUS);
       return 0;
     default:
@@ -2114,7 +2089,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // without a choice keeps them.
       if (msg == CB_ADDSTRING || msg == CB_INSERTSTRING || msg == CB_DELETESTRING || msg == CB_RESETCONTENT ||
           msg == CB_SETCURSEL || msg == CB_SELECTSTRING)
-        s->listMoved = s->keyMoved = false;
+        s->listMoved = false;
       if (ItemMessage(hwnd, s, kComboBox, msg, wParam, lParam, &r)) return r;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -2240,9 +2215,6 @@ LRESULT ComboFieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       case WM_KILLFOCUS:
         if (outside(wParam)) {
           if (s->dropped) SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
-          TakeKeyedChoice(combo, s);
-          if (!IsWindow(hwnd)) return 0;
-          if (!IsWindow(combo)) break;
           Notify(combo, CBN_KILLFOCUS);
         }
         break;

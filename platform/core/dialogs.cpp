@@ -242,19 +242,8 @@ LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case DM_SETDEFID:
       if (st) {
-        // The push button that was the default gives up the heavier frame to
-        // the new one.
-        auto mark = [dialog](int id, bool on) {
-          HWND button = GetDlgItem(dialog, id);
-          if (!button) return;
-          const LRESULT code = SendMessageA(button, WM_GETDLGCODE, 0, 0);
-          if (code & (on ? kUndefPush : kDefPush))
-            SendMessageA(button, BM_SETSTYLE, on ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
-        };
-        if (st->hasDef && st->defId != static_cast<int>(wParam)) mark(st->defId, false);
         st->defId = static_cast<int>(wParam);
         st->hasDef = true;
-        mark(st->defId, true);
       }
       return TRUE;
     case WM_NEXTDLGCTL: {

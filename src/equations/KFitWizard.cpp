@@ -252,15 +252,10 @@ void KFitWizard::LayoutPage() {
       Place(kColumnList, 196, 39, 312, 93);
       break;
   }
-  // The fit page's texts reach under its buttons: the texts go under the
-  // last button, which leaves the buttons on top and the keys' order top to
-  // bottom as the window lists them.
-  HWND after = ::GetDlgItem(m_hWnd, kButton4);
-  for (int id : {kTitle, kInstruction, kResultsEdit})
-    if (HWND text = ::GetDlgItem(m_hWnd, id); text && after) {
-      ::SetWindowPos(text, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-      after = text;
-    }
+  // The fit page's texts reach under its buttons: the buttons stay on top.
+  for (int id = kButton1; id <= kButton4; ++id)
+    if (HWND button = ::GetDlgItem(m_hWnd, id))
+      ::SetWindowPos(button, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void KFitWizard::FillList(int id, UINT reset, UINT add, UINT select, const std::vector<std::string>& items,
@@ -545,8 +540,6 @@ void KFitWizard::RefreshPage() {
   enable(kNext, g.NextPage() != 0);
   enable(kBack, g.PreviousPage() != 0);
   enable(IDOK, g.CanFinish());
-  // Return goes on to the next page while the wizard cannot finish yet.
-  SendMessageA(m_hWnd, DM_SETDEFID, g.CanFinish() || g.NextPage() == 0 ? IDOK : kNext, 0);
   enable(kButton1, g.IsFirstButtonEnabled());
   enable(kButton2, g.IsSecondButtonEnabled());
   // The graph page's choices do nothing until a graph builder is installed.

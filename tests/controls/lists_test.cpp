@@ -205,12 +205,8 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   Host host;
   HWND combo = host.Make("ComboBox", "", CBS_DROPDOWNLIST, 10, 10, 150, 120, 1);
   for (const char* t : {"Linear", "Log", "Probability"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
-  MSG ret{combo, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
-  auto wantsReturn = [&] { return (SendMessageA(combo, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&ret)) & 0x0004) != 0; };
-  EXPECT_FALSE(wantsReturn()) << "Return is the dialog's";
   Key(combo, VK_DOWN);
   EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
-  EXPECT_TRUE(wantsReturn()) << "Return takes the choice the keys made";
   Key(combo, VK_END);
   EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(host.Count(CBN_SELCHANGE), 2);
@@ -221,7 +217,7 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   Key(combo, VK_RETURN);
   EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(host.Count(CBN_DROPDOWN), 1);
-  EXPECT_EQ(host.Count(CBN_SELENDOK), 1) << "three keyboard moves in the closed list, then Return in the dropped one";
+  EXPECT_EQ(host.Count(CBN_SELENDOK), 4) << "three keyboard choices in the closed list, then Return";
   EXPECT_EQ(host.Count(CBN_CLOSEUP), 1);
   // F4 drops the list and takes it back up, choosing nothing.
   Key(combo, 0x73);
@@ -229,7 +225,7 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   Key(combo, 0x73);
   EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
   EXPECT_EQ(host.Count(CBN_CLOSEUP), 2);
-  EXPECT_EQ(host.Count(CBN_SELENDOK), 1);
+  EXPECT_EQ(host.Count(CBN_SELENDOK), 4);
   // Alt+Down drops the list, Alt+Up takes it up with the item reached, also
   // from a drop-down combo box's field.
   HWND field = host.Make("ComboBox", "", CBS_DROPDOWN, 10, 70, 150, 120, 3);
@@ -275,11 +271,10 @@ TEST(ComboBox, KeysChangeTheSelectionAndTheDropState) {
   EXPECT_EQ(SendMessageA(edit, CB_GETCURSEL, 0, 0), -1);
 }
 
-// What a combo box tells its parent as the user chooses: keys move the
-// selection (CBN_SELCHANGE); with the list closed the choice is taken
-// (CBN_SELENDOK) by Return or as the focus leaves; in a dropped list it is
-// taken or dropped when the list closes; dropped, it goes back to what it
-// was.
+// What a combo box tells its parent as the user chooses: a choice made with
+// the list closed is taken at once (CBN_SELENDOK, then CBN_SELCHANGE); in a
+// dropped list the selection follows the keys (CBN_SELCHANGE) and is taken
+// or dropped when the list closes; dropped, it goes back to what it was.
 // The parent hears once how the list ends, also when it moves the focus as
 // it hears of the choice.
 TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
@@ -304,45 +299,18 @@ TEST(ComboBox, TellsItsParentWhenAChoiceIsTakenOrDropped) {
     };
   };
   const DWORD kList = CBS_DROPDOWNLIST, kDrop = CBS_DROPDOWN;
-  const std::vector<UINT> kShown{CBN_SELCHANGE}, kTaken{CBN_SELCHANGE, CBN_SELENDOK};
+  const std::vector<UINT> kTaken{CBN_SELENDOK, CBN_SELCHANGE};
   const Case cases[] = {
-      {"Down", kList, keys({VK_DOWN}), 6, kShown},
-      {"Up", kList, keys({VK_UP}), 4, kShown},
-      {"Home", kList, keys({VK_HOME}), 0, kShown},
-      {"End", kList, keys({VK_END}), 9, kShown},
-      {"Page Down", kList, keys({VK_NEXT}), 9, kShown},
-      {"Page Up", kList, keys({VK_PRIOR}), 0, kShown},
-      {"a letter", kList, [](HWND c, HWND) { controls_test::Type(c, "i"); }, 8, kShown},
-      {"Down in the field", kDrop, keys({VK_DOWN}), 6, kShown},
-      {"Up in the field", kDrop, keys({VK_UP}), 4, kShown},
-      {"Down at the last", kList, keys({VK_END, VK_DOWN}), 9, {CBN_SELCHANGE}},  // the second key changes nothing
-      {"Down, Down, Return", kList, keys({VK_DOWN, VK_DOWN, VK_RETURN}), 7, {CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELENDOK}},
-      {"Down, Return twice", kList, keys({VK_DOWN, VK_RETURN, VK_RETURN}), 6, kTaken},  // taken once
-      {"Down, Return in the field", kDrop, keys({VK_DOWN, VK_RETURN}), 6, kTaken},
-      {"Return alone", kList, keys({VK_RETURN}), 5, {}},
-      {"Down, the focus going elsewhere", kList,
-       [](HWND combo, HWND) {
-         Key(combo, VK_DOWN);
-         SetFocus(GetDlgItem(GetParent(combo), 9));
-       },
-       6, {CBN_SELCHANGE, CBN_SELENDOK, CBN_KILLFOCUS}},
-      {"Down in the field, the focus going elsewhere", kDrop,
-       [](HWND combo, HWND field) {
-         Key(field, VK_DOWN);
-         SetFocus(GetDlgItem(GetParent(combo), 9));
-       },
-       6, {CBN_SELCHANGE, CBN_SELENDOK, CBN_KILLFOCUS}},
-      {"Down, then the program selects", kList,
-       [](HWND combo, HWND) {
-         Key(combo, VK_DOWN);
-         SendMessageA(combo, CB_SETCURSEL, 5, 0);
-         Key(combo, VK_RETURN);
-       },
-       5, kShown},
-      {"Down, Return, the parent moving the focus", kList, keys({VK_DOWN, VK_RETURN}), 6,
-       {CBN_SELCHANGE, CBN_SELENDOK, CBN_KILLFOCUS}, CBN_SELENDOK},
-      {"Down, then the dropped list, Esc", kList, keys({VK_DOWN, 0x73, VK_ESCAPE, VK_RETURN}), 6,
-       {CBN_SELCHANGE, CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP, CBN_SELENDOK}},
+      {"Down", kList, keys({VK_DOWN}), 6, kTaken},
+      {"Up", kList, keys({VK_UP}), 4, kTaken},
+      {"Home", kList, keys({VK_HOME}), 0, kTaken},
+      {"End", kList, keys({VK_END}), 9, kTaken},
+      {"Page Down", kList, keys({VK_NEXT}), 9, kTaken},
+      {"Page Up", kList, keys({VK_PRIOR}), 0, kTaken},
+      {"a letter", kList, [](HWND c, HWND) { controls_test::Type(c, "i"); }, 8, kTaken},
+      {"Down in the field", kDrop, keys({VK_DOWN}), 6, kTaken},
+      {"Up in the field", kDrop, keys({VK_UP}), 4, kTaken},
+      {"Down at the last", kList, keys({VK_END, VK_DOWN}), 9, kTaken},  // the second key changes nothing
       {"arrows in the dropped list, Return", kList, keys({0x73, VK_DOWN, VK_DOWN, VK_RETURN}), 7,
        {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}},
       {"Esc", kDrop, keys({0x73, VK_ESCAPE}), 5, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}},

@@ -4,7 +4,6 @@
 // finish writes the columns and the report.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 
 #include "engines/grid/grid.h"
@@ -514,14 +513,11 @@ TEST_F(Wizard, ResultsListFollowsTheColumnComboAndTheWorksheet) {
   EXPECT_EQ(Items(KFitWizard::kCheckList, false)[0], "Parameters: Column 4");
   EXPECT_EQ(g.Set(KFitGuru::kSetResults).codes[0], 3u);
   EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_GETCURSEL, 0, 0), 1) << "on to the next row";
-  // Down in the closed combo, then Return, gives the row the next column,
-  // once.
+  // Down in the closed combo gives the row the next column, once.
   SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_SETCURSEL, 0, 0);
   Command(KFitWizard::kCheckList, LBN_SELCHANGE);
   const std::vector<std::string> rows = Items(KFitWizard::kCheckList, false);
   SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, WM_KEYDOWN, VK_DOWN, 0);
-  EXPECT_EQ(Items(KFitWizard::kCheckList, false)[0], rows[0]) << "only shown";
-  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_NE(Items(KFitWizard::kCheckList, false)[0], rows[0]);
   EXPECT_EQ(Items(KFitWizard::kCheckList, false)[1], rows[1]) << "the next row keeps its column";
   EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_GETCURSEL, 0, 0), 1);
@@ -889,21 +885,17 @@ TEST_F(Wizard, EachColumnPickedGoesToTheNextRole) {
   wizard_.DestroyWindow();
 }
 
-// The arrows in a closed combo only show a choice; Return or the focus
-// leaving takes it, as a click in the dropped list does.
-TEST_F(Wizard, ArrowKeysInTheClosedCombosShowAChoiceThatReturnTakes) {
+TEST_F(Wizard, ArrowKeysInTheClosedCombosChooseAsTheMouseDoes) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
   g.SwitchDataView(sheet.get());
   ASSERT_TRUE(wizard_.CreateWizard());
   ASSERT_EQ(wizard_.GetLayout(), 13);
   auto key = [this](int id, WPARAM vk) { SendDlgItemMessageA(wizard_.m_hWnd, id, WM_KEYDOWN, vk, 0); };
-  // The category reached with Down, then Return, gives its equations, and
-  // the first of them is the one fitted.
+  // The category reached with Down gives its equations, and the first of
+  // them is the one fitted.
   ASSERT_EQ(g.GetCategory(), "Polynomial");
   key(KFitWizard::kFirstCombo, VK_DOWN);
-  EXPECT_EQ(g.GetCategory(), "Polynomial");
-  key(KFitWizard::kFirstCombo, VK_RETURN);
   EXPECT_EQ(g.GetCategory(), "Exponential Decay");
   EXPECT_EQ(g.GetEquationName(), "Decay, Single, 2 Parameter");
   EXPECT_EQ(Items(KFitWizard::kColumnList, false).front(), "Decay, Single, 2 Parameter");
@@ -918,91 +910,10 @@ TEST_F(Wizard, ArrowKeysInTheClosedCombosShowAChoiceThatReturnTakes) {
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(wizard_.GetLayout(), 7);
   ASSERT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair);
-  SetFocus(GetDlgItem(wizard_.m_hWnd, KFitWizard::kSecondCombo));
   key(KFitWizard::kSecondCombo, VK_END);
-  EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair);
-  SetFocus(GetDlgItem(wizard_.m_hWnd, KFitWizard::kFirstCombo));
-  EXPECT_NE(g.GetDatasetTypeIndex(), kDatasetXYPair) << "taken as the focus left";
+  EXPECT_NE(g.GetDatasetTypeIndex(), kDatasetXYPair);
   key(KFitWizard::kSecondCombo, VK_HOME);
-  key(KFitWizard::kSecondCombo, VK_RETURN);
   EXPECT_EQ(g.GetDatasetTypeIndex(), kDatasetXYPair);
-
-  // A column: the arrows go through the columns, leaving the roles as they
-  // are and the focus in the combo; Return gives the selected role the
-  // column shown, and the next role is selected.
-  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
-  wizard_.GoToPage(KFitGuru::kPageVariables);
-  const auto roles = g.Set(KFitGuru::kSetVariables).codes;
-  HWND combo = GetDlgItem(wizard_.m_hWnd, KFitWizard::kFirstCombo);
-  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kColumnList, LB_SETCURSEL, 1, 0);
-  Command(KFitWizard::kColumnList, LBN_SELCHANGE);
-  SetFocus(combo);
-  const LRESULT column1 = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                       reinterpret_cast<LPARAM>("Column 1"));
-  ASSERT_GE(column1, 0);
-  SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-  for (LRESULT i = -1; i < column1 + 1; ++i) key(KFitWizard::kFirstCombo, VK_DOWN);
-  key(KFitWizard::kFirstCombo, VK_UP);
-  EXPECT_EQ(g.Set(KFitGuru::kSetVariables).codes, roles);
-  EXPECT_EQ(GetFocus(), combo);
-  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), column1);
-  key(KFitWizard::kFirstCombo, VK_RETURN);
-  EXPECT_EQ(g.Set(KFitGuru::kSetVariables).codes, (std::vector<uint32_t>{roles[0], 0}));
-  EXPECT_EQ(GetFocus(), GetDlgItem(wizard_.m_hWnd, KFitWizard::kColumnList));
-  wizard_.DestroyWindow();
-}
-
-// Tab goes down the variables page: the column combo, the roles, "Data
-// From", then the buttons beside them from the top, then the row at the foot.
-TEST_F(Wizard, TabGoesDownTheVariablesPage) {
-  auto sheet = GrowthWorksheet();
-  KFitGuru& g = *rig_.guru;
-  g.SwitchDataView(sheet.get());
-  ASSERT_TRUE(wizard_.CreateWizard());
-  Command(KFitWizard::kNext, BN_CLICKED);
-  ASSERT_EQ(wizard_.GetLayout(), 7);
-  std::vector<int> order;
-  HWND first = GetDlgItem(wizard_.m_hWnd, KFitWizard::kFirstCombo);
-  HWND at = first;
-  do {
-    order.push_back(GetDlgCtrlID(at));
-    at = GetNextDlgTabItem(wizard_.m_hWnd, at, FALSE);
-  } while (at && at != first && order.size() < 40);
-  std::vector<int> expected{KFitWizard::kFirstCombo, KFitWizard::kColumnList, KFitWizard::kSecondCombo};
-  for (int id = KFitWizard::kButton1; id <= KFitWizard::kButton4; ++id)
-    if (Enabled(id)) expected.push_back(id);
-  std::vector<int> seen;
-  for (int id : order)
-    if (std::find(expected.begin(), expected.end(), id) != expected.end()) seen.push_back(id);
-  EXPECT_EQ(seen, expected);
-  EXPECT_GT(std::find(order.begin(), order.end(), IDCANCEL) - order.begin(),
-            std::find(order.begin(), order.end(), KFitWizard::kButton1) - order.begin());
-  wizard_.DestroyWindow();
-}
-
-// Return presses Next while the wizard cannot finish yet, Finish once it
-// can.
-TEST_F(Wizard, ReturnGoesToNextWhileFinishIsDisabled) {
-  auto sheet = GrowthWorksheet();
-  KFitGuru& g = *rig_.guru;
-  g.SwitchDataView(sheet.get());
-  ASSERT_TRUE(wizard_.CreateWizard());
-  auto defaultButton = [this] { return LOWORD(SendMessageA(wizard_.m_hWnd, DM_GETDEFID, 0, 0)); };
-  auto style = [this](int id) { return GetWindowLongA(GetDlgItem(wizard_.m_hWnd, id), GWL_STYLE) & BS_TYPEMASK; };
-  ASSERT_FALSE(Enabled(IDOK));
-  EXPECT_EQ(defaultButton(), KFitWizard::kNext);
-  EXPECT_EQ(style(KFitWizard::kNext), BS_DEFPUSHBUTTON) << "drawn as the default";
-  EXPECT_EQ(style(IDOK), BS_PUSHBUTTON);
-  SetFocus(GetDlgItem(wizard_.m_hWnd, KFitWizard::kFirstCombo));
-  MSG enter{GetFocus(), WM_KEYDOWN, VK_RETURN, 1, 0, {}};
-  EXPECT_TRUE(IsDialogMessageA(wizard_.m_hWnd, &enter));
-  ASSERT_EQ(g.GetPage(), KFitGuru::kPageVariables);
-  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
-  wizard_.GoToPage(KFitGuru::kPageVariables);
-  ASSERT_TRUE(Enabled(IDOK));
-  EXPECT_EQ(defaultButton(), IDOK);
-  EXPECT_EQ(style(IDOK), BS_DEFPUSHBUTTON);
-  EXPECT_EQ(style(KFitWizard::kNext), BS_PUSHBUTTON);
   wizard_.DestroyWindow();
 }
 
