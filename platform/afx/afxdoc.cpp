@@ -129,6 +129,8 @@ BOOL CDocument::OnNewDocument() {
 }
 
 void CDocument::ReportSaveLoadException(LPCSTR path, const CException* e, BOOL saving, UINT) {
+  // A user exception ends what the user cancelled or was already told of.
+  if (dynamic_cast<const CUserException*>(e)) return;
   std::string reason;
   if (!e || !e->GetErrorMessage(reason)) reason = saving ? "The file could not be saved." : "The file could not be opened.";
   CString text;

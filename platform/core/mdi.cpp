@@ -130,6 +130,16 @@ INT_PTR SelectWindowProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (st->kids[i] == st->active) SendMessageA(list, LB_SETCURSEL, i, 0);
       }
       if (SendMessageA(list, LB_GETCURSEL, 0, 0) < 0) SendMessageA(list, LB_SETCURSEL, 0, 0);
+      // Over the middle of the frame it was asked from, on the screen.
+      RECT me{}, around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+      GetWindowRect(dialog, &me);
+      if (HWND owner = GetParent(dialog)) GetWindowRect(owner, &around);
+      const int w = me.right - me.left, h = me.bottom - me.top;
+      const int x = std::clamp<int>((around.left + around.right - w) / 2, 0,
+                                    std::max(0, GetSystemMetrics(SM_CXSCREEN) - w));
+      const int y = std::clamp<int>((around.top + around.bottom - h) / 2, 0,
+                                    std::max(0, GetSystemMetrics(SM_CYSCREEN) - h));
+      SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return TRUE;
     }
     case WM_COMMAND:
@@ -158,11 +168,11 @@ HINSTANCE SelectWindowModule() {
     d.caption = "Select Window";
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     d.cx = 166;
-    d.cy = 96;
+    d.cy = 150;
     d.items = {{"ListBox", "", kSelectWindowList,
-                WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 7, 7, 152, 62},
-               {"Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 53, 75, 50, 14},
-               {"Button", "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 109, 75, 50, 14}};
+                WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 7, 7, 152, 116},
+               {"Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 53, 129, 50, 14},
+               {"Button", "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 109, 129, 50, 14}};
     platform::AddDialog(m, kSelectWindowTemplate, std::move(d));
     return m;
   }();

@@ -361,6 +361,7 @@ TEST_F(Mdi, WindowMenuListsNineAndOffersTheRestInAList) {
   platform::ScopedUiDriver scope(ui);
   std::vector<std::string> listed;
   int selected = -1;
+  RECT placed{};
   ui.Dialog("Select Window").Call([&](HWND dialog) {
     HWND list = GetDlgItem(dialog, 100);
     for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
@@ -369,12 +370,20 @@ TEST_F(Mdi, WindowMenuListsNineAndOffersTheRestInAList) {
       listed.push_back(text);
     }
     selected = static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+    GetWindowRect(dialog, &placed);
   }).Set(100, "Data 11").Press(IDOK);
   SendMessageA(frame_, WM_COMMAND, 0xFF00 + 9, 0);
   ASSERT_EQ(ui.dialogs().size(), 1u);
   EXPECT_EQ(listed.size(), 12u);
   EXPECT_EQ(listed.back(), "Data 12");
   EXPECT_EQ(selected, 2);
+  // On the screen, over the frame it was asked from.
+  RECT frame{};
+  GetWindowRect(frame_, &frame);
+  EXPECT_GE(placed.left, 0);
+  EXPECT_GE(placed.top, 0);
+  const POINT middle{(placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2};
+  EXPECT_TRUE(PtInRect(&frame, middle)) << placed.left << "," << placed.top;
   EXPECT_EQ(Active(), kids[10]);
   want[4] = "&3 Data 3";
   want[10] = "*&9 Data 11";

@@ -793,6 +793,8 @@ TEST_F(LifecycleTest, FailedSaveAsLeavesAnExistingTargetAsItWas) {
   EXPECT_FALSE(doc.DoSave(nullptr, TRUE));
   ASSERT_TRUE(fs::exists(target));
   EXPECT_EQ(FileBytes(target), before);
+  // The user cancelled: no message that the file could not be saved.
+  for (const auto& box : ui_.boxes()) EXPECT_EQ(box.text.find("could not be saved"), std::string::npos) << box.text;
 }
 
 // Names differing only in case are two files here: Save As under the other

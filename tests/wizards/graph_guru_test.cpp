@@ -274,6 +274,18 @@ TEST_F(GraphGuru, TheHistogramAsksBeforeItsCountsReplaceData) {
   view_->OnEditUndo();
   EXPECT_EQ(column(1), second);
 
+  // Cancel writes nothing and asks nothing.
+  driver_.Clear();
+  Select(0, 0, 1, 4);
+  view_->SendMessage(WM_COMMAND, ID_WKS_HISTOGRAM, 0);
+  ASSERT_NE(Wizard(), nullptr);
+  runToStyles();
+  Wizard()->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  Pump();
+  EXPECT_TRUE(driver_.boxes().empty());
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(column(1), second);
+
   // One column selected: no output proposed, no question, the counts in
   // the first empty column.
   driver_.Clear();

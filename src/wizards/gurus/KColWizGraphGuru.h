@@ -129,6 +129,8 @@ class KHistogramGuru : public KColWizGraphGuru {
   BOOL CanFinish() override { return GetPage() == kGuruPageGraphStyle; }
   // Asks before the counts replace an output column that holds data.
   int Finish() override;
+  // Cancel writes nothing: no question.
+  BOOL CanCancel() override { return TRUE; }
   // One source column and an optional output column.
   int GetMinColumns() override { return GetPage() == kGuruPageColumns ? 1 : 0; }
   int GetMaxColumns() override { return GetPage() == kGuruPageColumns ? 2 : 0; }
