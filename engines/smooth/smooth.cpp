@@ -10,6 +10,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
+// The most terms of a local polynomial: degree 10 over two predictors.
+constexpr size_t kMaxTerms = (SMOOTH_MAX_DEGREE + 1) * (SMOOTH_MAX_DEGREE + 2) / 2;
 
 bool IsBoundedExclusive(int32_t kernel) {
   return kernel == SMOOTH_KERNEL_BISQUARE || kernel == SMOOTH_KERNEL_TRICUBE ||
@@ -45,56 +47,86 @@ double Median(std::vector<double>& values) {
   return (lower + upper) / 2;
 }
 
-// Least squares of rows (each `columns` wide, row after row in a) against b
-// by Householder reflections; true with the first coefficient when every
-// column adds enough of its own to the ones before it. The sums of one step
-// are taken in one pass over the rows, each in row order.
-bool SolveFirstCoefficient(std::vector<double>& a, std::vector<double>& b, size_t rows, size_t columns,
+// Least squares of the columns of a (column j at a + j * stride, `rows`
+// long) against b by Householder reflections, given the sum of the squares
+// of the first column; true with the first coefficient when every column
+// adds enough of its own to the ones before it. Every sum is taken on its
+// own in row order: a reflection's sums run four side by side, and the next
+// column's length is summed while that column is updated.
+bool SolveFirstCoefficient(double* a, size_t stride, double* b, size_t rows, size_t columns, double squares,
                            double* first) {
   if (rows < columns) return false;
-  auto at = [&](size_t i, size_t j) -> double& { return a[i * columns + j]; };
-  std::vector<double> diagonal(columns), sums(columns + 1);
+  auto column = [&](size_t j) { return a + j * stride; };
+  double diagonal[kMaxTerms], factors[kMaxTerms + 1];
+  // The lengths of column k, over all rows and from row k down.
+  double original = squares, norm = squares;
   for (size_t k = 0; k < columns; ++k) {
-    // The column's length, over all rows and from row k down.
-    double original = 0, norm = 0;
-    for (size_t i = 0; i < k; ++i) original += at(i, k) * at(i, k);
-    for (size_t i = k; i < rows; ++i) {
-      const double v = at(i, k) * at(i, k);
-      original += v;
-      norm += v;
-    }
     original = std::sqrt(original);
     norm = std::sqrt(norm);
     if (!(norm > original * 1e-9) || !(original > 0)) return false;
-    const double alpha = at(k, k) > 0 ? -norm : norm;
-    at(k, k) -= alpha;  // the reflection's vector is column k from row k
-    // Its length and its products with the later columns and with b.
-    double vv = 0;
-    std::fill(sums.begin(), sums.end(), 0.0);
-    for (size_t i = k; i < rows; ++i) {
-      const double* row = &a[i * columns];
-      const double v = row[k];
-      vv += v * v;
-      for (size_t j = k + 1; j < columns; ++j) sums[j] += v * row[j];
-      sums[columns] += v * b[i];
+    double* v = column(k);
+    const double alpha = v[k] > 0 ? -norm : norm;
+    v[k] -= alpha;  // the reflection's vector is column k from row k
+    // Its length and its products with the later columns and with b, four
+    // sums to a pass: slot 0 is the length, slot j - k column j's, slot
+    // `count` b's.
+    const size_t count = columns - k;
+    for (size_t from = 0; from <= count; from += 4) {
+      const size_t n = std::min<size_t>(4, count + 1 - from);
+      const double* p[4];
+      for (size_t q = 0; q < 4; ++q) {
+        const size_t slot = from + std::min(q, n - 1);
+        p[q] = slot == 0 ? v : slot == count ? b : column(k + slot);
+      }
+      double s[4] = {0, 0, 0, 0};
+      for (size_t i = k; i < rows; ++i) {
+        const double vi = v[i];
+        s[0] += vi * p[0][i];
+        s[1] += vi * p[1][i];
+        s[2] += vi * p[2][i];
+        s[3] += vi * p[3][i];
+      }
+      for (size_t q = 0; q < n; ++q) factors[from + q] = s[q];
     }
+    const double vv = factors[0];
+    original = norm = 0;
+    const bool last = k + 1 == columns;
+    if (!last)
+      for (size_t i = 0; i < k; ++i) original += column(k + 1)[i] * column(k + 1)[i];
     if (vv > 0) {
-      for (size_t j = k + 1; j <= columns; ++j) sums[j] = 2 * sums[j] / vv;
+      for (size_t slot = 1; slot <= count; ++slot) factors[slot] = 2 * factors[slot] / vv;
       // After the last column only b's first rows are read.
-      const size_t last = k + 1 == columns ? k + 1 : rows;
-      for (size_t i = k; i < last; ++i) {
-        double* row = &a[i * columns];
-        const double v = row[k];
-        for (size_t j = k + 1; j < columns; ++j) row[j] -= sums[j] * v;
-        b[i] -= sums[columns] * v;
+      const size_t end = last ? k + 1 : rows;
+      for (size_t i = k; i < end; ++i) b[i] -= factors[count] * v[i];
+      for (size_t j = k + 2; j < columns; ++j) {
+        double* c = column(j);
+        const double f = factors[j - k];
+        for (size_t i = k; i < rows; ++i) c[i] -= f * v[i];
+      }
+      if (!last) {
+        double* c = column(k + 1);
+        const double f = factors[1];
+        for (size_t i = k; i < rows; ++i) {
+          c[i] -= f * v[i];
+          const double square = c[i] * c[i];
+          original += square;
+          if (i > k) norm += square;
+        }
+      }
+    } else if (!last) {
+      const double* c = column(k + 1);
+      for (size_t i = k; i < rows; ++i) {
+        const double square = c[i] * c[i];
+        original += square;
+        if (i > k) norm += square;
       }
     }
     diagonal[k] = alpha;
   }
-  std::vector<double> c(columns);
+  double c[kMaxTerms];
   for (size_t k = columns; k-- > 0;) {
     double s = b[k];
-    for (size_t j = k + 1; j < columns; ++j) s -= at(k, j) * c[j];
+    for (size_t j = k + 1; j < columns; ++j) s -= column(j)[k] * c[j];
     c[k] = s / diagonal[k];
   }
   *first = c[0];
@@ -266,9 +298,12 @@ class Engine final : public SmootherEngine {
     while (hi < n && distance(hi) <= h) ++hi;
     cand_.clear();
     distances_.clear();
+    offsets_.clear();
     for (size_t position = lo; position < hi; ++position) {
-      cand_.push_back(order_[position]);
-      distances_.push_back(distance(position));
+      const size_t i = order_[position];
+      cand_.push_back(i);
+      offsets_.push_back((px_[i] - x) / xscale_);
+      distances_.push_back(std::fabs(offsets_.back()));
     }
     *bandwidth = h;
     return true;
@@ -276,7 +311,15 @@ class Engine final : public SmootherEngine {
 
   double Weight(double d, double h) const {
     if (!(h > 0)) return d == 0 ? 1.0 : 0.0;
-    const double u = d / h;
+    if (kernel_ == SMOOTH_KERNEL_INVERSE_DISTANCE) {
+      if (d >= h) return 0;
+      return std::pow((h - d) / (h * d), std::max(degree_, 0));
+    }
+    return KernelWeight(d / h);
+  }
+
+  // The weight at u = d / h of every kernel but inverse distance.
+  double KernelWeight(double u) const {
     switch (kernel_) {
       case SMOOTH_KERNEL_UNIFORM:
         return u <= 1 ? 1.0 : 0.0;
@@ -294,9 +337,6 @@ class Engine final : public SmootherEngine {
         return std::exp(-u * u / 2);
       case SMOOTH_KERNEL_CAUCHY:
         return 1 / (1 + u * u);
-      case SMOOTH_KERNEL_INVERSE_DISTANCE:
-        if (d >= h) return 0;
-        return std::pow((h - d) / (h * d), std::max(degree_, 0));
       default:
         return 0;
     }
@@ -309,20 +349,43 @@ class Engine final : public SmootherEngine {
       const size_t n = px_.size();
       cand_.resize(n);
       distances_.resize(n);
-      for (size_t i = 0; i < n; ++i) {
-        cand_[i] = i;
-        distances_[i] = Distance(i, x, y);
+      size_t* points = cand_.data();
+      double* distances = distances_.data();
+      for (size_t i = 0; i < n; ++i) points[i] = i;
+      if (dimension_ == 2) {
+        offsets_.resize(n);
+        const double* px = px_.data();
+        double* offsets = offsets_.data();
+        const double scale = xscale_;
+        for (size_t i = 0; i < n; ++i) offsets[i] = (px[i] - x) / scale;
+        for (size_t i = 0; i < n; ++i) distances[i] = std::fabs(offsets[i]);
+      } else {
+        for (size_t i = 0; i < n; ++i) distances[i] = Distance(i, x, y);
       }
       h = Bandwidth(distances_, x);
     }
     const size_t m = cand_.size();
     const bool exact = kernel_ == SMOOTH_KERNEL_INVERSE_DISTANCE &&
                        std::find(distances_.begin(), distances_.end(), 0.0) != distances_.end();
+    // A curve's local polynomial takes each point's offset in bandwidths:
+    // the kernel's u with the offset's sign.
+    const bool scaled = dimension_ == 2 && IsPolynomial() && h > 0;
     weights_.resize(m);
+    double* weights = weights_.data();
+    const double* distances = distances_.data();
+    if (scaled) {
+      scaled_.resize(m);
+      double* out = scaled_.data();
+      const double* offsets = offsets_.data();
+      for (size_t k = 0; k < m; ++k) out[k] = offsets[k] / h;
+    }
+    const double* t = scaled_.data();
     for (size_t k = 0; k < m; ++k) {
-      double w = exact ? (distances_[k] == 0 ? 1.0 : 0.0) : Weight(distances_[k], h);
+      double w = exact ? (distances[k] == 0 ? 1.0 : 0.0)
+                 : scaled && kernel_ != SMOOTH_KERNEL_INVERSE_DISTANCE ? KernelWeight(std::fabs(t[k]))
+                                                                       : Weight(distances[k], h);
       if (extra) w *= (*extra)[cand_[k]];
-      weights_[k] = std::isfinite(w) ? w : 0.0;
+      weights[k] = std::isfinite(w) ? w : 0.0;
     }
     if (estimator_ == SMOOTH_ESTIMATOR_MEDIAN) {
       values_.clear();
@@ -343,28 +406,52 @@ class Engine final : public SmootherEngine {
     return sw > 0 ? swr / sw : kNaN;
   }
 
+  // The design matrix is kept column by column, each column as long as the
+  // points looked at.
   bool FitPolynomial(double x, double y, double h, int degree, double* value) {
     const size_t terms = TermCount(dimension_, degree);
     const double scale = h > 0 ? h : 1.0;
-    design_.clear();
-    rhs_.clear();
-    for (size_t k = 0; k < cand_.size(); ++k) {
-      const double w = weights_[k];
-      if (!(w > 0)) continue;
-      const size_t i = cand_[k];
-      const double sw = std::sqrt(w);
-      const double t = (px_[i] - x) / xscale_ / scale;
-      if (dimension_ == 2) {
+    const size_t stride = cand_.size();
+    design_.resize(terms * stride);
+    rhs_.resize(stride);
+    double* a = design_.data();
+    double* b = rhs_.data();
+    const double* weights = weights_.data();
+    const size_t* points = cand_.data();
+    const double* responses = r_.data();
+    size_t rows = 0;
+    double squares = 0;  // the first column's, summed here for the solver
+    if (dimension_ == 2) {
+      const double* offsets = h > 0 ? scaled_.data() : offsets_.data();
+      for (size_t k = 0; k < stride; ++k) {
+        const double w = weights[k];
+        if (!(w > 0)) continue;
+        const double sw = std::sqrt(w);
+        const double t = offsets[k];
+        squares += sw * sw;
         double power = sw;
-        for (int k = 0; k <= degree; ++k, power *= t) design_.push_back(power);
-      } else {
-        const double s = (py_[i] - y) / yscale_ / scale;
-        for (int total = 0; total <= degree; ++total)
-          for (int a = total; a >= 0; --a) design_.push_back(sw * std::pow(t, a) * std::pow(s, total - a));
+        for (int e = 0; e <= degree; ++e, power *= t) a[e * stride + rows] = power;
+        b[rows++] = sw * responses[points[k]];
       }
-      rhs_.push_back(sw * r_[i]);
+    } else {
+      for (size_t k = 0; k < stride; ++k) {
+        const double w = weights[k];
+        if (!(w > 0)) continue;
+        const size_t i = points[k];
+        const double sw = std::sqrt(w);
+        const double t = (px_[i] - x) / xscale_ / scale;
+        const double s = (py_[i] - y) / yscale_ / scale;
+        size_t column = 0;
+        for (int total = 0; total <= degree; ++total)
+          for (int e = total; e >= 0; --e) {
+            const double value = sw * std::pow(t, e) * std::pow(s, total - e);
+            if (column == 0) squares += value * value;
+            a[column++ * stride + rows] = value;
+          }
+        b[rows++] = sw * responses[i];
+      }
     }
-    return SolveFirstCoefficient(design_, rhs_, rhs_.size(), terms, value);
+    return SolveFirstCoefficient(a, stride, b, rows, terms, squares, value);
   }
 
   void ComputeRobustWeights() {
@@ -406,6 +493,9 @@ class Engine final : public SmootherEngine {
   // distances and weights.
   std::vector<size_t> cand_;
   std::vector<double> distances_, sorted_, weights_, values_, design_, rhs_;
+  // Curves: the points' signed offsets in units of the x range, and in
+  // bandwidths.
+  std::vector<double> offsets_, scaled_;
 };
 
 }  // namespace
