@@ -514,7 +514,13 @@ void KFitWizard::OnPaint() {
   // The page's bitmap centred in (0, 0, w + 35, h + 60), the item's picture
   // over it.
   if (m_hPageBitmap) DrawTransparentBitmap(dc.m_hDC, m_hPageBitmap, 35 / 2, 60 / 2, RGB(255, 0, 255));
-  if (m_pPicture && (m_nLayout == 7 || m_nLayout == 8 || m_nLayout == 13)) m_pPicture->Draw(dc.m_hDC, 21, 33);
+  if (m_pPicture && (m_nLayout == 7 || m_nLayout == 8 || m_nLayout == 13)) {
+    // The picture has the window units' pixels: on a surface of more pixels
+    // it is enlarged smoothly, not in blocks.
+    const int mode = ::SetStretchBltMode(dc.m_hDC, HALFTONE);
+    m_pPicture->Draw(dc.m_hDC, 21, 33);
+    if (mode) ::SetStretchBltMode(dc.m_hDC, mode);
+  }
 }
 
 void KFitWizard::RefreshPage() {

@@ -5,6 +5,8 @@
 // from the wizard's buttons.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <filesystem>
 
 #include "dialogs_fixture.h"
@@ -12,6 +14,8 @@
 #include "equations/KFitGuru.h"
 #include "equations/KFitLibrary.h"
 #include "equations/KFitSettings.h"
+#include "foundation/CDIB.h"
+#include "platform/gdi/gdi.h"
 #include "storage_test_util.h"
 
 namespace {
@@ -322,6 +326,57 @@ TEST_F(GuruEditTest, WizardShowsTheEquationsPicture) {
                reinterpret_cast<LPARAM>(GetDlgItem(wizard.m_hWnd, KFitWizard::kNext)));
   ASSERT_EQ(wizard.GetLayout(), 7);
   EXPECT_FALSE(wizard.GetPicture()) << "no variable diagram";
+  wizard.DestroyWindow();
+}
+
+// At display scale 2 the equation's picture (156 x 90 pixels, one per window
+// unit) is enlarged smoothly, not in blocks of four repeated pixels.
+TEST_F(GuruEditTest, TheEquationsPictureIsEnlargedSmoothlyAtScale2) {
+  struct Scale2 {
+    Scale2() { platform::SetDisplayScale(2); }
+    ~Scale2() { platform::SetDisplayScale(1); }
+  } scale;
+  KFitWizard wizard(guru_.get());
+  ASSERT_TRUE(wizard.CreateWizard());
+  ASSERT_EQ(wizard.GetLayout(), 13);
+  const CDIB* picture = wizard.GetPicture();
+  ASSERT_TRUE(picture) << "the standard equation has its picture";
+  const BITMAPINFOHEADER& header = picture->GetInfo()->bmiHeader;
+  ASSERT_EQ(header.biBitCount, 8);
+  const int width = header.biWidth, height = header.biHeight;
+  ShowWindow(wizard.m_hWnd, SW_SHOW);
+  const std::string path = dir_ + "/wizard.png";
+  std::string error;
+  ASSERT_TRUE(platform::CaptureWindowPng(wizard.m_hWnd, path, &error)) << error;
+  cairo_surface_t* shot = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
+  // The picture's top-left pixel in the capture, which has the frame.
+  RECT frame{};
+  GetWindowRect(wizard.m_hWnd, &frame);
+  POINT client{21, 33};
+  ClientToScreen(wizard.m_hWnd, &client);
+  const int left = 2 * (client.x - frame.left), top = 2 * (client.y - frame.top);
+  ASSERT_LE(left + 2 * width, cairo_image_surface_get_width(shot));
+  ASSERT_LE(top + 2 * height, cairo_image_surface_get_height(shot));
+  auto at = [&](int x, int y) {
+    const BYTE* row =
+        cairo_image_surface_get_data(shot) + static_cast<size_t>(top + y) * cairo_image_surface_get_stride(shot);
+    return reinterpret_cast<const uint32_t*>(row)[left + x] & 0xFFFFFF;
+  };
+  // Where two neighbours of a row of the picture differ, the enlargement's
+  // pixel pair for the left one differs too (a block repeats it).
+  const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
+  auto index = [&](int x, int y) { return picture->GetBits()[static_cast<size_t>(height - 1 - y) * stride + x]; };
+  int edges = 0, smooth = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x + 1 < width; ++x)
+      if (index(x, y) != index(x + 1, y)) {
+        ++edges;
+        smooth += at(2 * x, 2 * y) != at(2 * x + 1, 2 * y);
+      }
+  cairo_surface_destroy(shot);
+  ASSERT_GT(edges, 100);
+  EXPECT_GT(smooth, edges / 2) << "blocks of repeated pixels: " << path;
   wizard.DestroyWindow();
 }
 
