@@ -253,9 +253,10 @@ TEST_F(ExcelViewTest, GuruCommandsAndTheObserver) {
   EXPECT_FALSE(view_->IsHookInstalled());
   RegisterGuruCommand(kGuruCommandTTest, &NewGuru, &NewWizard);
 
-  // Smoothing does not pick from the sheet: no observer for it.
+  // Smoothing picks its columns from the sheet: the observer reports the
+  // releases to its wizard.
   EXPECT_TRUE(view_->RunGuruCommand(kGuruCommandSmooth2D));
-  EXPECT_FALSE(view_->IsHookInstalled());
+  EXPECT_TRUE(view_->IsHookInstalled());
   CountingWizard* smoothing = gLastWizard;
   // A second command while a wizard is open starts nothing new.
   EXPECT_TRUE(view_->RunGuruCommand(kGuruCommandTTest));
@@ -263,6 +264,15 @@ TEST_F(ExcelViewTest, GuruCommandsAndTheObserver) {
   EXPECT_EQ(gGurusAlive, 1);
   view_->EndGuru();
   delete smoothing;
+  EXPECT_FALSE(view_->IsHookInstalled());
+
+  // Add Axis picks no columns: no observer for it.
+  RegisterGuruCommand(kGuruCommandAddAxis, &NewGuru, &NewWizard);
+  EXPECT_TRUE(view_->RunGuruCommand(kGuruCommandAddAxis));
+  EXPECT_FALSE(view_->IsHookInstalled());
+  CountingWizard* axis = gLastWizard;
+  view_->EndGuru();
+  delete axis;
 }
 
 TEST_F(ExcelViewTest, UserDefinedTransformRunsOnACopyAndIsRecorded) {

@@ -73,10 +73,8 @@ constexpr const char* kHookFailed = "MouseJack failed to hook";
 // observer is).
 HWND gHookedView = nullptr;
 
-// Smoothing and Add Axis do not pick from the sheet.
-bool PicksFromSheet(KGuruCommand command) {
-  return command != kGuruCommandSmooth2D && command != kGuruCommandSmooth3D && command != kGuruCommandAddAxis;
-}
+// Add Axis picks no columns from the sheet.
+bool PicksFromSheet(KGuruCommand command) { return command != kGuruCommandAddAxis; }
 
 bool PointInClient(HWND window, POINT screen, int lessRight = 0, int lessBottom = 0) {
   if (!window || !::IsWindow(window)) return false;
