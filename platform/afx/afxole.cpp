@@ -1,11 +1,6 @@
 // Container and server documents over compound files.
 #include "platform/afx/afxole.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -94,10 +89,11 @@ BOOL COleDocument::OnSaveDocument(LPCSTR path) {
                   (strcmp(path, m_strPathName) == 0 || std::filesystem::equivalent(path, m_strPathName.GetString(), error));
   IStorage* previous = m_lpRootStg;
   IStorage* target = m_lpRootStg;
-  // A file that a failed save made is taken away again; one that existed
-  // keeps what it held (the storage replaces it only when the save is done).
-  struct stat before;
-  const bool madeFile = !m_bSameAsLoad && path && ::lstat(path, &before) != 0 && errno == ENOENT;
+  // The new file's transacted root puts a file under the name only at its
+  // commit, which writes it beside and renames it into place. A save that
+  // fails before or at the commit leaves whatever the name held as it was
+  // (a file that was there, or one another program put there meanwhile)
+  // and nothing of its own: there is nothing to take away afterwards.
   if (!m_bSameAsLoad) {
     std::u16string wide = platform::Utf8ToUtf16(path ? path : "");
     target = nullptr;
@@ -114,7 +110,6 @@ BOOL COleDocument::OnSaveDocument(LPCSTR path) {
     if (m_bSameAsLoad) return;
     m_lpRootStg = previous;  // the loaded storage stays the document's
     target->Release();
-    if (madeFile) ::unlink(path);
   };
   try {
     SaveToStorage();

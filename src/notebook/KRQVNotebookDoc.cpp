@@ -54,7 +54,10 @@ BOOL KRQVNotebookDoc::PromptSaveFileName(std::string& name, BOOL replace) {
 BOOL KRQVNotebookDoc::DoSave(LPCSTR path, BOOL replace) {
   std::string name = path ? path : "";
   const bool neverSaved = !name.empty() && !HasFile() && replace;
-  if (name.empty() || neverSaved) {
+  const bool prompted = name.empty() || neverSaved;
+  if (prompted) {
+    // After a Save As that failed the dialog offers the name typed for it.
+    if (name.empty() && replace) name = m_strUnsavedName;
     if (name.empty()) name = m_strPathName.GetString();
     if (replace && name.empty()) {
       name = m_strTitle.GetString();
@@ -67,9 +70,15 @@ BOOL KRQVNotebookDoc::DoSave(LPCSTR path, BOOL replace) {
     // the caller (a macro's SaveAs among them) must not go on as if it had.
     if (!PromptSaveFileName(name, replace)) return FALSE;
   }
-  // A failed save takes away a file it made itself and leaves one that was
-  // there as it was (the storage replaces it only when the save is done).
-  if (!OnSaveDocument(name.c_str())) return FALSE;
-  if (replace) SetPathName(name.c_str(), m_pBrowserView != nullptr && !m_bHidden);
+  // A failed save leaves the file under the name as it was and makes none
+  // (the storage writes the file only when the save is done).
+  if (!OnSaveDocument(name.c_str())) {
+    if (prompted && replace) m_strUnsavedName = name;
+    return FALSE;
+  }
+  if (replace) {
+    SetPathName(name.c_str(), m_pBrowserView != nullptr && !m_bHidden);
+    m_strUnsavedName.clear();
+  }
   return TRUE;
 }

@@ -35,6 +35,9 @@ class KRQVNotebookDoc : public KNotebookDoc {
 
   BOOL m_bNewDocument = TRUE;
   BOOL m_bResident = FALSE;
+  // The name chosen for the last Save As that failed, offered by the next
+  // one; empty once a Save As has succeeded.
+  std::string m_strUnsavedName;
 
   DECLARE_MESSAGE_MAP()
 };

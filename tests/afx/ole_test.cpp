@@ -3,8 +3,11 @@
 // compound file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 
 #include "platform/afx/afxole.h"
@@ -37,6 +40,25 @@ class OutOfMemoryDoc : public StoreDoc {
     if (fail) throw std::bad_alloc();
   }
 };
+
+// Fails once its text is written, as a full disk or a storage in error
+// would; `meanwhile` runs first (another program writing the file).
+class FailingDoc : public StoreDoc {
+ public:
+  bool fail = false;
+  std::function<void()> meanwhile;
+  void SaveToStorage(CObject* object) override {
+    StoreDoc::SaveToStorage(object);
+    if (!fail) return;
+    if (meanwhile) meanwhile();
+    AfxThrowFileException(CFileException::diskFull);
+  }
+};
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 std::string Tmp(const char* name) {
   const char* dir = std::getenv("VENNORA_TEST_TMP");
@@ -99,6 +121,68 @@ TEST(OleDocument, ASaveBrokenOffByAnUnreportedExceptionTellsTheItems) {
     EXPECT_EQ(doc.failures, failures + 1) << path;
   }
   EXPECT_TRUE(driver.boxes().empty());
+}
+
+// A save that fails part-way leaves the file under its name as it was: the
+// notebook's own file, another file chosen in Save As, or one another
+// program wrote there while the save ran; a new file's failed save leaves
+// nothing, no half file and nothing beside it.
+TEST(OleDocument, AFailedSaveLeavesTheFileUnderItsNameAsItWas) {
+  platform::ScriptedUiDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  namespace fs = std::filesystem;
+  const fs::path dir = Tmp("failed-saves");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto saved = [&](const std::string& name, const char* text) {
+    StoreDoc doc;
+    doc.OnNewDocument();
+    doc.text = text;
+    EXPECT_TRUE(doc.OnSaveDocument((dir / name).c_str()));
+    return Bytes(dir / name);
+  };
+  const std::string own = saved("own.knb", "own"), other = saved("other.knb", "other");
+  struct Case {
+    const char* name;
+    const char* target;
+    bool meanwhile;
+  } cases[] = {{"its own file", "own.knb", false},
+               {"another file", "other.knb", false},
+               {"a new file", "new.knb", false},
+               {"a file written meanwhile", "theirs.knb", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = (dir / c.target).string();
+    FailingDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument((dir / "own.knb").c_str()));
+    doc.SetPathName((dir / "own.knb").c_str(), FALSE);
+    doc.text = "changed";
+    doc.fail = true;
+    if (c.meanwhile) doc.meanwhile = [&] { std::ofstream(target) << "theirs"; };
+    const size_t boxes = driver.boxes().size();
+    EXPECT_FALSE(doc.OnSaveDocument(target.c_str()));
+    EXPECT_EQ(driver.boxes().size(), boxes + 1);
+    EXPECT_EQ(doc.failures, 1);
+    EXPECT_EQ(Bytes(dir / "own.knb"), own);
+    EXPECT_EQ(Bytes(dir / "other.knb"), other);
+    EXPECT_EQ(fs::exists(dir / "new.knb"), false);
+    if (c.meanwhile) EXPECT_EQ(Bytes(target), "theirs");
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected = {"other.knb", "own.knb"};
+    if (c.meanwhile) expected.push_back(c.target);
+    EXPECT_EQ(files, expected);
+    // The document is still on its own storage: a copy of it goes through.
+    doc.fail = false;
+    doc.m_bRemember = FALSE;
+    EXPECT_TRUE(doc.OnSaveDocument((dir / "copy.knb").c_str()));
+    StoreDoc copy;
+    ASSERT_TRUE(copy.OnOpenDocument((dir / "copy.knb").c_str()));
+    EXPECT_EQ(copy.text, "changed");
+    fs::remove(dir / "copy.knb");
+    fs::remove(dir / "theirs.knb");
+  }
 }
 
 }  // namespace

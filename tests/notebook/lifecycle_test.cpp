@@ -797,6 +797,54 @@ TEST_F(LifecycleTest, FailedSaveAsLeavesAnExistingTargetAsItWas) {
   for (const auto& box : ui_.boxes()) EXPECT_EQ(box.text.find("could not be saved"), std::string::npos) << box.text;
 }
 
+// After a Save As that failed (here onto a file no one may write),
+// the next Save As offers the name the user typed, not the notebook's; once
+// a Save As has gone through it offers the notebook's name again.
+TEST_F(LifecycleTest, FailedSaveAsOffersTheTypedNameAgain) {
+  struct OfferingDoc : KRQVNotebookDoc {
+    std::string offered;
+    BOOL PromptSaveFileName(std::string& name, BOOL replace) override {
+      offered = name;
+      return KRQVNotebookDoc::PromptSaveFileName(name, replace);
+    }
+  };
+  const std::string path = Path("offered.KNB"), good = Path("offered-new.KNB");
+  const std::string typed = Path("offered-locked.KNB");
+  MakeNotebook(path);
+  fs::remove(good);
+  fs::remove(typed);
+  std::ofstream(typed) << "locked";
+  fs::permissions(typed, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  OfferingDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  doc.SetPathName(path.c_str(), FALSE);
+  doc.NewSection("Changed");
+  const std::string before = FileBytes(path);
+  // Save As offers a name; the user types `type`, or cancels when empty.
+  auto offered = [&](const std::string& type) {
+    ui_.Clear();
+    if (type.empty()) {
+      ui_.CommonDialog("save", {}, false);
+    } else {
+      ui_.CommonDialog("save", {{"file", type}});
+    }
+    doc.offered = "<none>";
+    EXPECT_EQ(doc.SaveAs(nullptr), type == good) << type;
+    return doc.offered;
+  };
+  EXPECT_EQ(offered(""), path);
+  EXPECT_EQ(offered(typed), path);
+  ASSERT_FALSE(ui_.boxes().empty());  // the failure is told
+  EXPECT_EQ(ui_.boxes().back().text.rfind(typed + "\n", 0), 0u) << ui_.boxes().back().text;
+  EXPECT_EQ(std::string(doc.GetPathName()), path);
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_EQ(offered(""), typed);
+  EXPECT_EQ(offered(""), typed);  // a cancelled dialog keeps it
+  EXPECT_EQ(offered(good), typed);
+  EXPECT_EQ(offered(""), good);
+  EXPECT_EQ(FileBytes(typed), "locked");
+}
+
 // Names differing only in case are two files here: Save As under the other
 // spelling writes a new file and leaves the one the notebook came from.
 TEST_F(LifecycleTest, SaveAsUnderANameDifferingInCaseWritesThatFile) {
