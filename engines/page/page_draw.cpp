@@ -2232,6 +2232,8 @@ void DrawGraph(Ctx& ctx, Object& g) {
   }
   if (Object* title = HandleOf(g, 594); title && title->kind == PAGE_KIND_TEXT) {
     std::string text = TextOf(*title, 1280);
+    // Tagged as the title, so that a press on it finds the title.
+    PartTag tag(ctx.c, title->handle, 0);
     if (!text.empty()) TextLine(ctx.c, (f.x0 + f.x1) / 2, f.y0 - 120, text, TitleFontOf(title, kTitleSize), 0, 1, 2);
   }
   // Texts and legends that belong to the graph.

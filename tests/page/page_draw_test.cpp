@@ -2690,6 +2690,27 @@ TEST_F(PageDrawTest, TheHitTestFindsA3DAxissLabelsAndTitle) {
   EXPECT_TRUE(title);
 }
 
+// A graph's title, drawn centred over its frame, is found by a press on it
+// (as free texts are), and by the window's selection; beside it is nothing.
+TEST_F(PageDrawTest, TheHitTestFindsAGraphsTitle) {
+  TestPage t;
+  t.NewGraph(1, 1, RECT{-2000, 1800, 2600, -1700});
+  const PAGEHANDLE title = t.Text(t.graph, "Growth of the colony", RECT{});
+  PageSetGraphAttribute(t.graph, 594, static_cast<PAGEVALUE>(title));
+  LONG found = 0, left = 3000, right = -3000;
+  for (LONG py = 2400; py >= 1800; py -= 40)
+    for (LONG px = -2900; px <= 2900; px += 80) {
+      if (PageHitTest(t.page, px, py) != title) continue;
+      ++found;
+      left = std::min(left, px), right = std::max(right, px);
+      LONG part = -1;
+      EXPECT_EQ(PageHitPart(t.page, px, py, &part), title);
+    }
+  EXPECT_GT(found, 0);
+  EXPECT_LT(std::abs((left + right) / 2 - 300), 100) << "centred over the frame";
+  EXPECT_EQ(PageHitTest(t.page, -2900, 2000), 0u);
+}
+
 // An axis side's values read without choosing the side: a side without a
 // line answers what its line will (a grid side's draws nothing) and gets
 // none; a side with a line answers its line's.
