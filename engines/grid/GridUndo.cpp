@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/grid/GridWindowState.h"
@@ -74,12 +75,16 @@ void Trim(Window& w) {
     w.undo.pop_front();
 }
 
-void ApplyShift(GRIDDATA data, const UndoOp& op, bool insert) {
+// A redone deletion learns again how to give back what it takes; an undone
+// one gives it back once its columns are in place again.
+void ApplyShift(GRIDDATA data, UndoOp& op, bool insert) {
   const RECT& r = op.range;
-  if (insert)
-    GridInsertRange(data, r.left, r.top, r.right, r.bottom, op.vertical);
-  else
-    GridDeleteRange(data, r.left, r.top, r.right, r.bottom, op.vertical);
+  if (insert) {
+    GridShiftRange(data, r.left, r.top, r.right, r.bottom, op.vertical, true, nullptr);
+    if (op.giveBack) std::exchange(op.giveBack, nullptr)();
+  } else {
+    GridShiftRange(data, r.left, r.top, r.right, r.bottom, op.vertical, false, &op.giveBack);
+  }
 }
 
 void SwapLayout(GRIDDATA data, const std::shared_ptr<GridLayout>& to) {
@@ -223,10 +228,11 @@ LONG DoShift(Window& w, RECT range, bool vertical, bool insert) {
   // Styles move with the cells pushed, widths and heights with whole rows
   // and columns.
   RecordLayout(w);
-  LONG st = insert ? GridInsertRange(w.data, range.left, range.top, range.right, range.bottom, vertical)
-                   : GridDeleteRange(w.data, range.left, range.top, range.right, range.bottom, vertical);
+  std::function<void()> giveBack;
+  LONG st = GridShiftRange(w.data, range.left, range.top, range.right, range.bottom, vertical, insert, &giveBack);
   if (st == GRID_OK && !w.undo.empty()) {
     UndoOp op;
+    op.giveBack = std::move(giveBack);
     op.kind = UndoOp::kShift;
     op.range = range;
     op.vertical = vertical;
@@ -254,6 +260,24 @@ void DropStep(Window& w) {
   if (!w.undo.empty()) w.undo.pop_back();
 }
 
+namespace {
+
+// Undoes or redoes a step; the worksheet's graph pages are open while whole
+// columns move under them, as they are when the columns were first inserted
+// or deleted.
+void RunWithPages(Window& w, UndoStep& step, bool undo) {
+  const auto shift = std::find_if(step.ops.begin(), step.ops.end(), [](const UndoOp& op) {
+    return op.kind == UndoOp::kShift && !op.vertical && op.range.top == 0 && op.range.bottom == GRID_MAX_ROWS - 1;
+  });
+  if (shift == step.ops.end()) return Run(w, step, undo);
+  GridBlockNotice notice{shift->range.left, shift->range.top, shift->range.right, shift->range.bottom, 0, 0};
+  Notify(w, GRIDN_OPENPAGES, 0, &notice);
+  Run(w, step, undo);
+  Notify(w, GRIDN_CLOSEPAGES, 0, &notice);
+}
+
+}  // namespace
+
 // 0: the menu's step, redo right after an undo and undo otherwise (the
 // Undo and Redo commands send the same); 1: undo; 2: redo.
 LRESULT UndoOrRedo(Window& w, LPARAM how) {
@@ -262,14 +286,14 @@ LRESULT UndoOrRedo(Window& w, LPARAM how) {
     if (w.redo.empty()) return 0;
     UndoStep step = std::move(w.redo.back());
     w.redo.pop_back();
-    Run(w, step, false);
+    RunWithPages(w, step, false);
     w.undo.push_back(std::move(step));
     w.lastWasUndo = false;
   } else {
     if (w.undo.empty()) return 0;
     UndoStep step = std::move(w.undo.back());
     w.undo.pop_back();
-    Run(w, step, true);
+    RunWithPages(w, step, true);
     w.redo.push_back(std::move(step));
     w.lastWasUndo = true;
   }

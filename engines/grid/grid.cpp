@@ -24,6 +24,7 @@ namespace {
 // invalid. Handle h lives at index h - 1.
 std::vector<std::unique_ptr<Worksheet>> gSheets;
 GRIDDATA gCurrent = 0;
+GridColumnsMovedHook gColumnsMoved = nullptr;
 
 Worksheet* Sheet(GRIDDATA data) {
   if (data == 0 || data > gSheets.size()) return nullptr;
@@ -185,7 +186,8 @@ bool NormaliseRange(LONG& left, LONG& top, LONG& right, LONG& bottom) {
          top <= bottom;
 }
 
-LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom, BOOL vertical, bool insert) {
+LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom, BOOL vertical, bool insert,
+                    std::function<void()>* giveBack = nullptr) {
   Worksheet* ws = Sheet(data);
   if (!ws) return GRID_E_NODATA;
   if (!NormaliseRange(left, top, right, bottom)) return GRID_E_RANGE;
@@ -223,6 +225,10 @@ LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
     if (!insert) ws->columnTitles.RemoveRange(left, right);
     ws->columnTitles.Shift(insert ? left : right + 1, insert ? n : -n, GRID_MAX_COLUMNS);
     GridShiftLayout(data, false, left, n, insert);
+    if (gColumnsMoved) {
+      std::function<void()> back = gColumnsMoved(data, left, insert ? n : -n);
+      if (giveBack) *giveBack = std::move(back);
+    }
   } else if (status == GRID_OK) {
     GridShiftLayoutBlock(data, false, top, bottom, left, right - left + 1, insert);
   }
@@ -645,6 +651,14 @@ LONG GridInsertRange(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom
 LONG GridDeleteRange(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom, BOOL up) {
   return InsertOrDelete(data, left, top, right, bottom, up, false);
 }
+
+LONG GridShiftRange(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom, BOOL vertical, bool insert,
+                    std::function<void()>* giveBack) {
+  if (giveBack) *giveBack = nullptr;
+  return InsertOrDelete(data, left, top, right, bottom, vertical, insert, giveBack);
+}
+
+void GridSetColumnsMovedHook(GridColumnsMovedHook hook) { gColumnsMoved = hook; }
 
 LONG GridCheckOldFormat(GRIDDATA data, const RECT* block) {
   Worksheet* ws = Sheet(data);

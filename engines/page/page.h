@@ -132,6 +132,7 @@ enum PageAttrType : int {
 constexpr int PAGE_TEXT_CHARS = 1024;        // text buffers: 1,023 characters and a terminator
 constexpr COLORREF PAGE_COLOR_NONE = 0xFF000000;
 constexpr LONG PAGE_NONE = -2;               // "none" for columns, rows and lists
+constexpr LONG PAGE_COLUMN_DELETED = -3;     // a tuple's column deleted from its worksheet: no values
 
 // Length units (PageFormatLength, PageParseLength, messages 0x1400, 0x151F
 // and 0x152C): the codes the program keeps in "DefaultMeasurementUnit".
@@ -346,6 +347,9 @@ COLORREF PageGetSchemeColor(DWORD scheme, int index);
 // out of memory. PageDestroyPage deletes it with everything on it.
 PAGEHANDLE PageCreatePage();
 LONG PageDestroyPage(PAGEHANDLE page);
+// Lets the curves of a data object bound to a worksheet (3584) follow whole
+// columns inserted into it or deleted from it (page_columns.cpp).
+void PageFollowWorksheetColumns(PAGEHANDLE data);
 // The page an object lives on (0 for none).
 PAGEHANDLE PageGetObjectPage(PAGEHANDLE object);
 // The page window showing a page, or null.

@@ -700,6 +700,7 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     case 3584: {
       LONG grid = Lo(v);
       ValueRef(t, 3584).i = grid;
+      if (grid) PageFollowWorksheetColumns(t.handle);
       if (st) st->dirtyData = true;
       return PAGE_OK;
     }

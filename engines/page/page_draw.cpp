@@ -689,6 +689,10 @@ class Graph2D {
   struct BoxSet {
     Object* plot;
     std::vector<Box> boxes;
+    // Where each box stands along the other axis, and the room a box has
+    // there (the nearest two places' distance).
+    std::vector<double> at;
+    double room = 1;
     // Boxes lying along x: their values are in x columns, their places on y.
     bool across = false;
   };
@@ -704,19 +708,32 @@ class Graph2D {
       LONG whisker = IntOf(plot, 805, dim);
       double share = (whisker > 0 ? std::min<LONG>(whisker, 49) : 10) / 100.0;
       if (set.boxes.empty()) set.across = dim == 1;
-      for (int k = 0; k < TupleColumnCount(*t, dim); ++k)
-        set.boxes.push_back(BoxOf(TupleColumn(plot, *t, dim, k), method, share));
       // The boxes stand at places 1, 2 ... along the other axis; on a
       // category axis the cells of the first column plotted there name them,
-      // row by row.
+      // row by row. On a date or time axis each stands at the day its row
+      // of that column holds.
       const int placeDim = 3 - dim;
       AxisInfo* places = dim == 2 ? ax : ay;
-      if (places && places->scale.type == kCategoryScale && !places->categorized &&
-          IntOf(*t, 2312, placeDim) >= 0) {
+      const bool bound = IntOf(*t, 2312, placeDim) >= 0;
+      if (places && places->scale.type == kCategoryScale && !places->categorized && bound) {
         TuplePlaces(plot, *t, placeDim, &places->categories);
         places->categorized = true;
       }
+      const bool days = places && bound && (places->scale.type == 7 || places->scale.type == 8);
+      const std::vector<double> dates = days ? TupleColumn(plot, *t, placeDim) : std::vector<double>();
+      for (int k = 0; k < TupleColumnCount(*t, dim); ++k) {
+        set.boxes.push_back(BoxOf(TupleColumn(plot, *t, dim, k), method, share));
+        set.at.push_back(days ? At(dates, static_cast<size_t>(k)) : static_cast<double>(set.boxes.size()));
+      }
     }
+    std::vector<double> sorted;
+    for (double a : set.at)
+      if (std::isfinite(a)) sorted.push_back(a);
+    std::sort(sorted.begin(), sorted.end());
+    double room = 0;
+    for (size_t i = 1; i < sorted.size(); ++i)
+      if (double gap = sorted[i] - sorted[i - 1]; gap > 0 && (room == 0 || gap < room)) room = gap;
+    if (room > 0) set.room = room;
     AxisInfo* values = set.across ? ax : ay;
     AxisInfo* places = set.across ? ay : ax;
     for (size_t i = 0; i < set.boxes.size(); ++i) {
@@ -725,7 +742,7 @@ class Graph2D {
         values->Take(b.lo), values->Take(b.hi);
         for (double o : b.outliers) values->Take(o);
       }
-      if (places) places->Take(i + 0.5), places->Take(i + 1.5);
+      if (places && std::isfinite(set.at[i])) places->Take(set.at[i] - set.room / 2), places->Take(set.at[i] + set.room / 2);
     }
     if (set.boxes.empty()) ctx_.Note("a box plot has no values to draw");
     boxSets_.push_back(std::move(set));
@@ -972,7 +989,7 @@ class Graph2D {
     Object& plot = *set.plot;
     AxisInfo* ax = Info(plot, 1);
     AxisInfo* ay = Info(plot, 2);
-    double width = BarWidthPercent(plot, 50) / 100.0;
+    double width = BarWidthPercent(plot, 50) / 100.0 * set.room;
     FillStyle fill = SolidOf(plot, 0);
     PenStyle line = LineOf(plot, 0);
     if (line.type == 0) line.type = 1;
@@ -983,8 +1000,8 @@ class Graph2D {
     };
     for (size_t i = 0; i < set.boxes.size(); ++i) {
       const Box& b = set.boxes[i];
-      if (!std::isfinite(b.med)) continue;
-      const double x = i + 1.0, x0 = x - width / 2, x1 = x + width / 2;
+      if (!std::isfinite(b.med) || !std::isfinite(set.at[i])) continue;
+      const double x = set.at[i], x0 = x - width / 2, x1 = x + width / 2;
       // The box and whiskers stop at the frame, as bars do; outliers are
       // symbols.
       c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
@@ -2232,6 +2249,8 @@ void DrawGraph(Ctx& ctx, Object& g) {
   }
   if (Object* title = HandleOf(g, 594); title && title->kind == PAGE_KIND_TEXT) {
     std::string text = TextOf(*title, 1280);
+    // Tagged as the title, so that a press on it finds the title.
+    PartTag tag(ctx.c, title->handle, 0);
     if (!text.empty()) TextLine(ctx.c, (f.x0 + f.x1) / 2, f.y0 - 120, text, TitleFontOf(title, kTitleSize), 0, 1, 2);
   }
   // Texts and legends that belong to the graph.

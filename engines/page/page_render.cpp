@@ -586,12 +586,13 @@ PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y) {
     // for them only when the press is within reach of it, so a press on a
     // page of many graphs does not draw them all.
     if (!h && !NearFrame(*o, x, y)) continue;
-    // Within a graph a regression line is an object of its own, so a
-    // click selects it; what else the graph draws there, its tick labels
-    // and titles outside its frame too, is the graph.
+    // Within a graph a regression line and the graph's title are objects
+    // of their own, so a click selects them; what else the graph draws
+    // there, its tick labels and axis titles outside its frame too, is the
+    // graph.
     LONG part = 0;
-    if (DWORD f = GraphPartAt(*p, *o, x, y, &part); f && Get(f))
-      return part >= kPartFunctionLine && part <= kPartFunctionLast ? f : o->handle;
+    if (DWORD f = GraphPartAt(*p, *o, x, y, &part); Object* found = f ? Get(f) : nullptr)
+      return (part >= kPartFunctionLine && part <= kPartFunctionLast) || found->kind == PAGE_KIND_TEXT ? f : o->handle;
     if (!h) continue;
     if (!(static_cast<DWORD>(IntOf(*o, 528)) & 0xFF000000)) return h;
     if (!bareGraph) bareGraph = h;

@@ -516,6 +516,7 @@ bool SpanOf(const Object& plot, const Object& tuple, int dimension, int offset, 
   span->first = first;
   LONG column = IntOf(tuple, 2312, dimension);
   LONG source = IntOf(tuple, 2325, dimension);
+  if (column == PAGE_COLUMN_DELETED) return false;
   if (column < 0 || source == 2 || source == 5) {
     if (offset > 0) return false;
     // Row numbers, as many as the longest column of the tuple.

@@ -78,6 +78,7 @@ LONG PageReadTupleValues(PAGEHANDLE plotHandle, int dimension, std::vector<doubl
   };
   try {
     LONG source = sourceOf(dimension);
+    if (columnOf(dimension) == PAGE_COLUMN_DELETED) return PAGE_OK;
     if (source == 2 || source == 5 || columnOf(dimension) < 0) {
       // Row numbers, as many as the longest column of the tuple.
       LONG n = 0;

@@ -1766,6 +1766,55 @@ TEST_F(PageDrawTest, TypedDatesPlotAtTheirDays) {
   }
 }
 
+// A box plot whose x column holds dates, on the date axis the graph
+// builder gives it: each box stands at the day of its row of the x column,
+// as wide as the days between boxes allow, and the axis labels those days.
+TEST_F(PageDrawTest, BoxesStandAtTheirDatesOnADateAxis) {
+  const int days[] = {5, 12, 19};
+  for (bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed ? "fixed range" : "range from the data");
+    TestPage t;
+    for (LONG c = 0; c < 3; ++c) {
+      GridCell cell{};
+      const WORD words[5] = {2026, 1, static_cast<WORD>(days[c]), 0, 0};
+      std::memcpy(cell.bytes, words, sizeof words);
+      cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
+      ASSERT_EQ(GridWriteCells(t.grid, &cell, 0, c, 1, 0), GRID_OK);
+      t.Column(c + 1, {4, 5, 6, 7});
+    }
+    t.NewGraph(1, 4, RECT{-2000, 1500, 2000, -1500});
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0);
+    t.Bind(plot, 2, 1, 3);
+    PageSetPlotAttribute(plot, 2051, RGB(255, 0, 0));
+    PageSetAxisAttribute(t.Axis(0), 1025, 8);
+    PageSetAxisAttribute(t.Axis(0), 1139, P("MM/dd/yy"));
+    if (!fixed) {
+      std::vector<std::string> labels;
+      for (const auto& l : XAxisTexts(t)) labels.push_back(l.text);
+      ASSERT_GE(labels.size(), 2u);
+      EXPECT_LE(labels.front(), "01/05/26");
+      EXPECT_GE(labels.back(), "01/19/26");
+      for (const std::string& l : labels) EXPECT_EQ(l.substr(l.size() - 3), "/26") << l;
+      continue;
+    }
+    const double lo = WorksheetDate(2026, 1, 1), hi = WorksheetDate(2026, 1, 23);
+    t.Range(t.Axis(0), lo, hi);
+    t.Range(t.Axis(1), 0, 10);
+    const double dpi = 200;
+    cairo_surface_t* s = drawfixture::Render(t.page, dpi);
+    auto px = [&](double day) {
+      return static_cast<int>(std::lround((1000 + (WorksheetDate(2026, 1, 1) + day - 1 - lo) / (hi - lo) * 4000) * dpi / 1000));
+    };
+    const int py = static_cast<int>(std::lround(2500 * dpi / 1000));  // y 5
+    for (int d : days) {
+      EXPECT_EQ(PixelAt(s, px(d), py), 0xFF0000u) << "day " << d;
+      EXPECT_EQ(PixelAt(s, px(d + 3.5), py), 0xFFFFFFu) << "between the boxes after day " << d;
+    }
+    cairo_surface_destroy(s);
+  }
+}
+
 TEST_F(PageDrawTest, RecordedDrawingPlaysBackLikeTheDirectDrawing) {
   for (const char* name : {"scatter_errorbars", "bars", "pie"}) {
     SCOPED_TRACE(name);
@@ -2688,6 +2737,27 @@ TEST_F(PageDrawTest, TheHitTestFindsA3DAxissLabelsAndTitle) {
     }
   EXPECT_TRUE(label);
   EXPECT_TRUE(title);
+}
+
+// A graph's title, drawn centred over its frame, is found by a press on it
+// (as free texts are), and by the window's selection; beside it is nothing.
+TEST_F(PageDrawTest, TheHitTestFindsAGraphsTitle) {
+  TestPage t;
+  t.NewGraph(1, 1, RECT{-2000, 1800, 2600, -1700});
+  const PAGEHANDLE title = t.Text(t.graph, "Growth of the colony", RECT{});
+  PageSetGraphAttribute(t.graph, 594, static_cast<PAGEVALUE>(title));
+  LONG found = 0, left = 3000, right = -3000;
+  for (LONG py = 2400; py >= 1800; py -= 40)
+    for (LONG px = -2900; px <= 2900; px += 80) {
+      if (PageHitTest(t.page, px, py) != title) continue;
+      ++found;
+      left = std::min(left, px), right = std::max(right, px);
+      LONG part = -1;
+      EXPECT_EQ(PageHitPart(t.page, px, py, &part), title);
+    }
+  EXPECT_GT(found, 0);
+  EXPECT_LT(std::abs((left + right) / 2 - 300), 100) << "centred over the frame";
+  EXPECT_EQ(PageHitTest(t.page, -2900, 2000), 0u);
 }
 
 // An axis side's values read without choosing the side: a side without a

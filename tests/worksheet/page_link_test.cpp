@@ -230,6 +230,50 @@ TEST_F(PageLink, SectionPagesOpenForTheWorksheetAndCloseAgain) {
   EXPECT_EQ(doc_->GetCurrentPageItem(), open);
 }
 
+// A closed page of the worksheet's section follows whole columns inserted
+// into the worksheet: it is opened while they move and saved with its
+// plot's columns moved; undoing the insertion moves them back the same way.
+TEST_F(PageLink, AClosedPagesPlotFollowsInsertedColumns) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  const std::string name = page->GetName();
+  ASSERT_EQ(static_cast<GRIDDATA>(DataAttribute(page, 3584)), worksheet_->GetDataHandle());
+  PageSetPageAttribute(page->GetPage(), 277, (1 << 16) | 1);
+  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 274, PAGE_KIND_GRAPH));
+  const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 587, 0));
+  for (LONG d : {1, 2}) {
+    PageSetPlotAttribute(plot, 2307, d);
+    PageSetPlotAttribute(plot, 2312, d);
+  }
+  const std::string path = grid_test::TmpPath("follow-columns.KNB");
+  std::filesystem::remove(path);
+  ASSERT_TRUE(doc_->SaveAs(path.c_str()));
+  ASSERT_EQ(page->Close(TRUE), 6);
+  // The plot's x and y columns as the stored page holds them.
+  auto stored = [&]() -> std::vector<LONG> {
+    auto* item = dynamic_cast<KPageClientItem*>(doc_->OpenEntryItem(doc_->FindEntry(name)));
+    if (!item) return {};
+    const auto g = static_cast<PAGEHANDLE>(PageGetPageAttribute(item->GetPage(), 274, PAGE_KIND_GRAPH));
+    const auto p = static_cast<PAGEHANDLE>(PageGetGraphAttribute(g, 587, 0));
+    std::vector<LONG> columns;
+    for (LONG d : {1, 2}) {
+      PageSetPlotAttribute(p, 2307, d);
+      columns.push_back(static_cast<LONG>(PageGetPlotAttribute(p, 2312, 0)));
+    }
+    item->Close(TRUE);
+    return columns;
+  };
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  ASSERT_NE(view, nullptr);
+  RECT first{0, 0, 0, GRID_MAX_ROWS - 1};
+  view->SetSelection(&first);
+  driver_.Dialog("Insert Cells").Press(IDOK);
+  view->OnInsertCellsCommand();
+  EXPECT_EQ(stored(), (std::vector<LONG>{2, 3}));
+  SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
+  EXPECT_EQ(stored(), (std::vector<LONG>{1, 2}));
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,142 @@
+// Curves follow their worksheet's columns: whole columns inserted or deleted
+// in a grid window move the columns a plot reads, in the same undo step.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engines/grid/gridwnd.h"
+#include "platform/core/uidriver.h"
+#include "tests/page/draw_fixture.h"
+
+namespace {
+
+using drawfixture::TestPage;
+
+// A scatter plot of columns 1 and 2 (x 1 2 3, y 10 20 30) of a worksheet
+// shown in a grid window.
+class ColumnFollow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GridStart(nullptr);
+    grid_ = GridCreateWindow(nullptr, "Data 1", 0, 0, 400, 300, nullptr, 0);
+    ASSERT_TRUE(grid_);
+    data_ = static_cast<GRIDDATA>(SendMessageA(grid_, GRID_MESSAGE, GRIDC_GETDATA, 0));
+    PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(t_.page, 313, 0)), 3584, data_);
+    const double x[] = {1, 2, 3}, y[] = {10, 20, 30}, other[] = {7, 7, 7};
+    GridWriteNumbers(data_, 0, 0, 3, other);
+    GridWriteNumbers(data_, 1, 0, 3, x);
+    GridWriteNumbers(data_, 2, 0, 3, y);
+    GridWriteNumbers(data_, 3, 0, 3, other);
+    t_.NewGraph(1, 1);
+    plot_ = t_.Plot();
+    t_.Bind(plot_, 1, 1), t_.Bind(plot_, 2, 2);
+  }
+  void TearDown() override {
+    if (IsWindow(grid_)) GridDestroyWindow(grid_);
+  }
+
+  // Inserts or deletes whole columns first..last through the window's command.
+  void Shift(bool insert, LONG first, LONG last) {
+    GridPositionBlock a{}, b{};
+    a.words[1] = first, a.words[2] = 0;
+    b.words[1] = last, b.words[2] = GRID_MAX_ROWS - 1;
+    SendMessageA(grid_, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&a));
+    SendMessageA(grid_, GRID_MESSAGE, GRIDC_EXTENDTO, reinterpret_cast<LPARAM>(&b));
+    driver_.Dialog(insert ? "Insert Cells" : "Delete Cells").Press(IDOK);
+    ASSERT_EQ(SendMessageA(grid_, GRID_MESSAGE, insert ? GRIDC_INSERTCELLS : GRIDC_DELETECELLS, 0), 1);
+  }
+  void Undo() { SendMessageA(grid_, GRID_MESSAGE, GRIDC_UNDO, 1); }
+  void Redo() { SendMessageA(grid_, GRID_MESSAGE, GRIDC_UNDO, 2); }
+  LONG Column(int dimension) {
+    PageSetPlotAttribute(plot_, 2307, dimension);
+    return static_cast<LONG>(PageGetPlotAttribute(plot_, 2312, 0));
+  }
+  LONG Count(int dimension) {
+    PageSetPlotAttribute(plot_, 2307, dimension);
+    return static_cast<LONG>(PageGetPlotAttribute(plot_, 2315, 0));
+  }
+  std::vector<double> Values(int dimension) {
+    std::vector<double> v;
+    PageReadTupleValues(plot_, dimension, &v);
+    return v;
+  }
+
+  TestPage t_;
+  HWND grid_ = nullptr;
+  GRIDDATA data_ = 0;
+  PAGEHANDLE plot_ = 0;
+  platform::ScriptedUiDriver driver_;
+  platform::ScopedUiDriver scoped_{driver_};
+};
+
+// Columns inserted or deleted before the plotted ones move them; after
+// them, nothing; undo and redo move them with the cells.
+TEST_F(ColumnFollow, InsertedAndDeletedColumnsMoveThePlottedOnes) {
+  const struct {
+    bool insert;
+    LONG first, last, x, y;
+  } cases[] = {
+      {true, 0, 0, 2, 3},   // before both
+      {true, 1, 2, 3, 4},   // at the x column: both pushed on
+      {true, 2, 2, 1, 3},   // between them
+      {true, 3, 5, 1, 2},   // after them
+      {false, 0, 0, 0, 1},  // before both
+      {false, 3, 3, 1, 2},  // after them
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.insert ? "insert " : "delete ") << c.first << ".." << c.last);
+    Shift(c.insert, c.first, c.last);
+    EXPECT_EQ(Column(1), c.x);
+    EXPECT_EQ(Column(2), c.y);
+    EXPECT_EQ(Values(1), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Values(2), (std::vector<double>{10, 20, 30}));
+    Undo();
+    EXPECT_EQ(Column(1), 1);
+    EXPECT_EQ(Column(2), 2);
+    Redo();
+    EXPECT_EQ(Column(1), c.x);
+    Undo();
+  }
+}
+
+// A deleted plotted column leaves its dimension without values (not the
+// neighbour that moved into its place, nor row numbers); undo gives it back.
+TEST_F(ColumnFollow, ADeletedPlottedColumnReadsNothingUntilUndone) {
+  Shift(false, 2, 2);
+  EXPECT_EQ(Column(1), 1);
+  EXPECT_EQ(Column(2), PAGE_COLUMN_DELETED);
+  EXPECT_TRUE(Values(2).empty());
+  Shift(false, 0, 0);  // a later deletion before it leaves it deleted
+  EXPECT_EQ(Column(1), 0);
+  EXPECT_EQ(Column(2), PAGE_COLUMN_DELETED);
+  Undo();
+  Undo();
+  EXPECT_EQ(Column(1), 1);
+  EXPECT_EQ(Column(2), 2);
+  EXPECT_EQ(Values(2), (std::vector<double>{10, 20, 30}));
+  // Redone, it is deleted again, and undone again, back.
+  Redo();
+  EXPECT_EQ(Column(2), PAGE_COLUMN_DELETED);
+  Undo();
+  EXPECT_EQ(Column(2), 2);
+}
+
+// A dimension reading a run of columns grows by columns inserted inside it
+// and shrinks by those deleted from it.
+TEST_F(ColumnFollow, ARunOfColumnsGrowsAndShrinks) {
+  t_.Bind(plot_, 2, 2, 2);  // columns 2 and 3
+  Shift(true, 3, 3);
+  EXPECT_EQ(Column(2), 2);
+  EXPECT_EQ(Count(2), 3);
+  Undo();
+  Shift(false, 1, 2);  // x and the run's first column
+  EXPECT_EQ(Column(1), PAGE_COLUMN_DELETED);
+  EXPECT_EQ(Column(2), 1);
+  EXPECT_EQ(Count(2), 1);
+  Undo();
+  EXPECT_EQ(Column(1), 1);
+  EXPECT_EQ(Column(2), 2);
+  EXPECT_EQ(Count(2), 2);
+}
+
+}  // namespace
