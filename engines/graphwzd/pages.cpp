@@ -49,12 +49,14 @@ void RegisterGraphWizardResources(HINSTANCE module) {
   AddPage(module, 7303, "Columns",
           {{"Static", "", 7331, kLabel, 0, 7, 7, 246, 8},
            {"ListBox", "", 7332, kList, 0, 7, 18, 150, 100},
-           {"Static", "", 7338, kLabel, 0, 7, 122, 150, 8},
-           {"ComboBox", "", 7333, kDropList, 0, 7, 132, 150, 100},
-           {"Button", "&Add", 7334, kButton, 0, 164, 132, 88, 14},
+           // The keys go as the page reads: the list and the buttons beside
+           // it, then the column combo box and Add under them.
            {"Button", "&Remove", 7335, kButton, 0, 164, 18, 88, 14},
            {"Button", "Pick &Selection", 7336, kButton, 0, 164, 36, 88, 14},
-           {"Button", "&New Plot", 7337, kButton, 0, 164, 54, 88, 14}});
+           {"Button", "&New Plot", 7337, kButton, 0, 164, 54, 88, 14},
+           {"Static", "", 7338, kLabel, 0, 7, 122, 150, 8},
+           {"ComboBox", "", 7333, kDropList, 0, 7, 132, 150, 100},
+           {"Button", "&Add", 7334, kButton, 0, 164, 132, 88, 14}});
   AddPage(module, 7304, "Angular Units",
           {{"Static", "&Units:", -1, kLabel, 0, 7, 7, 80, 8},
            {"ComboBox", "", 7341, kDropList, 0, 7, 18, 120, 100},

@@ -27,6 +27,11 @@ constexpr int kPageControls[] = {
 // The four button places of the right-hand column.
 constexpr int kButtonTop[] = {7, 24, 52, 69};
 
+UINT gDialogKey = platform::DialogKeyMessage();
+
+// The layouts whose combo 2109 gives the selected role a column.
+bool PicksColumns(int layout) { return layout == 2 || layout == 7 || layout == 10; }
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(KFitWizard, CDialog)
@@ -40,6 +45,8 @@ BEGIN_MESSAGE_MAP(KFitWizard, CDialog)
   ON_BN_CLICKED(kCheck2, &KFitWizard::OnChecksChanged)
   ON_BN_CLICKED(kCheck3, &KFitWizard::OnChecksChanged)
   ON_CBN_SELENDOK(kFirstCombo, &KFitWizard::OnFirstComboSelEndOk)
+  ON_CBN_KILLFOCUS(kFirstCombo, &KFitWizard::OnFirstComboKillFocus)
+  ON_REGISTERED_MESSAGE(gDialogKey, &KFitWizard::OnDialogKey)
   ON_LBN_SELCHANGE(kColumnList, &KFitWizard::OnColumnListSelChange)
   ON_LBN_SELCHANGE(kCheckList, &KFitWizard::OnResultListSelChange)
   ON_CONTROL(CLBN_CHKCHANGE, kCheckList, &KFitWizard::OnResultCheckChange)
@@ -252,10 +259,15 @@ void KFitWizard::LayoutPage() {
       Place(kColumnList, 196, 39, 312, 93);
       break;
   }
-  // The fit page's texts reach under its buttons: the buttons stay on top.
-  for (int id = kButton1; id <= kButton4; ++id)
-    if (HWND button = ::GetDlgItem(m_hWnd, id))
-      ::SetWindowPos(button, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // The fit page's texts reach under its buttons: the texts go under the
+  // last button, which leaves the buttons on top and the keys' order as the
+  // page reads, the buttons of the right-hand column before the results.
+  HWND after = ::GetDlgItem(m_hWnd, kButton4);
+  for (int id : {kTitle, kInstruction, kResultsEdit})
+    if (HWND text = ::GetDlgItem(m_hWnd, id); text && after) {
+      ::SetWindowPos(text, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      after = text;
+    }
 }
 
 void KFitWizard::FillList(int id, UINT reset, UINT add, UINT select, const std::vector<std::string>& items,
@@ -412,6 +424,7 @@ std::string KFitWizard::GetColumnTitle(uint32_t code) const {
 
 void KFitWizard::FillColumnCombo() {
   KFitGuru& g = *m_pGuru;
+  m_bColumnShown = false;
   SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_RESETCONTENT, 0, 0);
   auto add = [&](const std::string& text, uint32_t code) {
     if (FindComboCode(code) >= 0) return;
@@ -453,6 +466,7 @@ void KFitWizard::OnResultListSelChange() {
   const LRESULT row = SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETCURSEL, 0, 0);
   if (row < 0) return;
   const auto code = static_cast<uint32_t>(SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
+  m_bColumnShown = false;
   SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_SETCURSEL, static_cast<WPARAM>(FindComboCode(code)), 0);
 }
 
@@ -634,6 +648,38 @@ void KFitWizard::OnButton2() {
 }
 
 void KFitWizard::OnFirstComboSelEndOk() {
+  m_bColumnShown = false;
+  if (PicksColumns(m_nLayout) && !SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_GETDROPPEDSTATE, 0, 0)) {
+    m_bColumnShown = true;
+    return;
+  }
+  TakeFirstComboChoice(true);
+}
+
+bool KFitWizard::TakeShownColumn(bool moveFocus) {
+  if (!m_bColumnShown || !m_hWnd) return false;
+  m_bColumnShown = false;
+  if (PicksColumns(m_nLayout)) TakeFirstComboChoice(moveFocus);
+  return true;
+}
+
+void KFitWizard::OnFirstComboKillFocus() {
+  if (!m_bChanging) TakeShownColumn(false);
+}
+
+LRESULT KFitWizard::OnDialogKey(WPARAM, LPARAM lParam) {
+  const auto* msg = reinterpret_cast<const MSG*>(lParam);
+  HWND combo = ::GetDlgItem(m_hWnd, kFirstCombo);
+  if (!msg || msg->message != WM_KEYDOWN || msg->wParam != VK_RETURN || !combo || ::GetFocus() != combo) return 0;
+  return TakeShownColumn(true) ? 1 : 0;
+}
+
+BOOL KFitWizard::DestroyWindow() {
+  m_bColumnShown = false;
+  return CDialog::DestroyWindow();
+}
+
+void KFitWizard::TakeFirstComboChoice(bool moveFocus) {
   KFitGuru& g = *m_pGuru;
   const std::string chosen = SelectedText(kFirstCombo, CB_GETCURSEL, CB_GETLBTEXTLEN, CB_GETLBTEXT);
   if (m_nLayout == 13 && !chosen.empty()) {
@@ -663,7 +709,7 @@ void KFitWizard::OnFirstComboSelEndOk() {
         if (g.AssignColumn(row, code, g.GetRoleName(row + 1) + chosen)) {
           FillPage();
           SelectRole(row + 1);
-          if (HWND list = ::GetDlgItem(m_hWnd, kColumnList)) ::SetFocus(list);
+          if (HWND list = ::GetDlgItem(m_hWnd, kColumnList); list && moveFocus) ::SetFocus(list);
         }
       }
     }
@@ -833,6 +879,7 @@ void KFitWizard::PostNcDestroy() {
 // the change still works on it.
 void KFitWizard::OnOK() {
   if (m_bChanging) return;
+  TakeShownColumn(false);
   ReadPage();
   if (m_pGuru->Finish()) DestroyWindow();
 }

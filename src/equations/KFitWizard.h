@@ -128,15 +128,33 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // Finish: the guru's Finish, then the window goes.
   void OnOK() override;
   void OnCancel() override;
+  // A column the closed list shows and no role has taken yet goes with the
+  // window.
+  BOOL DestroyWindow() override;
 
  protected:
-  void OnNext() { ChangePage(1); }
-  void OnBack() { ChangePage(-1); }
+  // A column the closed list shows is taken before the page changes.
+  void OnNext() {
+    TakeShownColumn(false);
+    ChangePage(1);
+  }
+  void OnBack() {
+    TakeShownColumn(false);
+    ChangePage(-1);
+  }
   void OnButton1();
   void OnButton2();
   void OnButton3();
   void OnButton4();
+  // Combo 2109's choice. On the column pages a choice the keys make in
+  // the closed list is only shown (the user may go on through the list);
+  // Return, the focus leaving the list, Next, Back or Finish takes it.
   void OnFirstComboSelEndOk();
+  void OnFirstComboKillFocus();
+  // IsDialogMessage's question (platform::DialogKeyMessage): Return in the
+  // closed column list showing a column takes it; any other key is the
+  // dialog's.
+  LRESULT OnDialogKey(WPARAM, LPARAM lParam);
   void OnColumnListSelChange();
   void OnChecksChanged();
   // The results list: a row's column shown in the column combo; a check
@@ -166,6 +184,14 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void FillList(int id, UINT reset, UINT add, UINT select, const std::vector<std::string>& items, int selected);
   std::string SelectedText(int id, UINT getSel, UINT getLength, UINT getText);
   std::string ItemTextAt(int id, LRESULT at, UINT getLength, UINT getText);
+  // Combo 2109's choice taken: the page acts on it (the column to the
+  // selected role, the category's equations, the graph, the library). A
+  // role given a column moves the selection on to the next role, and with
+  // moveFocus the focus to the roles list.
+  void TakeFirstComboChoice(bool moveFocus);
+  // Takes a column the closed list shows (see OnFirstComboSelEndOk); false
+  // when it shows none.
+  bool TakeShownColumn(bool moveFocus);
   // Combo 2109 with the columns a role can take: the worksheet's columns on
   // the variables page, else "First Empty" and the set's real columns.
   void FillColumnCombo();
@@ -191,6 +217,8 @@ class KFitWizard : public CDialog, public KBaseWizard {
   bool m_bHeld = false;
   bool m_bBusy = false;
   bool m_bInitialPickPending = true;
+  // The closed column list shows a column the keys chose, not yet taken.
+  bool m_bColumnShown = false;
   std::unique_ptr<CDIB> m_pPicture;
   // The page's bitmap in the button colours, and its resource id.
   HBITMAP m_hPageBitmap = nullptr;

@@ -4,7 +4,9 @@
 // finish writes the columns and the report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 
 #include "engines/grid/grid.h"
 #include "equations/KFitCurve.h"
@@ -74,6 +76,18 @@ class Wizard : public ::testing::Test {
                  reinterpret_cast<LPARAM>(::GetDlgItem(wizard_.m_hWnd, id)));
   }
   bool Enabled(int id) { return IsWindowEnabled(::GetDlgItem(wizard_.m_hWnd, id)); }
+  // A click on an item of combo 2109's dropped list.
+  void ChooseInDroppedList(LRESULT index) {
+    HWND combo = ::GetDlgItem(wizard_.m_hWnd, KFitWizard::kFirstCombo);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageA(combo, WM_KEYDOWN, VK_RETURN, 0);
+  }
+  // A key pressed in the window as the message loop hands it over.
+  BOOL DialogKey(WPARAM key) {
+    MSG msg{::GetFocus(), WM_KEYDOWN, key, 1, 0, {}};
+    return IsDialogMessageA(wizard_.m_hWnd, &msg);
+  }
   // The room a text leaves in a control's client area in its font: the
   // client width less the text's width (a mnemonic mark is not drawn).
   int RoomLeft(int id, std::string text) {
@@ -448,11 +462,9 @@ TEST_F(Wizard, ResultsListFollowsTheColumnComboAndTheWorksheet) {
   // to the selected role.
   EXPECT_EQ(Items(KFitWizard::kFirstCombo, true),
             (std::vector<std::string>{"Column 1", "Column 2", "Column 3", "Column 4"}));
-  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 0, 0);
-  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  ChooseInDroppedList(0);
   SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kColumnList, LB_SETCURSEL, 1, 0);
-  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 1, 0);
-  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  ChooseInDroppedList(1);
   EXPECT_EQ(g.Set(KFitGuru::kSetVariables).codes, (std::vector<uint32_t>{0, 1}));
   // The dataset type chosen in its combo: From Code reads the roles from
   // the equation and lists no worksheet columns; back to XY Pair.
@@ -508,16 +520,19 @@ TEST_F(Wizard, ResultsListFollowsTheColumnComboAndTheWorksheet) {
   EXPECT_EQ(Text(KFitWizard::kFirstCombo), "First Empty");
   const int column4 = static_cast<int>(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_FINDSTRINGEXACT,
                                                            static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Column 4")));
-  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, static_cast<WPARAM>(column4), 0);
-  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  ChooseInDroppedList(column4);
   EXPECT_EQ(Items(KFitWizard::kCheckList, false)[0], "Parameters: Column 4");
   EXPECT_EQ(g.Set(KFitGuru::kSetResults).codes[0], 3u);
   EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_GETCURSEL, 0, 0), 1) << "on to the next row";
-  // Down in the closed combo gives the row the next column, once.
+  // Down in the closed combo shows the next column; Return gives it to the
+  // row, once.
   SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_SETCURSEL, 0, 0);
   Command(KFitWizard::kCheckList, LBN_SELCHANGE);
   const std::vector<std::string> rows = Items(KFitWizard::kCheckList, false);
+  ::SetFocus(GetDlgItem(wizard_.m_hWnd, KFitWizard::kFirstCombo));
   SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(Items(KFitWizard::kCheckList, false)[0], rows[0]) << "only shown";
+  EXPECT_TRUE(DialogKey(VK_RETURN));
   EXPECT_NE(Items(KFitWizard::kCheckList, false)[0], rows[0]);
   EXPECT_EQ(Items(KFitWizard::kCheckList, false)[1], rows[1]) << "the next row keeps its column";
   EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kCheckList, LB_GETCURSEL, 0, 0), 1);
@@ -876,12 +891,105 @@ TEST_F(Wizard, EachColumnPickedGoesToTheNextRole) {
   Command(KFitWizard::kColumnList, LBN_SELCHANGE);
   EXPECT_EQ(Text(KFitWizard::kTitle), "Select your independent variable");
   // A column chosen in the combo fills the selected role and moves on.
-  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 2, 0);
-  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
-  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 0, 0);
-  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  ChooseInDroppedList(2);
+  ChooseInDroppedList(0);
   EXPECT_EQ(g.Set(KFitGuru::kSetVariables).codes, (std::vector<uint32_t>{2, 0}));
   SetSheetSelectionReader(nullptr);
+  wizard_.DestroyWindow();
+}
+
+// The arrows in the closed column list go through the columns and give the
+// selected role none of those passed: the column shown is taken by Return
+// (the next role selected and the focus in the roles, as after a click in
+// the dropped list), by the focus leaving the list, or by Next. Without a
+// column shown, Return is the dialog's.
+TEST_F(Wizard, ArrowsInTheClosedColumnListShowAColumnThatReturnTheFocusOrNextTakes) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY, guru_test::kX});
+  KFitGuru& g = *rig_.guru;
+  SheetView view(sheet.get());
+  wizard_.OnPickeeViewActivated(&view);
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 7);
+  HWND combo = GetDlgItem(wizard_.m_hWnd, KFitWizard::kFirstCombo);
+  HWND roles = GetDlgItem(wizard_.m_hWnd, KFitWizard::kColumnList);
+  HWND cancel = GetDlgItem(wizard_.m_hWnd, IDCANCEL);
+  auto key = [](HWND window, WPARAM vk) { SendMessageA(window, WM_KEYDOWN, vk, 0); };
+  auto firstRole = [&g]() -> long {
+    const auto& codes = g.Set(KFitGuru::kSetVariables).codes;
+    return codes.empty() ? -1 : static_cast<long>(codes[0]);
+  };
+  struct Case {
+    const char* how;
+    long column;
+    std::function<void()> take;
+    HWND focus;  // after the column is taken
+  };
+  const Case cases[] = {
+      {"Return", 2, [&] { EXPECT_TRUE(DialogKey(VK_RETURN)); }, roles},
+      {"the focus leaving", 1, [&] { ::SetFocus(cancel); }, cancel},
+      {"Next", 0, [&] { Command(KFitWizard::kNext, BN_CLICKED); }, combo},
+      {"Tab, then Return with nothing shown", 2,
+       [&] {
+         EXPECT_TRUE(DialogKey(VK_TAB));
+         EXPECT_EQ(firstRole(), 2) << "taken as the focus left";
+         ::SetFocus(combo);
+         MSG enter{combo, WM_KEYDOWN, VK_RETURN, 1, 0, {}};
+         EXPECT_EQ(SendMessageA(wizard_.m_hWnd, platform::DialogKeyMessage(), 0, reinterpret_cast<LPARAM>(&enter)), 0)
+             << "nothing shown: Return is the dialog's";
+       },
+       combo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    SendMessageA(roles, LB_SETCURSEL, 0, 0);
+    Command(KFitWizard::kColumnList, LBN_SELCHANGE);
+    ::SetFocus(combo);
+    const long before = firstRole();
+    // Through every column to the one wanted.
+    for (WPARAM vk : {VK_END, VK_UP, VK_UP}) key(combo, vk);
+    for (long i = 0; i < c.column; ++i) key(combo, VK_DOWN);
+    ASSERT_EQ(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(SendMessageA(combo, CB_GETCURSEL, 0, 0)), 0),
+              c.column);
+    EXPECT_EQ(firstRole(), before) << "only shown";
+    EXPECT_EQ(::GetFocus(), combo);
+    c.take();
+    ASSERT_EQ(wizard_.GetLayout(), 7);
+    EXPECT_EQ(firstRole(), c.column);
+    EXPECT_EQ(::GetFocus(), c.focus);
+  }
+  EXPECT_EQ(SendMessageA(roles, LB_GETCURSEL, 0, 0), 1) << "the next role";
+  wizard_.DestroyWindow();
+}
+
+// Tab goes down the variables page as it reads: the column combo, the
+// roles, "Data From", then the buttons beside them from the top, then the
+// row at the foot.
+TEST_F(Wizard, TabGoesDownTheVariablesPage) {
+  auto sheet = GrowthWorksheet();
+  KFitGuru& g = *rig_.guru;
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(wizard_.CreateWizard());
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 7);
+  std::vector<int> order;
+  HWND first = GetDlgItem(wizard_.m_hWnd, KFitWizard::kFirstCombo);
+  HWND at = first;
+  do {
+    order.push_back(GetDlgCtrlID(at));
+    at = GetNextDlgTabItem(wizard_.m_hWnd, at, FALSE);
+  } while (at && at != first && order.size() < 40);
+  std::vector<int> expected{KFitWizard::kFirstCombo};
+  const int reading[] = {KFitWizard::kColumnList, KFitWizard::kSecondCombo, KFitWizard::kButton1, KFitWizard::kButton2,
+                         KFitWizard::kButton3,    KFitWizard::kButton4,     KFitWizard::kHelpButton, IDCANCEL,
+                         KFitWizard::kBack,       KFitWizard::kNext,        IDOK};
+  for (int id : reading)
+    if (Enabled(id) && IsWindowVisible(GetDlgItem(wizard_.m_hWnd, id))) expected.push_back(id);
+  std::vector<int> seen;
+  for (int id : order)
+    if (std::find(expected.begin(), expected.end(), id) != expected.end()) seen.push_back(id);
+  EXPECT_EQ(seen, expected);
   wizard_.DestroyWindow();
 }
 

@@ -2,6 +2,7 @@
 // and picks, finishing into a graph, the recorded statement, and the type
 // tables that resolve the wizard's names.
 #include <cmath>
+#include <vector>
 
 #include "engines/catalog/catalog.h"
 #include "engines/graphwzd/GraphWzdWizard.h"
@@ -174,6 +175,33 @@ TEST_F(GraphWizardTest, TheColumnsPageOpensOnTheSelection) {
     }
     Click(sheet->m_hWnd, IDCANCEL);
   }
+}
+
+// Tab goes through the Columns page as it reads: the list and the buttons
+// beside it from the top, then the column combo box and Add under them.
+TEST_F(GraphWizardTest, TabGoesThroughTheColumnsPageAsItReads) {
+  Put(0, {1, 2, 3});
+  Put(1, {2, 4, 6});
+  LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+  GraphWzdWizard* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->SetActivePage(2));
+  HWND page = sheet->GetActivePage()->m_hWnd;
+  HWND list = ::GetDlgItem(page, 7332);
+  ASSERT_NE(list, nullptr);
+  std::vector<int> expected;
+  for (int id : {7332, 7335, 7336, 7337, 7333, 7334})
+    if (HWND c = ::GetDlgItem(page, id); c && ::IsWindowEnabled(c) && ::IsWindowVisible(c)) expected.push_back(id);
+  ASSERT_GE(expected.size(), 3u);
+  std::vector<int> seen;
+  HWND at = list;
+  for (int k = 0; k < 40; ++k) {
+    if (::GetParent(at) == page) seen.push_back(::GetDlgCtrlID(at));
+    at = ::GetNextDlgTabItem(sheet->m_hWnd, at, FALSE);
+    if (!at || at == list) break;
+  }
+  EXPECT_EQ(seen, expected);
+  Click(sheet->m_hWnd, IDCANCEL);
 }
 
 // A plot takes no more columns than its data format has roles: a pick into

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/core/uidriver.h"
 #include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 
@@ -116,6 +119,54 @@ TEST(Caret, GoesWithItsWindowAndItsFocus) {
   platform::AdvanceTickCount(5000);
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   DestroyWindow(a);
+}
+
+// The caret seen by the menu a driver shows.
+class CaretWatchingDriver : public platform::ScriptedUiDriver {
+ public:
+  explicit CaretWatchingDriver(HWND watched) : watched_(watched) {}
+  UINT TrackPopupMenu(platform::PopupMenuRecord& menu) override {
+    drawnWhileOpen.push_back(Drawn(watched_));
+    return ScriptedUiDriver::TrackPopupMenu(menu);
+  }
+  std::vector<bool> drawnWhileOpen;
+
+ private:
+  HWND watched_;
+};
+
+// While the menu bar or the window menu has the keyboard (F10, Alt+Space, a
+// click on the bar) the caret does not blink; it is back once the menu
+// closes, as many hides as shows.
+TEST(Caret, HiddenWhileAMenuHasTheKeyboard) {
+  HWND w = MakeWindow();
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, 101, "&Open");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  SetMenu(w, bar);
+  SetWindowLongA(w, GWL_STYLE, GetWindowLongA(w, GWL_STYLE) | WS_SYSMENU);
+  SetFocus(w);
+  ASSERT_TRUE(CreateCaret(w, nullptr, 1, 10));
+  ShowCaret(w);
+  ASSERT_TRUE(Drawn(w));
+  CaretWatchingDriver driver(w);
+  platform::ScopedUiDriver scope(driver);
+  struct Case {
+    const char* keys;
+    UINT message;
+    WPARAM key;
+  } cases[] = {{"F10", WM_SYSKEYDOWN, VK_F10}, {"Alt+F", WM_SYSCHAR, 'f'}, {"Alt+Space", WM_SYSCHAR, ' '}};
+  for (const Case& c : cases) {
+    driver.drawnWhileOpen.clear();
+    SendMessageA(w, c.message, c.key, 1L << 29);
+    EXPECT_EQ(driver.drawnWhileOpen, std::vector<bool>{false}) << c.keys;
+    EXPECT_TRUE(Drawn(w)) << c.keys << ": back after the menu";
+  }
+  HideCaret(w);
+  SendMessageA(w, WM_SYSKEYDOWN, VK_F10, 0);
+  EXPECT_FALSE(Drawn(w)) << "a caret hidden before stays hidden";
+  DestroyWindow(w);
 }
 
 }  // namespace

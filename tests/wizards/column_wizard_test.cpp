@@ -1,6 +1,7 @@
 // The shared column wizard over a guru: picks from the worksheet's selection
 // by the guru's pattern, the column combo and the role list, removing a
 // role's column, and how Finish, Cancel and a closing worksheet end it.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,33 @@ TEST_F(ColumnWizard, ReturnGoesToNextWhileFinishIsGreyed) {
   guru->canFinish = TRUE;
   wizard->RefreshPage();
   EXPECT_EQ(defaultButton(), IDOK);
+}
+
+// Tab and Shift+Tab go through the column page as it reads: the column
+// combo box, the roles, then the buttons at the foot from left to right.
+TEST_F(ColumnWizard, TabGoesThroughThePageThenTheButtonsAtTheFoot) {
+  FillColumns(2);
+  KColWizard* wizard = Open(new RoleGuru(2));
+  ASSERT_NE(wizard, nullptr);
+  std::vector<int> expected;
+  for (int id : {static_cast<int>(KBaseWizardDialog::kColumnCombo), static_cast<int>(KBaseWizardDialog::kColumnList),
+                 static_cast<int>(KBaseWizardDialog::kHelpButton), IDCANCEL, static_cast<int>(KBaseWizardDialog::kBack),
+                 static_cast<int>(KBaseWizardDialog::kNext), IDOK})
+    if (HWND c = ::GetDlgItem(wizard->m_hWnd, id); c && ::IsWindowEnabled(c) && ::IsWindowVisible(c))
+      expected.push_back(id);
+  ASSERT_GE(expected.size(), 3u);
+  for (BOOL back : {FALSE, TRUE}) {
+    std::vector<int> seen;
+    HWND first = ::GetDlgItem(wizard->m_hWnd, back ? expected.back() : expected.front());
+    HWND at = first;
+    do {
+      seen.push_back(::GetDlgCtrlID(at));
+      at = ::GetNextDlgTabItem(wizard->m_hWnd, at, back);
+    } while (at && at != first && seen.size() < 20);
+    if (back) std::reverse(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected) << (back ? "Shift+Tab" : "Tab");
+  }
+  wizard->DestroyWindow();
 }
 
 TEST_F(ColumnWizard, ChoosingTheRolesOwnColumnChangesNothing) {
