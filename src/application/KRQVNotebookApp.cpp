@@ -46,6 +46,7 @@
 #include "mainframe/CTipDlg.h"
 #include "mainframe/KMainFrame.h"
 #include "notebook/KItem.h"
+#include "notebook/KItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "platform/afx/afxdlgs.h"
@@ -1012,23 +1013,29 @@ void KRQVNotebookApp::OnTipOfTheDay() {
   tips.DoModal();
 }
 
-// The notebook the View commands are for: the one whose window the user is
-// in when that is a notebook's own window, else the active notebook (item
-// windows make theirs the active one when they get the keyboard).
+// The notebook the View commands are for: the one whose window (its own or
+// one of its items') the user is in, else the active notebook. An item
+// window brought to the front through the Window menu need not have had the
+// keyboard, which is what makes its notebook the active one.
 KNotebookDoc* KRQVNotebookApp::NotebookForViewCommands() {
   KMainFrame* main = FindMainFrame();
   CView* view = main ? main->ActiveChildView() : nullptr;
-  auto* doc = view ? dynamic_cast<KNotebookDoc*>(view->GetDocument()) : nullptr;
-  if (doc && doc->GetBrowserView() == view) return doc;
+  if (auto* doc = view ? dynamic_cast<KNotebookDoc*>(view->GetDocument()) : nullptr) return doc;
   return GetActiveDocument();
 }
 
 void KRQVNotebookApp::OnNotebookViewCommand(UINT id) {
   KNotebookDoc* doc = NotebookForViewCommands();
   if (!doc) return;
+  KMainFrame* main = FindMainFrame();
+  auto* itemView = main ? dynamic_cast<KItemView*>(main->ActiveChildView()) : nullptr;
+  KItem* item = itemView && itemView->GetDocument() == doc ? itemView->GetItem() : nullptr;
   // Another notebook's window: that notebook becomes the one worked in, and
   // its item windows come back.
   if (doc != GetActiveDocument() && !ActivateDocument(doc)) return;
+  // The item whose window the user is in is the current one: a page brings
+  // its own worksheet along.
+  if (item) item->MakeCurrent();
   if (id == 32791) doc->OnViewData();
   else if (id == 32790) doc->OnViewPage();
   else doc->OnViewColumnStatistics();
