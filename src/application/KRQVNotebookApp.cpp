@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -253,7 +254,9 @@ BOOL KRQVNotebookApp::InitInstance() {
     return FALSE;
   }
 
-  // A running copy takes the command line.
+  // A running copy of the same settings folder on the same display takes
+  // the command line. A run without a display does its own work: it never
+  // hands over nor takes others' work.
   std::vector<instance::Request> requests;
   if (!m_cmdInfo.m_strFileName.IsEmpty())
     requests.push_back({instance::Request::kOpen, app_paths::Absolute(m_cmdInfo.m_strFileName.GetString())});
@@ -261,7 +264,10 @@ BOOL KRQVNotebookApp::InitInstance() {
     requests.push_back({instance::Request::kRunMacro, m_cmdInfo.m_strMacroName.GetString()});
   if (requests.empty()) requests.push_back({instance::Request::kActivate, std::string()});
   instance::Server* server = nullptr;
-  instance::ProbeResult probe = instance::ProbeOrListen(requests, server);
+  instance::ProbeResult probe = instance::ProbeResult::kAlone;
+  if (display_run::WantsDisplay(m_cmdInfo))
+    probe = instance::ProbeOrListen(instance::KeyFor(platform::UserConfigDirectory(), std::getenv("DISPLAY")),
+                                    requests, server);
   if (probe == instance::ProbeResult::kHandedOver) {
     std::fprintf(stderr, "vennora: the running copy took the command line\n");
     m_nEarlyExit = 0;
@@ -274,8 +280,11 @@ BOOL KRQVNotebookApp::InitInstance() {
   }
   m_instanceServer.reset(server);
 
-  // With a display the windows open on it before the first is made.
+  // With a display the windows open on it before the first is made. A copy
+  // whose display cannot be reached runs without windows and listens no
+  // more: copies that asked meanwhile start on their own.
   m_bOnDisplay = display_run::Open(m_cmdInfo);
+  if (!m_bOnDisplay) m_instanceServer.reset();
 
   // The resources, the menu and who controls the program.
   m_hResourceHandle = AfxGetResourceHandle();
