@@ -257,6 +257,8 @@ if shutil.which("Xvfb"):
     finally:
         xvfb.kill()
         xvfb.wait()
+else:
+    print("Xvfb is not installed: the running copy on a display is not checked")
 
 # --- Opening by kind -----------------------------------------------------------------------
 folder = fresh("kinds")
