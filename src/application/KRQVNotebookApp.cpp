@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -46,6 +47,7 @@
 #include "mainframe/CTipDlg.h"
 #include "mainframe/KMainFrame.h"
 #include "notebook/KItem.h"
+#include "notebook/KItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KRQVNotebookDoc.h"
 #include "platform/afx/afxdlgs.h"
@@ -252,7 +254,9 @@ BOOL KRQVNotebookApp::InitInstance() {
     return FALSE;
   }
 
-  // A running copy takes the command line.
+  // A running copy of the same settings folder on the same display takes
+  // the command line. A run without a display does its own work: it never
+  // hands over nor takes others' work.
   std::vector<instance::Request> requests;
   if (!m_cmdInfo.m_strFileName.IsEmpty())
     requests.push_back({instance::Request::kOpen, app_paths::Absolute(m_cmdInfo.m_strFileName.GetString())});
@@ -260,7 +264,10 @@ BOOL KRQVNotebookApp::InitInstance() {
     requests.push_back({instance::Request::kRunMacro, m_cmdInfo.m_strMacroName.GetString()});
   if (requests.empty()) requests.push_back({instance::Request::kActivate, std::string()});
   instance::Server* server = nullptr;
-  instance::ProbeResult probe = instance::ProbeOrListen(requests, server);
+  instance::ProbeResult probe = instance::ProbeResult::kAlone;
+  if (display_run::WantsDisplay(m_cmdInfo))
+    probe = instance::ProbeOrListen(instance::KeyFor(platform::UserConfigDirectory(), std::getenv("DISPLAY")),
+                                    requests, server);
   if (probe == instance::ProbeResult::kHandedOver) {
     std::fprintf(stderr, "vennora: the running copy took the command line\n");
     m_nEarlyExit = 0;
@@ -273,8 +280,11 @@ BOOL KRQVNotebookApp::InitInstance() {
   }
   m_instanceServer.reset(server);
 
-  // With a display the windows open on it before the first is made.
+  // With a display the windows open on it before the first is made. A copy
+  // whose display cannot be reached runs without windows and listens no
+  // more: copies that asked meanwhile start on their own.
   m_bOnDisplay = display_run::Open(m_cmdInfo);
+  if (!m_bOnDisplay) m_instanceServer.reset();
 
   // The resources, the menu and who controls the program.
   m_hResourceHandle = AfxGetResourceHandle();
@@ -1012,23 +1022,29 @@ void KRQVNotebookApp::OnTipOfTheDay() {
   tips.DoModal();
 }
 
-// The notebook the View commands are for: the one whose window the user is
-// in when that is a notebook's own window, else the active notebook (item
-// windows make theirs the active one when they get the keyboard).
+// The notebook the View commands are for: the one whose window (its own or
+// one of its items') the user is in, else the active notebook. An item
+// window brought to the front through the Window menu need not have had the
+// keyboard, which is what makes its notebook the active one.
 KNotebookDoc* KRQVNotebookApp::NotebookForViewCommands() {
   KMainFrame* main = FindMainFrame();
   CView* view = main ? main->ActiveChildView() : nullptr;
-  auto* doc = view ? dynamic_cast<KNotebookDoc*>(view->GetDocument()) : nullptr;
-  if (doc && doc->GetBrowserView() == view) return doc;
+  if (auto* doc = view ? dynamic_cast<KNotebookDoc*>(view->GetDocument()) : nullptr) return doc;
   return GetActiveDocument();
 }
 
 void KRQVNotebookApp::OnNotebookViewCommand(UINT id) {
   KNotebookDoc* doc = NotebookForViewCommands();
   if (!doc) return;
+  KMainFrame* main = FindMainFrame();
+  auto* itemView = main ? dynamic_cast<KItemView*>(main->ActiveChildView()) : nullptr;
+  KItem* item = itemView && itemView->GetDocument() == doc ? itemView->GetItem() : nullptr;
   // Another notebook's window: that notebook becomes the one worked in, and
   // its item windows come back.
   if (doc != GetActiveDocument() && !ActivateDocument(doc)) return;
+  // The item whose window the user is in is the current one: a page brings
+  // its own worksheet along.
+  if (item) item->MakeCurrent();
   if (id == 32791) doc->OnViewData();
   else if (id == 32790) doc->OnViewPage();
   else doc->OnViewColumnStatistics();

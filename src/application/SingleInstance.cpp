@@ -15,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "application/AppPaths.h"
+
 namespace instance {
 
 namespace {
@@ -202,11 +204,25 @@ std::string PrivateFolder() {
   return folder;
 }
 
-ProbeResult ProbeOrListen(const std::vector<Request>& requests, Server*& server) {
+std::string KeyFor(const std::string& settingsFolder, const std::string& display) {
+  // FNV-1a over the folder, a zero byte and the display.
+  std::string text = app_paths::Full(settingsFolder);
+  text += '\0';
+  text += display;
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  return digits;
+}
+
+std::string SocketFileName(const std::string& key) { return "instance-" + key; }
+
+ProbeResult ProbeOrListen(const std::string& key, const std::vector<Request>& requests, Server*& server) {
   server = nullptr;
   std::string folder = PrivateFolder();
   if (folder.empty()) return ProbeResult::kAlone;
-  std::string socketPath = folder + "/instance", lockPath = folder + "/instance.lock";
+  std::string socketPath = folder + "/" + SocketFileName(key), lockPath = socketPath + ".lock";
   sockaddr_un address{};
   if (!FillAddress(socketPath, address)) return ProbeResult::kAlone;
   std::string message = Encode(requests);
@@ -220,7 +236,7 @@ ProbeResult ProbeOrListen(const std::vector<Request>& requests, Server*& server)
       if (c == Connect::kNobody) {
         int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (s < 0) return ProbeResult::kAlone;
-        mode_t old = umask(077);
+        mode_t old = umask(0177);
         int bound = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
         umask(old);
         if (bound != 0 || listen(s, 64) != 0) {

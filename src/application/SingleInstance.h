@@ -1,12 +1,15 @@
-// One running copy per user: the first copy listens on a socket in a private
-// folder of $XDG_RUNTIME_DIR; a second copy hands its command line (a file
-// to open, a macro to run, an outside request for a notebook item) to it,
-// takes the running copy's answer 0x87654321 and ends.
+// One running copy per user, settings folder and display: the first copy
+// listens on a socket in a private folder of $XDG_RUNTIME_DIR; a second copy
+// with the same settings folder on the same display hands its command line
+// (a file to open, a macro to run, an outside request for a notebook item)
+// to it, takes the running copy's answer 0x87654321 and ends. Copies of
+// other settings folders or other displays never reach each other.
 //
 // The folder ($XDG_RUNTIME_DIR/vennora, else /tmp/vennora-<uid>) is made
 // with mode 0700 and used only when it is a real folder owned by the user
-// with no access for others; a socket there that belongs to someone else is
-// never connected to. A socket left by a copy that crashed (nobody listens)
+// with no access for others; the socket in it is "instance-<key>" (mode
+// 0600), its lock file "instance-<key>.lock". A socket there that belongs to
+// someone else is never connected to. A socket left by a copy that crashed (nobody listens)
 // is replaced. The decision who runs and the running copy's last look at
 // its socket both hold a lock file beside it, so two copies started at once
 // end with exactly one running and every hand-over answered.
@@ -34,6 +37,13 @@ bool Decode(const std::string& message, std::vector<Request>& requests);
 // when it cannot be had or is not safe to use.
 std::string PrivateFolder();
 
+// The key of a settings folder (its real path when it exists) and a display
+// (the $DISPLAY text): sixteen hexadecimal digits of a hash of both.
+std::string KeyFor(const std::string& settingsFolder, const std::string& display);
+
+// The socket's file name in the private folder for a key.
+std::string SocketFileName(const std::string& key);
+
 class Server;
 
 enum class ProbeResult {
@@ -44,12 +54,12 @@ enum class ProbeResult {
                 // the requests later, so this copy neither runs nor asks again
 };
 
-// Hands the requests to a running copy, or makes this copy the running one
-// (server set). Stale sockets are replaced; a running copy that goes away
+// Hands the requests to the running copy of the key, or makes this copy the
+// running one of the key (server set). Stale sockets are replaced; a running copy that goes away
 // before it took the requests is waited for and the probe tried again.
 // Requests are sent once to a copy that is alive: one that keeps them
 // without answering gives kNoAnswer, never a second copy running.
-ProbeResult ProbeOrListen(const std::vector<Request>& requests, Server*& server);
+ProbeResult ProbeOrListen(const std::string& key, const std::vector<Request>& requests, Server*& server);
 
 // How long a copy waits for the running copy to take its requests (60 s;
 // 0 puts that back).

@@ -939,3 +939,37 @@ TEST(TextAttributes, ATextWithoutAFaceShowsTheDefaultFace) {
   EXPECT_STREQ(face, "");
   PageDestroyPage(page);
 }
+
+// F4 on a graph page shows the page's own worksheet, also when the page's
+// window was brought up while another notebook was the one worked in.
+TEST_F(AppFixture, ViewDataOnAPageShowsItsOwnNotebooksWorksheet) {
+  ASSERT_TRUE(Start());
+  DrainQueue();
+  KNotebookDoc* first = app_->NewNotebook();
+  ASSERT_NE(first, nullptr);
+  KItem* page = first->NewGraphPage();
+  ASSERT_NE(page, nullptr);
+  KItem* own = first->GetCurrentWorksheetItem();
+  ASSERT_NE(own, nullptr);
+  KNotebookDoc* second = app_->NewNotebook();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(app_->m_pActiveNotebook, second);
+  KItem* other = second->GetCurrentWorksheetItem();
+  ASSERT_NE(other, nullptr);
+  // The page's window comes to the front as the Window menu brings it.
+  if (!page->GetView()) first->OpenEntryItem(first->FindEntry(page->GetName()));
+  ASSERT_NE(page->GetView(), nullptr);
+  auto* main = dynamic_cast<KMainFrame*>(app_->m_pMainWnd);
+  ASSERT_NE(main, nullptr);
+  CFrameWnd* pageFrame = page->GetView()->GetParentFrame();
+  pageFrame->ShowWindow(SW_SHOW);
+  main->MDIActivate(pageFrame);
+  ASSERT_EQ(main->ActiveChildView(), page->GetView());
+
+  EXPECT_EQ(app_->NotebookForViewCommands(), first);
+  app_->OnNotebookViewCommand(32791);
+  DrainQueue();
+  ASSERT_NE(own->GetView(), nullptr);
+  EXPECT_EQ(main->ActiveChildView(), own->GetView());
+  EXPECT_EQ(app_->m_pActiveNotebook, first);
+}

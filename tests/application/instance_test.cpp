@@ -1,5 +1,5 @@
-// One running copy per user: the hand-over message, the probe, stale and
-// foreign sockets and the folder check.
+// One running copy per user, settings folder and display: the hand-over
+// message, the key, the probe, stale and foreign sockets and the folder check.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,6 +28,10 @@ std::string RuntimeDir(const std::string& name) {
   setenv("XDG_RUNTIME_DIR", p.c_str(), 1);
   return p.string() + "/vennora";
 }
+
+// The key the copies of these tests share, and its socket.
+const std::string kKey = instance::KeyFor("/settings", ":1");
+std::string SocketIn(const std::string& folder) { return folder + "/" + instance::SocketFileName(kKey); }
 
 bool operator==(const Request& a, const Request& b) { return a.kind == b.kind && a.text == b.text; }
 
@@ -59,14 +63,14 @@ TEST(Instance, HandOverMessageRoundTripsAndDamageIsRefused) {
 TEST(Instance, SecondCopyHandsItsCommandLineToTheFirst) {
   std::string folder = RuntimeDir("handover");
   instance::Server* raw = nullptr;
-  ASSERT_EQ(instance::ProbeOrListen({{Request::kActivate, ""}}, raw), ProbeResult::kFirst);
+  ASSERT_EQ(instance::ProbeOrListen(kKey, {{Request::kActivate, ""}}, raw), ProbeResult::kFirst);
   std::unique_ptr<instance::Server> server(raw);
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
 
   std::vector<Request> asked = {{Request::kOpen, "/data/second.knb"}, {Request::kRunMacro, "Report"}};
   auto second = std::async(std::launch::async, [&] {
     instance::Server* none = nullptr;
-    ProbeResult r = instance::ProbeOrListen(asked, none);
+    ProbeResult r = instance::ProbeOrListen(kKey, asked, none);
     delete none;
     return r;
   });
@@ -82,20 +86,49 @@ TEST(Instance, SecondCopyHandsItsCommandLineToTheFirst) {
   // After the running copy's last look the next copy runs itself.
   EXPECT_TRUE(server->Close(true).empty());
   instance::Server* next = nullptr;
-  EXPECT_EQ(instance::ProbeOrListen({}, next), ProbeResult::kFirst);
+  EXPECT_EQ(instance::ProbeOrListen(kKey, {}, next), ProbeResult::kFirst);
   delete next;
+}
+
+// A copy hands over only to the running copy of its own settings folder
+// (however the folder is reached) on its own display; the others it never
+// reaches and runs beside.
+TEST(Instance, CopiesOfOtherSettingsFoldersOrDisplaysDoNotReachEachOther) {
+  std::string folder = RuntimeDir("keys");
+  const std::string settings = fs::path(folder).parent_path() / "settings";
+  fs::create_directories(settings);
+  fs::create_directory_symlink(settings, settings + "-link");
+  const std::string key = instance::KeyFor(settings, ":1");
+  EXPECT_EQ(instance::KeyFor(settings + "-link/", ":1"), key);
+  instance::Server* raw = nullptr;
+  ASSERT_EQ(instance::ProbeOrListen(key, {}, raw), ProbeResult::kFirst);
+  std::unique_ptr<instance::Server> server(raw);
+  struct stat st{};
+  ASSERT_EQ(lstat((folder + "/" + instance::SocketFileName(key)).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const std::string others[] = {instance::KeyFor(settings, ":2"), instance::KeyFor(settings + "/other", ":1"),
+                                instance::KeyFor("/settings", ":1")};
+  for (const std::string& other : others) {
+    EXPECT_NE(other, key);
+    instance::Server* made = nullptr;
+    EXPECT_EQ(instance::ProbeOrListen(other, {{Request::kRunMacro, "FillWorksheet"}}, made), ProbeResult::kFirst)
+        << other;
+    delete made;
+  }
+  EXPECT_TRUE(server->Poll().empty());
 }
 
 TEST(Instance, StaleSocketIsReplaced) {
   std::string folder = RuntimeDir("stale");
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-  MakeStaleSocket(folder + "/instance");
+  MakeStaleSocket(SocketIn(folder));
   instance::Server* server = nullptr;
-  EXPECT_EQ(instance::ProbeOrListen({}, server), ProbeResult::kFirst);
+  EXPECT_EQ(instance::ProbeOrListen(kKey, {}, server), ProbeResult::kFirst);
   ASSERT_NE(server, nullptr);
   delete server;
-  EXPECT_FALSE(fs::exists(folder + "/instance"));
+  EXPECT_FALSE(fs::exists(SocketIn(folder)));
 }
 
 TEST(Instance, FolderOthersCanReachIsNotUsed) {
@@ -104,9 +137,9 @@ TEST(Instance, FolderOthersCanReachIsNotUsed) {
   fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
                   fs::perm_options::replace);
   instance::Server* server = nullptr;
-  EXPECT_EQ(instance::ProbeOrListen({}, server), ProbeResult::kAlone);
+  EXPECT_EQ(instance::ProbeOrListen(kKey, {}, server), ProbeResult::kAlone);
   EXPECT_EQ(server, nullptr);
-  EXPECT_FALSE(fs::exists(folder + "/instance"));
+  EXPECT_FALSE(fs::exists(SocketIn(folder)));
 }
 
 TEST(Instance, SocketOfAnotherUserIsRefused) {
@@ -114,12 +147,12 @@ TEST(Instance, SocketOfAnotherUserIsRefused) {
   std::string folder = RuntimeDir("foreign");
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-  MakeStaleSocket(folder + "/instance");
-  ASSERT_EQ(chown((folder + "/instance").c_str(), 65534, 65534), 0);
+  MakeStaleSocket(SocketIn(folder));
+  ASSERT_EQ(chown(SocketIn(folder).c_str(), 65534, 65534), 0);
   instance::Server* server = nullptr;
-  EXPECT_EQ(instance::ProbeOrListen({{Request::kOpen, "/secret.knb"}}, server), ProbeResult::kAlone);
+  EXPECT_EQ(instance::ProbeOrListen(kKey, {{Request::kOpen, "/secret.knb"}}, server), ProbeResult::kAlone);
   EXPECT_EQ(server, nullptr);
-  EXPECT_TRUE(fs::exists(folder + "/instance"));
+  EXPECT_TRUE(fs::exists(SocketIn(folder)));
 }
 
 // A running copy too busy to answer in time may still take the requests
@@ -128,11 +161,11 @@ TEST(Instance, SocketOfAnotherUserIsRefused) {
 TEST(Instance, BusyRunningCopyGetsTheRequestsOnceAndADroppedOneIsAskedAgain) {
   RuntimeDir("busy");
   instance::Server* raw = nullptr;
-  ASSERT_EQ(instance::ProbeOrListen({}, raw), ProbeResult::kFirst);
+  ASSERT_EQ(instance::ProbeOrListen(kKey, {}, raw), ProbeResult::kFirst);
   std::unique_ptr<instance::Server> server(raw);
   instance::SetAnswerWaitForTesting(300);
   instance::Server* none = nullptr;
-  EXPECT_EQ(instance::ProbeOrListen({{Request::kRunMacro, "Once"}}, none), ProbeResult::kNoAnswer);
+  EXPECT_EQ(instance::ProbeOrListen(kKey, {{Request::kRunMacro, "Once"}}, none), ProbeResult::kNoAnswer);
   EXPECT_EQ(none, nullptr);
   std::vector<Request> got = server->Poll();
   ASSERT_EQ(got.size(), 1u);
@@ -142,7 +175,7 @@ TEST(Instance, BusyRunningCopyGetsTheRequestsOnceAndADroppedOneIsAskedAgain) {
   instance::SetAnswerWaitForTesting(20000);
   auto second = std::async(std::launch::async, [] {
     instance::Server* made = nullptr;
-    ProbeResult r = instance::ProbeOrListen({{Request::kOpen, "/data/x.knb"}}, made);
+    ProbeResult r = instance::ProbeOrListen(kKey, {{Request::kOpen, "/data/x.knb"}}, made);
     delete made;
     return r;
   });

@@ -12,8 +12,11 @@ import socket
 import stat
 import subprocess
 import sys
+import tempfile
+import time
 
 PROGRAM, SCRATCH = sys.argv[1], sys.argv[2]
+EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "batch", "batch.KNB")
 failures = []
 
 
@@ -23,18 +26,31 @@ def check(condition, what):
         print("FAILED:", what, file=sys.stderr)
 
 
+# The runtime folders live under a short path: a socket's path has room
+# for 107 bytes only.
+RUN_ROOT = tempfile.mkdtemp(prefix="vennora-check-")
+
+
+def run_dir(folder):
+    return os.path.join(RUN_ROOT, os.path.basename(folder))
+
+
 def fresh(name):
     folder = os.path.join(SCRATCH, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(os.path.join(folder, "config"))
-    os.makedirs(os.path.join(folder, "run"))
+    os.makedirs(run_dir(folder))
     return folder
 
 
-def env_for(folder):
+def env_for(folder, display=None):
     env = dict(os.environ)
+    # Without a display unless one is given: these runs end by themselves.
+    env.pop("DISPLAY", None)
+    if display:
+        env["DISPLAY"] = display
     env["VENNORA_CONFIG_DIR"] = os.path.join(folder, "config")
-    env["XDG_RUNTIME_DIR"] = os.path.join(folder, "run")
+    env["XDG_RUNTIME_DIR"] = run_dir(folder)
     env["XDG_DATA_HOME"] = os.path.join(folder, "data")
     return env
 
@@ -55,8 +71,8 @@ def read_ini(folder):
     return parser
 
 
-def run(folder, *args, timeout=120, leaks=False):
-    env = env_for(folder)
+def run(folder, *args, timeout=120, leaks=False, display=None):
+    env = env_for(folder, display)
     if not leaks:
         # The in-process tests check for leaks; here only the first runs do,
         # which keeps this check to seconds.
@@ -122,42 +138,127 @@ for attempt in range(1):
     check(all(o[2] == 0 for o in outs), "both copies end with 0 (%s)" % [o[1] for o in outs])
     handed = [o for o in outs if "the running copy took the command line" in o[1]]
     ran = [o for o in outs if o not in handed]
-    check(len(handed) <= 1, "at most one copy hands over")
+    # Without a display each copy does its own work.
+    check(not handed, "no copy without a display hands over")
     opened = "".join(o[0] for o in ran)
     check(opened.count("opened ") == 2, "both files open, each once (%s)" % opened)
-    if len(handed) == 1:
-        check(len(ran) == 1 and "opened " + first in ran[0][0] and "opened " + second in ran[0][0],
-              "the running copy opens the other's file")
 recent = read_ini(folder)
 check({recent.get("Recent File List", "File1", fallback=""), recent.get("Recent File List", "File2", fallback="")}
       == {first, second}, "both files are in the recent-file list")
 
-# A stale socket does not block the start.
-sock_path = os.path.join(folder, "run", "vennora", "instance")
-stale = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-stale.bind(sock_path)
-stale.close()
+# A run without a display leaves the running copies' folder alone: a socket
+# there is not used, replaced or removed, and the folder is not looked at.
+sockets = os.path.join(run_dir(folder), "vennora")
+os.makedirs(sockets, mode=0o755, exist_ok=True)
+os.chmod(sockets, 0o755)
+sock_path = os.path.join(sockets, "instance-0123456789abcdef")
+listening = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+listening.bind(sock_path)
+listening.listen(1)
+listening.setblocking(False)
 r = run(folder, first)
-check(r.returncode == 0 and "opened " + first in r.stdout, "a stale socket is replaced (%s)" % r.stderr)
-check(not os.path.exists(sock_path), "the socket goes with the copy that made it")
+check(r.returncode == 0 and "opened " + first in r.stdout, "a run without a display opens its file itself (%s)" % r.stderr)
+check("not a private folder" not in r.stderr, "it does not look at the folder")
+check(os.listdir(sockets) == ["instance-0123456789abcdef"], "it makes, replaces and removes no socket")
+try:
+    listening.accept()
+    check(False, "it does not connect to a running copy")
+except BlockingIOError:
+    pass
+listening.close()
 
-# A socket that belongs to someone else is never used.
-if os.geteuid() == 0:
-    foreign = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    foreign.bind(sock_path)
-    foreign.listen(1)
-    os.chown(sock_path, 65534, 65534)
-    r = run(folder, first, timeout=60)
-    check(r.returncode == 0 and "opened " + first in r.stdout, "the program runs alone beside a foreign socket")
-    check("not this user's socket" in r.stderr, "the foreign socket is named")
-    foreign.close()
-    os.remove(sock_path)
 
-# A private folder others can read is not used.
-os.chmod(os.path.join(folder, "run", "vennora"), 0o755)
-r = run(folder)
-check(r.returncode == 0 and "not a private folder" in r.stderr, "an open folder is refused, the program runs alone")
-os.chmod(os.path.join(folder, "run", "vennora"), 0o700)
+# --- The running copy on a display ---------------------------------------------------------
+def start_xvfb():
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                               "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    return server, ":" + number.decode().strip()
+
+
+def start_on(folder, display, *args, config=None):
+    env = env_for(folder, display)
+    if config:
+        env["VENNORA_CONFIG_DIR"] = config
+    env["ASAN_OPTIONS"] = "detect_leaks=0:" + env.get("ASAN_OPTIONS", "")
+    out = open(os.path.join(folder, "running.%d.out" % len(os.listdir(folder))), "w+")
+    proc = subprocess.Popen([PROGRAM, *args], env=env, cwd=folder, stdout=out, stderr=subprocess.STDOUT)
+    proc.out = out
+    return proc
+
+
+def wait_for_sockets(folder, count):
+    sockets = os.path.join(run_dir(folder), "vennora")
+    for _ in range(600):
+        found = [n for n in (os.listdir(sockets) if os.path.isdir(sockets) else []) if not n.endswith(".lock")]
+        if len(found) >= count:
+            return [os.path.join(sockets, n) for n in found]
+        time.sleep(0.1)
+    return []
+
+
+def stop(proc, until=None):
+    for _ in range(600 if until else 0):
+        proc.out.seek(0)
+        if until in proc.out.read() or proc.poll() is not None:
+            break
+        time.sleep(0.1)
+    proc.kill()
+    proc.wait()
+    proc.out.seek(0)
+    return proc.out.read()
+
+
+# A copy hands its work only to the running copy of its own settings folder
+# on its own display; a run without a display does its own.
+if shutil.which("Xvfb"):
+    folder = fresh("running_copy")
+    quiet = base_ini(folder) + "HaveIRunYet=1\n[Tip]\nStartUp=1\n"
+    write_ini(folder, quiet)
+    shutil.copy(gallery_made, os.path.join(folder, "gallery.KGG"))
+    second, third = os.path.join(folder, "second.knb"), os.path.join(folder, "third.knb")
+    shutil.copy(gallery_made, second)
+    shutil.copy(gallery_made, third)
+    shutil.copy(EXAMPLE, os.path.join(folder, "batch.KNB"))
+    xvfb, display = start_xvfb()
+    try:
+        running = start_on(folder, display)
+        made = wait_for_sockets(folder, 1)
+        check(len(made) == 1, "the copy on a display listens")
+        if made:
+            check(stat.S_IMODE(os.lstat(made[0]).st_mode) == 0o600, "its socket is the user's only")
+            r = run(folder, second, display=display)
+            check(r.returncode == 0 and "the running copy took the command line" in r.stderr,
+                  "a copy of the same settings on the same display hands over (%s)" % r.stderr)
+            r = run(folder, "/RunMacro:FillWorksheet", "batch.KNB")
+            check(r.returncode == 0 and "took the command line" not in r.stderr, "a batch run does its own work")
+            check(os.path.isfile(os.path.join(folder, "squares.KNB")), "the batch run saves where it runs")
+            # Another settings folder on the same display and the same runtime folder.
+            other = os.path.join(folder, "config2")
+            os.makedirs(other)
+            with open(os.path.join(other, "vennora.INI"), "w") as f:
+                f.write(quiet)
+            beside = start_on(folder, display, third, config=other)
+            check(len(wait_for_sockets(folder, 2)) == 2, "a copy of other settings listens beside it")
+            log = stop(beside, until="opened " + third)
+            check("opened " + third in log and "took the command line" not in log,
+                  "a copy of other settings on the same display does its own work (%s)" % log)
+        log = stop(running, until="opened " + second)
+        check("opened " + second in log, "the running copy opens the handed file (%s)" % log)
+        check("batch.KNB" not in log, "the running copy does not take the batch run")
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+else:
+    print("Xvfb is not installed: the running copy on a display is not checked")
 
 # --- Opening by kind -----------------------------------------------------------------------
 folder = fresh("kinds")
@@ -235,6 +336,7 @@ if os.geteuid() != 0:
     check(r.returncode == 0 and "cannot be read" in r.stderr, "an unreadable settings file is named")
     check("PromptLevel=50" in open(ini_path(folder)).read(), "the unreadable settings file is left as it is")
 
+shutil.rmtree(RUN_ROOT, ignore_errors=True)
 if failures:
     print("%d checks failed" % len(failures), file=sys.stderr)
     sys.exit(1)
