@@ -76,6 +76,35 @@ TEST_F(GraphWizardTest, CaptionSaysWhetherItCreatesOrAdds) {
   }
 }
 
+// The Style list shows the styles of the chosen type, and a type that is
+// its own style (a pie chart, as its toolbar button opens the sheet) as its
+// one style, chosen.
+TEST_F(GraphWizardTest, TheStyleListNeverStandsEmpty) {
+  const struct {
+    LONG style;
+    LRESULT count;
+    const char* chosen;
+  } cases[] = {{1400, 1, "Pie Chart"}, {1000, 1, "3D Scatter Plot"}, {1602, 2, "Horizontal Box"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    LaunchGraphWizard(view_, 1, c.style, 0, nullptr, 0);
+    ASSERT_NE(OpenSheet(), nullptr);
+    ASSERT_TRUE(OpenSheet()->SetActivePage(0));
+    HWND list = ::GetDlgItem(OpenSheet()->GetActivePage()->m_hWnd, 7312);
+    EXPECT_EQ(::SendMessageA(list, LB_GETCOUNT, 0, 0), c.count);
+    EXPECT_TRUE(::IsWindowEnabled(list));
+    const LRESULT chosen = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
+    ASSERT_GE(chosen, 0);
+    char text[128] = {};
+    ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, c.chosen);
+    EXPECT_EQ(::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(chosen), 0), c.style);
+    EXPECT_EQ(WzdGetGraphStyle(OpenSheet()), c.style);
+    Click(OpenSheet()->m_hWnd, IDCANCEL);
+    ASSERT_EQ(gGraphWizardSheet, nullptr);
+  }
+}
+
 TEST_F(GraphWizardTest, FinishBuildsTheChosenGraphFromPickedColumnsAndRecordsIt) {
   Put(0, {1, 2, 3});
   Put(1, {2, 4, 6});
