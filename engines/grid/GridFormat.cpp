@@ -210,6 +210,9 @@ std::string Num(int v, int width) {
   return buf;
 }
 
+// The year a two-digit year (0 to 99) is read as: 1930 to 2029.
+int TwoDigitYear(int yy) { return yy < 30 ? 2000 + yy : 1900 + yy; }
+
 std::string FormatDatePart(const std::string& p, int year, int month, int day) {
   std::string out;
   for (size_t i = 0; i < p.size();) {
@@ -223,7 +226,10 @@ std::string FormatDatePart(const std::string& p, int year, int month, int day) {
       // Four letters or more: the whole year with at least four digits, so
       // that the year 5 reads back as itself and not as 2005.
       // Years before 1 AD keep their sign in every width (-44 for 44 BC).
-      if (n <= 2) out += (year < 0 ? "-" : "") + Num(std::abs(year) % 100, 2);
+      // Two letters show the whole year when its last two digits would read
+      // back as another century (7/4/1776 is not 7/4/76).
+      if (n <= 2 && year > 0 && TwoDigitYear(year % 100) != year) out += Num(year, 4);
+      else if (n <= 2) out += (year < 0 ? "-" : "") + Num(std::abs(year) % 100, 2);
       else if (n == 3) out += std::to_string(year);
       else out += (year < 0 ? "-" : "") + Num(std::abs(year), 4);
     } else if (c == 'm') {
@@ -351,7 +357,7 @@ bool ParseDate(const char*& p, int& year, int& month, int& day) {
   const char* y0 = s;
   if (!ReadInt(s, c, 5)) return false;
   if (beforeChrist) c = -c;
-  else if (s - y0 <= 2) c += c < 30 ? 2000 : 1900;
+  else if (s - y0 <= 2) c = TwoDigitYear(c);
   if (!ValidDate(c, a, b)) return false;
   year = c, month = a, day = b;
   p = s;

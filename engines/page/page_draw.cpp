@@ -1588,7 +1588,14 @@ class CornerLabels {
  public:
   explicit CornerLabels(Canvas& c) : c_(c) {}
 
-  bool Text(double x, double y, const std::string& text, const FontStyle& font, int halign, int valign) {
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+
+  // Draws the label unless it would meet one drawn before; `placed` takes
+  // the box of a label drawn.
+  bool Text(double x, double y, const std::string& text, const FontStyle& font, int halign, int valign,
+            std::vector<Box>* placed = nullptr) {
     double w = 0, h = 0;
     c_.Measure(text, font, &w, &h);
     double x0 = x - w * halign / 2.0, y0 = y - h * valign / 2.0;
@@ -1602,14 +1609,12 @@ class CornerLabels {
     }
     drawn_.push_back(b);
     c_.Text(x, y, text, font, 0, halign, valign);
+    if (placed) placed->push_back(b);
     return true;
   }
 
  private:
   static constexpr double kTouch = 20;  // thousandths of an inch
-  struct Box {
-    double x0, y0, x1, y1;
-  };
   Canvas& c_;
   std::vector<Box> drawn_;
 };
@@ -1859,6 +1864,7 @@ class Graph3D {
       return &grids.back().second;
     };
     CornerLabels labels(c_);
+    std::vector<CornerLabels::Box> labelled[3];  // where each axis's labels went
     for (int k = 0; k < 3; ++k) {
       std::vector<Pt>* planes[2][2] = {{gridOf(axes[k], kSideMajorGrid, true), gridOf(axes[k], kSideMinorGrid, false)},
                                        {gridOf(axes[k], kSideBackMajorGrid, true), gridOf(axes[k], kSideBackMinorGrid, false)}};
@@ -1876,46 +1882,56 @@ class Graph3D {
         if (second) second->push_back(b0), second->push_back(b1);
         if (!t.major || !(shows & kShowMajorLabels)) continue;
         PartTag tag(c_, axes[k] ? axes[k]->handle : 0, kPartAxisOwnEdge + kPartMajorLabelsOffset);
-        if (k == 0) {
-          Pt label = v_.P(q, 1 - wy, 0);
-          labels.Text(label.x, label.y + 40, t.label, font, 1, 0);
-        } else if (k == 1) {
-          Pt label = v_.P(1 - wx, q, 0);
-          labels.Text(label.x + 40, label.y + 40, t.label, font, 0, 0);
-        } else {
-          Pt label = v_.P(1 - wx, wy, q);
-          labels.Text(label.x - 60, label.y, t.label, font, 2, 1);
-        }
+        Pt label = LabelEdge(k, q, wx, wy);
+        if (k == 0) labels.Text(label.x, label.y + 40, t.label, font, 1, 0, &labelled[k]);
+        else if (k == 1) labels.Text(label.x + 40, label.y + 40, t.label, font, 0, 0, &labelled[k]);
+        else labels.Text(label.x - 60, label.y, t.label, font, 2, 1, &labelled[k]);
       }
     }
     for (auto& [pen, segments] : grids) {
       c_.SetPen(pen);
       c_.Segments(segments.data(), segments.size());
     }
-    FontStyle tf;
-    tf.size = kTitleSize;
+    // A title stands off the middle of its labelled edge, away from the
+    // box, just beyond the farthest of its labels in that direction (60
+    // thousandths apart, as on 2-D axes); the z title stands upright.
+    const Pt centre = v_.P(0.5, 0.5, 0.5);
     for (int k = 0; k < 3; ++k) {
       if (!axes[k] || !(IntOf(*axes[k], 1040) & kShowTitle)) continue;
       std::string title = TextOf(*axes[k], 1024);
       Object* tt = HandleOf(*axes[k], 1057);
       if (title.empty() && tt) title = TextOf(*tt, 1280);
       if (title.empty()) continue;
-      Pt p = k == 0 ? v_.P(0.5, 1 - wy, 0) : k == 1 ? v_.P(1 - wx, 0.5, 0) : v_.P(1 - wx, wy, 0.5);
-      double dy = k == 2 ? 0 : 260;
-      double dx = k == 2 ? -450 : k == 1 ? 350 : 0;
+      FontStyle tf = TitleFontOf(tt, kTitleSize);
+      double tw = 0, th = 0;
+      c_.Measure(title, tf, &tw, &th);
+      if (k == 2) std::swap(tw, th);
+      Pt a = LabelEdge(k, 0, wx, wy), b = LabelEdge(k, 1, wx, wy);
+      Pt mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+      double ex = b.x - a.x, ey = b.y - a.y, length = std::hypot(ex, ey);
+      double nx = length > 1e-9 ? -ey / length : 0, ny = length > 1e-9 ? ex / length : 1;
+      if ((mid.x - centre.x) * nx + (mid.y - centre.y) * ny < 0) nx = -nx, ny = -ny;
+      double reach = 0;
+      for (const CornerLabels::Box& box : labelled[k])
+        for (double x : {box.x0, box.x1})
+          for (double y : {box.y0, box.y1}) reach = std::max(reach, (x - mid.x) * nx + (y - mid.y) * ny);
+      double away = reach + 60 + (std::fabs(nx) * tw + std::fabs(ny) * th) / 2;
       PartTag tag(c_, axes[k]->handle, kPartAxisTitle);
-      c_.Text(p.x + dx, p.y + dy, title, TitleFontOf(tt, kTitleSize), k == 2 ? 90 : 0, 1, 1);
+      c_.Text(mid.x + nx * away, mid.y + ny * away, title, tf, k == 2 ? 90 : 0, 1, 1);
     }
+  }
+
+  // The point at q along the edge an axis's labels and title go by: the
+  // front edges of the floor, and the z edge at the side.
+  Pt LabelEdge(int k, double q, double wx, double wy) const {
+    return k == 0 ? v_.P(q, 1 - wy, 0) : k == 1 ? v_.P(1 - wx, q, 0) : v_.P(1 - wx, wy, q);
   }
 
   // The ticks of an axis; a category axis's at every k-th place where the
   // labels along its drawn edge would meet.
   std::vector<Tick> TicksOf(int k, double wx, double wy, const FontStyle& font) {
     if (s_[k].type != kCategoryScale) return MakeTicks(axes_[k], s_[k]);
-    auto edge = [&](double q) {
-      return k == 0 ? v_.P(q, 1 - wy, 0) : k == 1 ? v_.P(1 - wx, q, 0) : v_.P(1 - wx, wy, q);
-    };
-    Pt a = edge(0), b = edge(1);
+    Pt a = LabelEdge(k, 0, wx, wy), b = LabelEdge(k, 1, wx, wy);
     double span = std::fabs(s_[k].hi - s_[k].lo);
     if (!(span > 0)) return CategoryTicks(s_[k], categories_[k], 1);
     return ThinnedCategoryTicks(c_, s_[k], categories_[k], font, (b.x - a.x) / span, (b.y - a.y) / span);

@@ -77,6 +77,35 @@ TEST_F(GraphWizardTest, CaptionSaysWhetherItCreatesOrAdds) {
   }
 }
 
+// The Style list shows the styles of the chosen type, and a type that is
+// its own style (a pie chart, as its toolbar button opens the sheet) as its
+// one style, chosen.
+TEST_F(GraphWizardTest, TheStyleListNeverStandsEmpty) {
+  const struct {
+    LONG style;
+    LRESULT count;
+    const char* chosen;
+  } cases[] = {{1400, 1, "Pie Chart"}, {1000, 1, "3D Scatter Plot"}, {1602, 2, "Horizontal Box"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    LaunchGraphWizard(view_, 1, c.style, 0, nullptr, 0);
+    ASSERT_NE(OpenSheet(), nullptr);
+    ASSERT_TRUE(OpenSheet()->SetActivePage(0));
+    HWND list = ::GetDlgItem(OpenSheet()->GetActivePage()->m_hWnd, 7312);
+    EXPECT_EQ(::SendMessageA(list, LB_GETCOUNT, 0, 0), c.count);
+    EXPECT_TRUE(::IsWindowEnabled(list));
+    const LRESULT chosen = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
+    ASSERT_GE(chosen, 0);
+    char text[128] = {};
+    ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, c.chosen);
+    EXPECT_EQ(::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(chosen), 0), c.style);
+    EXPECT_EQ(WzdGetGraphStyle(OpenSheet()), c.style);
+    Click(OpenSheet()->m_hWnd, IDCANCEL);
+    ASSERT_EQ(gGraphWizardSheet, nullptr);
+  }
+}
+
 TEST_F(GraphWizardTest, FinishBuildsTheChosenGraphFromPickedColumnsAndRecordsIt) {
   Put(0, {1, 2, 3});
   Put(1, {2, 4, 6});
@@ -647,6 +676,52 @@ TEST(WizardTypeTables, NamesResolveByTypeStyleAndCalculation) {
   EXPECT_TRUE(LookupStyleDataFormat(1, 1, FormatName(3), &format)) << "calculation 1 falls back to the general formats";
   EXPECT_EQ(format->id, 3);
   EXPECT_EQ(static_cast<WizardGraphTypeInfo*>(WizardGraphTypeMap().FindById(5))->rowFormats.size(), 9u);
+}
+
+// A style the selected x-y graph cannot take (a pie, a 3-D or a polar
+// plot) is not drawn into it: Add Plot makes the style a graph of its own
+// beside it, and the x-y graph keeps its one plot. An x-y style joins it.
+TEST_F(GraphWizardTest, AStyleTheGraphCannotTakeGetsAGraphOfItsOwn) {
+  Put(0, {1, 2, 3});
+  Put(1, {2, 4, 6});
+  Put(2, {3, 5, 7});
+  const struct {
+    LONG style, format;
+    std::vector<LONG> columns;
+    LONG graphType;  // of the graph the plot went to
+  } cases[] = {{1400, 9, {1}, 3}, {1000, 7, {0, 1, 2}, 2}, {1801, 10, {0, 1}, 5}, {201, 3, {0, 2}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    KPageClientItemView view;
+    ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
+    KGraphPage page;
+    page.FromHandle(view.GetPage());
+    auto build = [&](BOOL add, LONG style, LONG format, const std::vector<LONG>& columns) {
+      KRWzdGraphFinish finish(&source_, add);
+      finish.SetDataFormat(format);
+      finish.SetGraphStyle(style);
+      Pick(finish, 0, columns);
+      std::unique_ptr<KGraphGraph> graph(finish.BuildGraph(page));
+      ASSERT_TRUE(graph && graph->IsValid());
+      if (!finish.IsAddingToGraph()) {
+        ASSERT_EQ(page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())), PAGE_OK);
+      }
+      graph->SetOwnsHandle(FALSE);
+    };
+    build(FALSE, 1, 3, {0, 1});
+    const PAGEHANDLE xy = Child(page.GetHandle(), 283, 0);
+    ASSERT_EQ(page.SetAttribute(274, static_cast<PAGEVALUE>(xy)), PAGE_OK);
+    build(TRUE, c.style, c.format, c.columns);
+    const PAGEHANDLE other = Child(page.GetHandle(), 283, 1);
+    const bool joins = c.graphType == 1;
+    EXPECT_EQ(other == 0, joins);
+    EXPECT_EQ(Child(xy, 583, 1) != 0, joins) << "plots of the x-y graph";
+    if (other) {
+      EXPECT_EQ(Attr(other, 513), c.graphType);
+      EXPECT_NE(Child(other, 583, 0), 0u);
+    }
+    page.SetOwnsHandle(FALSE);
+  }
 }
 
 }  // namespace

@@ -976,7 +976,10 @@ TEST(GridFormat, DisplayTextsByNotation) {
   const std::pair<const char*, const char*> typed[] = {
       {"14:30", "14:30"},    {"2:05 PM", "14:05"},    {"6/1/2020", "6/1/20"}, {"6/1/2020 14:30", "6/1/20 14:30"},
       {"0:00", "00:00"},     {"0:00:00", "00:00"},    {"12:00 AM", "00:00"},  {"1/2/2024 0:00", "1/2/24"},
-      {"1/1/1900", "1/1/00"}, {"1/1/1900 0:00", "1/1/00"}};
+      {"1/1/1930", "1/1/30"}, {"12/31/2029 0:00", "12/31/29"},
+      // A year a two-digit year would read as another shows all its digits.
+      {"1/1/1900", "1/1/1900"}, {"1/1/1900 0:00", "1/1/1900"}, {"7/4/1776", "7/4/1776"},
+      {"12/31/1929", "12/31/1929"}, {"1/1/2030", "1/1/2030"}, {"6/15/0999", "6/15/0999"}};
   for (const auto& [text, shown] : typed) {
     ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
     EXPECT_EQ(GridDisplayText(date, nullptr, minutes), shown) << text;
@@ -989,16 +992,16 @@ TEST(GridFormat, DisplayTextsByNotation) {
   // without seconds would change it on Enter.
   const std::pair<const char*, const char*> edited[] = {{"3/5/2024", "3/5/24"},
                                                         {"7/4/1776", "7/4/1776"},
-                                                        {"12/31/2150 23:59", "12/31/2150 23:59:00"},
+                                                        {"12/31/2150 23:59", "12/31/2150 23:59"},
                                                         {"3/5/24 14:05:30.25", "3/5/2024 14:05:30.250"},
                                                         {"0:00", "00:00"},
                                                         {"14:30:15", "14:30:15"},
                                                         {"1/1/0001", "1/1/0001"},
                                                         {"3/15/-0044", "3/15/-44"},
                                                         {"2/29/-0001 12:00", "2/29/-01 12:00"},
-                                                        {"6/15/0999 10:00", "6/15/0999 10:00:00"},
+                                                        {"6/15/0999 10:00", "6/15/0999 10:00"},
                                                         {"1/1/10000", "1/1/10000"},
-                                                        {"12/31/32767 23:59", "12/31/32767 23:59:00"}};
+                                                        {"12/31/32767 23:59", "12/31/32767 23:59"}};
   for (const auto& [text, editor] : edited) {
     ASSERT_TRUE(GridParseEntry(text, -1, &date, nullptr)) << text;
     EXPECT_EQ(GridCellType(date), GRIDCELL_DATETIME) << text;

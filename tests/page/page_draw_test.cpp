@@ -1232,6 +1232,58 @@ TEST_F(PageDrawTest, TickLabelsWhereEdgesMeetStayReadable) {
   }
 }
 
+// A 3-D graph's axis titles stand beyond their tick labels, however the
+// view turns and however wide the labels are: no title meets a label.
+TEST_F(PageDrawTest, ThreeDimensionalAxisTitlesStandBeyondTheirLabels) {
+  // Keeps the box of each title as well (the z title stands upright).
+  struct TitleCanvas : NumberLabelCanvas {
+    using NumberLabelCanvas::NumberLabelCanvas;
+    void Text(double x, double y, const std::string& text, const pageengine::FontStyle& font, double degrees,
+              int halign, int valign) override {
+      if (text.find(" Data") != std::string::npos) {
+        double w = 0, h = 0;
+        Measure(text, font, &w, &h);
+        if (degrees != 0) std::swap(w, h);
+        titles.push_back({text, x - w * halign / 2, y - h * valign / 2, x + w * (2 - halign) / 2,
+                          y + h * (2 - valign) / 2, halign, font.size, font.face});
+      }
+      NumberLabelCanvas::Text(x, y, text, font, degrees, halign, valign);
+    }
+    std::vector<Label> titles;
+  };
+  const struct {
+    LONG azimuth, elevation;
+  } views[] = {{-450, 300}, {450, 300}, {1350, 200}, {-1350, 600}, {200, 100}};
+  for (const auto& view : views) {
+    SCOPED_TRACE(testing::Message() << "view " << view.azimuth << ", " << view.elevation);
+    TestPage t;
+    t.Column(0, {0, 2.5, 5, 7.5, 10});
+    t.Column(1, {-0.0015, 2.1, 6.2, 8.5, 10.1});
+    t.Column(2, {0, 3, 5, 8, 10});
+    t.NewGraph(2, 5);
+    PAGEHANDLE plot = t.Plot();
+    for (int d = 1; d <= 3; ++d) t.Bind(plot, d, d - 1);
+    const char* names[] = {"X Data", "Y Data", "Z Data"};
+    for (int a = 0; a < 3; ++a) PageSetAxisAttribute(t.Axis(a), 1024, reinterpret_cast<PAGEVALUE>(names[a]));
+    PageSetGraphAttribute(t.graph, 616, view.azimuth);
+    PageSetGraphAttribute(t.graph, 617, view.elevation);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+    cairo_t* cr = cairo_create(s);
+    TitleCanvas canvas(cr);
+    pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    ASSERT_EQ(canvas.titles.size(), 3u);
+    ASSERT_GT(canvas.labels.size(), 10u);
+    for (const auto& title : canvas.titles)
+      for (const auto& label : canvas.labels) {
+        double apartX = std::max(title.x0 - label.x1, label.x0 - title.x1);
+        double apartY = std::max(title.y0 - label.y1, label.y0 - title.y1);
+        EXPECT_TRUE(apartX >= 20 || apartY >= 20) << title.text << " meets " << label.text;
+      }
+  }
+}
+
 // Values far from zero over a short span (serial numbers, day numbers) get
 // as many digits as tell one tick from the next, in every label format.
 TEST_F(PageDrawTest, TickLabelsOfLargeValuesTellTheTicksApart) {
