@@ -637,6 +637,39 @@ TEST_F(ReportWindowTest, FindSheetGoesWithTheReportWindow) {
   EXPECT_EQ(KReportClientItemView::activeFindSheet, nullptr);
 }
 
+// The sheet opens with the keys in its page's first field, the last search
+// selected: what is typed at once replaces it.
+TEST_F(ReportWindowTest, TypingIntoTheFindSheetAsItOpensReplacesTheField) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  ASSERT_TRUE(view);
+  Type(view->GetEditor(), "n\nDurbin-Watson\n");
+  AfxWriteProfileString("Report Find MRU", "Find_1", "n");
+  struct Case {
+    UINT command;
+    int field;
+    const char* typed;
+  } cases[] = {{57636, KFindFindPage::kTextId, "Durbin"}, {32784, KFindGotoPage::kLineId, "2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    view->SetFocus();
+    Command(view, c.command);
+    KFindSheet* sheet = KReportClientItemView::activeFindSheet;
+    ASSERT_TRUE(sheet);
+    HWND field = ::GetDlgItem(sheet->GetActivePage()->m_hWnd, c.field);
+    ASSERT_TRUE(field);
+    const HWND focus = ::GetFocus();
+    EXPECT_TRUE(focus == field || ::IsChild(field, focus));
+    for (const char* t = c.typed; *t; ++t) ::SendMessageA(focus, WM_CHAR, static_cast<WPARAM>(*t), 0);
+    char text[64] = "";
+    ::GetWindowTextA(field, text, sizeof text);
+    EXPECT_STREQ(text, c.typed);
+    sheet->SendMessage(WM_COMMAND, MAKEWPARAM(3, BN_CLICKED), reinterpret_cast<LPARAM>(sheet->m_hWnd));
+  }
+  item->Close(FALSE);
+}
+
 // Esc closes the sheet as Close does, so Find can open it again; either
 // way the keys go back to the report, where typing goes on.
 TEST_F(ReportWindowTest, EscapeClosesTheFindSheet) {
