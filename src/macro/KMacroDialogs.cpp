@@ -266,7 +266,11 @@ BOOL KMacrosDlg::OnInitDialog() {
   SetButtonText(IDOK, "&Record...");
   for (int id = kRunButton; id <= kName; ++id)
     if (HWND c = ::GetDlgItem(m_hWnd, id)) ::ShowWindow(c, SW_SHOW);
+  // Setting the buttons for an empty name empties the description box: with
+  // no macro chosen it still shows the default description.
+  const std::string description = m_strDescription;
   UpdateButtons(m_strName);
+  SetDescription(description);
   SetDefaultButton();
   if (HWND name = ::GetDlgItem(m_hWnd, kName)) ::SetFocus(name);
   return FALSE;
@@ -311,8 +315,9 @@ void KMacrosDlg::OnNameEdited() {
     SetButtonText(kEditButton, "&Edit");
     m_bCreateMode = 0;
   } else {
-    // A description shown for the macro typed before is not the new name's.
-    if (m_pSelectedEntry) SetDescription("");
+    // A description shown for the macro typed before, or the one shown while
+    // nothing was chosen, is not the new name's.
+    if (m_pSelectedEntry || m_strDescription == kDefaultDescription) SetDescription("");
     SetButtonText(kEditButton, "&Create");
     m_bCreateMode = 1;
     m_pSelectedEntry = nullptr;

@@ -606,12 +606,13 @@ void KMacroDocItemView::OnMacroError() {
   m_bErrorShown = TRUE;
   const bool running = m_ctl.GetRunning() != FALSE;
   if (!running) EndRun();
+  // The run ends with its error: the Macro bar's Stop has nothing left to stop.
+  ShowMacroBar(false);
   CFrameWnd* frame = GetParentFrame();
   if (frame && frame->IsWindowVisible()) {
     ShowErrorInWindow(frame);
     return;
   }
-  ShowMacroBar(false);
   const char* text = running ? "Error running macro.  Your macro may require a document or object to be viewed or "
                                "selected first.  Click OK to open the macro and view the precise error.  Click "
                                "Cancel to stop the macro."

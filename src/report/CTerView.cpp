@@ -91,6 +91,7 @@ LRESULT CTerView::OnEditorNotify(int request, LPARAM, void* block) {
 }
 
 void CTerView::OnEditChange() {
+  if (m_ignoreChanges) return;
   // The first change marks the item's entry, its window's caption and the
   // notebook's title at once ("*"), as the other item windows are marked;
   // the document's flag alone showed none of them.

@@ -96,8 +96,10 @@ class CTerView : public KItemView {
   // The editor's requests: 2726 with a caption shows the message; 1. Other
   // requests answer 0.
   virtual LRESULT OnEditorNotify(int request, LPARAM argument, void* block);
-  // The editor changed the text: the notebook is modified.
+  // The editor changed the text: the notebook is modified. Not while the
+  // window is set up with what was stored (IgnoreChanges).
   virtual void OnEditChange();
+  void IgnoreChanges(bool ignore) { m_ignoreChanges = ignore; }
 
   // Editor commands: sent only while the editor offers them.
   LRESULT SendEditorCommand(UINT command);
@@ -144,4 +146,5 @@ class CTerView : public KItemView {
 
   std::string m_textBuffer;
   bool m_bufferTaken = false;
+  bool m_ignoreChanges = false;
 };

@@ -202,6 +202,20 @@ BOOL KFindSheet::OnInitDialog() {
   if (s_rememberedRect.left < 0) CenterWindow();
   else MoveWindow(&s_rememberedRect);
   MoveOffSelection();
+  // The keys go to the page's first field, its text selected, so that what
+  // is typed at once replaces the last search (or line).
+  CPropertyPage* page = GetActivePage();
+  const int field = page == &m_findPage      ? KFindFindPage::kTextId
+                    : page == &m_replacePage ? KFindReplacePage::kTextId
+                                             : KFindGotoPage::kLineId;
+  if (HWND control = page ? ::GetDlgItem(page->m_hWnd, field) : nullptr) {
+    char cls[32] = "";
+    ::GetClassNameA(control, cls, sizeof cls);
+    if (std::string(cls) == "ComboBox") ::SendMessageA(control, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    else ::SendMessageA(control, EM_SETSEL, 0, -1);
+    ::SetFocus(control);
+    return FALSE;
+  }
   return TRUE;
 }
 

@@ -133,12 +133,14 @@ KReportClientItemView* KReportClientItem::GetReportView() const {
 
 CFrameWnd* KReportClientItem::OpenFrame(BOOL makeVisible) {
   // Setting up the editor and filling it with the stored text are no change
-  // of the notebook, although the editor reports them as changes.
+  // of the notebook, although the editor reports them as changes (the kept
+  // margins): nor do they mark the entry.
   KNotebookDoc* doc = GetDocument();
   const BOOL notebookModified = doc && doc->m_bModified;
   CFrameWnd* frame = KItem::OpenFrame(makeVisible);
   KReportClientItemView* view = GetReportView();
   if (!frame || !view || !view->GetEditor()) return frame;
+  view->IgnoreChanges(true);
   view->SetText(m_contents);
   view->SetEditMode(m_nEditMode);
   if (auto* reportFrame = dynamic_cast<KReportFrame*>(frame)) {
@@ -146,6 +148,7 @@ CFrameWnd* KReportClientItem::OpenFrame(BOOL makeVisible) {
     reportFrame->GetFormatBar()->SetPaletteFromFrame(reportFrame);
   }
   view->LoadReportOptions();
+  view->IgnoreChanges(false);
   // Nor are the kept options (the margins) an edit to undo or a change.
   view->ClearUndo();
   view->SetModified(FALSE);

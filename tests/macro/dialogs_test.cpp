@@ -290,13 +290,15 @@ TEST_F(MacroDialogsTest, ADescriptionThatCannotBeWrittenIsTold) {
   }
 }
 
-// Typing into the name box as a user does: an existing macro's name shows
-// its description, a further letter (a new name) takes it away again.
+// Typing into the name box as a user does: with nothing chosen the default
+// description shows; an existing macro's name shows its description, a
+// further letter (a new name) takes it away again.
 TEST_F(MacroDialogsTest, TypingAMacroNameShowsItsDescription) {
   AddMacro(first_, "Fill", "Fills the sheet");
   std::vector<std::string> seen;
   ui_.Dialog()
       .Call([&](HWND d) {
+        seen.push_back(Text(d, 1316) + ":" + Text(d, 1323));
         HWND field = GetDlgItem(GetDlgItem(d, 1316), 1001);
         for (char c : std::string("Fillx")) {
           SendMessageA(field, WM_CHAR, static_cast<WPARAM>(c), 0);
@@ -306,7 +308,7 @@ TEST_F(MacroDialogsTest, TypingAMacroNameShowsItsDescription) {
       .Press(IDCANCEL);
   KMacrosDlg dlg(nullptr);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  EXPECT_EQ(seen, (std::vector<std::string>{"Fil::&Create", "Fill:Fills the sheet:&Edit",
+  EXPECT_EQ(seen, (std::vector<std::string>{":Vennora macro script", "Fil::&Create", "Fill:Fills the sheet:&Edit",
                                             "Fillx::&Create"}));
 }
 

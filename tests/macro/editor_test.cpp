@@ -52,12 +52,14 @@ class Answering final : public platform::DispatchObject {
                   VariantInit(&v);
                   VariantChangeType(&v, call.value, 0, VT_I4);
                   answer = v.lVal;
+                  if (onSet) onSet();
                 } else {
                   *r = platform::MakeLong(answer);
                 }
               }}});
   }
   LONG answer = 0;
+  std::function<void()> onSet;  // what setting it does besides
 };
 
 std::string Output(const std::string& command) {
@@ -295,6 +297,29 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
   EXPECT_TRUE(doc_->FindItem("Fails"));
   EXPECT_FALSE(GetRunningMacro());
   EXPECT_FALSE(item->m_bRunning);
+
+  // A run from outside whose window shows again while it runs (made its
+  // notebook's current item) ends by the error in that window, without the
+  // Macro bar.
+  AddMacro("ShownFails", "  Answer = 1\r\n  Answer = 1 / 0\r\n");
+  KMacroDocItem* shown = OpenMacroItem(doc_, "ShownFails");
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(shown->OpenFrame(FALSE));
+  auto* shownView = dynamic_cast<KMacroDocItemView*>(shown->m_pView);
+  ASSERT_TRUE(shownView);
+  ui_.Clear();
+  bar.clear();
+  MacroUiHooks().showMacroBar = [&bar](bool show) { bar.push_back(show); };
+  app_object_->onSet = [shownView] { shownView->GetParentFrame()->ShowWindow(SW_SHOW); };
+  shownView->RunMacro(FALSE);
+  app_object_->onSet = nullptr;
+  MacroUiHooks().showMacroBar = nullptr;
+  EXPECT_TRUE(shownView->GetParentFrame()->IsWindowVisible());
+  EXPECT_TRUE(ui_.boxes().empty());
+  ASSERT_FALSE(bar.empty());
+  EXPECT_FALSE(bar.back());
+  EXPECT_EQ(statusText().rfind("Runtime error 11 at line", 0), 0u) << statusText();
+  EXPECT_FALSE(GetRunningMacro());
 
   // A syntax error likewise, with its line.
   AddMacro("Garbled", "  Answer = (1 +\r\n");

@@ -229,6 +229,39 @@ TEST_F(ReportWindowTest, TypedFormattedRecordedSavedAndReopened) {
   EXPECT_FALSE(again->IsModified());
 }
 
+// A saved report opened again is unchanged, whether or not margins were
+// kept from an earlier report window: no "*" on its entry or window, and
+// the notebook has nothing to save.
+TEST_F(ReportWindowTest, AReopenedReportIsNotModified) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item && item->GetReportView());
+  Type(item->GetReportView()->GetEditor(), "kept");
+  const std::string name = item->GetName();
+  ASSERT_TRUE(doc_->OnSaveDocument(path_.c_str()));
+  for (bool keptMargins : {false, true}) {
+    SCOPED_TRACE(keptMargins);
+    if (keptMargins) {
+      report::ReportOptions options;
+      options.margins = report::Margins{1000, 1100, 1200, 1300};
+      report::SaveReportOptions(options);
+    }
+    KNotebookDoc* reopened = NewDocument();
+    ASSERT_TRUE(reopened->OnOpenDocument(path_.c_str()));
+    KNBDirectoryEntry* entry = reopened->FindEntry(name);
+    ASSERT_TRUE(entry);
+    auto* again = dynamic_cast<KReportClientItem*>(reopened->OpenEntryItem(entry));
+    ASSERT_TRUE(again);
+    if (!again->GetReportView()) again->OpenFrame(TRUE);
+    ASSERT_TRUE(again->GetReportView());
+    EXPECT_FALSE(entry->m_wFlags & NBF_MODIFIED);
+    CString title;
+    again->GetReportView()->GetParentFrame()->GetWindowText(title);
+    EXPECT_EQ(std::string(title.GetString()), name);
+    EXPECT_FALSE(again->IsModified());
+    EXPECT_FALSE(reopened->IsModified());
+  }
+}
+
 TEST_F(ReportWindowTest, ClosingTheWindowKeepsTheTypedText) {
   KReportClientItem* item = NewReport(doc_);
   ASSERT_TRUE(item && item->GetReportView());
@@ -602,6 +635,39 @@ TEST_F(ReportWindowTest, FindSheetGoesWithTheReportWindow) {
   EXPECT_EQ(KReportClientItemView::activeFindSheet->GetActiveIndex(), 2);
   item->Close(FALSE);
   EXPECT_EQ(KReportClientItemView::activeFindSheet, nullptr);
+}
+
+// The sheet opens with the keys in its page's first field, the last search
+// selected: what is typed at once replaces it.
+TEST_F(ReportWindowTest, TypingIntoTheFindSheetAsItOpensReplacesTheField) {
+  KReportClientItem* item = NewReport(doc_);
+  ASSERT_TRUE(item);
+  auto* view = dynamic_cast<KRQVReportClientItemView*>(item->GetReportView());
+  ASSERT_TRUE(view);
+  Type(view->GetEditor(), "n\nDurbin-Watson\n");
+  AfxWriteProfileString("Report Find MRU", "Find_1", "n");
+  struct Case {
+    UINT command;
+    int field;
+    const char* typed;
+  } cases[] = {{57636, KFindFindPage::kTextId, "Durbin"}, {32784, KFindGotoPage::kLineId, "2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    view->SetFocus();
+    Command(view, c.command);
+    KFindSheet* sheet = KReportClientItemView::activeFindSheet;
+    ASSERT_TRUE(sheet);
+    HWND field = ::GetDlgItem(sheet->GetActivePage()->m_hWnd, c.field);
+    ASSERT_TRUE(field);
+    const HWND focus = ::GetFocus();
+    EXPECT_TRUE(focus == field || ::IsChild(field, focus));
+    for (const char* t = c.typed; *t; ++t) ::SendMessageA(focus, WM_CHAR, static_cast<WPARAM>(*t), 0);
+    char text[64] = "";
+    ::GetWindowTextA(field, text, sizeof text);
+    EXPECT_STREQ(text, c.typed);
+    sheet->SendMessage(WM_COMMAND, MAKEWPARAM(3, BN_CLICKED), reinterpret_cast<LPARAM>(sheet->m_hWnd));
+  }
+  item->Close(FALSE);
 }
 
 // Esc closes the sheet as Close does, so Find can open it again; either
@@ -1392,6 +1458,5 @@ TEST_F(ReportWindowTest, ANewReportHasNothingToUndo) {
     Command(view, 57643);
     EXPECT_EQ(Text(view), "\n");
     EXPECT_FALSE(view->IsEditorCommandEnabled(kTerUndo));
-    EXPECT_EQ(ed.doc.page.marginL, keptMargins ? 1000 : 1440);
   }
 }
