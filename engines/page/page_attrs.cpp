@@ -219,7 +219,7 @@ LONG DeleteCurrent(Object* g, LONG currentId, int kind) {
     // Plots bound to the axis lose it.
     for (PAGEHANDLE p : g->children())
       if (Object* k = Get(p); k && k->kind() == PAGE_KIND_PLOT)
-        for (auto& s : k->attrs())
+        for (auto& s : k->mutable_attrs())
           if ((s.key & 0xFFFF) == 777 && static_cast<PAGEHANDLE>(s.v.i) == cur) s.v.i = 0;
   }
   DeleteTree(cur);
@@ -312,7 +312,7 @@ void FixCurrentsOf(Object& object, PAGEHANDLE page) {
         ValueRef(*o, r.id).i = static_cast<LONG>(ChildOfKind(*o, r.target));
       continue;
     }
-    for (Slot& s : o->attrs())
+    for (Slot& s : o->mutable_attrs())
       if ((s.key & 0xFFFF) == r.id && s.v.i && Dead(s.v.i, r.target, page, parent)) {
         s.v.i = 0;
         ++g_linkEpoch;
@@ -446,13 +446,15 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       if (!page) return PAGE_E_BADARG;
       ++g_linkEpoch;
       for (PAGEHANDLE h : PageObjects(page->handle()))
-        if (Object* o = Get(h))
-          o->attrs().erase(std::remove_if(o->attrs().begin(), o->attrs().end(),
-                                        [&](const Slot& s) {
-                                          return AttrFormatSince(static_cast<LONG>(s.key & 0xFFFF)) >
-                                                 static_cast<DWORD>(code);
-                                        }),
-                         o->attrs().end());
+        if (Object* o = Get(h)) {
+          SlotList& slots = o->mutable_attrs();
+          slots.erase(std::remove_if(slots.begin(), slots.end(),
+                                     [&](const Slot& s) {
+                                       return AttrFormatSince(static_cast<LONG>(s.key & 0xFFFF)) >
+                                              static_cast<DWORD>(code);
+                                     }),
+                      slots.end());
+        }
       return PAGE_OK;
     }
     case 158:

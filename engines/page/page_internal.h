@@ -443,8 +443,25 @@ class Object final {
   // A data object's own worksheet while it plots no other.
   DWORD ownGrid() const { return ownGrid_; }
   void set_ownGrid(DWORD grid) { ownGrid_ = grid; }
-  ChildList& children() { return children_; }
+  // Its children's handles in drawing order; changed only through the calls
+  // below.
   const ChildList& children() const { return children_; }
+  void AddChild(PAGEHANDLE h) { children_.push_back(h); }
+  void RemoveChild(PAGEHANDLE h) {
+    children_.erase(std::remove(children_.begin(), children_.end(), h), children_.end());
+  }
+  void ClearChildren() { children_.clear(); }
+  // The list, taken whole: the object keeps no children.
+  ChildList TakeChildren() {
+    ChildList kids;
+    kids.swap(children_);
+    return kids;
+  }
+  // The same children in another order.
+  void SetChildren(const std::vector<PAGEHANDLE>& order) {
+    children_.clear();
+    children_.insert(children_.end(), order.begin(), order.end());
+  }
   // Pages only.
   PageState* state() const { return state_.get(); }
   void set_state(std::unique_ptr<PageState> s) { state_ = std::move(s); }
@@ -452,9 +469,11 @@ class Object final {
   void set_kind(int kind) { kind_ = kind; }
   bool selected() const { return selected_; }
   void set_selected(bool on) { selected_ = on; }
-  // Sorted by key; up to six in the object itself.
-  SlotList& attrs() { return attrs_; }
+  // Its values, sorted by key; up to six in the object itself. Written
+  // through ValueRef and SetValue; mutable_attrs() is for the few places that
+  // go through all of them (a load, link repair, dropping a format's values).
   const SlotList& attrs() const { return attrs_; }
+  SlotList& mutable_attrs() { return attrs_; }
   // Where the values start in the object.
   static constexpr size_t AttrsOffset();
 
@@ -756,7 +775,7 @@ inline TableEntry RetireObject(Object* o) {
 inline void DetachObject(Object* o) {
   o->set_parent(0);
   o->set_page(0);
-  o->children().clear();
+  o->ClearChildren();
   if (o->state()) [[unlikely]]
     o->set_state(nullptr);
   o->set_selected(false);

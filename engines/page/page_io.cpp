@@ -988,7 +988,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
         // Made by this load: no parent and no children yet.
         o->set_parent(parent->handle());
         o->set_page(parent->page());
-        parent->children().push_back(o->handle());
+        parent->AddChild(o->handle());
         if (rec.up == kNoParent && roots) roots->push_back(o->handle());
       }
     }
@@ -996,18 +996,18 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     // (bindings, client data); a made one has none, whatever memory it took.
     if (!rec.fresh) {
       std::vector<Slot>& keep = kept.emplace_back(o, std::vector<Slot>()).second;
-      for (Slot& s : o->attrs())
+      for (Slot& s : o->mutable_attrs())
         if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
           keep.push_back(std::move(s));
-      o->attrs().clear();
+      o->mutable_attrs().clear();
     }
-    o->attrs().resize(count);
+    o->mutable_attrs().resize(count);
     bool holds = true;
     unsigned have = 0;
     // Read once: the values written below are bytes the compiler cannot
     // tell from the record's.
     const BYTE kind = rec.kind;
-    for (Slot& s : o->attrs()) {
+    for (Slot& s : o->mutable_attrs()) {
       DWORD key;
       std::memcpy(&key, at, 4);
       const BYTE cls = classes[key & 0xFFFF];  // a stored id (Parse)

@@ -254,12 +254,9 @@ void SetPageBelow(Object* o, PAGEHANDLE page) {
 
 void Link(Object* parent, Object* child) {
   ++g_linkEpoch;
-  if (Object* old = Get(child->parent())) {
-    auto& v = old->children();
-    v.erase(std::remove(v.begin(), v.end(), child->handle()), v.end());
-  }
+  if (Object* old = Get(child->parent())) old->RemoveChild(child->handle());
   child->set_parent(parent ? parent->handle() : 0);
-  if (parent) parent->children().push_back(child->handle());
+  if (parent) parent->AddChild(child->handle());
   SetPageBelow(child, parent ? parent->page() : 0);
 }
 
@@ -292,10 +289,7 @@ void DeleteCut(Object* o) {
 void DeleteTree(PAGEHANDLE h) {
   Object* o = Get(h);
   if (!o) return;
-  if (Object* p = Get(o->parent())) {
-    auto& v = p->children();
-    v.erase(std::remove(v.begin(), v.end(), h), v.end());
-  }
+  if (Object* p = Get(o->parent())) p->RemoveChild(h);
   DeleteCut(o);
 }
 
@@ -304,8 +298,7 @@ void DeleteChildren(Object* o) {
   // The last goes first, each after what is below it, so that kept blocks
   // come back in the order they were handed out and a page loaded again
   // lies in memory as it did.
-  ChildList kids;
-  kids.swap(o->children());
+  ChildList kids = o->TakeChildren();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
     if (Object* k = Get(*it)) {
       k->set_parent(0);
@@ -359,7 +352,7 @@ TakenObjects::TakenObjects(Object* root) {
     stack_.clear();
     if (!PushChildren(*root)) DeleteChildren(root);
   }
-  root->children().clear();
+  root->ClearChildren();
 }
 
 TakenObjects::~TakenObjects() {
@@ -443,11 +436,11 @@ Value DefaultValue(const AttrInfo& a) {
 // of a set by a fifth.
 [[gnu::aligned(64)]] Value& ValueRef(Object& o, DWORD key) {
   if (IsFacetLink(key)) ++g_linkEpoch;  // the caller may write it
-  auto it = std::lower_bound(o.attrs().begin(), o.attrs().end(), key,
-                             [](const Slot& s, DWORD k) { return s.key < k; });
-  if (it != o.attrs().end() && it->key == key) return it->v;
+  SlotList& slots = o.mutable_attrs();
+  auto it = std::lower_bound(slots.begin(), slots.end(), key, [](const Slot& s, DWORD k) { return s.key < k; });
+  if (it != slots.end() && it->key == key) return it->v;
   const AttrInfo* a = FindAttr(static_cast<LONG>(key & 0xFFFF));
-  it = o.attrs().insert(it, Slot(key, a ? DefaultValue(*a) : Value{}));
+  it = slots.insert(it, Slot(key, a ? DefaultValue(*a) : Value{}));
   return it->v;
 }
 

@@ -143,12 +143,6 @@ LRESULT DeleteSelection(PAGEHANDLE page) {
   return any ? PAGE_OK : PAGE_E_BADARG;
 }
 
-// Puts the page's children in the order given (the same objects).
-void SetChildOrder(Object* p, const std::vector<PAGEHANDLE>& order) {
-  p->children().clear();
-  p->children().insert(p->children().end(), order.begin(), order.end());
-}
-
 // A new group takes the place of its frontmost member; an ungrouped group's
 // members take the group's place, so nothing moves in front of or behind the
 // objects around them.
@@ -172,7 +166,7 @@ LRESULT Group(PAGEHANDLE page, bool group) {
       o->set_selected(false);
       Link(g, o);
     }
-    SetChildOrder(p, order);
+    p->SetChildren(order);
     g->set_selected(true);
     return PAGE_OK;
   }
@@ -196,7 +190,7 @@ LRESULT Group(PAGEHANDLE page, bool group) {
     }
     DeleteTree(h);
   }
-  if (any) SetChildOrder(p, order);
+  if (any) p->SetChildren(order);
   return any ? PAGE_OK : PAGE_E_BADARG;
 }
 
@@ -209,7 +203,7 @@ LRESULT Reorder(PAGEHANDLE page, bool front) {
   auto& a = front ? rest : sel;
   auto& b = front ? sel : rest;
   a.insert(a.end(), b.begin(), b.end());
-  SetChildOrder(p, a);
+  p->SetChildren(a);
   return PAGE_OK;
 }
 
