@@ -91,7 +91,7 @@ DWORD SideLineKey(LONG side) { return 1035u | (static_cast<DWORD>(side) << 16); 
 PAGEHANDLE StoredLine(const Object& axis, DWORD key) {
   const Value* v = FindValue(axis, key);
   Object* line = v ? Get(static_cast<PAGEHANDLE>(v->i)) : nullptr;
-  return line && line->kind == PAGE_KIND_LINE && line->parent == axis.handle ? line->handle : 0;
+  return line && line->kind() == PAGE_KIND_LINE && line->parent() == axis.handle() ? line->handle() : 0;
 }
 }  // namespace
 
@@ -129,7 +129,7 @@ LONG SelectAxisSide(Object& axis, LONG side) {
       ValueRef(*line, 1542).i = IntOf(*axisLine, 1542);
       ValueRef(*line, 1537).i = std::max<LONG>(5, std::lround(std::clamp<LONG>(IntOf(*axisLine, 1537), 0, 1000) * 0.8));
     }
-    next = line->handle;
+    next = line->handle();
     ValueRef(axis, SideLineKey(side)).i = static_cast<LONG>(next);
   }
   ValueRef(axis, 1035).i = static_cast<LONG>(next);
@@ -148,8 +148,8 @@ void SettleJoiningAxisWords(const Object& graph, Object& axis) {
   LONG dim = IntOf(axis, 1026);
   if (dim != 1 && dim != 2) return;
   bool later = false;
-  for (PAGEHANDLE h : graph.children)
-    if (const Object* o = Get(h); o && o != &axis && o->kind == PAGE_KIND_AXIS && IntOf(*o, 1026) == dim) later = true;
+  for (PAGEHANDLE h : graph.children())
+    if (const Object* o = Get(h); o && o != &axis && o->kind() == PAGE_KIND_AXIS && IntOf(*o, 1026) == dim) later = true;
   if (!later) return;
   LONG own = 0, opposite = 0;
   AxisEdgeWords(axis, 1, &own, &opposite);
@@ -283,10 +283,10 @@ PAGEVALUE PageGetAxisSideAttribute(PAGEHANDLE axis, LONG side, LONG id, PAGEVALU
   using namespace pageengine;
   Object* a = Get(axis);
   const AttrInfo* info = FindAttr(id);
-  if (!a || a->kind != PAGE_KIND_AXIS || !info || side < kSideLine || side > kSideBackMinorGrid)
+  if (!a || a->kind() != PAGE_KIND_AXIS || !info || side < kSideLine || side > kSideBackMinorGrid)
     return PageGetObjectAttribute(axis, id, inOut);
   if (info->kind == PAGE_KIND_LINE) {
-    if (Object* line = AxisSideLine(*a, side)) return PageGetObjectAttribute(line->handle, id, inOut);
+    if (Object* line = AxisSideLine(*a, side)) return PageGetObjectAttribute(line->handle(), id, inOut);
     // What the side's line will answer once made: a grid side's draws no line.
     const bool grid = side == kSideMajorGrid || side == kSideMinorGrid || side == kSideBackMajorGrid ||
                       side == kSideBackMinorGrid;

@@ -31,17 +31,17 @@ LONG IntAttr(const Object& o, LONG id) {
 
 // The index-th child of a kind (0: of any kind), 0 past the last.
 PAGEHANDLE ChildOfKind(const Object& o, int kind, int index = 0) {
-  for (PAGEHANDLE c : o.children) {
+  for (PAGEHANDLE c : o.children()) {
     Object* k = Get(c);
-    if (k && (!kind || k->kind == kind) && index-- == 0) return c;
+    if (k && (!kind || k->kind() == kind) && index-- == 0) return c;
   }
   return 0;
 }
 
 size_t CountKind(const Object& o, int kind) {
   size_t n = 0;
-  for (PAGEHANDLE c : o.children)
-    if (Object* k = Get(c); k && k->kind == kind) ++n;
+  for (PAGEHANDLE c : o.children())
+    if (Object* k = Get(c); k && k->kind() == kind) ++n;
   return n;
 }
 
@@ -50,13 +50,13 @@ Object* ResolveWalk(Object* o, const AttrInfo& a) {
   for (int depth = 0; o && depth < 4; ++depth) {
     // A plot's function object (its regression lines) shows the plot's
     // function and line values.
-    if (o->kind == PAGE_KIND_FUNCTION && (a.kind == PAGE_KIND_FUNCTION || a.kind == PAGE_KIND_LINE))
-      if (Object* plot = Get(o->parent); plot && plot->kind == PAGE_KIND_PLOT) {
+    if (o->kind() == PAGE_KIND_FUNCTION && (a.kind == PAGE_KIND_FUNCTION || a.kind == PAGE_KIND_LINE))
+      if (Object* plot = Get(o->parent()); plot && plot->kind() == PAGE_KIND_PLOT) {
         o = plot;
         continue;
       }
-    if (a.kind == 0 || a.kind == o->kind) return o;
-    switch (o->kind) {
+    if (a.kind == 0 || a.kind == o->kind()) return o;
+    switch (o->kind()) {
       case PAGE_KIND_PLOT:
         if (IsPlotFacet(a.kind)) return o;
         if (a.kind == PAGE_KIND_TUPLE) {
@@ -85,7 +85,7 @@ Object* ResolveWalk(Object* o, const AttrInfo& a) {
         }
         return nullptr;
       case PAGE_KIND_DOCUMENT: {
-        PAGEHANDLE page = o->page;
+        PAGEHANDLE page = o->page();
         PageState* st = StateOf(page);
         if (a.kind == PAGE_KIND_PAGE) {
           o = Get(page);
@@ -114,12 +114,12 @@ struct FacetMemo {
 FacetMemo g_facetMemo;
 
 Object* Resolve(Object* o, const AttrInfo& a) {
-  if (!o || a.kind == 0 || (a.kind == o->kind && o->kind != PAGE_KIND_FUNCTION)) return o;
-  if (o->kind != PAGE_KIND_GRAPH && o->kind != PAGE_KIND_PLOT && o->kind != PAGE_KIND_AXIS) return ResolveWalk(o, a);
+  if (!o || a.kind == 0 || (a.kind == o->kind() && o->kind() != PAGE_KIND_FUNCTION)) return o;
+  if (o->kind() != PAGE_KIND_GRAPH && o->kind() != PAGE_KIND_PLOT && o->kind() != PAGE_KIND_AXIS) return ResolveWalk(o, a);
   FacetMemo& m = g_facetMemo;
-  if (m.epoch == g_linkEpoch && m.from == o->handle && m.kind == a.kind) return Get(m.to);
+  if (m.epoch == g_linkEpoch && m.from == o->handle() && m.kind == a.kind) return Get(m.to);
   Object* t = ResolveWalk(o, a);
-  m = {g_linkEpoch, o->handle, a.kind, t ? t->handle : 0};
+  m = {g_linkEpoch, o->handle(), a.kind, t ? t->handle() : 0};
   return t;
 }
 
@@ -131,7 +131,7 @@ DWORD KeyOf(Object& o, const AttrInfo& a) {
     case AXIS_SIDE: sub = static_cast<DWORD>(IntAttr(o, 1034)); break;
     case FUNCTION:
       // Only a plot chooses functions; a function outside 1 to 10 is none.
-      if (o.kind == PAGE_KIND_PLOT) {
+      if (o.kind() == PAGE_KIND_PLOT) {
         const LONG f = IntAttr(o, 786);
         if (f >= 1 && f <= kPlotFunctions) sub = static_cast<DWORD>(f);
       }
@@ -142,7 +142,7 @@ DWORD KeyOf(Object& o, const AttrInfo& a) {
 }
 
 void MarkModified(const Object& o) {
-  if (Object* p = Get(o.page); p && p->state) p->state->modified = 1;
+  if (Object* p = Get(o.page()); p && p->state()) p->state()->modified = 1;
 }
 
 Object* CreateChild(Object* parent, int kind);
@@ -151,7 +151,7 @@ void AddTuple(Object* plot) {
   Object* t = NewObject(PAGE_KIND_TUPLE);
   if (!t) return;
   Link(plot, t);
-  ValueRef(*plot, 833).i = static_cast<LONG>(t->handle);
+  ValueRef(*plot, 833).i = static_cast<LONG>(t->handle());
 }
 
 Object* CreateChild(Object* parent, int kind) {
@@ -168,13 +168,13 @@ void MakeAxes(Object* graph, int count) {
     Object* axis = CreateChild(graph, PAGE_KIND_AXIS);
     if (!axis) return;
     ValueRef(*axis, 1026).i = d;
-    if (d == 1) ValueRef(*graph, 588).i = static_cast<LONG>(axis->handle);
+    if (d == 1) ValueRef(*graph, 588).i = static_cast<LONG>(axis->handle());
   }
 }
 
 PAGEHANDLE AxisForDimension(const Object& graph, int d) {
-  for (PAGEHANDLE c : graph.children)
-    if (Object* k = Get(c); k && k->kind == PAGE_KIND_AXIS && IntAttr(*k, 1026) == d) return c;
+  for (PAGEHANDLE c : graph.children())
+    if (Object* k = Get(c); k && k->kind() == PAGE_KIND_AXIS && IntAttr(*k, 1026) == d) return c;
   return 0;
 }
 
@@ -197,14 +197,14 @@ LONG CreateGraph(Object* page, LONG code) {
   MakeAxes(g, AxisCountOf(type));
   Object* plot = CreateChild(g, PAGE_KIND_PLOT);
   if (!plot) {
-    DeleteTree(g->handle);
+    DeleteTree(g->handle());
     return PAGE_E_NOMEMORY;
   }
   if (plotType) ValueRef(*plot, 769).i = plotType;
   BindPlotAxes(g, plot);
-  ValueRef(*g, 587).i = static_cast<LONG>(plot->handle);
-  PageState* st = page->state.get();
-  ValueRef(*page, 296).i = static_cast<LONG>(g->handle);
+  ValueRef(*g, 587).i = static_cast<LONG>(plot->handle());
+  PageState* st = page->state();
+  ValueRef(*page, 296).i = static_cast<LONG>(g->handle());
   (void)st;
   return PAGE_OK;
 }
@@ -214,12 +214,12 @@ LONG CreateGraph(Object* page, LONG code) {
 LONG DeleteCurrent(Object* g, LONG currentId, int kind) {
   PAGEHANDLE cur = static_cast<PAGEHANDLE>(IntAttr(*g, currentId));
   Object* c = Get(cur);
-  if (!c || c->parent != g->handle || c->kind != kind) return PAGE_E_BADARG;
+  if (!c || c->parent() != g->handle() || c->kind() != kind) return PAGE_E_BADARG;
   if (kind == PAGE_KIND_AXIS) {
     // Plots bound to the axis lose it.
-    for (PAGEHANDLE p : g->children)
-      if (Object* k = Get(p); k && k->kind == PAGE_KIND_PLOT)
-        for (auto& s : k->attrs)
+    for (PAGEHANDLE p : g->children())
+      if (Object* k = Get(p); k && k->kind() == PAGE_KIND_PLOT)
+        for (auto& s : k->mutable_attrs())
           if ((s.key & 0xFFFF) == 777 && static_cast<PAGEHANDLE>(s.v.i) == cur) s.v.i = 0;
   }
   DeleteTree(cur);
@@ -228,10 +228,10 @@ LONG DeleteCurrent(Object* g, LONG currentId, int kind) {
 }
 
 bool IsSelectable(const Object& o) {
-  return o.kind == PAGE_KIND_GRAPH || o.kind == PAGE_KIND_TEXT || o.kind == PAGE_KIND_LINE ||
-         o.kind == PAGE_KIND_SOLID || o.kind == PAGE_KIND_GROUP || o.kind == PAGE_KIND_OLE ||
-         o.kind == PAGE_KIND_PLOT || o.kind == PAGE_KIND_AXIS || o.kind == PAGE_KIND_TUPLE ||
-         o.kind == PAGE_KIND_FUNCTION;
+  return o.kind() == PAGE_KIND_GRAPH || o.kind() == PAGE_KIND_TEXT || o.kind() == PAGE_KIND_LINE ||
+         o.kind() == PAGE_KIND_SOLID || o.kind() == PAGE_KIND_GROUP || o.kind() == PAGE_KIND_OLE ||
+         o.kind() == PAGE_KIND_PLOT || o.kind() == PAGE_KIND_AXIS || o.kind() == PAGE_KIND_TUPLE ||
+         o.kind() == PAGE_KIND_FUNCTION;
 }
 
 // Calls the callback for handles taken before the first call, with the
@@ -242,15 +242,15 @@ LONG Walk(Object* owner, PAGEVALUE callbackValue, bool selectedOnly, int kind = 
   auto cb = reinterpret_cast<PageWalkProc>(callbackValue);
   if (!cb) return PAGE_E_BADARG;
   PAGEVALUE client = FindValue(*owner, 29) ? FindValue(*owner, 29)->p : 0;
-  PAGEHANDLE self = owner->handle, page = owner->page;
+  PAGEHANDLE self = owner->handle(), page = owner->page();
   std::vector<PAGEHANDLE> list =
-      kind ? std::vector<PAGEHANDLE>(owner->children.begin(), owner->children.end()) : PageObjects(self);
+      kind ? std::vector<PAGEHANDLE>(owner->children().begin(), owner->children().end()) : PageObjects(self);
   for (PAGEHANDLE h : list) {
     if (h == self) continue;
     Object* o = Get(h);
-    if (!o || (kind && (o->kind != kind || o->parent != self))) continue;
-    if (!kind && (o->page != page || !o->page)) continue;
-    if (selectedOnly && !o->selected) continue;
+    if (!o || (kind && (o->kind() != kind || o->parent() != self))) continue;
+    if (!kind && (o->page() != page || !o->page())) continue;
+    if (selectedOnly && !o->selected()) continue;
     if (cb(h, 30, client) == 1) break;
   }
   return PAGE_OK;
@@ -259,7 +259,7 @@ LONG Walk(Object* owner, PAGEVALUE callbackValue, bool selectedOnly, int kind = 
 std::vector<PAGEHANDLE> Selection(PAGEHANDLE page) {
   std::vector<PAGEHANDLE> out;
   for (PAGEHANDLE h : PageObjects(page))
-    if (Object* o = Get(h); o && o->selected) out.push_back(h);
+    if (Object* o = Get(h); o && o->selected()) out.push_back(h);
   return out;
 }
 
@@ -296,23 +296,23 @@ LONG MoveCells(Object& data, PAGEVALUE value, bool write) {
 
 bool Dead(LONG h, int kind, PAGEHANDLE page, PAGEHANDLE parent) {
   Object* o = Get(static_cast<PAGEHANDLE>(h));
-  return !o || o->kind != kind || o->page != page || (parent && o->parent != parent);
+  return !o || o->kind() != kind || o->page() != page || (parent && o->parent() != parent);
 }
 
 // Puts an object's current plot, axis and tuple right, and clears its links
 // to objects of the page that are gone.
 void FixCurrentsOf(Object& object, PAGEHANDLE page) {
   Object* o = &object;
-  PAGEHANDLE h = o->handle;
+  PAGEHANDLE h = o->handle();
   for (const LinkRule& r : kLinkRules) {
-    if (r.holder != o->kind) continue;
+    if (r.holder != o->kind()) continue;
     PAGEHANDLE parent = r.child ? h : 0;
     if (r.bit) {
       if (Dead(IntAttr(*o, r.id), r.target, page, parent))
         ValueRef(*o, r.id).i = static_cast<LONG>(ChildOfKind(*o, r.target));
       continue;
     }
-    for (Slot& s : o->attrs)
+    for (Slot& s : o->mutable_attrs())
       if ((s.key & 0xFFFF) == r.id && s.v.i && Dead(s.v.i, r.target, page, parent)) {
         s.v.i = 0;
         ++g_linkEpoch;
@@ -321,7 +321,7 @@ void FixCurrentsOf(Object& object, PAGEHANDLE page) {
 }
 
 void FixCurrentGraph(Object& p) {
-  if (IntAttr(p, 296) && Dead(IntAttr(p, 296), PAGE_KIND_GRAPH, p.handle, p.handle))
+  if (IntAttr(p, 296) && Dead(IntAttr(p, 296), PAGE_KIND_GRAPH, p.handle(), p.handle()))
     ValueRef(p, 296).i = static_cast<LONG>(ChildOfKind(p, PAGE_KIND_GRAPH));
 }
 
@@ -335,20 +335,20 @@ void FixCurrents(PAGEHANDLE page) {
 // A plot or axis made on the page joins a graph.
 LONG Adopt(Object* graph, PAGEVALUE v, int kind) {
   Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
-  if (!c || c->kind != kind || c->handle == graph->handle) return PAGE_E_BADARG;
-  if (c->page && c->page != graph->page) return PAGE_E_BADARG;
-  Object* from = Get(c->parent);
+  if (!c || c->kind() != kind || c->handle() == graph->handle()) return PAGE_E_BADARG;
+  if (c->page() && c->page() != graph->page()) return PAGE_E_BADARG;
+  Object* from = Get(c->parent());
   Link(graph, c);
   // The graph it leaves takes another current plot or axis, and its plots
   // drawn on a moved axis take one of their own graph's.
   if (from && from != graph) {
-    FixCurrentsOf(*from, from->page);
+    FixCurrentsOf(*from, from->page());
     if (kind == PAGE_KIND_AXIS)
-      for (PAGEHANDLE h : from->children)
-        if (Object* plot = Get(h); plot && plot->kind == PAGE_KIND_PLOT)
+      for (PAGEHANDLE h : from->children())
+        if (Object* plot = Get(h); plot && plot->kind() == PAGE_KIND_PLOT)
           for (int d = 1; d <= 3; ++d) {
             const DWORD key = 777u | (static_cast<DWORD>(d) << 16);
-            if (const Value* ax = FindValue(*plot, key); ax && ax->i == static_cast<LONG>(c->handle))
+            if (const Value* ax = FindValue(*plot, key); ax && ax->i == static_cast<LONG>(c->handle()))
               ValueRef(*plot, key).i = static_cast<LONG>(AxisForDimension(*from, d));
           }
   }
@@ -356,11 +356,11 @@ LONG Adopt(Object* graph, PAGEVALUE v, int kind) {
     for (int d = 1; d <= 3; ++d) {
       Value& ax = ValueRef(*c, 777u | (static_cast<DWORD>(d) << 16));
       Object* bound = Get(static_cast<PAGEHANDLE>(ax.i));
-      if (!bound || bound->parent != graph->handle) ax.i = static_cast<LONG>(AxisForDimension(*graph, d));
+      if (!bound || bound->parent() != graph->handle()) ax.i = static_cast<LONG>(AxisForDimension(*graph, d));
     }
-    ValueRef(*graph, 587).i = static_cast<LONG>(c->handle);
+    ValueRef(*graph, 587).i = static_cast<LONG>(c->handle());
   } else {
-    ValueRef(*graph, 588).i = static_cast<LONG>(c->handle);
+    ValueRef(*graph, 588).i = static_cast<LONG>(c->handle());
   }
   return PAGE_OK;
 }
@@ -438,21 +438,23 @@ void RepaintWindowOf(const PageState* st) {
 
 LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
   *handled = true;
-  Object* page = Get(t.page);
-  PageState* st = page ? page->state.get() : nullptr;
+  Object* page = Get(t.page());
+  PageState* st = page ? page->state() : nullptr;
   switch (a.id) {
     case 38: {
       LONG code = Lo(v);
       if (!page) return PAGE_E_BADARG;
       ++g_linkEpoch;
-      for (PAGEHANDLE h : PageObjects(page->handle))
-        if (Object* o = Get(h))
-          o->attrs.erase(std::remove_if(o->attrs.begin(), o->attrs.end(),
-                                        [&](const Slot& s) {
-                                          return AttrFormatSince(static_cast<LONG>(s.key & 0xFFFF)) >
-                                                 static_cast<DWORD>(code);
-                                        }),
-                         o->attrs.end());
+      for (PAGEHANDLE h : PageObjects(page->handle()))
+        if (Object* o = Get(h)) {
+          SlotList& slots = o->mutable_attrs();
+          slots.erase(std::remove_if(slots.begin(), slots.end(),
+                                     [&](const Slot& s) {
+                                       return AttrFormatSince(static_cast<LONG>(s.key & 0xFFFF)) >
+                                              static_cast<DWORD>(code);
+                                     }),
+                      slots.end());
+        }
       return PAGE_OK;
     }
     case 158:
@@ -460,27 +462,27 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       return PAGE_OK;
     case 267: {
       Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
-      if (!c || c->kind == PAGE_KIND_PAGE || c->kind == PAGE_KIND_DOCUMENT || c->kind == PAGE_KIND_DATA ||
-          c->kind == PAGE_KIND_TUPLE || c->handle == t.handle)
+      if (!c || c->kind() == PAGE_KIND_PAGE || c->kind() == PAGE_KIND_DOCUMENT || c->kind() == PAGE_KIND_DATA ||
+          c->kind() == PAGE_KIND_TUPLE || c->handle() == t.handle())
         return PAGE_E_BADARG;
-      Object* from = Get(c->parent);
-      Object* fromPage = Get(c->page);
+      Object* from = Get(c->parent());
+      Object* fromPage = Get(c->page());
       Link(&t, c);
       // What it leaves takes another current object.
-      if (from && from != &t) FixCurrentsOf(*from, from->page);
-      if (fromPage && fromPage != &t && fromPage->kind == PAGE_KIND_PAGE) FixCurrentGraph(*fromPage);
-      if (c->kind == PAGE_KIND_GRAPH) ValueRef(t, 296).i = static_cast<LONG>(c->handle);
+      if (from && from != &t) FixCurrentsOf(*from, from->page());
+      if (fromPage && fromPage != &t && fromPage->kind() == PAGE_KIND_PAGE) FixCurrentGraph(*fromPage);
+      if (c->kind() == PAGE_KIND_GRAPH) ValueRef(t, 296).i = static_cast<LONG>(c->handle());
       return PAGE_OK;
     }
     case 274: {
       Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
-      if (!c || c->page != t.handle) return PAGE_E_BADARG;
-      if (c->kind == PAGE_KIND_GRAPH) ValueRef(t, 296).i = static_cast<LONG>(c->handle);
-      if (c->kind == PAGE_KIND_PLOT || c->kind == PAGE_KIND_AXIS) {
-        Object* g = Get(c->parent);
-        if (g && g->kind == PAGE_KIND_GRAPH) {
-          ValueRef(*g, c->kind == PAGE_KIND_PLOT ? 587 : 588).i = static_cast<LONG>(c->handle);
-          ValueRef(t, 296).i = static_cast<LONG>(g->handle);
+      if (!c || c->page() != t.handle()) return PAGE_E_BADARG;
+      if (c->kind() == PAGE_KIND_GRAPH) ValueRef(t, 296).i = static_cast<LONG>(c->handle());
+      if (c->kind() == PAGE_KIND_PLOT || c->kind() == PAGE_KIND_AXIS) {
+        Object* g = Get(c->parent());
+        if (g && g->kind() == PAGE_KIND_GRAPH) {
+          ValueRef(*g, c->kind() == PAGE_KIND_PLOT ? 587 : 588).i = static_cast<LONG>(c->handle());
+          ValueRef(t, 296).i = static_cast<LONG>(g->handle());
         }
       }
       return PAGE_OK;
@@ -501,16 +503,16 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       auto cb = reinterpret_cast<PageWalkProc>(v);
       if (!cb) return PAGE_E_BADARG;
       PAGEVALUE client = FindValue(t, 29) ? FindValue(t, 29)->p : 0;
-      const PAGEHANDLE group = t.handle;  // the callback may delete the group
-      std::vector<PAGEHANDLE> members(t.children.begin(), t.children.end());
+      const PAGEHANDLE group = t.handle();  // the callback may delete the group
+      std::vector<PAGEHANDLE> members(t.children().begin(), t.children().end());
       for (PAGEHANDLE h : members)
-        if (Object* o = Get(h); o && o->parent == group && cb(h, 30, client) == 1) break;
+        if (Object* o = Get(h); o && o->parent() == group && cb(h, 30, client) == 1) break;
       return PAGE_OK;
     }
     case 159: return PAGE_OK;
     case 407:
-      for (PAGEHANDLE h : PageObjects(t.handle))
-        if (Object* o = Get(h)) o->selected = false;
+      for (PAGEHANDLE h : PageObjects(t.handle()))
+        if (Object* o = Get(h)) o->set_selected(false);
       return PAGE_OK;
     case 522: return Select(t, 522, Lo(v), 1, 5);
     case 1108: return Select(t, 1108, Lo(v), 1, 2);
@@ -519,29 +521,29 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       if (!plot) return PAGE_E_NOMEMORY;
       ValueRef(*plot, 769).i = Lo(v);
       BindPlotAxes(&t, plot);
-      ValueRef(t, 587).i = static_cast<LONG>(plot->handle);
+      ValueRef(t, 587).i = static_cast<LONG>(plot->handle());
       return PAGE_OK;
     }
     case 839: {
-      Object* graph = Get(t.parent);
-      if (!graph || graph->kind != PAGE_KIND_GRAPH) return PAGE_E_BADARG;
+      Object* graph = Get(t.parent());
+      if (!graph || graph->kind() != PAGE_KIND_GRAPH) return PAGE_E_BADARG;
       LONG d = IntAttr(t, 776);
       Object* axis = CreateChild(graph, PAGE_KIND_AXIS);
       if (!axis) return PAGE_E_NOMEMORY;
       ValueRef(*axis, 1025).i = Lo(v);
       ValueRef(*axis, 1026).i = d;
       SettleJoiningAxisWords(*graph, *axis);
-      ValueRef(t, 777u | (static_cast<DWORD>(d) << 16)).i = static_cast<LONG>(axis->handle);
-      ValueRef(*graph, 588).i = static_cast<LONG>(axis->handle);
+      ValueRef(t, 777u | (static_cast<DWORD>(d) << 16)).i = static_cast<LONG>(axis->handle());
+      ValueRef(*graph, 588).i = static_cast<LONG>(axis->handle());
       return PAGE_OK;
     }
     case 1105: {
-      Object* graph = Get(t.parent);
+      Object* graph = Get(t.parent());
       if (graph)
-        for (PAGEHANDLE c : graph->children)
-          if (Object* plot = Get(c); plot && plot->kind == PAGE_KIND_PLOT)
-            for (const Slot& slot : plot->attrs)
-              if ((slot.key & 0xFFFF) == 777 && static_cast<PAGEHANDLE>(slot.v.i) == t.handle) return PAGE_OK;
+        for (PAGEHANDLE c : graph->children())
+          if (Object* plot = Get(c); plot && plot->kind() == PAGE_KIND_PLOT)
+            for (const Slot& slot : plot->attrs())
+              if ((slot.key & 0xFFFF) == 777 && static_cast<PAGEHANDLE>(slot.v.i) == t.handle()) return PAGE_OK;
       return PAGE_E_BADARG;
     }
     case 1145:
@@ -586,8 +588,8 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
           return PAGE_E_NOMEMORY;
         }
       }
-      if (t.ownGrid) GridReleaseData(t.ownGrid, nullptr);
-      t.ownGrid = own;
+      if (t.ownGrid()) GridReleaseData(t.ownGrid(), nullptr);
+      t.set_ownGrid(own);
       LONG col = 0, row = 0;
       GridGetDataExtent(bound, &col, &row);
       ValueRef(t, 3588).i = row;
@@ -598,11 +600,11 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     case 282: {
       PAGEHANDLE h = static_cast<PAGEHANDLE>(Lo(v));
       Object* c = Get(h);
-      if (h && (!c || c->page != t.handle || !IsSelectable(*c))) return PAGE_E_BADARG;
-      for (PAGEHANDLE x : PageObjects(t.handle))
-        if (Object* o = Get(x)) o->selected = false;
-      if (c) c->selected = true;
-      RepaintWindowOf(t.state.get());
+      if (h && (!c || c->page() != t.handle() || !IsSelectable(*c))) return PAGE_E_BADARG;
+      for (PAGEHANDLE x : PageObjects(t.handle()))
+        if (Object* o = Get(x)) o->set_selected(false);
+      if (c) c->set_selected(true);
+      RepaintWindowOf(t.state());
       return PAGE_OK;
     }
     case 283: {
@@ -613,26 +615,26 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     }
     case 296: {
       Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
-      if (!c || c->kind != PAGE_KIND_GRAPH || c->page != t.handle) return PAGE_E_BADARG;
+      if (!c || c->kind() != PAGE_KIND_GRAPH || c->page() != t.handle()) return PAGE_E_BADARG;
       ValueRef(t, 296).i = Lo(v);
       return PAGE_OK;
     }
-    case 340: return GroupSelection(t.handle, true);
-    case 341: return GroupSelection(t.handle, false);
-    case 342: return ReorderSelection(t.handle, true);
-    case 343: return ReorderSelection(t.handle, false);
+    case 340: return GroupSelection(t.handle(), true);
+    case 341: return GroupSelection(t.handle(), false);
+    case 342: return ReorderSelection(t.handle(), true);
+    case 343: return ReorderSelection(t.handle(), false);
     case 308:
-      for (PAGEHANDLE c : t.children)
-        if (Object* o = Get(c); o && IsSelectable(*o)) o->selected = true;
+      for (PAGEHANDLE c : t.children())
+        if (Object* o = Get(c); o && IsSelectable(*o)) o->set_selected(true);
       return PAGE_OK;
     case 313: {
       PAGEHANDLE h = static_cast<PAGEHANDLE>(Lo(v));
       Object* d = Get(h);
-      if (h && (!d || d->kind != PAGE_KIND_DATA || (d->page && d->page != t.handle))) return PAGE_E_BADARG;
+      if (h && (!d || d->kind() != PAGE_KIND_DATA || (d->page() && d->page() != t.handle()))) return PAGE_E_BADARG;
       if (st->data && st->data != h)
-        if (Object* old = Get(st->data)) old->page = 0;
+        if (Object* old = Get(st->data)) old->set_page(0);
       st->data = h;
-      if (d) d->page = t.handle;
+      if (d) d->set_page(t.handle());
       st->dirtyData = true;
       return PAGE_OK;
     }
@@ -647,15 +649,15 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     case 587:
     case 588: {
       Object* c = Get(static_cast<PAGEHANDLE>(Lo(v)));
-      if (!c || c->parent != t.handle || c->kind != (a.id == 587 ? PAGE_KIND_PLOT : PAGE_KIND_AXIS))
+      if (!c || c->parent() != t.handle() || c->kind() != (a.id == 587 ? PAGE_KIND_PLOT : PAGE_KIND_AXIS))
         return PAGE_E_BADARG;
       ValueRef(t, static_cast<DWORD>(a.id)).i = Lo(v);
       return PAGE_OK;
     }
     case 774: {
       std::vector<PAGEHANDLE> tuples;
-      for (PAGEHANDLE c : t.children)
-        if (Object* o = Get(c); o && o->kind == PAGE_KIND_TUPLE) tuples.push_back(c);
+      for (PAGEHANDLE c : t.children())
+        if (Object* o = Get(c); o && o->kind() == PAGE_KIND_TUPLE) tuples.push_back(c);
       for (PAGEHANDLE c : tuples) DeleteTree(c);
       AddTuple(&t);
       return IntAttr(t, 833) ? PAGE_OK : PAGE_E_NOMEMORY;
@@ -682,17 +684,17 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     case 3332: {
       PAGEHANDLE h = static_cast<PAGEHANDLE>(Lo(v));
       Object* d = Get(h);
-      if (!d || d->kind != PAGE_KIND_DATA || !st) return PAGE_E_BADARG;
+      if (!d || d->kind() != PAGE_KIND_DATA || !st) return PAGE_E_BADARG;
       if (a.id == 3331) {
-        if (d->page && d->page != t.page) return PAGE_E_BADARG;
+        if (d->page() && d->page() != t.page()) return PAGE_E_BADARG;
         if (st->data && st->data != h)
-          if (Object* old = Get(st->data)) old->page = 0;
+          if (Object* old = Get(st->data)) old->set_page(0);
         st->data = h;
-        d->page = t.page;
+        d->set_page(t.page());
       } else {
         if (st->data != h) return PAGE_E_BADARG;
         st->data = 0;
-        d->page = 0;
+        d->set_page(0);
       }
       st->dirtyData = true;
       return PAGE_OK;
@@ -700,7 +702,7 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     case 3584: {
       LONG grid = Lo(v);
       ValueRef(t, 3584).i = grid;
-      if (grid) PageFollowWorksheetColumns(t.handle);
+      if (grid) PageFollowWorksheetColumns(t.handle());
       if (st) st->dirtyData = true;
       return PAGE_OK;
     }
@@ -708,9 +710,9 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       LONG before = IntAttr(t, 3589);
       LONG status = MoveCells(t, v, true);
       LONG after = IntAttr(t, 3589);
-      if (status == PAGE_OK && after > before && t.page) {
-        Notify(t.page, PAGE_NOTIFY_DATA_ADDING, t.handle, before, nullptr);
-        Notify(t.page, PAGE_NOTIFY_DATA_ADDED, t.handle, after, nullptr);
+      if (status == PAGE_OK && after > before && t.page()) {
+        Notify(t.page(), PAGE_NOTIFY_DATA_ADDING, t.handle(), before, nullptr);
+        Notify(t.page(), PAGE_NOTIFY_DATA_ADDED, t.handle(), after, nullptr);
       }
       if (st) st->dirtyData = true;
       return status;
@@ -725,17 +727,17 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
   *handled = true;
   // Most reads are of stored values, which no operation answers: the page
   // and its state are looked up only by the operations that use them.
-  auto page = [&t] { return Get(t.page); };
-  auto state = [&t] { return StateOf(t.page); };
+  auto page = [&t] { return Get(t.page()); };
+  auto state = [&t] { return StateOf(t.page()); };
   switch (a.id) {
-    case 17: return t.kind;
+    case 17: return t.kind();
     case 787: {
       const LONG f = IntAttr(t, 786);
-      if (t.kind != PAGE_KIND_PLOT || f < 1 || f > kPlotFunctions) return 0;
+      if (t.kind() != PAGE_KIND_PLOT || f < 1 || f > kPlotFunctions) return 0;
       Object* function = FunctionObjectOf(t);
-      return function ? static_cast<PAGEVALUE>(function->handle) : 0;
+      return function ? static_cast<PAGEVALUE>(function->handle()) : 0;
     }
-    case 41: return static_cast<PAGEVALUE>(t.parent);
+    case 41: return static_cast<PAGEVALUE>(t.parent());
     case 30: {
       const Value* v = page() ? FindValue(*page(), 29) : nullptr;
       return v ? v->p : 0;
@@ -745,9 +747,9 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
       Object* doc = st ? Get(st->document) : nullptr;
       DWORD code = doc ? static_cast<DWORD>(IntAttr(*doc, 3350)) : 0;
       if (!code || !page()) return 0;
-      for (PAGEHANDLE h : PageObjects(t.page))
+      for (PAGEHANDLE h : PageObjects(t.page()))
         if (Object* o = Get(h))
-          for (const Slot& s : o->attrs)
+          for (const Slot& s : o->attrs())
             if (AttrFormatSince(static_cast<LONG>(s.key & 0xFFFF)) > code) return 1;
       return 0;
     }
@@ -756,30 +758,30 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
       if (!st) return 0;
       Object* g = Get(static_cast<PAGEHANDLE>(IntAttr(t, 296)));
       switch (Lo(in)) {
-        case PAGE_KIND_PAGE: return t.handle;
-        case PAGE_KIND_GRAPH: return g ? g->handle : 0;
+        case PAGE_KIND_PAGE: return t.handle();
+        case PAGE_KIND_GRAPH: return g ? g->handle() : 0;
         case PAGE_KIND_PLOT: return g ? IntAttr(*g, 587) : 0;
         case PAGE_KIND_AXIS: return g ? IntAttr(*g, 588) : 0;
         case PAGE_KIND_DOCUMENT: return st->document;
         case PAGE_KIND_DATA: return st->data;
         default:
           // Other kinds are current while selected; 0 asks for any kind.
-          for (PAGEHANDLE h : Selection(t.handle))
-            if (Lo(in) == 0 || Get(h)->kind == Lo(in)) return h;
+          for (PAGEHANDLE h : Selection(t.handle()))
+            if (Lo(in) == 0 || Get(h)->kind() == Lo(in)) return h;
           return 0;
       }
     }
     case 282: {
-      auto sel = Selection(t.handle);
+      auto sel = Selection(t.handle());
       return sel.empty() ? 0 : sel.front();
     }
     case 283: return ChildOfKind(t, PAGE_KIND_GRAPH, Lo(in) < 0 ? 1 << 30 : Lo(in));
-    case 303: return static_cast<PAGEVALUE>(Selection(t.handle).size());
+    case 303: return static_cast<PAGEVALUE>(Selection(t.handle()).size());
     case 304: return state() ? state()->modified : 0;
     case 319:
     case 320:
-      for (PAGEHANDLE h : Selection(t.handle)) {
-        int k = Get(h)->kind;
+      for (PAGEHANDLE h : Selection(t.handle())) {
+        int k = Get(h)->kind();
         bool partial = k == PAGE_KIND_PLOT || k == PAGE_KIND_AXIS || k == PAGE_KIND_TUPLE || k == PAGE_KIND_FUNCTION;
         if (partial == (a.id == 320)) return 1;
       }
@@ -796,12 +798,12 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
     case 36: {
       auto* block = reinterpret_cast<LONG*>(in);
       if (!block) return PAGE_E_BADARG;
-      return PageGetPartUnderPointer(t.handle, block);
+      return PageGetPartUnderPointer(t.handle(), block);
     }
     case 590: {
       LONG i = 0;
-      for (PAGEHANDLE c : t.children)
-        if (Object* o = Get(c); o && o->kind == PAGE_KIND_PLOT) {
+      for (PAGEHANDLE c : t.children())
+        if (Object* o = Get(c); o && o->kind() == PAGE_KIND_PLOT) {
           if (c == static_cast<PAGEHANDLE>(Lo(in))) return i;
           ++i;
         }
@@ -811,8 +813,8 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
     case 596: {
       LONG want = a.id == 595 ? 0 : Lo(in);
       if (want < 0 || !page()) return 0;
-      for (PAGEHANDLE h : PageObjects(t.page))
-        if (Object* o = Get(h); o && o->kind == PAGE_KIND_TEXT && static_cast<PAGEHANDLE>(IntAttr(*o, 1312)) == t.handle)
+      for (PAGEHANDLE h : PageObjects(t.page()))
+        if (Object* o = Get(h); o && o->kind() == PAGE_KIND_TEXT && static_cast<PAGEHANDLE>(IntAttr(*o, 1312)) == t.handle())
           if (want-- == 0) return h;
       return 0;
     }
@@ -834,16 +836,16 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
       auto* out = reinterpret_cast<double*>(in);
       if (!out) return PAGE_E_BADARG;
       bool plotOwn = a.id >= 850 && a.id <= 853;
-      PAGEHANDLE plot = plotOwn ? t.handle : t.parent;
+      PAGEHANDLE plot = plotOwn ? t.handle() : t.parent();
       int d = plotOwn ? (a.id <= 851 ? 1 : 2) : static_cast<int>(IntAttr(t, 2307));
       std::vector<double> values;
-      if (!plotOwn && Get(plot) && static_cast<PAGEHANDLE>(IntAttr(*Get(plot), 833)) != t.handle) {
+      if (!plotOwn && Get(plot) && static_cast<PAGEHANDLE>(IntAttr(*Get(plot), 833)) != t.handle()) {
         *out = 0;  // only the plot's current tuple is drawn
         return PAGE_OK;
       }
       // On a category axis the rows stand at their places, text rows too.
       Object* p = Get(plot);
-      Object* tuple = p && p->kind == PAGE_KIND_PLOT ? Get(static_cast<PAGEHANDLE>(IntAttr(*p, 833))) : nullptr;
+      Object* tuple = p && p->kind() == PAGE_KIND_PLOT ? Get(static_cast<PAGEHANDLE>(IntAttr(*p, 833))) : nullptr;
       if (tuple && d >= 1 && d <= 3 && IsCategoryAxis(PlotAxisOf(*p, d))) {
         values = TuplePlaces(*p, *tuple, d);
         values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }), values.end());
@@ -862,7 +864,7 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
     case 3336: {
       PageState* st = state();
       if (!st) return 0;
-      if (Lo(in) == PAGE_KIND_PAGE) return t.page;
+      if (Lo(in) == PAGE_KIND_PAGE) return t.page();
       if (Lo(in) == PAGE_KIND_DATA) return st->data;
       return 0;
     }
@@ -894,38 +896,38 @@ bool IsPointerType(PageAttrType t) {
 
 DWORD DataGrid(const Object& data) {
   GRIDDATA bound = static_cast<GRIDDATA>(IntAttr(data, 3584));
-  return bound ? bound : data.ownGrid;
+  return bound ? bound : data.ownGrid();
 }
 
 DWORD EnsureOwnGrid(Object& data) {
   if (GRIDDATA bound = static_cast<GRIDDATA>(IntAttr(data, 3584))) return bound;
-  if (!data.ownGrid) {
+  if (!data.ownGrid()) {
     GRIDDATA current = GridGetCurrentData();
-    data.ownGrid = GridCreateData();
+    data.set_ownGrid(GridCreateData());
     GridSetCurrentData(current);
   }
-  return data.ownGrid;
+  return data.ownGrid();
 }
 
 void AddParts(Object* o) {
-  switch (o->kind) {
+  switch (o->kind()) {
     case PAGE_KIND_PLOT:
       AddTuple(o);
       break;
     case PAGE_KIND_AXIS: {
       Object* line = CreateChild(o, PAGE_KIND_LINE);
       Object* title = CreateChild(o, PAGE_KIND_TEXT);
-      if (line) ValueRef(*o, 1035).i = static_cast<LONG>(line->handle);
-      if (title) ValueRef(*o, 1057).i = static_cast<LONG>(title->handle);
+      if (line) ValueRef(*o, 1035).i = static_cast<LONG>(line->handle());
+      if (title) ValueRef(*o, 1057).i = static_cast<LONG>(title->handle());
       break;
     }
     case PAGE_KIND_PAGE: {
       Object* doc = NewObject(PAGE_KIND_DOCUMENT);
       Object* data = NewObject(PAGE_KIND_DATA);
-      if (doc) doc->page = o->handle;
-      if (data) data->page = o->handle;
-      o->state->document = doc ? doc->handle : 0;
-      o->state->data = data ? data->handle : 0;
+      if (doc) doc->set_page(o->handle());
+      if (data) data->set_page(o->handle());
+      o->state()->document = doc ? doc->handle() : 0;
+      o->state()->data = data ? data->handle() : 0;
       break;
     }
     default:
@@ -952,7 +954,7 @@ bool MarksModified(const AttrInfo& a) {
 
 LONG SetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v, int kind) {
   Object* o = Get(h);
-  if (!o || (kind && o->kind != kind)) return PAGE_E_BADARG;
+  if (!o || (kind && o->kind() != kind)) return PAGE_E_BADARG;
   const AttrInfo* a = FindAttr(id);
   if (!a) return PAGE_E_BADARG;
   Object* t = Resolve(o, *a);
@@ -960,12 +962,12 @@ LONG SetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE v, int kind) {
   if (a->access == RO) return PAGE_E_TYPE;
   bool handled = false;
   // A walk's callback may delete the object walked.
-  const PAGEHANDLE target = t->handle, page = t->page;
+  const PAGEHANDLE target = t->handle(), page = t->page();
   LONG status = SetOperation(*t, *a, v, &handled);
   if (!handled) status = StoreValue(*t, *a, v);
   // A text placed anew (11) keeps the frame given until its next change.
   if (status >= 0 && a->id != 11)
-    if (Object* still = Get(target); still && still->kind == PAGE_KIND_TEXT) RefitFreeText(*still);
+    if (Object* still = Get(target); still && still->kind() == PAGE_KIND_TEXT) RefitFreeText(*still);
   if (status >= 0 && MarksModified(*a)) {
     if (Object* still = Get(target))
       MarkModified(*still);
@@ -979,7 +981,7 @@ PAGEVALUE GetAttribute(PAGEHANDLE h, LONG id, PAGEVALUE in, int kind) {
   SetStatus(PAGE_OK);
   Object* o = Get(h);
   const AttrInfo* a = FindAttr(id);
-  Object* t = o && a && (!kind || o->kind == kind) ? Resolve(o, *a) : nullptr;
+  Object* t = o && a && (!kind || o->kind() == kind) ? Resolve(o, *a) : nullptr;
   if (!t) {
     SetStatus(PAGE_E_BADARG);
     return a && IsPointerType(a->type) ? PAGE_E_BADARG : 0;
@@ -1050,10 +1052,10 @@ PAGEHANDLE CreateChildObject(PAGEHANDLE parent, int kind) {
   if (!p || kind < PAGE_KIND_GRAPH || kind > PAGE_KIND_DATA || kind == PAGE_KIND_DOCUMENT) return 0;
   if (kind == PAGE_KIND_DATA) {
     Object* d = NewObject(PAGE_KIND_DATA);
-    return d ? d->handle : 0;
+    return d ? d->handle() : 0;
   }
-  if (p->kind != PAGE_KIND_PAGE && p->kind != PAGE_KIND_GRAPH && p->kind != PAGE_KIND_GROUP &&
-      p->kind != PAGE_KIND_PLOT && p->kind != PAGE_KIND_AXIS)
+  if (p->kind() != PAGE_KIND_PAGE && p->kind() != PAGE_KIND_GRAPH && p->kind() != PAGE_KIND_GROUP &&
+      p->kind() != PAGE_KIND_PLOT && p->kind() != PAGE_KIND_AXIS)
     return 0;
   Object* o = CreateChild(p, kind);
   if (!o) return 0;
@@ -1063,7 +1065,7 @@ PAGEHANDLE CreateChildObject(PAGEHANDLE parent, int kind) {
     MakeAxes(o, 2);
   }
   MarkModified(*o);
-  return o->handle;
+  return o->handle();
 }
 
 }  // namespace pageengine
@@ -1093,9 +1095,9 @@ PAGEHANDLE PageGetDataObject(PAGEHANDLE page, LONG, PAGEVALUE) {
 
 LONG PageDeleteObject(PAGEHANDLE object) {
   Object* o = Get(object);
-  if (!o || o->kind == PAGE_KIND_PAGE || o->kind == PAGE_KIND_DOCUMENT) return PAGE_E_BADARG;
-  PAGEHANDLE page = o->page;
-  if (o->kind == PAGE_KIND_DATA) {
+  if (!o || o->kind() == PAGE_KIND_PAGE || o->kind() == PAGE_KIND_DOCUMENT) return PAGE_E_BADARG;
+  PAGEHANDLE page = o->page();
+  if (o->kind() == PAGE_KIND_DATA) {
     if (PageState* st = StateOf(page); st && st->data == object) st->data = 0;
   }
   DeleteTree(object);
@@ -1108,7 +1110,7 @@ LONG PageDeleteObject(PAGEHANDLE object) {
 
 LONG PageDestroyDetachedData(PAGEHANDLE data) {
   Object* o = Get(data);
-  if (!o || o->kind != PAGE_KIND_DATA || o->page) return PAGE_E_BADARG;
+  if (!o || o->kind() != PAGE_KIND_DATA || o->page()) return PAGE_E_BADARG;
   DeleteTree(data);
   return PAGE_OK;
 }

@@ -75,14 +75,14 @@ std::function<void()> FollowColumns(GRIDDATA grid, LONG first, LONG count) {
   auto& bound = BoundData();
   std::erase_if(bound, [](PAGEHANDLE h) {
     Object* d = Get(h);
-    return !d || d->kind != PAGE_KIND_DATA;
+    return !d || d->kind() != PAGE_KIND_DATA;
   });
   for (PAGEHANDLE dh : std::vector<PAGEHANDLE>(bound)) {
     Object* data = Get(dh);
-    if (!data || static_cast<GRIDDATA>(PageGetDataAttribute(dh, 3584, 0)) != grid || !Get(data->page)) continue;
-    for (PAGEHANDLE h : PageObjects(data->page)) {
+    if (!data || static_cast<GRIDDATA>(PageGetDataAttribute(dh, 3584, 0)) != grid || !Get(data->page())) continue;
+    for (PAGEHANDLE h : PageObjects(data->page())) {
       Object* t = Get(h);
-      if (!t || t->kind != PAGE_KIND_TUPLE) continue;
+      if (!t || t->kind() != PAGE_KIND_TUPLE) continue;
       const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(h, 2307, 0));
       for (LONG d = 1; d <= 3; ++d) {
         const Binding was = ReadBinding(h, d);

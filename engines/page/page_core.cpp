@@ -74,27 +74,27 @@ PAGEHANDLE PageGetDefaultsDocument(HINSTANCE) {
 
 PAGEHANDLE PageGetDocumentPage(PAGEHANDLE document) {
   Object* d = Get(document);
-  return d && d->kind == PAGE_KIND_DOCUMENT ? d->page : 0;
+  return d && d->kind() == PAGE_KIND_DOCUMENT ? d->page() : 0;
 }
 
 PAGEHANDLE PageCreatePage() {
   Object* p = NewObject(PAGE_KIND_PAGE);
   if (!p) return 0;
   AddParts(p);
-  PageState* st = p->state.get();
+  PageState* st = p->state();
   if (!st->document || !st->data) {
-    PageDestroyPage(p->handle);
+    PageDestroyPage(p->handle());
     return 0;
   }
   RECT r{-4250, 5500, 4250, -5500};  // the paper, centred on the origin
   ValueRef(*p, 11).rect = r;
-  return p->handle;
+  return p->handle();
 }
 
 LONG PageDestroyPage(PAGEHANDLE page) {
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE) return PAGE_E_BADARG;
-  PageState* st = p->state.get();
+  if (!p || p->kind() != PAGE_KIND_PAGE) return PAGE_E_BADARG;
+  PageState* st = p->state();
   if (st->window && IsWindow(st->window)) {
     SetPropA(st->window, "PageHandle", nullptr);
     DestroyWindow(st->window);
@@ -103,23 +103,23 @@ LONG PageDestroyPage(PAGEHANDLE page) {
   ForgetDrawNotes(page);
   DeleteTree(page);
   DeleteTree(doc);
-  if (Object* d = Get(data); d && d->page == page) DeleteTree(data);
+  if (Object* d = Get(data); d && d->page() == page) DeleteTree(data);
   return PAGE_OK;
 }
 
 LONG PageClear(PAGEHANDLE page) {
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE) return PAGE_E_BADARG;
+  if (!p || p->kind() != PAGE_KIND_PAGE) return PAGE_E_BADARG;
   DeleteChildren(p);
   ValueRef(*p, 296).i = 0;
-  p->state->modified = 1;
+  p->state()->modified = 1;
   return PAGE_OK;
 }
 
 PAGEHANDLE PageCopyGraph(PAGEHANDLE targetPage, int kind, PAGEHANDLE graph, LONG) {
   Object* t = Get(targetPage);
   Object* g = Get(graph);
-  if (!t || t->kind != PAGE_KIND_PAGE || !g || g->kind != kind || kind != PAGE_KIND_GRAPH) {
+  if (!t || t->kind() != PAGE_KIND_PAGE || !g || g->kind() != kind || kind != PAGE_KIND_GRAPH) {
     SetStatus(PAGE_E_BADARG);
     return 0;
   }
@@ -133,9 +133,9 @@ PAGEHANDLE PageCopyGraph(PAGEHANDLE targetPage, int kind, PAGEHANDLE graph, LONG
   }
   Object* copy = Get(roots[0]);
   Link(nullptr, copy);
-  copy->page = targetPage;  // belongs to the page's table, not yet shown
+  copy->set_page(targetPage);  // belongs to the page's table, not yet shown
   SetStatus(PAGE_OK);
-  return copy->handle;
+  return copy->handle();
 }
 
 LONG PageGetOption(LONG option) { return option == 0 ? g_undoOption : 0; }

@@ -28,8 +28,8 @@ COLORREF Lighter(COLORREF c, double t) {
 
 std::vector<PAGEHANDLE> ChildrenOfKind(const Object& o, int kind) {
   std::vector<PAGEHANDLE> out;
-  for (PAGEHANDLE c : o.children)
-    if (Object* k = Get(c); k && k->kind == kind) out.push_back(c);
+  for (PAGEHANDLE c : o.children())
+    if (Object* k = Get(c); k && k->kind() == kind) out.push_back(c);
   return out;
 }
 
@@ -778,7 +778,7 @@ class Graph2D {
     c_.PopClip();
     int group = 0;
     for (Curve2D* cv : mine) {
-      const DWORD data = cv->tuple ? cv->tuple->handle : 0;
+      const DWORD data = cv->tuple ? cv->tuple->handle() : 0;
       // Bars, areas and lines stop at the frame; only symbols (and their
       // labels) may stand over its edge.
       c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
@@ -1100,7 +1100,7 @@ class Graph2D {
     // The hit test finds the lines as the parts of the plot's function: a
     // band's area and upper edge as its upper part, its lower edge as its
     // lower part.
-    const DWORD owner = plot.handle;
+    const DWORD owner = plot.handle();
     auto band = [&](std::vector<Pt> up, const std::vector<Pt>& down, COLORREF color, LONG upperPart) {
       auto gone = [](const Pt& p) { return !std::isfinite(p.x) || !std::isfinite(p.y); };
       std::vector<Pt> lower(down.begin(), down.end());
@@ -1165,7 +1165,7 @@ class Graph2D {
       pen.type = PenTypeOf(IntOf(plot, 1538, f));
       if (!pen.type) continue;
       const Pt ends[2] = {onX ? Pt{pos, f_.y0} : Pt{f_.x0, pos}, onX ? Pt{pos, f_.y1} : Pt{f_.x1, pos}};
-      c_.Tag(plot.handle, kPartReferenceLine + (f - kFirstReferenceLine));
+      c_.Tag(plot.handle(), kPartReferenceLine + (f - kFirstReferenceLine));
       c_.SetPen(pen);
       c_.Segments(ends, 2);
       ReferenceLabels(plot, f, *axis, onX, pos);
@@ -1226,9 +1226,9 @@ class Graph2D {
           v.push_back({f_.x0, y}), v.push_back({f_.x1, y});
         }
       }
-      c_.Tag(a.axis->handle, kPartMajorGrid);
+      c_.Tag(a.axis->handle(), kPartMajorGrid);
       if (drawMajor) c_.SetPen(major), c_.Segments(majorAt.data(), majorAt.size());
-      c_.Tag(a.axis->handle, kPartMinorGrid);
+      c_.Tag(a.axis->handle(), kPartMinorGrid);
       if (drawMinor) c_.SetPen(minor), c_.Segments(minorAt.data(), minorAt.size());
       c_.Tag(0, 0);
     }
@@ -1237,7 +1237,7 @@ class Graph2D {
   void FrameAndAxes() {
     Object* frameLine = HandleOf(g_, 523);
     PenStyle frame{0, 10, 1};
-    if (frameLine && frameLine->kind == PAGE_KIND_LINE) {
+    if (frameLine && frameLine->kind() == PAGE_KIND_LINE) {
       frame.color = static_cast<COLORREF>(IntOf(*frameLine, 1542));
       frame.width = IntOf(*frameLine, 1537);
       frame.type = PenTypeOf(IntOf(*frameLine, 1538));
@@ -1270,7 +1270,7 @@ class Graph2D {
     c_.SetPen(pen);
     Pt axisLine[2] = {x ? Pt{f_.x0, edge} : Pt{edge, f_.y0}, x ? Pt{f_.x1, edge} : Pt{edge, f_.y1}};
     // The parts at this edge, for the hit test.
-    const DWORD tagged = ax ? ax->handle : 0;
+    const DWORD tagged = ax ? ax->handle() : 0;
     const LONG parts = far ? kPartAxisOppositeEdge : kPartAxisOwnEdge;
     PartTag whole(c_, tagged, parts + kPartLineOffset);
     if (offset != 0 && (shows & kShowLine)) c_.Polyline(axisLine, 2);
@@ -1881,7 +1881,7 @@ class Graph3D {
         if (first) first->push_back(a0), first->push_back(a1);
         if (second) second->push_back(b0), second->push_back(b1);
         if (!t.major || !(shows & kShowMajorLabels)) continue;
-        PartTag tag(c_, axes[k] ? axes[k]->handle : 0, kPartAxisOwnEdge + kPartMajorLabelsOffset);
+        PartTag tag(c_, axes[k] ? axes[k]->handle() : 0, kPartAxisOwnEdge + kPartMajorLabelsOffset);
         Pt label = LabelEdge(k, q, wx, wy);
         if (k == 0) labels.Text(label.x, label.y + 40, t.label, font, 1, 0, &labelled[k]);
         else if (k == 1) labels.Text(label.x + 40, label.y + 40, t.label, font, 0, 0, &labelled[k]);
@@ -1916,7 +1916,7 @@ class Graph3D {
         for (double x : {box.x0, box.x1})
           for (double y : {box.y0, box.y1}) reach = std::max(reach, (x - mid.x) * nx + (y - mid.y) * ny);
       double away = reach + 60 + (std::fabs(nx) * tw + std::fabs(ny) * th) / 2;
-      PartTag tag(c_, axes[k]->handle, kPartAxisTitle);
+      PartTag tag(c_, axes[k]->handle(), kPartAxisTitle);
       c_.Text(mid.x + nx * away, mid.y + ny * away, title, tf, k == 2 ? 90 : 0, 1, 1);
     }
   }
@@ -2181,7 +2181,7 @@ bool GraphPoint(const Ctx& ctx, Object& graph, double gx, double gy, Pt* out) {
 }
 
 void DrawText(Ctx& ctx, Object& t) {
-  if (Object* graph = HandleOf(t, 1312); graph && graph->kind == PAGE_KIND_GRAPH) {
+  if (Object* graph = HandleOf(t, 1312); graph && graph->kind() == PAGE_KIND_GRAPH) {
     DrawLegend(ctx, t, *graph);
     return;
   }
@@ -2195,8 +2195,8 @@ void DrawText(Ctx& ctx, Object& t) {
   RECT r = RectOf(t);
   bool placed = false;
   if (IntOf(t, 1285) & 0x2000) {
-    Object* parent = Get(t.parent);
-    if (parent && parent->kind == PAGE_KIND_GRAPH)
+    Object* parent = Get(t.parent());
+    if (parent && parent->kind() == PAGE_KIND_GRAPH)
       placed = GraphPoint(ctx, *parent, DoubleOf(t, 1300), DoubleOf(t, 1301), &at);
   }
   if (!placed) at = Pt{ctx.X(align == 0 ? r.left : align == 1 ? (r.left + r.right) / 2.0 : r.right), ctx.Y(r.top)};
@@ -2263,28 +2263,28 @@ void DrawGraph(Ctx& ctx, Object& g) {
       if (DrawsIn3D(g)) Graph3D(ctx, g, f).Draw();
       else Graph2D(ctx, g, f).Draw();
   }
-  if (Object* title = HandleOf(g, 594); title && title->kind == PAGE_KIND_TEXT) {
+  if (Object* title = HandleOf(g, 594); title && title->kind() == PAGE_KIND_TEXT) {
     std::string text = TextOf(*title, 1280);
     // Tagged as the title, so that a press on it finds the title.
-    PartTag tag(ctx.c, title->handle, 0);
+    PartTag tag(ctx.c, title->handle(), 0);
     if (!text.empty()) TextLine(ctx.c, (f.x0 + f.x1) / 2, f.y0 - 120, text, TitleFontOf(title, kTitleSize), 0, 1, 2);
   }
   // Texts and legends that belong to the graph.
-  for (PAGEHANDLE h : g.children)
-    if (Object* k = Get(h); k && k->kind == PAGE_KIND_TEXT && h != static_cast<PAGEHANDLE>(IntOf(g, 594)))
+  for (PAGEHANDLE h : g.children())
+    if (Object* k = Get(h); k && k->kind() == PAGE_KIND_TEXT && h != static_cast<PAGEHANDLE>(IntOf(g, 594)))
       DrawText(ctx, *k);
 }
 
 void DrawObject(Ctx& ctx, Object& o, bool inShape) {
   if (ctx.abandoned) return;
-  switch (o.kind) {
+  switch (o.kind()) {
     case PAGE_KIND_GRAPH: DrawGraph(ctx, o); break;
     case PAGE_KIND_TEXT: DrawText(ctx, o); break;
     case PAGE_KIND_LINE: DrawLine(ctx, o); break;
     case PAGE_KIND_SOLID: DrawSolid(ctx, o, inShape); break;
     case PAGE_KIND_GROUP:
       if (IntOf(o, 3073) & 4) break;
-      for (PAGEHANDLE h : std::vector<PAGEHANDLE>(o.children.begin(), o.children.end()))
+      for (PAGEHANDLE h : std::vector<PAGEHANDLE>(o.children().begin(), o.children().end()))
         if (Object* k = Get(h)) DrawObject(ctx, *k, false);
       break;
     default: break;
@@ -2304,7 +2304,7 @@ RECT PaperRect(const Object& page) {
 
 LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req, std::vector<std::string>* notes) {
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE) return PAGE_E_BADARG;
+  if (!p || p->kind() != PAGE_KIND_PAGE) return PAGE_E_BADARG;
   Ctx ctx{canvas};
   ctx.paper = PaperRect(*p);
   ctx.notes = notes;
@@ -2322,9 +2322,9 @@ LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req, std::
   }
   if (req.notify) Notify(page, PAGE_NOTIFY_REDRAW_BEGIN, 0, 0, nullptr);
   // A snapshot: a notification may change the page while it draws.
-  for (PAGEHANDLE h : std::vector<PAGEHANDLE>(p->children.begin(), p->children.end())) {
+  for (PAGEHANDLE h : std::vector<PAGEHANDLE>(p->children().begin(), p->children().end())) {
     Object* o = Get(h);
-    if (!o || (req.selectedOnly && !o->selected)) continue;
+    if (!o || (req.selectedOnly && !o->selected())) continue;
     DrawObject(ctx, *o, false);
     if (ctx.Step()) break;
   }
@@ -2342,7 +2342,7 @@ LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req, std::
 void DrawOneGraph(Object& page, Object& graph, Canvas& canvas, std::map<const Object*, Scale>* scales) {
   Ctx ctx{canvas};
   ctx.paper = PaperRect(page);
-  ctx.page = page.handle;
+  ctx.page = page.handle();
   DrawGraph(ctx, graph);
   if (scales) *scales = ctx.drawnScales;
 }

@@ -112,7 +112,7 @@ struct PageMetafilePict {
 
 namespace pageengine {
 class Canvas;
-struct Object;
+class Object;
 struct PageDrawRequest {
   bool paper = true;         // fill the paper first
   bool notify = false;       // send the redraw notifications

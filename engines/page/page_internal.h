@@ -427,25 +427,72 @@ using ChildList = CompactList<PAGEHANDLE>;
 constexpr uint32_t kInlineSlots = 6;
 using SlotList = CompactList<Slot, kInlineSlots>;
 
-struct Object final {
+class Object final {
+ public:
   // From a pool of freed objects: pages are loaded and undone often.
   static void* operator new(size_t size);
   static void operator delete(void* p) noexcept;
 
-  PAGEHANDLE handle = 0;
-  PAGEHANDLE parent = 0;
-  PAGEHANDLE page = 0;  // the page it lives on (itself for a page, 0 detached)
-  DWORD ownGrid = 0;  // a data object's own worksheet while it plots no other
-  ChildList children;
-  std::unique_ptr<PageState> state;  // pages only
-  int kind = 0;
-  bool selected = false;
-  SlotList attrs;  // sorted by key; up to six in the object itself
+  PAGEHANDLE handle() const { return handle_; }
+  void set_handle(PAGEHANDLE h) { handle_ = h; }
+  PAGEHANDLE parent() const { return parent_; }
+  void set_parent(PAGEHANDLE h) { parent_ = h; }
+  // The page it lives on (itself for a page, 0 detached).
+  PAGEHANDLE page() const { return page_; }
+  void set_page(PAGEHANDLE h) { page_ = h; }
+  // A data object's own worksheet while it plots no other.
+  DWORD ownGrid() const { return ownGrid_; }
+  void set_ownGrid(DWORD grid) { ownGrid_ = grid; }
+  // Its children's handles in drawing order; changed only through the calls
+  // below.
+  const ChildList& children() const { return children_; }
+  void AddChild(PAGEHANDLE h) { children_.push_back(h); }
+  void RemoveChild(PAGEHANDLE h) {
+    children_.erase(std::remove(children_.begin(), children_.end(), h), children_.end());
+  }
+  void ClearChildren() { children_.clear(); }
+  // The list, taken whole: the object keeps no children.
+  ChildList TakeChildren() {
+    ChildList kids;
+    kids.swap(children_);
+    return kids;
+  }
+  // The same children in another order.
+  void SetChildren(const std::vector<PAGEHANDLE>& order) {
+    children_.clear();
+    children_.insert(children_.end(), order.begin(), order.end());
+  }
+  // Pages only.
+  PageState* state() const { return state_.get(); }
+  void set_state(std::unique_ptr<PageState> s) { state_ = std::move(s); }
+  int kind() const { return kind_; }
+  void set_kind(int kind) { kind_ = kind; }
+  bool selected() const { return selected_; }
+  void set_selected(bool on) { selected_ = on; }
+  // Its values, sorted by key; up to six in the object itself. Written
+  // through ValueRef and SetValue; mutable_attrs() is for the few places that
+  // go through all of them (a load, link repair, dropping a format's values).
+  const SlotList& attrs() const { return attrs_; }
+  SlotList& mutable_attrs() { return attrs_; }
+  // Where the values start in the object.
+  static constexpr size_t AttrsOffset();
+
+ private:
+  PAGEHANDLE handle_ = 0;
+  PAGEHANDLE parent_ = 0;
+  PAGEHANDLE page_ = 0;
+  DWORD ownGrid_ = 0;
+  ChildList children_;
+  std::unique_ptr<PageState> state_;
+  int kind_ = 0;
+  bool selected_ = false;
+  SlotList attrs_;
 };
 // Two adjacent cache lines each, on a 128-byte boundary (see
 // Object::operator new): an object's values mostly lie right after the rest
 // of it, where a load or save that comes to the object finds them at hand.
 constexpr size_t kObjectBytes = 128;
+constexpr size_t Object::AttrsOffset() { return offsetof(Object, attrs_); }
 static_assert(sizeof(Object) <= kObjectBytes);
 
 struct PageState {
@@ -535,7 +582,7 @@ inline TableEntry EntryAt(size_t place) {
   const DWORD i = HandlePlace(h);
   if (i >= g_tableView.size) return nullptr;
   Object* o = EntryAt(i).object.get();
-  return o && o->handle == h ? o : nullptr;
+  return o && o->handle() == h ? o : nullptr;
 }
 inline Object* Get(PAGEHANDLE h) { return GetInlined(h); }
 // GetInlined found from the table alone, without reading the object: a live
@@ -615,12 +662,12 @@ void DeleteChildren(Object* o);
 // bytes before the end of its first line, and a block of its own holds more
 // than 64 bytes).
 inline void PrefetchValues(const Object& o) {
-  const char* at = reinterpret_cast<const char*>(o.attrs.data());
-  if (o.attrs.empty()) return;
+  const char* at = reinterpret_cast<const char*>(o.attrs().data());
+  if (o.attrs().empty()) return;
   __builtin_prefetch(at);
   __builtin_prefetch(at + 64);
 }
-static_assert(kObjectBytes % 64 == 0 && (offsetof(Object, attrs) + 8) % 64 + sizeof(Slot) > 64 &&
+static_assert(kObjectBytes % 64 == 0 && (Object::AttrsOffset() + 8) % 64 + sizeof(Slot) > 64 &&
                   (kInlineSlots + 1) * sizeof(Slot) > 64,
               "an object's values reach the line after the one they start on");
 
@@ -679,7 +726,7 @@ class TakenObjects {
     if (stack_.empty()) return nullptr;
     Object* o = stack_.back();
     stack_.pop_back();
-    if (!o->children.empty() && !PushChildren(*o)) LoseChildren(o);
+    if (!o->children().empty() && !PushChildren(*o)) LoseChildren(o);
     return o;
   }
   [[gnu::always_inline]] bool PushChildren(const Object& o);
@@ -699,7 +746,7 @@ class TakenObjects {
 };
 
 inline bool TakenObjects::PushChildren(const Object& o) {
-  const ChildList& kids = o.children;
+  const ChildList& kids = o.children();
   size_t need = stack_.size() + kids.size();
   if (need > stack_.capacity() && !GrowStack(need)) return false;
   // The room is there: nothing below throws. The objects are asked for now
@@ -716,31 +763,31 @@ inline bool TakenObjects::PushChildren(const Object& o) {
 // Ends what an object was: its own worksheet goes and its place's
 // generation moves on, so that its handle names nothing from here on.
 inline TableEntry RetireObject(Object* o) {
-  if (o->ownGrid) [[unlikely]]
+  if (o->ownGrid()) [[unlikely]]
     ReleaseOwnGrid(o);
   ++g_linkEpoch;
-  TableEntry e = EntryAt(HandlePlace(o->handle));
+  TableEntry e = EntryAt(HandlePlace(o->handle()));
   e.generation = (e.generation + 1) % kHandleGenerations;
   return e;
 }
 
 // Clears what an object held as a part of its page; its values stay.
 inline void DetachObject(Object* o) {
-  o->parent = 0;
-  o->page = 0;
-  o->children.clear();
-  if (o->state) [[unlikely]]
-    o->state.reset();
-  o->selected = false;
+  o->set_parent(0);
+  o->set_page(0);
+  o->ClearChildren();
+  if (o->state()) [[unlikely]]
+    o->set_state(nullptr);
+  o->set_selected(false);
 }
 
 inline void TakenObjects::RemakeAt(Object* o, int kind) {
   // Its old handle names nothing from here on, as if it had gone and a new
   // one come.
   const TableEntry e = RetireObject(o);
-  o->handle = MakeHandle(HandlePlace(o->handle), e.generation);
+  o->set_handle(MakeHandle(HandlePlace(o->handle()), e.generation));
   DetachObject(o);
-  o->kind = kind;
+  o->set_kind(kind);
 }
 
 PageState* StateOf(PAGEHANDLE page);
@@ -756,9 +803,9 @@ inline void PrefetchObjects(const ChildList& handles) {
 
 // Plain attribute storage, no operations and no facets.
 inline const Value* FindValue(const Object& o, DWORD key) {
-  auto it = std::lower_bound(o.attrs.begin(), o.attrs.end(), key,
+  auto it = std::lower_bound(o.attrs().begin(), o.attrs().end(), key,
                              [](const Slot& s, DWORD k) { return s.key < k; });
-  return it != o.attrs.end() && it->key == key ? &it->v : nullptr;
+  return it != o.attrs().end() && it->key == key ? &it->v : nullptr;
 }
 Value& ValueRef(Object& o, DWORD key);
 Value DefaultValue(const AttrInfo& a);
@@ -789,17 +836,17 @@ void ForEachInTree(Object& root, F&& f) {
   for (;;) {
     if (k) {
       f(*k);
-      PrefetchObjects(k->children);
+      PrefetchObjects(k->children());
       path.push_back({k, 0});
     }
     if (path.empty()) break;
     Step& s = path.back();
-    if (s.next == s.o->children.size()) {
+    if (s.next == s.o->children().size()) {
       path.pop_back();
       k = nullptr;
       continue;
     }
-    k = Get(s.o->children[s.next++]);
+    k = Get(s.o->children()[s.next++]);
   }
 }
 

@@ -256,19 +256,20 @@ class Cursor {
                                                PAGEHANDLE parent, BYTE role) {
   // Room for the record and every value but the texts, which make their own.
   constexpr size_t kMaxFixed = 4 + 16;
-  const size_t n = o.attrs.size();
+  const size_t n = o.attrs().size();
   c.Need(15 + n * kMaxFixed);
   char* at = c.at;
-  std::memcpy(at, &o.handle, 4);
-  at[4] = static_cast<char>(o.kind);
+  const PAGEHANDLE id = o.handle();
+  std::memcpy(at, &id, 4);
+  at[4] = static_cast<char>(o.kind());
   std::memcpy(at + 5, &parent, 4);
   at[9] = static_cast<char>(role);
-  at[10] = o.selected ? 1 : 0;
+  at[10] = o.selected() ? 1 : 0;
   const size_t countAt = c.Offset(at + 11);
   at += 15;
   DWORD written = 0;
   static_assert(offsetof(Slot, v) == 4 && sizeof(Slot) == 12);
-  for (const Slot *s = o.attrs.data(), *const last = s + n; s != last; ++s) {
+  for (const Slot *s = o.attrs().data(), *const last = s + n; s != last; ++s) {
     const BYTE step = stored(s->key);
     if (step < kWriteRect) [[likely]] {
       // The key and all eight bytes of the value, whether it is written or
@@ -308,7 +309,7 @@ DWORD WriteTree(Cursor& c, const StoredLookup& stored, Object& root, PAGEHANDLE 
   constexpr size_t kAhead = 8;
   const Object* ring[kAhead];
   size_t seen = 0;
-  auto write = [&](const Object& o) { WriteObject(c, stored, o, &o == &root ? rootParent : o.parent, kRoleTree); };
+  auto write = [&](const Object& o) { WriteObject(c, stored, o, &o == &root ? rootParent : o.parent(), kRoleTree); };
   ForEachInTree(root, [&](const Object& o) {
     PrefetchValues(o);
     const Object*& slot = ring[seen++ % kAhead];
@@ -321,12 +322,12 @@ DWORD WriteTree(Cursor& c, const StoredLookup& stored, Object& root, PAGEHANDLE 
 
 // A data object's own cells: columns with their used cells.
 void WriteCells(Writer& w, const Object& data) {
-  GRIDDATA grid = data.ownGrid;
+  GRIDDATA grid = data.ownGrid();
   LONG lastCol = grid ? GridGetLastColumn(grid) : -1;
   LONG lastRow = grid ? GridGetLastRow(grid) : -1;
   bool empty = !grid || (lastCol == 0 && lastRow == 0 && GridGetColumnLength(grid, 0) == 0);
   DWORD cols = empty ? 0 : static_cast<DWORD>(lastCol + 1);
-  w.U32(data.handle);
+  w.U32(data.handle());
   w.U32(cols);
   std::vector<GridCell> cells;
   for (DWORD c = 0; c < cols; ++c) {
@@ -956,7 +957,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     }
     rec.made = o;
     rec.fresh = true;
-    for (DWORD w = rec.waiting; w; w = later[w - 1].next) later[w - 1].slot->v.i = static_cast<LONG>(o->handle);
+    for (DWORD w = rec.waiting; w; w = later[w - 1].next) later[w - 1].slot->v.i = static_cast<LONG>(o->handle());
     return o;
   };
   // What the objects that were there keep, put back once every record is
@@ -971,7 +972,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   const BYTE* const classes = LoadClasses();
   // A parent among the records holds children (Parse); the object the
   // records go under may be of any kind.
-  const bool attachHolds = attach && attach->kind != PAGE_KIND_DOCUMENT && attach->kind != PAGE_KIND_DATA;
+  const bool attachHolds = attach && attach->kind() != PAGE_KIND_DOCUMENT && attach->kind() != PAGE_KIND_DATA;
   for (DWORD place = 0; place < records; ++place) {
     Rec& rec = recs[place];
     const bool selected = at[10] != 0;
@@ -980,33 +981,33 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     at += 15;
     Object* o = rec.made ? rec.made : make(rec);
     if (failed) break;
-    if (rec.role == kRoleTree && o->kind != PAGE_KIND_PAGE) {
+    if (rec.role == kRoleTree && o->kind() != PAGE_KIND_PAGE) {
       // Parents come first: made by now.
       if (rec.up != kNoParent || attachHolds) {
         Object* parent = rec.up != kNoParent ? recs[rec.up].made : attach;
         // Made by this load: no parent and no children yet.
-        o->parent = parent->handle;
-        o->page = parent->page;
-        parent->children.push_back(o->handle);
-        if (rec.up == kNoParent && roots) roots->push_back(o->handle);
+        o->set_parent(parent->handle());
+        o->set_page(parent->page());
+        parent->AddChild(o->handle());
+        if (rec.up == kNoParent && roots) roots->push_back(o->handle());
       }
     }
     // An object that was there keeps what lives only while running
     // (bindings, client data); a made one has none, whatever memory it took.
     if (!rec.fresh) {
       std::vector<Slot>& keep = kept.emplace_back(o, std::vector<Slot>()).second;
-      for (Slot& s : o->attrs)
+      for (Slot& s : o->mutable_attrs())
         if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
           keep.push_back(std::move(s));
-      o->attrs.clear();
+      o->mutable_attrs().clear();
     }
-    o->attrs.resize(count);
+    o->mutable_attrs().resize(count);
     bool holds = true;
     unsigned have = 0;
     // Read once: the values written below are bytes the compiler cannot
     // tell from the record's.
     const BYTE kind = rec.kind;
-    for (Slot& s : o->attrs) {
+    for (Slot& s : o->mutable_attrs()) {
       DWORD key;
       std::memcpy(&key, at, 4);
       const BYTE cls = classes[key & 0xFFFF];  // a stored id (Parse)
@@ -1031,7 +1032,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       LONG made = 0;
       if (to) {
         if (to->made) {
-          made = static_cast<LONG>(to->made->handle);
+          made = static_cast<LONG>(to->made->handle());
         } else {
           later.push_back({&s, to->waiting});
           to->waiting = static_cast<DWORD>(later.size());
@@ -1043,7 +1044,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       if (cls >= kLoadLink && suspects && !LinkHolds(place, key, kLoadLinks[cls - kLoadLink], to, &have))
         holds = false;
     }
-    o->selected = selected;
+    o->set_selected(selected);
     if (suspects) {
       if (!holds || have != kRequiredLinks[kind & 15]) suspects->push_back(o);
     }
@@ -1056,7 +1057,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     // Each made object lies below its parent's, if that was made too: what
     // was made goes with the made objects whose parents were not.
     for (const Rec& m : p.recs)
-      if (m.fresh && (m.up == kNoParent || !p.recs[m.up].fresh)) DeleteTree(m.made->handle);
+      if (m.fresh && (m.up == kNoParent || !p.recs[m.up].fresh)) DeleteTree(m.made->handle());
     if (suspects) suspects->clear();
     return PAGE_E_NOMEMORY;
   }
@@ -1085,8 +1086,8 @@ std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format) {
         Object* r = Get(root);
         if (!r) continue;
         ForEachInTree(*r, [&](const Object& o) {
-          if (o.kind == PAGE_KIND_PAGE) return;
-          WriteObject(c, stored, o, o.handle == root ? 0 : o.parent, kRoleTree);
+          if (o.kind() == PAGE_KIND_PAGE) return;
+          WriteObject(c, stored, o, o.handle() == root ? 0 : o.parent(), kRoleTree);
           ++count;
         });
       }
@@ -1106,19 +1107,19 @@ LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PA
         rec.kind == PAGE_KIND_DATA)
       return PAGE_E_CONVERT;
   LONG status = Apply(p, parent, false, roots, nullptr, nullptr);
-  if (Object* o = Get(parent)) FixAfterDelete(o->page);
+  if (Object* o = Get(parent)) FixAfterDelete(o->page());
   return status;
 }
 
 LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE || !bytes) return PAGE_E_BADARG;
+  if (!p || p->kind() != PAGE_KIND_PAGE || !bytes) return PAGE_E_BADARG;
   if (!KnownFormat(format)) return PAGE_E_BADARG;
   try {
     Writer w = Writer::Over(bytes);
     w.Bytes(kMagic, 4);
     w.U32(format);
-    PageState* st = p->state.get();
+    PageState* st = p->state();
     Object* doc = Get(st->document);
     Object* data = Get(st->data);
     size_t countAt = w.Size();
@@ -1139,7 +1140,7 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
       count += WriteTree(c, stored, *p, 0);
     }
     w.PutU32(countAt, count);
-    bool own = data && data->ownGrid && !(FindValue(*data, 3584) && FindValue(*data, 3584)->i);
+    bool own = data && data->ownGrid() && !(FindValue(*data, 3584) && FindValue(*data, 3584)->i);
     w.U32(own ? 1 : 0);
     if (own) WriteCells(w, *data);
   } catch (const std::bad_alloc&) {
@@ -1157,7 +1158,7 @@ namespace {
 // there are; with kept ids, those whose handle a record keeps) and new
 // places beyond them.
 bool TableHolds(Parsed& parsed, Object& p, bool keepIds) {
-  const PageState* ps = p.state.get();
+  const PageState* ps = p.state();
   const size_t made = parsed.recs.size() - 1 - (parsed.docId ? 1 : 0) - (parsed.dataId ? 1 : 0);
   const size_t parts = (Get(ps->document) ? 0 : 1) + (parsed.dataId && !Get(ps->data) ? 1 : 0);
   if (ObjectTableRoom(made + parts) >= made + parts) return true;
@@ -1166,7 +1167,7 @@ bool TableHolds(Parsed& parsed, Object& p, bool keepIds) {
     if (&o == &p) return;
     if (!keepIds) {
       ++old;
-    } else if (const Rec* r = parsed.Find(o.handle);
+    } else if (const Rec* r = parsed.Find(o.handle());
                r && r->id != parsed.pageId && r->id != parsed.docId && r->id != parsed.dataId) {
       ++old;
     }
@@ -1197,7 +1198,7 @@ void KeepLoadOrder(const Parsed& parsed, const Object& page) {
 
 LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE || (!bytes && size)) return PAGE_E_BADARG;
+  if (!p || p->kind() != PAGE_KIND_PAGE || (!bytes && size)) return PAGE_E_BADARG;
   Parsed parsed;
   LONG st;
   try {
@@ -1209,7 +1210,7 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   if (!parsed.wholePage || !parsed.pageId) return PAGE_E_CONVERT;
   if (!TableHolds(parsed, *p, keepIds)) return PAGE_E_NOMEMORY;
   DWORD pageId = parsed.pageId, docId = parsed.docId, dataId = parsed.dataId;
-  PageState* ps = p->state.get();
+  PageState* ps = p->state();
   // The old objects go; their memory makes the new ones. Handles kept from
   // the stream may be those of old objects: all go first then.
   std::optional<TakenObjects> reuse(std::in_place, p);
@@ -1218,22 +1219,22 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   if (!Get(ps->document)) {
     Object* d = NewObject(PAGE_KIND_DOCUMENT);
     if (!d) return PAGE_E_NOMEMORY;
-    d->page = page;
-    ps->document = d->handle;
+    d->set_page(page);
+    ps->document = d->handle();
   }
   if (docId) parsed.Find(docId)->made = Get(ps->document);
   if (dataId) {
     if (!Get(ps->data)) {
       Object* d = NewObject(PAGE_KIND_DATA);
       if (!d) return PAGE_E_NOMEMORY;
-      d->page = page;
-      ps->data = d->handle;
+      d->set_page(page);
+      ps->data = d->handle();
     }
     parsed.Find(dataId)->made = Get(ps->data);
     // The data's own cells are replaced by those of the stream.
-    if (Object* d = Get(ps->data); d && d->ownGrid) {
-      GridReleaseData(d->ownGrid, nullptr);
-      d->ownGrid = 0;
+    if (Object* d = Get(ps->data); d && d->ownGrid()) {
+      GridReleaseData(d->ownGrid(), nullptr);
+      d->set_ownGrid(0);
     }
   }
   std::vector<Object*> suspects;
@@ -1260,9 +1261,9 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
 std::string Dump(PAGEHANDLE page) {
   std::ostringstream out;
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE) return std::string();
+  if (!p || p->kind() != PAGE_KIND_PAGE) return std::string();
   std::vector<PAGEHANDLE> list;
-  PageState* st = p->state.get();
+  PageState* st = p->state();
   if (st->document) list.push_back(st->document);
   if (st->data) list.push_back(st->data);
   for (PAGEHANDLE h : PageObjects(page)) list.push_back(h);
@@ -1274,14 +1275,14 @@ std::string Dump(PAGEHANDLE page) {
   };
   for (PAGEHANDLE h : list) {
     const Object* o = Get(h);
-    out << "#" << number[h] << " kind " << o->kind << " parent " << ref(static_cast<LONG>(o->parent))
-        << (o->selected ? " selected" : "") << "\n";
+    out << "#" << number[h] << " kind " << o->kind() << " parent " << ref(static_cast<LONG>(o->parent()))
+        << (o->selected() ? " selected" : "") << "\n";
     for (const AttrInfo& a : AllAttrs()) {
-      if (a.kind != 0 && a.kind != o->kind) continue;
+      if (a.kind != 0 && a.kind != o->kind()) continue;
       if (IsRuntimeAttr(a) || a.type == PAGE_TYPE_ACTION || a.access == WO) continue;
       if (a.id == 17 || a.id == 41 || a.id == 30 || a.id == 37 || a.id == 304) continue;
       std::vector<DWORD> keys;
-      for (const Slot& s : o->attrs)
+      for (const Slot& s : o->attrs())
         if ((s.key & 0xFFFF) == static_cast<DWORD>(a.id)) keys.push_back(s.key);
       if (keys.empty() && a.access == RO) continue;  // answered from other values
       if (keys.empty()) keys.push_back(static_cast<DWORD>(a.id));

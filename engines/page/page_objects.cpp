@@ -184,17 +184,17 @@ namespace {
 // Gives an object its place in the table and a handle; the table owns it
 // from here on (it is freed when this throws).
 [[gnu::always_inline]] inline Object* Place(Object* o, DWORD index) {
-  if (o->kind == PAGE_KIND_PAGE) {
+  if (o->kind() == PAGE_KIND_PAGE) {
     try {
-      o->state = std::make_unique<PageState>();
+      o->set_state(std::make_unique<PageState>());
     } catch (...) {
       delete o;
       throw;
     }
   }
   Entry e = Table()[index];
-  o->handle = MakeHandle(index, e.generation);
-  if (o->kind == PAGE_KIND_PAGE) o->page = o->handle;
+  o->set_handle(MakeHandle(index, e.generation));
+  if (o->kind() == PAGE_KIND_PAGE) o->set_page(o->handle());
   e.object.reset(o);
   ++g_live;
   ++g_linkEpoch;
@@ -210,7 +210,7 @@ namespace {
   } else {
     o = new Object();
   }
-  o->kind = kind;
+  o->set_kind(kind);
   return o;
 }
 
@@ -246,32 +246,29 @@ Object* NewObjectWithHandle(int kind, PAGEHANDLE h, Object** reuse) {
 
 namespace {
 void SetPageBelow(Object* o, PAGEHANDLE page) {
-  o->page = o->kind == PAGE_KIND_PAGE ? o->handle : page;
-  for (PAGEHANDLE c : o->children)
-    if (Object* k = Get(c)) SetPageBelow(k, o->page);
+  o->set_page(o->kind() == PAGE_KIND_PAGE ? o->handle() : page);
+  for (PAGEHANDLE c : o->children())
+    if (Object* k = Get(c)) SetPageBelow(k, o->page());
 }
 }  // namespace
 
 void Link(Object* parent, Object* child) {
   ++g_linkEpoch;
-  if (Object* old = Get(child->parent)) {
-    auto& v = old->children;
-    v.erase(std::remove(v.begin(), v.end(), child->handle), v.end());
-  }
-  child->parent = parent ? parent->handle : 0;
-  if (parent) parent->children.push_back(child->handle);
-  SetPageBelow(child, parent ? parent->page : 0);
+  if (Object* old = Get(child->parent())) old->RemoveChild(child->handle());
+  child->set_parent(parent ? parent->handle() : 0);
+  if (parent) parent->AddChild(child->handle());
+  SetPageBelow(child, parent ? parent->page() : 0);
 }
 
 void ReleaseOwnGrid(Object* o) {
-  GridReleaseData(o->ownGrid, nullptr);
-  o->ownGrid = 0;
+  GridReleaseData(o->ownGrid(), nullptr);
+  o->set_ownGrid(0);
 }
 
 namespace {
 // Takes an object out of the table (RetireObject); the object is the caller's.
 [[gnu::always_inline]] inline Object* Unplace(Object* o) {
-  DWORD index = HandlePlace(o->handle);
+  DWORD index = HandlePlace(o->handle());
   Object* taken = RetireObject(o).object.release();
   try {
     Table().freed.push_back(index);
@@ -292,10 +289,7 @@ void DeleteCut(Object* o) {
 void DeleteTree(PAGEHANDLE h) {
   Object* o = Get(h);
   if (!o) return;
-  if (Object* p = Get(o->parent)) {
-    auto& v = p->children;
-    v.erase(std::remove(v.begin(), v.end(), h), v.end());
-  }
+  if (Object* p = Get(o->parent())) p->RemoveChild(h);
   DeleteCut(o);
 }
 
@@ -304,11 +298,10 @@ void DeleteChildren(Object* o) {
   // The last goes first, each after what is below it, so that kept blocks
   // come back in the order they were handed out and a page loaded again
   // lies in memory as it did.
-  ChildList kids;
-  kids.swap(o->children);
+  ChildList kids = o->TakeChildren();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
     if (Object* k = Get(*it)) {
-      k->parent = 0;
+      k->set_parent(0);
       DeleteCut(k);
     }
 }
@@ -347,19 +340,19 @@ std::vector<Object*>& TakenObjects::LoadOrder() {
   return list;
 }
 
-void TakenObjects::KeepLoadOrder(const Object& page) { g_loadOrder = {page.handle, g_linkEpoch}; }
+void TakenObjects::KeepLoadOrder(const Object& page) { g_loadOrder = {page.handle(), g_linkEpoch}; }
 
 TakenObjects::TakenObjects(Object* root) {
   stack_.swap(SpareList(0));
   taken_.swap(SpareList(1));
-  listed_ = g_loadOrder.page == root->handle && g_loadOrder.epoch == g_linkEpoch;
+  listed_ = g_loadOrder.page == root->handle() && g_loadOrder.epoch == g_linkEpoch;
   g_loadOrder.page = 0;
   left_ = listed_ ? stack_.size() : 0;
   if (!listed_) {
     stack_.clear();
     if (!PushChildren(*root)) DeleteChildren(root);
   }
-  root->children.clear();
+  root->ClearChildren();
 }
 
 TakenObjects::~TakenObjects() {
@@ -381,8 +374,8 @@ Object* TakenObjects::TakeNext() {
   Object* o = PopNext();
   if (!o) return nullptr;
   Object* m = Unplace(o);
-  m->handle = 0;
-  m->kind = 0;
+  m->set_handle(0);
+  m->set_kind(0);
   DetachObject(m);
   return m;
 }
@@ -425,7 +418,7 @@ void TakenObjects::TakeAll() {
 
 PageState* StateOf(PAGEHANDLE page) {
   Object* o = Get(page);
-  return o && o->state ? o->state.get() : nullptr;
+  return o && o->state() ? o->state() : nullptr;
 }
 
 Value DefaultValue(const AttrInfo& a) {
@@ -443,11 +436,11 @@ Value DefaultValue(const AttrInfo& a) {
 // of a set by a fifth.
 [[gnu::aligned(64)]] Value& ValueRef(Object& o, DWORD key) {
   if (IsFacetLink(key)) ++g_linkEpoch;  // the caller may write it
-  auto it = std::lower_bound(o.attrs.begin(), o.attrs.end(), key,
-                             [](const Slot& s, DWORD k) { return s.key < k; });
-  if (it != o.attrs.end() && it->key == key) return it->v;
+  SlotList& slots = o.mutable_attrs();
+  auto it = std::lower_bound(slots.begin(), slots.end(), key, [](const Slot& s, DWORD k) { return s.key < k; });
+  if (it != slots.end() && it->key == key) return it->v;
   const AttrInfo* a = FindAttr(static_cast<LONG>(key & 0xFFFF));
-  it = o.attrs.insert(it, Slot(key, a ? DefaultValue(*a) : Value{}));
+  it = slots.insert(it, Slot(key, a ? DefaultValue(*a) : Value{}));
   return it->v;
 }
 
@@ -474,7 +467,7 @@ std::vector<PAGEHANDLE> PageObjects(PAGEHANDLE page) {
     Object* o = Get(h);
     if (!o) continue;
     out.push_back(h);
-    for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) stack.push_back(*it);
+    for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
   }
   return out;
 }
@@ -488,10 +481,10 @@ size_t PageObjectCount() { return pageengine::g_live; }
 
 int PageGetObjectKind(PAGEHANDLE object) {
   Object* o = Get(object);
-  return o ? o->kind : PAGE_KIND_NONE;
+  return o ? o->kind() : PAGE_KIND_NONE;
 }
 
 PAGEHANDLE PageGetObjectPage(PAGEHANDLE object) {
   Object* o = Get(object);
-  return o ? o->page : 0;
+  return o ? o->page() : 0;
 }

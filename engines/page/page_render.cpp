@@ -92,7 +92,7 @@ RECT PictureRect(Object& page, bool selectedOnly) {
     PageDrawRequest req;
     req.paper = false;
     req.selectedOnly = true;
-    DrawPage(page.handle, boxes, req, nullptr);
+    DrawPage(page.handle(), boxes, req, nullptr);
     texts = boxes.any, tx0 = boxes.x0, ty0 = boxes.y0, tx1 = boxes.x1, ty1 = boxes.y1;
   }
   cairo_destroy(cr);
@@ -137,8 +137,8 @@ PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
   RECT r = RectOf(graph);
   if (r.left == r.right) return 0;
   Object* axes[2] = {nullptr, nullptr};
-  for (PAGEHANDLE h : graph.children)
-    if (Object* a = Get(h); a && a->kind == PAGE_KIND_AXIS) {
+  for (PAGEHANDLE h : graph.children())
+    if (Object* a = Get(h); a && a->kind() == PAGE_KIND_AXIS) {
       int d = IntOf(*a, 1026);
       if ((d == 1 || d == 2) && !axes[d - 1]) axes[d - 1] = a;
     }
@@ -147,13 +147,13 @@ PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
   Scale sy = MakeScale(axes[1], DoubleOf(*axes[1], 1030), DoubleOf(*axes[1], 1031));
   double x0 = std::min(r.left, r.right), x1 = std::max(r.left, r.right);
   double y0 = std::min(r.top, r.bottom), y1 = std::max(r.top, r.bottom);
-  for (PAGEHANDLE ph : graph.children) {
+  for (PAGEHANDLE ph : graph.children()) {
     Object* plot = Get(ph);
-    if (!plot || plot->kind != PAGE_KIND_PLOT) continue;
+    if (!plot || plot->kind() != PAGE_KIND_PLOT) continue;
     double reach = std::max(30.0, IntOf(*plot, 1793) / 2.0);
-    for (PAGEHANDLE th : plot->children) {
+    for (PAGEHANDLE th : plot->children()) {
       Object* t = Get(th);
-      if (!t || t->kind != PAGE_KIND_TUPLE) continue;
+      if (!t || t->kind() != PAGE_KIND_TUPLE) continue;
       std::vector<double> xs = sx.type == kCategoryScale ? TuplePlaces(*plot, *t, 1) : TupleColumn(*plot, *t, 1);
       std::vector<double> ys = sy.type == kCategoryScale ? TuplePlaces(*plot, *t, 2) : TupleColumn(*plot, *t, 2);
       for (size_t i = 0; i < std::min(xs.size(), ys.size()); ++i) {
@@ -166,24 +166,24 @@ PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
 }
 
 PAGEHANDLE HitObject(Object& o, LONG x, LONG y) {
-  switch (o.kind) {
+  switch (o.kind()) {
     case PAGE_KIND_GRAPH:
       if (!IntOf(o, 589)) return 0;
       if (PAGEHANDLE plot = PlotAt(o, x, y)) return plot;
-      return InRect(RectOf(o), x, y) ? o.handle : 0;
+      return InRect(RectOf(o), x, y) ? o.handle() : 0;
     case PAGE_KIND_LINE: {
       const Value* s = FindValue(o, 1547);
       const Value* e = FindValue(o, 1548);
       if (!s || !e) return 0;
       double reach = std::max(40.0, IntOf(o, 1537) / 2.0 + 20);
-      return DistanceToSegment(x, y, s->pair.left, s->pair.top, e->pair.left, e->pair.top) <= reach ? o.handle : 0;
+      return DistanceToSegment(x, y, s->pair.left, s->pair.top, e->pair.left, e->pair.top) <= reach ? o.handle() : 0;
     }
     case PAGE_KIND_GROUP:
-      for (auto it = o.children.rbegin(); it != o.children.rend(); ++it)
-        if (Object* k = Get(*it); k && HitObject(*k, x, y)) return o.handle;
+      for (auto it = o.children().rbegin(); it != o.children().rend(); ++it)
+        if (Object* k = Get(*it); k && HitObject(*k, x, y)) return o.handle();
       return 0;
     default:
-      return InRect(TextFrame(o, RectOf(o)), x, y) ? o.handle : 0;
+      return InRect(TextFrame(o, RectOf(o)), x, y) ? o.handle() : 0;
   }
 }
 
@@ -280,8 +280,8 @@ class HitCanvas : public Canvas {
 // the plot draws, as the hit test and the selection see them. Made when
 // first pointed at.
 Object* FunctionObjectOf(Object& plot) {
-  for (PAGEHANDLE h : plot.children)
-    if (Object* k = Get(h); k && k->kind == PAGE_KIND_FUNCTION) return k;
+  for (PAGEHANDLE h : plot.children())
+    if (Object* k = Get(h); k && k->kind() == PAGE_KIND_FUNCTION) return k;
   Object* f = NewObject(PAGE_KIND_FUNCTION);
   if (f) Link(&plot, f);
   return f;
@@ -293,9 +293,9 @@ namespace {
 // lines are its function object's parts.
 DWORD PartOwner(DWORD object, LONG part) {
   Object* o = Get(object);
-  if (!o || o->kind != PAGE_KIND_PLOT || part < kPartFunctionLine || part > kPartFunctionLast) return object;
+  if (!o || o->kind() != PAGE_KIND_PLOT || part < kPartFunctionLine || part > kPartFunctionLast) return object;
   Object* f = FunctionObjectOf(*o);
-  return f ? f->handle : object;
+  return f ? f->handle() : object;
 }
 
 // How near a shape the pointer must be to be over it: three pixels at 100%.
@@ -395,7 +395,7 @@ using namespace pageengine;
 
 LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height) {
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE || !width || !height) return PAGE_E_BADARG;
+  if (!p || p->kind() != PAGE_KIND_PAGE || !width || !height) return PAGE_E_BADARG;
   RECT r = PaperRect(*p);
   *width = r.right - r.left;
   *height = r.top - r.bottom;
@@ -404,19 +404,19 @@ LONG PageGetPaperSize(PAGEHANDLE page, LONG* width, LONG* height) {
 
 LONG PageGetPaperRect(PAGEHANDLE page, RECT* paper) {
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE || !paper) return PAGE_E_BADARG;
+  if (!p || p->kind() != PAGE_KIND_PAGE || !paper) return PAGE_E_BADARG;
   *paper = PaperRect(*p);
   return PAGE_OK;
 }
 
 LONG PageGetAxisDrawnRange(PAGEHANDLE axis, double* lo, double* hi) {
   Object* a = Get(axis);
-  if (!a || a->kind != PAGE_KIND_AXIS || !lo || !hi) return PAGE_E_BADARG;
+  if (!a || a->kind() != PAGE_KIND_AXIS || !lo || !hi) return PAGE_E_BADARG;
   *lo = DoubleOf(*a, 1030), *hi = DoubleOf(*a, 1031);
-  Object* graph = Get(a->parent);
-  Object* page = graph ? Get(graph->parent) : nullptr;
-  while (page && page->kind != PAGE_KIND_PAGE) page = Get(page->parent);
-  if (!graph || graph->kind != PAGE_KIND_GRAPH || !page) return PAGE_OK;
+  Object* graph = Get(a->parent());
+  Object* page = graph ? Get(graph->parent()) : nullptr;
+  while (page && page->kind() != PAGE_KIND_PAGE) page = Get(page->parent());
+  if (!graph || graph->kind() != PAGE_KIND_GRAPH || !page) return PAGE_OK;
   // The graph drawn onto a recording, which keeps its axes' scales.
   cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
   cairo_t* cr = cairo_create(recording);
@@ -433,7 +433,7 @@ LONG PageGetAxisDrawnRange(PAGEHANDLE axis, double* lo, double* hi) {
 
 LONG PageGetTextDrawnFont(PAGEHANDLE text, LPSTR face, LONG* size) {
   Object* t = Get(text);
-  if (!t || t->kind != PAGE_KIND_TEXT || !face || !size) return PAGE_E_BADARG;
+  if (!t || t->kind() != PAGE_KIND_TEXT || !face || !size) return PAGE_E_BADARG;
   const FontStyle f = TitleFontOf(t, FontStyle{}.size);
   CopyWholeChars(f.face, face, PAGE_TEXT_CHARS);
   *size = static_cast<LONG>(f.size);
@@ -442,14 +442,14 @@ LONG PageGetTextDrawnFont(PAGEHANDLE text, LPSTR face, LONG* size) {
 
 LONG PageGetPictureRect(PAGEHANDLE page, bool selectedOnly, RECT* rect) {
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE || !rect) return PAGE_E_BADARG;
+  if (!p || p->kind() != PAGE_KIND_PAGE || !rect) return PAGE_E_BADARG;
   *rect = PictureRect(*p, selectedOnly);
   return PAGE_OK;
 }
 
 LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool selectedOnly, const RECT* picture) {
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE || !cr || !(pixelsPerInch > 0) || !std::isfinite(pixelsPerInch))
+  if (!p || p->kind() != PAGE_KIND_PAGE || !cr || !(pixelsPerInch > 0) || !std::isfinite(pixelsPerInch))
     return PAGE_E_BADARG;
   // The picture's corner at the origin.
   RECT paper = PaperRect(*p), shown = picture ? *picture : PictureRect(*p, selectedOnly);
@@ -465,7 +465,7 @@ LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool se
 LONG PageDrawToDC(PAGEHANDLE document, PAGEHANDLE page, HWND, HDC dc, HDC, LONG, LONG, LONG, LONG) {
   if (!page && document) page = PageGetDocumentPage(document);
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE || !dc) return PAGE_E_BADARG;
+  if (!p || p->kind() != PAGE_KIND_PAGE || !dc) return PAGE_E_BADARG;
   RECT paper = PaperRect(*p);
   double unitsPerInch;
   POINT org{};
@@ -487,7 +487,7 @@ LONG PageDrawToDC(PAGEHANDLE document, PAGEHANDLE page, HWND, HDC dc, HDC, LONG,
 
 HENHMETAFILE PageRecordDrawing(PAGEHANDLE page, BOOL selectedOnly, RECT* frameOut, const RECT* picture) {
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE) return nullptr;
+  if (!p || p->kind() != PAGE_KIND_PAGE) return nullptr;
   RECT paper = PaperRect(*p), shown = picture ? *picture : PictureRect(*p, selectedOnly != FALSE);
   // The recording's device units are the screen's. The picture's corner
   // goes to the device unit at or before it, so that nothing of it is cut.
@@ -554,11 +554,11 @@ bool NearFrame(const Object& graph, LONG x, LONG y) {
 // What a press finds of an object lying under a graph's bare ground: what
 // of it shows through.
 PAGEHANDLE HitThrough(Object& o, LONG x, LONG y) {
-  switch (o.kind) {
-    case PAGE_KIND_SOLID: return SolidShowsAt(o, x, y) ? o.handle : 0;
+  switch (o.kind()) {
+    case PAGE_KIND_SOLID: return SolidShowsAt(o, x, y) ? o.handle() : 0;
     case PAGE_KIND_GROUP:
-      for (auto it = o.children.rbegin(); it != o.children.rend(); ++it)
-        if (Object* k = Get(*it); k && HitThrough(*k, x, y)) return o.handle;
+      for (auto it = o.children().rbegin(); it != o.children().rend(); ++it)
+        if (Object* k = Get(*it); k && HitThrough(*k, x, y)) return o.handle();
       return 0;
     default: return HitObject(o, x, y);
   }
@@ -568,20 +568,20 @@ PAGEHANDLE HitThrough(Object& o, LONG x, LONG y) {
 
 PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y) {
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE) return 0;
+  if (!p || p->kind() != PAGE_KIND_PAGE) return 0;
   // A graph without a background colour, where it draws nothing, shows
   // what lies below it: that is found first, the graph when nothing is.
   PAGEHANDLE bareGraph = 0;
-  for (auto it = p->children.rbegin(); it != p->children.rend(); ++it) {
+  for (auto it = p->children().rbegin(); it != p->children().rend(); ++it) {
     Object* o = Get(*it);
     if (!o) continue;
-    if (o->kind != PAGE_KIND_GRAPH) {
+    if (o->kind() != PAGE_KIND_GRAPH) {
       if (PAGEHANDLE h = bareGraph ? HitThrough(*o, x, y) : HitObject(*o, x, y)) return h;
       continue;
     }
     if (!IntOf(*o, 589)) continue;
     const PAGEHANDLE h = HitObject(*o, x, y);
-    if (h && h != o->handle) return h;  // a plot's point
+    if (h && h != o->handle()) return h;  // a plot's point
     // Tick labels and titles stand near the frame: a graph is drawn to look
     // for them only when the press is within reach of it, so a press on a
     // page of many graphs does not draw them all.
@@ -592,7 +592,7 @@ PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y) {
     // graph.
     LONG part = 0;
     if (DWORD f = GraphPartAt(*p, *o, x, y, &part); Object* found = f ? Get(f) : nullptr)
-      return (part >= kPartFunctionLine && part <= kPartFunctionLast) || found->kind == PAGE_KIND_TEXT ? f : o->handle;
+      return (part >= kPartFunctionLine && part <= kPartFunctionLast) || found->kind() == PAGE_KIND_TEXT ? f : o->handle();
     if (!h) continue;
     if (!(static_cast<DWORD>(IntOf(*o, 528)) & 0xFF000000)) return h;
     if (!bareGraph) bareGraph = h;
@@ -603,11 +603,11 @@ PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y) {
 PAGEHANDLE PageHitPart(PAGEHANDLE page, LONG x, LONG y, LONG* part) {
   *part = 0;
   Object* p = Get(page);
-  if (!p || p->kind != PAGE_KIND_PAGE) return 0;
-  for (auto it = p->children.rbegin(); it != p->children.rend(); ++it) {
+  if (!p || p->kind() != PAGE_KIND_PAGE) return 0;
+  for (auto it = p->children().rbegin(); it != p->children().rend(); ++it) {
     Object* o = Get(*it);
     if (!o) continue;
-    if (o->kind == PAGE_KIND_GRAPH && IntOf(*o, 589)) {
+    if (o->kind() == PAGE_KIND_GRAPH && IntOf(*o, 589)) {
       LONG found = 0;
       if (DWORD h = GraphPartAt(*p, *o, x, y, &found); h && Get(h)) {
         *part = found;
@@ -622,15 +622,15 @@ PAGEHANDLE PageHitPart(PAGEHANDLE page, LONG x, LONG y, LONG* part) {
 std::vector<POINT> PageGetFunctionEnds(PAGEHANDLE function, LONG part) {
   std::vector<POINT> out;
   Object* f = Get(function);
-  Object* plot = f && f->kind == PAGE_KIND_FUNCTION ? Get(f->parent) : nullptr;
-  Object* graph = plot && plot->kind == PAGE_KIND_PLOT ? Get(plot->parent) : nullptr;
-  Object* page = graph && graph->kind == PAGE_KIND_GRAPH ? Get(graph->parent) : nullptr;
-  if (!page || page->kind != PAGE_KIND_PAGE || !IntOf(*graph, 589)) return out;
+  Object* plot = f && f->kind() == PAGE_KIND_FUNCTION ? Get(f->parent()) : nullptr;
+  Object* graph = plot && plot->kind() == PAGE_KIND_PLOT ? Get(plot->parent()) : nullptr;
+  Object* page = graph && graph->kind() == PAGE_KIND_GRAPH ? Get(graph->parent()) : nullptr;
+  if (!page || page->kind() != PAGE_KIND_PAGE || !IntOf(*graph, 589)) return out;
   // A band's area and its two edges are one band.
   LONG first = kPartFunctionLine, last = kPartFunctionLine;
   if (part == kPartConfidenceUpper || part == kPartConfidenceLower) first = kPartConfidenceUpper, last = kPartConfidenceLower;
   if (part == kPartPredictionUpper || part == kPartPredictionLower) first = kPartPredictionUpper, last = kPartPredictionLower;
-  EndsCanvas canvas(plot->handle, first, last);
+  EndsCanvas canvas(plot->handle(), first, last);
   DrawOneGraph(*page, *graph, canvas);
   const RECT paper = PaperRect(*page);
   for (const Pt& p : canvas.ends())
@@ -640,7 +640,7 @@ std::vector<POINT> PageGetFunctionEnds(PAGEHANDLE function, LONG part) {
 
 LONG PageGetRegressionWord(PAGEHANDLE plot) {
   Object* o = Get(plot);
-  if (!o || o->kind != PAGE_KIND_PLOT) return 0;
+  if (!o || o->kind() != PAGE_KIND_PLOT) return 0;
   LONG word = IntOf(*o, 794);
   const LONG kind = IntOf(*o, 2561);
   // One line through all the points (0x8, not 0x4 for each curve), the
@@ -657,14 +657,14 @@ LONG PageGetPartUnderPointer(PAGEHANDLE object, LONG block[4]) {
   block[0] = block[1] = block[2] = block[3] = 0;
   Object* o = Get(object);
   if (!o) return PAGE_E_BADARG;
-  auto at = Pointers().find(o->page);
-  if (at == Pointers().end() || !Get(o->page)) return PAGE_OK;
+  auto at = Pointers().find(o->page());
+  if (at == Pointers().end() || !Get(o->page())) return PAGE_OK;
   block[0] = at->second.x, block[1] = at->second.y;
   LONG part = 0;
-  PAGEHANDLE hit = PageHitPart(o->page, block[0], block[1], &part);
+  PAGEHANDLE hit = PageHitPart(o->page(), block[0], block[1], &part);
   // A plot answers for the parts of its data.
   Object* h = Get(hit);
-  if (h && (hit == object || (h->kind == PAGE_KIND_TUPLE && h->parent == object))) block[2] = part;
+  if (h && (hit == object || (h->kind() == PAGE_KIND_TUPLE && h->parent() == object))) block[2] = part;
   return PAGE_OK;
 }
 

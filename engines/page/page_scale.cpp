@@ -497,7 +497,7 @@ struct ColumnSpan {
 
 // False when the dimension has no column of that offset.
 bool SpanOf(const Object& plot, const Object& tuple, int dimension, int offset, ColumnSpan* span) {
-  PageState* st = StateOf(plot.page);
+  PageState* st = StateOf(plot.page());
   Object* data = st ? Get(st->data) : nullptr;
   GRIDDATA grid = data ? DataGrid(*data) : 0;
   LONG first = 0, last = GRID_MAX_ROWS - 1;
@@ -594,11 +594,11 @@ std::vector<double> TuplePlaces(const Object& plot, const Object& tuple, int dim
 
 Object* PlotAxisOf(const Object& plot, int dimension) {
   Object* a = HandleOf(plot, 777, dimension);
-  if (a && a->kind == PAGE_KIND_AXIS) return a;
-  Object* graph = Get(plot.parent);
+  if (a && a->kind() == PAGE_KIND_AXIS) return a;
+  Object* graph = Get(plot.parent());
   if (!graph) return nullptr;
-  for (PAGEHANDLE h : graph->children)
-    if (Object* k = Get(h); k && k->kind == PAGE_KIND_AXIS && IntOf(*k, 1026) == dimension) return k;
+  for (PAGEHANDLE h : graph->children())
+    if (Object* k = Get(h); k && k->kind() == PAGE_KIND_AXIS && IntOf(*k, 1026) == dimension) return k;
   return nullptr;
 }
 

@@ -56,11 +56,11 @@ using namespace pageengine;
 
 LONG PageReadTupleValues(PAGEHANDLE plotHandle, int dimension, std::vector<double>* values) {
   Object* plot = Get(plotHandle);
-  if (plot && plot->kind == PAGE_KIND_GRAPH) plot = Get(static_cast<PAGEHANDLE>(Stored(*plot, 587, 0)));
-  if (!plot || plot->kind != PAGE_KIND_PLOT || !values || dimension < 1 || dimension > 3) return PAGE_E_BADARG;
+  if (plot && plot->kind() == PAGE_KIND_GRAPH) plot = Get(static_cast<PAGEHANDLE>(Stored(*plot, 587, 0)));
+  if (!plot || plot->kind() != PAGE_KIND_PLOT || !values || dimension < 1 || dimension > 3) return PAGE_E_BADARG;
   values->clear();
   Object* tuple = Get(static_cast<PAGEHANDLE>(Stored(*plot, 833, 0)));
-  PageState* st = StateOf(plot->page);
+  PageState* st = StateOf(plot->page());
   Object* data = st ? Get(st->data) : nullptr;
   GRIDDATA grid = data ? DataGrid(*data) : 0;
   if (!tuple) return PAGE_E_BADARG;

@@ -44,8 +44,8 @@ std::vector<PAGEHANDLE> SelectedTops(PAGEHANDLE page) {
   std::vector<PAGEHANDLE> out;
   Object* p = Get(page);
   if (!p) return out;
-  for (PAGEHANDLE c : p->children)
-    if (Object* o = Get(c); o && o->selected) out.push_back(c);
+  for (PAGEHANDLE c : p->children())
+    if (Object* o = Get(c); o && o->selected()) out.push_back(c);
   return out;
 }
 
@@ -54,12 +54,12 @@ std::vector<PAGEHANDLE> SelectedFunctions(PAGEHANDLE page) {
   std::vector<PAGEHANDLE> out;
   Object* p = Get(page);
   if (!p) return out;
-  for (PAGEHANDLE g : p->children)
-    if (Object* graph = Get(g); graph && graph->kind == PAGE_KIND_GRAPH)
-      for (PAGEHANDLE h : graph->children)
-        if (Object* plot = Get(h); plot && plot->kind == PAGE_KIND_PLOT)
-          for (PAGEHANDLE k : plot->children)
-            if (Object* f = Get(k); f && f->kind == PAGE_KIND_FUNCTION && f->selected) out.push_back(k);
+  for (PAGEHANDLE g : p->children())
+    if (Object* graph = Get(g); graph && graph->kind() == PAGE_KIND_GRAPH)
+      for (PAGEHANDLE h : graph->children())
+        if (Object* plot = Get(h); plot && plot->kind() == PAGE_KIND_PLOT)
+          for (PAGEHANDLE k : plot->children())
+            if (Object* f = Get(k); f && f->kind() == PAGE_KIND_FUNCTION && f->selected()) out.push_back(k);
   return out;
 }
 
@@ -120,33 +120,27 @@ LRESULT DeleteSelection(PAGEHANDLE page) {
   bool any = false;
   for (PAGEHANDLE h : PageObjects(page)) {
     Object* o = Get(h);
-    if (!o || !o->selected) continue;
+    if (!o || !o->selected()) continue;
     any = true;
-    if (o->kind == PAGE_KIND_TUPLE) {
+    if (o->kind() == PAGE_KIND_TUPLE) {
       // A curve: the target decides whether its graph goes too (and may
       // delete things itself: only handles are kept across the call).
-      PAGEHANDLE plotHandle = o->parent;
+      PAGEHANDLE plotHandle = o->parent();
       Object* plot = Get(plotHandle);
-      PAGEHANDLE graphHandle = plot ? plot->parent : 0;
+      PAGEHANDLE graphHandle = plot ? plot->parent() : 0;
       LRESULT keepGraph = 0;
       Notify(page, PAGE_NOTIFY_DELETE_TUPLE, h, 0, &keepGraph);
       Object* graph = Get(graphHandle);
-      if (!keepGraph && graph && graph->kind == PAGE_KIND_GRAPH)
+      if (!keepGraph && graph && graph->kind() == PAGE_KIND_GRAPH)
         PageDeleteObject(graphHandle);
       else if (Get(plotHandle))
         PageDeleteObject(plotHandle);
     } else {
-      if (o->kind == PAGE_KIND_FUNCTION) ClearFunctionPart(StateOf(page), h, o->parent);
+      if (o->kind() == PAGE_KIND_FUNCTION) ClearFunctionPart(StateOf(page), h, o->parent());
       PageDeleteObject(h);
     }
   }
   return any ? PAGE_OK : PAGE_E_BADARG;
-}
-
-// Puts the page's children in the order given (the same objects).
-void SetChildOrder(Object* p, const std::vector<PAGEHANDLE>& order) {
-  p->children.clear();
-  p->children.insert(p->children.end(), order.begin(), order.end());
 }
 
 // A new group takes the place of its frontmost member; an ungrouped group's
@@ -161,42 +155,42 @@ LRESULT Group(PAGEHANDLE page, bool group) {
     if (tops.size() < 2) return PAGE_E_BADARG;
     Object* g = NewObject(PAGE_KIND_GROUP);
     if (!g) return PAGE_E_NOMEMORY;
-    for (PAGEHANDLE c : p->children)
+    for (PAGEHANDLE c : p->children())
       if (c == tops.back())
-        order.push_back(g->handle);
+        order.push_back(g->handle());
       else if (std::find(tops.begin(), tops.end(), c) == tops.end())
         order.push_back(c);
     Link(p, g);
     for (PAGEHANDLE h : tops) {
       Object* o = Get(h);
-      o->selected = false;
+      o->set_selected(false);
       Link(g, o);
     }
-    SetChildOrder(p, order);
-    g->selected = true;
+    p->SetChildren(order);
+    g->set_selected(true);
     return PAGE_OK;
   }
   bool any = false;
-  for (PAGEHANDLE c : p->children) {
+  for (PAGEHANDLE c : p->children()) {
     Object* g = Get(c);
-    if (!g->selected || g->kind != PAGE_KIND_GROUP) {
+    if (!g->selected() || g->kind() != PAGE_KIND_GROUP) {
       order.push_back(c);
       continue;
     }
-    order.insert(order.end(), g->children.begin(), g->children.end());
+    order.insert(order.end(), g->children().begin(), g->children().end());
   }
   for (PAGEHANDLE h : tops) {
     Object* g = Get(h);
-    if (g->kind != PAGE_KIND_GROUP) continue;
+    if (g->kind() != PAGE_KIND_GROUP) continue;
     any = true;
-    std::vector<PAGEHANDLE> kids(g->children.begin(), g->children.end());
+    std::vector<PAGEHANDLE> kids(g->children().begin(), g->children().end());
     for (PAGEHANDLE k : kids) {
       Link(p, Get(k));
-      Get(k)->selected = true;
+      Get(k)->set_selected(true);
     }
     DeleteTree(h);
   }
-  if (any) SetChildOrder(p, order);
+  if (any) p->SetChildren(order);
   return any ? PAGE_OK : PAGE_E_BADARG;
 }
 
@@ -204,12 +198,12 @@ LRESULT Reorder(PAGEHANDLE page, bool front) {
   Object* p = Get(page);
   if (!p) return PAGE_E_BADARG;
   std::vector<PAGEHANDLE> sel, rest;
-  for (PAGEHANDLE c : p->children) (Get(c)->selected ? sel : rest).push_back(c);
+  for (PAGEHANDLE c : p->children()) (Get(c)->selected() ? sel : rest).push_back(c);
   if (sel.empty()) return PAGE_E_BADARG;
   auto& a = front ? rest : sel;
   auto& b = front ? sel : rest;
   a.insert(a.end(), b.begin(), b.end());
-  SetChildOrder(p, a);
+  p->SetChildren(a);
   return PAGE_OK;
 }
 
@@ -237,11 +231,11 @@ LRESULT SelectAt(PAGEHANDLE page, WPARAM mode, const LONG* box) {
   if (!p || !box) return PAGE_E_BADARG;
   if (mode != 1)
     for (PAGEHANDLE h : PageObjects(page))
-      if (Object* o = Get(h)) o->selected = false;
+      if (Object* o = Get(h)) o->set_selected(false);
   bool point = box[0] == box[2] && box[1] == box[3];
   RECT area{std::min(box[0], box[2]), std::max(box[1], box[3]), std::max(box[0], box[2]), std::min(box[1], box[3])};
   LRESULT n = 0;
-  for (auto it = p->children.rbegin(); it != p->children.rend(); ++it) {
+  for (auto it = p->children().rbegin(); it != p->children().rend(); ++it) {
     Object* o = Get(*it);
     const Value* v = o ? FindValue(*o, 11) : nullptr;
     if (!v) continue;
@@ -249,7 +243,7 @@ LRESULT SelectAt(PAGEHANDLE page, WPARAM mode, const LONG* box) {
     bool hit = point ? Inside(r, box[0], box[1])
                      : Inside(area, r.left, r.top) && Inside(area, r.right, r.bottom);
     if (!hit) continue;
-    o->selected = true;
+    o->set_selected(true);
     ++n;
     if (point) break;
   }
@@ -320,7 +314,7 @@ bool FreeStanding(int kind) {
 }
 
 bool LineEnds(const Object& o, POINT* a, POINT* b) {
-  if (o.kind != PAGE_KIND_LINE) return false;
+  if (o.kind() != PAGE_KIND_LINE) return false;
   const Value* s = FindValue(o, 1547);
   const Value* e = FindValue(o, 1548);
   if (!s || !e) return false;
@@ -343,12 +337,12 @@ bool PlaceFrame(const Object& o, RECT* out) {
     *out = RECT{a.x, a.y, b.x, b.y};
     return true;
   }
-  if (o.kind == PAGE_KIND_GROUP) {
+  if (o.kind() == PAGE_KIND_GROUP) {
     bool any = false;
-    for (PAGEHANDLE c : o.children) {
+    for (PAGEHANDLE c : o.children()) {
       Object* k = Get(c);
       RECT r{};
-      if (!k || !FreeStanding(k->kind) || !PlaceFrame(*k, &r)) continue;
+      if (!k || !FreeStanding(k->kind()) || !PlaceFrame(*k, &r)) continue;
       r = Normalised(r);
       *out = any ? RECT{std::min(out->left, r.left), std::max(out->top, r.top), std::max(out->right, r.right),
                         std::min(out->bottom, r.bottom)}
@@ -368,7 +362,7 @@ bool PlaceFrame(const Object& o, RECT* out) {
 Object* Movable(PAGEHANDLE page, PAGEHANDLE h) {
   Object* o = Get(h);
   RECT r{};
-  return o && o->parent == page && FreeStanding(o->kind) && PlaceFrame(*o, &r) ? o : nullptr;
+  return o && o->parent() == page && FreeStanding(o->kind()) && PlaceFrame(*o, &r) ? o : nullptr;
 }
 
 std::vector<Object*> MovableSelection(PAGEHANDLE page) {
@@ -381,7 +375,7 @@ std::vector<Object*> MovableSelection(PAGEHANDLE page) {
 // The handles of a frame (page coordinates or window pixels): a line's two
 // ends, else the corners and edge middles clockwise from the top left.
 int HandlesOf(const Object& o, const RECT& f, POINT at[8]) {
-  if (o.kind == PAGE_KIND_LINE) {
+  if (o.kind() == PAGE_KIND_LINE) {
     at[0] = POINT{f.left, f.top};
     at[1] = POINT{f.right, f.bottom};
     return 2;
@@ -399,7 +393,7 @@ int HandlesOf(const Object& o, const RECT& f, POINT at[8]) {
 int HandlePixels(HWND hwnd, PAGEHANDLE page, const PageState& st, const Object& o, POINT out[8]) {
   RECT f{};
   if (!PlaceFrame(o, &f)) return 0;
-  if (o.kind == PAGE_KIND_TEXT) {
+  if (o.kind() == PAGE_KIND_TEXT) {
     const POINT a = ClientPixel(hwnd, page, st, f.left, f.top), b = ClientPixel(hwnd, page, st, f.right, f.bottom);
     return HandlesOf(o, RECT{a.x - kHandlePixels, a.y - kHandlePixels, b.x + kHandlePixels, b.y + kHandlePixels}, out);
   }
@@ -437,10 +431,10 @@ Drag* DragOf(HWND hwnd) {
 bool DraggedFrame(const Object& o, const RECT& f, const Drag& d, RECT* out) {
   LONG dx = d.to.x - d.from.x, dy = d.to.y - d.from.y;
   RECT r = f;
-  if (d.handle < 0 || o.handle != d.object || o.kind == PAGE_KIND_TEXT) {
+  if (d.handle < 0 || o.handle() != d.object || o.kind() == PAGE_KIND_TEXT) {
     // A text's size is its font's: pulling a handle moves it.
     r = RECT{f.left + dx, f.top + dy, f.right + dx, f.bottom + dy};
-  } else if (o.kind == PAGE_KIND_LINE) {
+  } else if (o.kind() == PAGE_KIND_LINE) {
     if (d.handle == 0) r.left += dx, r.top += dy;
     else r.right += dx, r.bottom += dy;
     if (r.left == r.right && r.top == r.bottom) return false;
@@ -477,18 +471,18 @@ void Place(Object& o, const RECT& from, const RECT& to) {
     a = carry(a.x, a.y);
     b = carry(b.x, b.y);
     LONG s[2] = {a.x, a.y}, e[2] = {b.x, b.y};
-    PageSetObjectAttribute(o.handle, 1547, reinterpret_cast<PAGEVALUE>(s));
-    PageSetObjectAttribute(o.handle, 1548, reinterpret_cast<PAGEVALUE>(e));
-  } else if (const Value* v = o.kind == PAGE_KIND_GROUP ? nullptr : FindValue(o, 11)) {
+    PageSetObjectAttribute(o.handle(), 1547, reinterpret_cast<PAGEVALUE>(s));
+    PageSetObjectAttribute(o.handle(), 1548, reinterpret_cast<PAGEVALUE>(e));
+  } else if (const Value* v = o.kind() == PAGE_KIND_GROUP ? nullptr : FindValue(o, 11)) {
     RECT r = v->rect.get();
     POINT tl = carry(r.left, r.top), br = carry(r.right, r.bottom);
     RECT placed = Normalised(RECT{tl.x, tl.y, br.x, br.y});
-    PageSetObjectAttribute(o.handle, 11, reinterpret_cast<PAGEVALUE>(&placed));
+    PageSetObjectAttribute(o.handle(), 11, reinterpret_cast<PAGEVALUE>(&placed));
   }
-  if (o.kind != PAGE_KIND_GROUP && o.kind != PAGE_KIND_GRAPH) return;
-  std::vector<PAGEHANDLE> kids(o.children.begin(), o.children.end());
+  if (o.kind() != PAGE_KIND_GROUP && o.kind() != PAGE_KIND_GRAPH) return;
+  std::vector<PAGEHANDLE> kids(o.children().begin(), o.children().end());
   for (PAGEHANDLE c : kids)
-    if (Object* k = Get(c); k && FreeStanding(k->kind)) Place(*k, from, to);
+    if (Object* k = Get(c); k && FreeStanding(k->kind())) Place(*k, from, to);
 }
 
 // The objects a drag places, each with its frame now and where it goes.
@@ -523,15 +517,15 @@ LRESULT Paste(PAGEHANDLE page) {
     const LONG by = kPasteStep * Copied().steps++;
     for (PAGEHANDLE r : roots) {
       RECT f{};
-      if (Object* o = Get(r); o && by && FreeStanding(o->kind) && PlaceFrame(*o, &f))
+      if (Object* o = Get(r); o && by && FreeStanding(o->kind()) && PlaceFrame(*o, &f))
         Place(*o, f, RECT{f.left + by, f.top - by, f.right + by, f.bottom - by});
     }
   }
   for (PAGEHANDLE h : PageObjects(page))
-    if (Object* o = Get(h)) o->selected = false;
+    if (Object* o = Get(h)) o->set_selected(false);
   for (PAGEHANDLE r : roots) {
-    Get(r)->selected = true;
-    if (Get(r)->kind == PAGE_KIND_GRAPH) ValueRef(*Get(page), 296).i = static_cast<LONG>(r);
+    Get(r)->set_selected(true);
+    if (Get(r)->kind() == PAGE_KIND_GRAPH) ValueRef(*Get(page), 296).i = static_cast<LONG>(r);
   }
   return PAGE_OK;
 }
@@ -590,7 +584,7 @@ void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
     for (const Placement& p : d->box ? std::vector<Placement>{} : PlacementsOf(page, *d)) {
       POINT a = ClientPixel(hwnd, page, st, p.to.left, p.to.top);
       POINT b = ClientPixel(hwnd, page, st, p.to.right, p.to.bottom);
-      if (p.object->kind == PAGE_KIND_LINE) {
+      if (p.object->kind() == PAGE_KIND_LINE) {
         MoveToEx(dc, a.x, a.y, nullptr);
         LineTo(dc, b.x, b.y);
       } else {
@@ -609,7 +603,7 @@ void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
     FillRect(dc, &inner, fill);
   };
   for (Object* o : MovableSelection(page)) {
-    if (o->handle == st.typing) continue;  // the caret shows where it is
+    if (o->handle() == st.typing) continue;  // the caret shows where it is
     POINT at[8];
     const int n = HandlePixels(hwnd, page, st, *o, at);
     for (int i = 0; i < n; ++i) handle(at[i]);
@@ -639,7 +633,7 @@ PAGEHANDLE HandleAt(HWND hwnd, PAGEHANDLE page, const PageState& st, POINT pixel
       const POINT c = at[i];
       if (std::abs(pixel.x - c.x) <= kHandlePixels / 2 + 1 && std::abs(pixel.y - c.y) <= kHandlePixels / 2 + 1) {
         *which = i;
-        return (*it)->handle;
+        return (*it)->handle();
       }
     }
   }
@@ -743,8 +737,8 @@ constexpr LONG kTextDefaults[] = {1282, 1283, 1284, 1286, 1293, 1298};
 Object* DefaultText() {
   Object* page = Get(PageGetDocumentPage(PageGetDefaultsDocument(nullptr)));
   if (!page) return nullptr;
-  for (PAGEHANDLE c : page->children)
-    if (Object* o = Get(c); o && o->kind == PAGE_KIND_TEXT) return o;
+  for (PAGEHANDLE c : page->children())
+    if (Object* o = Get(c); o && o->kind() == PAGE_KIND_TEXT) return o;
   return nullptr;
 }
 
@@ -789,9 +783,9 @@ void PlaceText(HWND hwnd, PAGEHANDLE page, PageState& st, POINT at) {
   ValueRef(*t, 11).rect = RECT{at.x, at.y, at.x, at.y};
   st.caret = FitTextRect(*t);
   for (PAGEHANDLE h : PageObjects(page))
-    if (Object* o = Get(h)) o->selected = false;
-  t->selected = true;
-  st.typing = t->handle;
+    if (Object* o = Get(h)) o->set_selected(false);
+  t->set_selected(true);
+  st.typing = t->handle();
   SetFocus(hwnd);
   PlaceCaret(hwnd, page, st);
   InvalidateRect(hwnd, nullptr, FALSE);
@@ -864,8 +858,8 @@ void TypeChar(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM ch) {
 // The graph a press lands on when it draws in 3-D, else 0.
 PAGEHANDLE Graph3DAt(PAGEHANDLE page, POINT pt) {
   Object* o = Get(PageHitTest(page, pt.x, pt.y));
-  while (o && o->kind != PAGE_KIND_GRAPH) o = Get(o->parent);
-  return o && DrawsIn3D(*o) ? o->handle : 0;
+  while (o && o->kind() != PAGE_KIND_GRAPH) o = Get(o->parent());
+  return o && DrawsIn3D(*o) ? o->handle() : 0;
 }
 
 // A Ctrl+drag turns a 3-D graph's view: across, about the vertical axis;
@@ -933,13 +927,13 @@ void EndDrag(HWND hwnd, PAGEHANDLE page, PageState& st, bool apply, PAGEVALUE wh
     RECT area = Normalised(RECT{d.from.x, d.from.y, d.to.x, d.to.y});
     Object* p = Get(page);
     std::vector<PAGEHANDLE> kids;
-    if (p) kids.assign(p->children.begin(), p->children.end());
+    if (p) kids.assign(p->children().begin(), p->children().end());
     for (PAGEHANDLE c : kids) {
       Object* o = Get(c);
       RECT f{};
-      if (o && FreeStanding(o->kind) && PlaceFrame(*o, &f) && Inside(area, f.left, f.top) &&
+      if (o && FreeStanding(o->kind()) && PlaceFrame(*o, &f) && Inside(area, f.left, f.top) &&
           Inside(area, f.right, f.bottom))
-        o->selected = true;
+        o->set_selected(true);
     }
     Notify(page, PAGE_NOTIFY_RECT_SELECT, 0, where, nullptr);
     return;
@@ -947,7 +941,7 @@ void EndDrag(HWND hwnd, PAGEHANDLE page, PageState& st, bool apply, PAGEVALUE wh
   if (!d.dragging) {
     if (d.narrow && Get(d.object))
       for (PAGEHANDLE h : PageObjects(page))
-        if (Object* o = Get(h)) o->selected = h == d.object;
+        if (Object* o = Get(h)) o->set_selected(h == d.object);
     return;
   }
   struct Step {
@@ -956,13 +950,13 @@ void EndDrag(HWND hwnd, PAGEHANDLE page, PageState& st, bool apply, PAGEVALUE wh
   };
   std::vector<Step> steps;
   for (const Placement& p : PlacementsOf(page, d))
-    if (std::memcmp(&p.from, &p.to, sizeof(RECT)) != 0) steps.push_back(Step{p.object->handle, p.from, p.to});
+    if (std::memcmp(&p.from, &p.to, sizeof(RECT)) != 0) steps.push_back(Step{p.object->handle(), p.from, p.to});
   if (steps.empty()) return;
   Notify(page, PAGE_NOTIFY_DRAG_BEGIN, d.object, where, nullptr);
   for (const Step& s : steps) {
     Object* o = Get(s.object);  // the target may have changed the page
     if (!o) continue;
-    if (o->kind == PAGE_KIND_LINE) {
+    if (o->kind() == PAGE_KIND_LINE) {
       // Its own ends go where they were dragged, a line straight up or across too.
       LONG a[2] = {s.to.left, s.to.top}, b[2] = {s.to.right, s.to.bottom};
       PageSetObjectAttribute(s.object, 1547, reinterpret_cast<PAGEVALUE>(a));
@@ -992,21 +986,21 @@ void SelectPress(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM keys, POINT p
   Object* o = Get(hit);
   bool narrow = false;
   if (keys & MK_SHIFT) {
-    if (o) o->selected = !o->selected;
-  } else if (o && o->selected) {
+    if (o) o->set_selected(!o->selected());
+  } else if (o && o->selected()) {
     narrow = true;
   } else {
     for (PAGEHANDLE h : PageObjects(page))
-      if (Object* other = Get(h)) other->selected = false;
-    if (o) o->selected = true;
+      if (Object* other = Get(h)) other->set_selected(false);
+    if (o) o->set_selected(true);
   }
-  if (o && o->selected && o->kind == PAGE_KIND_FUNCTION) {
+  if (o && o->selected() && o->kind() == PAGE_KIND_FUNCTION) {
     LONG part = 0;
     PageHitPart(page, pt.x, pt.y, &part);
     st.functionClicked = hit;
     st.functionPart = part;
   }
-  if (o && o->selected && Movable(page, hit)) BeginDrag(hwnd, st, hit, -1, narrow, pt);
+  if (o && o->selected() && Movable(page, hit)) BeginDrag(hwnd, st, hit, -1, narrow, pt);
   if (!o) {
     // Empty paper: a drag spans a box that selects.
     BeginDrag(hwnd, st, 0, -1, false, pt);
@@ -1117,10 +1111,10 @@ LRESULT Mouse(HWND hwnd, PAGEHANDLE page, PageState& st, UINT msg, WPARAM keys, 
       // The menu is for what lies under the pointer: an object not yet
       // selected becomes the selection, empty paper clears it.
       Object* o = Get(hit);
-      if (!o || !o->selected) {
+      if (!o || !o->selected()) {
         for (PAGEHANDLE h : PageObjects(page))
-          if (Object* other = Get(h)) other->selected = false;
-        if (o) o->selected = true;
+          if (Object* other = Get(h)) other->set_selected(false);
+        if (o) o->set_selected(true);
         InvalidateRect(hwnd, nullptr, FALSE);
       }
       Notify(page, PAGE_NOTIFY_DELETE_TUPLE, hit, PAGE_NOTIFY_RIGHT_BUTTON_DATA, nullptr);
@@ -1558,14 +1552,14 @@ bool RegisterPageClass() {
 }  // namespace
 
 void RefitFreeText(Object& t) {
-  if (t.kind != PAGE_KIND_TEXT || FindValue(t, 1312) || (IntOf(t, 1285) & 0x2000)) return;
-  Object* parent = Get(t.parent);
-  if (!parent || (parent->kind != PAGE_KIND_PAGE && parent->kind != PAGE_KIND_GROUP)) return;
+  if (t.kind() != PAGE_KIND_TEXT || FindValue(t, 1312) || (IntOf(t, 1285) & 0x2000)) return;
+  Object* parent = Get(t.parent());
+  if (!parent || (parent->kind() != PAGE_KIND_PAGE && parent->kind() != PAGE_KIND_GROUP)) return;
   FitTextRect(t);
 }
 
 RECT TextFrame(const Object& o, const RECT& r) {
-  if (o.kind != PAGE_KIND_TEXT || FindValue(o, 1312)) return r;
+  if (o.kind() != PAGE_KIND_TEXT || FindValue(o, 1312)) return r;
   const Value* off = FindValue(o, 1299);
   if (!off) return r;
   const LONG dx = off->pair.left, dy = off->pair.top;

@@ -241,9 +241,10 @@ TEST_F(PageWindowTest, GroupsKeepTheirPlaceInTheStackingOrder) {
   PAGEHANDLE front = PageCreateChildObject(page_, PAGE_KIND_TEXT);
   auto order = [&] {
     pageengine::Object* p = pageengine::Get(page_);
-    return std::vector<PAGEHANDLE>(p->children.begin(), p->children.end());
+    return std::vector<PAGEHANDLE>(p->children().begin(), p->children().end());
   };
-  pageengine::Get(back)->selected = pageengine::Get(middle)->selected = true;
+  pageengine::Get(back)->set_selected(true);
+  pageengine::Get(middle)->set_selected(true);
   ASSERT_EQ(Send(PM_GROUP), PAGE_OK);
   PAGEHANDLE group = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 282, 0));
   EXPECT_EQ(order(), (std::vector<PAGEHANDLE>{group, front}));
