@@ -71,6 +71,13 @@ class Wizard : public ::testing::Test {
     }
     return out;
   }
+  // Opens the wizard on a view's worksheet with the two-parameter growth
+  // equation and goes on to its variables page.
+  bool OpenVariablesPage(KPickeeView* view) {
+    wizard_.OnPickeeViewActivated(view);
+    return wizard_.CreateWizard() && rig_.guru->SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter") &&
+           (Command(KFitWizard::kNext, BN_CLICKED), wizard_.GetLayout() == 7);
+  }
   void Command(int id, WORD code) {
     SendMessageA(wizard_.m_hWnd, WM_COMMAND, MAKEWPARAM(id, code),
                  reinterpret_cast<LPARAM>(::GetDlgItem(wizard_.m_hWnd, id)));
@@ -453,11 +460,7 @@ TEST_F(Wizard, ResultsListFollowsTheColumnComboAndTheWorksheet) {
     }
   KFitGuru& g = *rig_.guru;
   SheetView view(sheet.get());
-  wizard_.OnPickeeViewActivated(&view);
-  ASSERT_TRUE(wizard_.CreateWizard());
-  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
-  Command(KFitWizard::kNext, BN_CLICKED);
-  ASSERT_EQ(wizard_.GetLayout(), 7);
+  ASSERT_TRUE(OpenVariablesPage(&view));
   // The column combo lists the worksheet's columns; choosing one gives it
   // to the selected role.
   EXPECT_EQ(Items(KFitWizard::kFirstCombo, true),
@@ -870,11 +873,7 @@ TEST_F(Wizard, EachColumnPickedGoesToTheNextRole) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY, guru_test::kX});
   KFitGuru& g = *rig_.guru;
   SheetView view(sheet.get());
-  wizard_.OnPickeeViewActivated(&view);
-  ASSERT_TRUE(wizard_.CreateWizard());
-  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
-  Command(KFitWizard::kNext, BN_CLICKED);
-  ASSERT_EQ(wizard_.GetLayout(), 7);
+  ASSERT_TRUE(OpenVariablesPage(&view));
   auto selectedRow = [this] { return SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kColumnList, LB_GETCURSEL, 0, 0); };
   // Clicking column 1, then column 2: x, then y, as the title asks.
   SetSheetSelectionReader(&ReadSheetView);
@@ -907,11 +906,7 @@ TEST_F(Wizard, ArrowsInTheClosedColumnListShowAColumnThatReturnTheFocusOrNextTak
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY, guru_test::kX});
   KFitGuru& g = *rig_.guru;
   SheetView view(sheet.get());
-  wizard_.OnPickeeViewActivated(&view);
-  ASSERT_TRUE(wizard_.CreateWizard());
-  ASSERT_TRUE(g.SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
-  Command(KFitWizard::kNext, BN_CLICKED);
-  ASSERT_EQ(wizard_.GetLayout(), 7);
+  ASSERT_TRUE(OpenVariablesPage(&view));
   HWND combo = GetDlgItem(wizard_.m_hWnd, KFitWizard::kFirstCombo);
   HWND roles = GetDlgItem(wizard_.m_hWnd, KFitWizard::kColumnList);
   HWND cancel = GetDlgItem(wizard_.m_hWnd, IDCANCEL);

@@ -112,6 +112,29 @@ class ReportWindowTest : public ::testing::Test {
     EXPECT_TRUE(doc->CreateItem(NBE_REPORT, nullptr, TRUE, &item, TRUE));
     return dynamic_cast<KReportClientItem*>(item);
   }
+  // Opens the notebook saved at path_ again and the report `name` in it,
+  // in a window; null (with a failure) when any of it fails.
+  struct Reopened {
+    KNotebookDoc* doc = nullptr;
+    KNBDirectoryEntry* entry = nullptr;
+    KReportClientItem* item = nullptr;
+  };
+  Reopened ReopenReport(const std::string& name) {
+    Reopened r;
+    r.doc = NewDocument();
+    if (!r.doc->OnOpenDocument(path_.c_str())) {
+      ADD_FAILURE() << "the notebook did not open";
+      return {};
+    }
+    r.entry = r.doc->FindEntry(name);
+    if (r.entry) r.item = dynamic_cast<KReportClientItem*>(r.doc->OpenEntryItem(r.entry));
+    if (r.item && !r.item->GetReportView()) r.item->OpenFrame(TRUE);
+    if (!r.item || !r.item->GetReportView()) {
+      ADD_FAILURE() << "the report " << name << " did not open";
+      return {};
+    }
+    return r;
+  }
   static std::string Text(KReportClientItemView* view) { return RtEditorOf(view->GetEditor())->doc.PlainText(); }
   static void Type(HWND window, const std::string& text) {
     for (char c : text) {
@@ -214,15 +237,9 @@ TEST_F(ReportWindowTest, TypedFormattedRecordedSavedAndReopened) {
   ASSERT_TRUE(doc_->OnSaveDocument(path_.c_str()));
   EXPECT_FALSE(item->IsModified());
 
-  KNotebookDoc* reopened = NewDocument();
-  ASSERT_TRUE(reopened->OnOpenDocument(path_.c_str()));
-  KNBDirectoryEntry* entry = reopened->FindEntry(name);
-  ASSERT_TRUE(entry);
-  auto* again = dynamic_cast<KReportClientItem*>(reopened->OpenEntryItem(entry));
+  KReportClientItem* again = ReopenReport(name).item;
   ASSERT_TRUE(again);
-  if (!again->GetReportView()) again->OpenFrame(TRUE);
   KReportClientItemView* view2 = again->GetReportView();
-  ASSERT_TRUE(view2);
   EXPECT_EQ(Text(view2), "Results of the fit\nR = 0.99\n");
   view2->SetSelection(1, 2);
   EXPECT_TRUE(RtEditorOf(view2->GetEditor())->SelectionFormat().bold);
@@ -245,14 +262,8 @@ TEST_F(ReportWindowTest, AReopenedReportIsNotModified) {
       options.margins = report::Margins{1000, 1100, 1200, 1300};
       report::SaveReportOptions(options);
     }
-    KNotebookDoc* reopened = NewDocument();
-    ASSERT_TRUE(reopened->OnOpenDocument(path_.c_str()));
-    KNBDirectoryEntry* entry = reopened->FindEntry(name);
-    ASSERT_TRUE(entry);
-    auto* again = dynamic_cast<KReportClientItem*>(reopened->OpenEntryItem(entry));
+    auto [reopened, entry, again] = ReopenReport(name);
     ASSERT_TRUE(again);
-    if (!again->GetReportView()) again->OpenFrame(TRUE);
-    ASSERT_TRUE(again->GetReportView());
     EXPECT_FALSE(entry->m_wFlags & NBF_MODIFIED);
     CString title;
     again->GetReportView()->GetParentFrame()->GetWindowText(title);
@@ -870,12 +881,8 @@ TEST_F(ReportWindowTest, DamagedHugeAndUnreadableFilesLeaveTheReportWorking) {
   EXPECT_GT(view->GetLineCount(), static_cast<long>(std::count(large.begin(), large.end(), '\n')));
   const std::string name = item->GetName();
   ASSERT_TRUE(doc_->OnSaveDocument(path_.c_str()));
-  KNotebookDoc* reopened = NewDocument();
-  ASSERT_TRUE(reopened->OnOpenDocument(path_.c_str()));
-  auto* again = dynamic_cast<KReportClientItem*>(reopened->OpenEntryItem(reopened->FindEntry(name)));
+  KReportClientItem* again = ReopenReport(name).item;
   ASSERT_TRUE(again);
-  if (!again->GetReportView()) again->OpenFrame(TRUE);
-  ASSERT_TRUE(again->GetReportView());
   EXPECT_EQ(again->GetReportView()->GetLineCount(), view->GetLineCount());
 }
 
