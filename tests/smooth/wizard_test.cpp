@@ -117,6 +117,25 @@ TEST_F(SmoothWizardTest, YOnlyHasOneSourceRoleAndNoX) {
   EXPECT_EQ(guru_->GetYColumn(), 1);
 }
 
+// The arrows in the closed column combo only show a column; Return gives it
+// to the selected role.
+TEST_F(SmoothWizardTest, ArrowsInTheClosedColumnComboShowAColumnThatReturnTakes) {
+  HWND w = Open(2, RECT{1, 0, 1, 0});  // one cell: nothing taken at first
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(guru_->inputColumns.empty());
+  HWND combo = GetDlgItem(w, KBaseWizardDialog::kColumnCombo);
+  ::SetFocus(combo);
+  for (int i = 0; i < 2; ++i) SendMessageA(combo, WM_KEYDOWN, VK_DOWN, 0);
+  const LRESULT at = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  ASSERT_GE(at, 0);
+  const auto shown = static_cast<LONG>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+  EXPECT_TRUE(guru_->inputColumns.empty()) << "only shown";
+  MSG enter{combo, WM_KEYDOWN, VK_RETURN, 1, 0, {}};
+  EXPECT_TRUE(IsDialogMessageA(w, &enter));
+  ASSERT_FALSE(guru_->inputColumns.empty());
+  EXPECT_EQ(guru_->inputColumns[0], shown);
+}
+
 TEST_F(SmoothWizardTest, AWideSelectionIsTakenOnlyWhenTheUserSaysNo) {
   HWND w = Open(2, RECT{2, 0, 2, 0});
   ASSERT_NE(w, nullptr);

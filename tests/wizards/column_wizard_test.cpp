@@ -2,6 +2,7 @@
 // by the guru's pattern, the column combo and the role list, removing a
 // role's column, and how Finish, Cancel and a closing worksheet end it.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,18 @@ class ColumnWizard : public wizards_test::WizardTest {
       rows.emplace_back(static_cast<const char*>(text));
     }
     return rows;
+  }
+  // A click on an item of the column combo's dropped list.
+  static void ChooseInDroppedList(KColWizard* wizard, int index) {
+    HWND combo = wizard->m_columnCombo.GetSafeHwnd();
+    ::SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageA(combo, WM_KEYDOWN, VK_RETURN, 0);
+  }
+  // A key pressed in the window as the message loop hands it over.
+  static BOOL DialogKey(KColWizard* wizard, WPARAM key) {
+    MSG msg{::GetFocus(), WM_KEYDOWN, key, 1, 0, {}};
+    return ::IsDialogMessageA(wizard->m_hWnd, &msg);
   }
   // Clicks in the sheet after the first visit of the column page.
   void PickAgain(KColWizard* wizard, LONG c1, LONG r1, LONG c2, LONG r2) {
@@ -194,10 +207,66 @@ TEST_F(ColumnWizard, ChoosingTheRolesOwnColumnChangesNothing) {
   EXPECT_EQ(wizard->m_columnList.GetCurSel(), 0);
   EXPECT_EQ(guru->columns, (std::vector<LONG>{0, 1}));
 
-  wizard->m_columnCombo.SetCurSel(2);  // C3 replaces C1
-  wizard->OnColumnComboSelEndOk();
+  ChooseInDroppedList(wizard, 2);  // C3 replaces C1
   EXPECT_EQ(guru->columns, (std::vector<LONG>{2, 1}));
   EXPECT_EQ(wizard->m_columnList.GetCurSel(), 1) << "the next role is selected";
+}
+
+// The arrows in the closed column combo go through the columns and give the
+// selected role none of those passed: the column shown is taken by Return
+// (the next role selected and the focus in the roles, as after a click in
+// the dropped list), by the focus leaving the combo, by Next or by Finish.
+// Without a column shown, Return is the dialog's.
+TEST_F(ColumnWizard, ArrowsInTheClosedColumnComboShowAColumnThatReturnTheFocusOrNextTakes) {
+  FillColumns(4);
+  auto* guru = new RoleGuru(3);
+  Select(0, 0, 0, 0);  // one cell: the first visit takes nothing
+  KColWizard* wizard = Open(guru);
+  ASSERT_NE(wizard, nullptr);
+  HWND combo = wizard->m_columnCombo.GetSafeHwnd();
+  HWND roles = wizard->m_columnList.GetSafeHwnd();
+  HWND cancel = ::GetDlgItem(wizard->m_hWnd, IDCANCEL);
+  auto firstRole = [guru]() -> LONG { return guru->columns.empty() ? -1 : guru->columns[0]; };
+  struct Case {
+    const char* how;
+    LONG column;
+    std::function<void()> take;
+    HWND focus;  // after the column is taken; null: not checked
+  };
+  const Case cases[] = {
+      {"Return", 2, [&] { EXPECT_TRUE(DialogKey(wizard, VK_RETURN)); }, roles},
+      {"the focus leaving", 1, [&] { ::SetFocus(cancel); }, cancel},
+      {"Next", 3, [&] { ::SendMessageA(wizard->m_hWnd, WM_COMMAND, KBaseWizardDialog::kNext, 0); }, nullptr},
+      {"Tab, then Return with nothing shown", 0,
+       [&] {
+         EXPECT_TRUE(DialogKey(wizard, VK_TAB));
+         EXPECT_EQ(firstRole(), 0) << "taken as the focus left";
+         ::SetFocus(combo);
+         MSG enter{combo, WM_KEYDOWN, VK_RETURN, 1, 0, {}};
+         EXPECT_EQ(::SendMessageA(wizard->m_hWnd, platform::DialogKeyMessage(), 0, reinterpret_cast<LPARAM>(&enter)), 0)
+             << "nothing shown: Return is the dialog's";
+       },
+       combo},
+      {"Finish", 2, [&] { wizard->OnOK(); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_TRUE(::IsWindow(combo));
+    wizard->m_columnList.SetCurSel(0);
+    wizard->OnColumnListSelChange();
+    ::SetFocus(combo);
+    const LONG before = firstRole();
+    // Through every column to the one wanted.
+    for (WPARAM vk : {VK_END, VK_UP, VK_UP, VK_UP}) ::SendMessageA(combo, WM_KEYDOWN, vk, 0);
+    for (LONG i = 0; i < c.column; ++i) ::SendMessageA(combo, WM_KEYDOWN, VK_DOWN, 0);
+    ASSERT_EQ(static_cast<LONG>(wizard->m_columnCombo.GetItemData(wizard->m_columnCombo.GetCurSel())), c.column);
+    EXPECT_EQ(firstRole(), before) << "only shown";
+    EXPECT_EQ(::GetFocus(), combo);
+    c.take();
+    EXPECT_EQ(firstRole(), c.column);
+    if (c.focus) EXPECT_EQ(::GetFocus(), c.focus);
+  }
+  EXPECT_FALSE(::IsWindow(combo)) << "finished";
 }
 
 TEST_F(ColumnWizard, RemovingFromAFullListLeavesOneEmptySlotAndRenamesTheRoles) {

@@ -43,6 +43,8 @@ LONG GetValue(const std::vector<LONG>& values, int row, int rows) {
   return values[static_cast<size_t>(row)];
 }
 
+UINT gDialogKey = platform::DialogKeyMessage();
+
 }  // namespace
 
 int KExtendedListBox::SetRowValue1(int row, LONG value) { return SetValue(m_values1, row, GetCount(), value) ? 0 : -1; }
@@ -96,6 +98,8 @@ ON_BN_CLICKED(KBaseWizardDialog::kButton4, &KBaseWizardDialog::OnButton4)
 ON_LBN_SELCHANGE(KBaseWizardDialog::kColumnList, &KBaseWizardDialog::OnColumnListSelChange)
 ON_LBN_DBLCLK(KBaseWizardDialog::kColumnList, &KBaseWizardDialog::RemoveSelectedColumn)
 ON_CBN_SELENDOK(KBaseWizardDialog::kColumnCombo, &KBaseWizardDialog::OnColumnComboSelEndOk)
+ON_CBN_KILLFOCUS(KBaseWizardDialog::kColumnCombo, &KBaseWizardDialog::OnColumnComboKillFocus)
+ON_REGISTERED_MESSAGE(gDialogKey, &KBaseWizardDialog::OnDialogKey)
 ON_MESSAGE(WM_KR_GURU_REMOVE_COLUMN, &KBaseWizardDialog::OnRemoveColumnMessage)
 ON_MESSAGE(WM_COMMANDHELP, &KBaseWizardDialog::OnCommandHelp)
 ON_MESSAGE(WM_DRAWITEM, &KBaseWizardDialog::OnDrawItemMessage)
@@ -165,11 +169,17 @@ int KBaseWizardDialog::GetLayout() const {
 
 void KBaseWizardDialog::OnOK() {
   if (!m_pGuru) return;
+  TakeShownColumn(false);
   ReadPage();
   if (!m_pGuru->CanFinish()) return;
   if (!m_pGuru->Finish()) return;
   if (m_pView && m_pView->GetSafeHwnd()) m_pView->PostMessage(WM_KR_GURU_FINISHED, 0, 0);
   DestroyWindow();
+}
+
+BOOL KBaseWizardDialog::DestroyWindow() {
+  m_bColumnShown = false;
+  return KModelessPickerDialog::DestroyWindow();
 }
 
 void KBaseWizardDialog::OnCancel() {
@@ -231,6 +241,7 @@ void KBaseWizardDialog::ChangePage(int step) {
 }
 
 void KBaseWizardDialog::LayoutPage() {
+  m_bColumnShown = false;
   m_strPrompt1.Empty();
   m_strPrompt2.Empty();
   m_strPrompt3.Empty();
@@ -439,6 +450,7 @@ void KBaseWizardDialog::SelectNextRole(int direction) {
 }
 
 void KBaseWizardDialog::SelectRoleColumnInCombo(int row) {
+  m_bColumnShown = false;
   // An empty role shows no column.
   if (CatalogSelectComboItem(m_columnCombo.GetSafeHwnd(), static_cast<LONG>(m_columnList.GetItemData(row))) < 0)
     m_columnCombo.SetCurSel(-1);
@@ -452,6 +464,7 @@ BOOL KBaseWizardDialog::ComboMatchesSelectedRole() {
 }
 
 BOOL KBaseWizardDialog::AssignComboColumnToRole(LONG firstRow, LONG lastRow) {
+  m_bColumnShown = false;
   if (!m_pGuru) return FALSE;
   const int sel = m_columnCombo.GetCurSel();
   CString title;
@@ -503,6 +516,34 @@ void KBaseWizardDialog::AssignColumnToRole(LONG code, LONG firstRow, LONG lastRo
 
 void KBaseWizardDialog::OnColumnComboSelEndOk() {
   if (m_bInComboChange || !m_pGuru) return;
+  m_bColumnShown = false;
+  if (ComboGivesRolesColumns() && m_columnCombo.GetCurSel() >= 0 && !m_columnCombo.GetDroppedState()) {
+    m_bColumnShown = true;
+    return;
+  }
+  TakeColumnComboChoice(true);
+}
+
+bool KBaseWizardDialog::TakeShownColumn(bool moveFocus) {
+  if (!m_bColumnShown || !m_hWnd) return false;
+  m_bColumnShown = false;
+  if (ComboGivesRolesColumns()) TakeColumnComboChoice(moveFocus);
+  return true;
+}
+
+void KBaseWizardDialog::OnColumnComboKillFocus() {
+  if (!m_bInComboChange) TakeShownColumn(false);
+}
+
+LRESULT KBaseWizardDialog::OnDialogKey(WPARAM, LPARAM lParam) {
+  const auto* msg = reinterpret_cast<const MSG*>(lParam);
+  HWND combo = m_columnCombo.GetSafeHwnd();
+  if (!msg || msg->message != WM_KEYDOWN || msg->wParam != VK_RETURN || !combo || ::GetFocus() != combo) return 0;
+  return TakeShownColumn(true) ? 1 : 0;
+}
+
+void KBaseWizardDialog::TakeColumnComboChoice(bool moveFocus) {
+  if (m_bInComboChange || !m_pGuru) return;
   m_bInComboChange = TRUE;
   if (m_columnCombo.GetCurSel() < 0) {
     m_columnCombo.SetCurSel(0);
@@ -515,7 +556,7 @@ void KBaseWizardDialog::OnColumnComboSelEndOk() {
             m_bInComboChange = FALSE;
             return;
           }
-          m_columnList.SetFocus();
+          if (moveFocus) m_columnList.SetFocus();
         }
         break;
       case kLayoutComboTwoEdits:

@@ -133,10 +133,29 @@ class KBaseWizardDialog : public KModelessPickerDialog, public KBaseWizard {
   BOOL OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
+  // A column the closed combo shows and no role has taken yet goes with the
+  // window.
+  BOOL DestroyWindow() override;
 
+  // The column combo's choice. On a page where the combo gives the selected
+  // role a column, a choice the keys make in the closed list is only shown
+  // (the user may go on through the list); Return, the focus leaving the
+  // list, Next, Back or Finish takes it.
   void OnColumnComboSelEndOk();
-  void OnNext() { ChangePage(+1); }
-  void OnBack() { ChangePage(-1); }
+  void OnColumnComboKillFocus();
+  // IsDialogMessage's question (platform::DialogKeyMessage): Return in the
+  // closed column combo showing a column takes it; any other key is the
+  // dialog's.
+  LRESULT OnDialogKey(WPARAM, LPARAM lParam);
+  // A column the closed combo shows is taken before the page changes.
+  void OnNext() {
+    TakeShownColumn(false);
+    ChangePage(+1);
+  }
+  void OnBack() {
+    TakeShownColumn(false);
+    ChangePage(-1);
+  }
   LRESULT OnCommandHelp(WPARAM, LPARAM);
   void OnHelpButton() { OnCommandHelp(0, 0); }
   void ReplaceRolesFrom(int row);
@@ -197,6 +216,19 @@ class KBaseWizardDialog : public KModelessPickerDialog, public KBaseWizard {
   void SetPicture(HBITMAP picture);
   // The combo shows the column of a role's row (none for an empty role).
   void SelectRoleColumnInCombo(int row);
+  // Whether the page's column combo gives a role (a row of its list) the
+  // column chosen in it.
+  virtual bool ComboGivesRolesColumns() { return GetLayout() == kLayoutColumns; }
+  // The column combo's choice taken: the page acts on it (the column to the
+  // selected role, the edits that follow the column). A role given a column
+  // moves the selection on to the next role, and with moveFocus the focus
+  // to the roles list.
+  virtual void TakeColumnComboChoice(bool moveFocus);
+  // Takes a column the closed combo shows (see OnColumnComboSelEndOk); false
+  // when it shows none.
+  bool TakeShownColumn(bool moveFocus);
   BOOL m_bInComboChange = FALSE;
+  // The closed column combo shows a column the keys chose, not yet taken.
+  bool m_bColumnShown = false;
   int m_nHelpContext = -2;
 };

@@ -24,7 +24,6 @@ constexpr LONG kManyColumns = 16000;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(KSmoothWizard, KBaseWizardDialog)
-ON_CBN_SELENDOK(KBaseWizardDialog::kColumnCombo, &KSmoothWizard::OnColumnComboSelEndOk)
 ON_CBN_SELCHANGE(KBaseWizardDialog::kSecondCombo, &KSmoothWizard::OnFormatChange)
 ON_CONTROL(CLBN_CHKCHANGE, KBaseWizardDialog::kCheckList, &KSmoothWizard::OnResultsChanged)
 ON_BN_CLICKED(KBaseWizardDialog::kCheck1, &KSmoothWizard::OnResultsChanged)
@@ -216,6 +215,7 @@ void KSmoothWizard::ChangePage(int step) {
 
 void KSmoothWizard::OnOK() {
   if (!m_pGuru) return;
+  TakeShownColumn(false);
   ReadPage();
   if (!m_pGuru->Finish()) return;
   if (m_pView && m_pView->GetSafeHwnd()) m_pView->PostMessage(WM_KR_GURU_FINISHED, 0, 0);
@@ -353,7 +353,12 @@ void KSmoothWizard::PickSheetSelection() {
   RefreshPage();
 }
 
-void KSmoothWizard::OnColumnComboSelEndOk() {
+bool KSmoothWizard::ComboGivesRolesColumns() {
+  const int layout = GetLayout();
+  return layout == kLayoutGraphColumns || layout == kLayoutSourceColumns || layout == kLayoutResults;
+}
+
+void KSmoothWizard::TakeColumnComboChoice(bool moveFocus) {
   if (m_bInSelEndOk || !m_pGuru) return;
   m_bInSelEndOk = true;
   if (m_columnCombo.GetCurSel() < 0) {
@@ -370,7 +375,7 @@ void KSmoothWizard::OnColumnComboSelEndOk() {
           m_bInSelEndOk = false;
           return;
         }
-        m_columnList.SetFocus();
+        if (moveFocus) m_columnList.SetFocus();
       }
       break;
     case kLayoutResults: {
@@ -385,7 +390,7 @@ void KSmoothWizard::OnColumnComboSelEndOk() {
       m_checkList.SetItemData(row, m_columnCombo.GetItemData(sel));
       m_checkList.SetCheck(row, check);
       m_checkList.SetCurSel(1);
-      m_checkList.SetFocus();
+      if (moveFocus) m_checkList.SetFocus();
       ReadPage();
       break;
     }
@@ -414,5 +419,6 @@ void KSmoothWizard::OnResultsChanged() {
 void KSmoothWizard::OnCheckListSelChange() {
   const int row = m_checkList.GetCurSel();
   if (row < 0) return;
+  m_bColumnShown = false;
   CatalogSelectComboItem(m_columnCombo.GetSafeHwnd(), static_cast<LONG>(m_checkList.GetItemData(row)));
 }

@@ -32,7 +32,6 @@ class KSmoothWizard : public KBaseWizardDialog {
   void PickSheetSelection() override;
   void OnOK() override;
   void OnCancel() override;
-  virtual void OnColumnComboSelEndOk();
 
   void OnFormatChange();
   void OnResultsChanged();
@@ -40,6 +39,12 @@ class KSmoothWizard : public KBaseWizardDialog {
   // Reads the page's plot's columns into the guru; false when the plot
   // cannot be smoothed.
   bool TakePlotColumns();
+
+ protected:
+  // The column pages' combo gives the selected role a column, the results
+  // page's the selected result row.
+  bool ComboGivesRolesColumns() override;
+  void TakeColumnComboChoice(bool moveFocus) override;
 
  private:
   KColWizSmoothGuru* SmoothGuru() const;
