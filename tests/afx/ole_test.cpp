@@ -166,7 +166,9 @@ TEST(OleDocument, AFailedSaveLeavesTheFileUnderItsNameAsItWas) {
     EXPECT_EQ(Bytes(dir / "own.knb"), own);
     EXPECT_EQ(Bytes(dir / "other.knb"), other);
     EXPECT_EQ(fs::exists(dir / "new.knb"), false);
-    if (c.meanwhile) EXPECT_EQ(Bytes(target), "theirs");
+    if (c.meanwhile) {
+      EXPECT_EQ(Bytes(target), "theirs");
+    }
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
