@@ -699,7 +699,7 @@ class Graph2D {
   std::vector<BoxSet> boxSets_;
 
   void GatherBoxes(Object& plot, AxisInfo* ax, AxisInfo* ay) {
-    BoxSet set{&plot, {}};
+    BoxSet set{&plot, {}, {}};
     int method = IntOf(plot, 864);
     for (PAGEHANDLE th : ChildrenOfKind(plot, PAGE_KIND_TUPLE)) {
       Object* t = Get(th);

@@ -93,7 +93,9 @@ TEST_F(MacroWindowTest, MenuOffersSaveUndoRedoAndTheMacroCommands) {
     for (const auto& [id, key] : items) {
       AFX_CMDHANDLERINFO info{};
       EXPECT_TRUE(frame->OnCmdMsg(id, CN_COMMAND, nullptr, &info)) << "command " << id << " has no handler";
-      if (!key.empty()) EXPECT_EQ(key, keyOf(id)) << "command " << id;
+      if (!key.empty()) {
+        EXPECT_EQ(key, keyOf(id)) << "command " << id;
+      }
     }
   }
   // Undo is offered once the text changed, and takes the typing back.

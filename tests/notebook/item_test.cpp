@@ -887,7 +887,9 @@ TEST_F(ItemTest, BrowserSummaryTextClearsTheGroupsCaptionAtEveryHeight) {
     EXPECT_LT(text.top, box.bottom);
     EXPECT_EQ(text.bottom, client.bottom - d);
     EXPECT_LE(text.bottom, box.bottom);
-    if (d - (d + 2) / 4 >= caption.cy) EXPECT_EQ(text.top, buttons + d);  // room enough: the usual margin
+    if (d - (d + 2) / 4 >= caption.cy) {
+      EXPECT_EQ(text.top, buttons + d);  // room enough: the usual margin
+    }
   }
   parent.DestroyWindow();
 }

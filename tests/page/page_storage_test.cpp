@@ -156,7 +156,9 @@ void ExpectLoadReplacesAll(PAGEHANDLE page, const std::string& bytes, const std:
   size_t count = PageObjectCount();
   ASSERT_EQ(PageLoadFromBytes(page, bytes.data(), bytes.size()), PAGE_OK);
   EXPECT_EQ(PageDumpText(page), want);
-  if (repair) EXPECT_EQ(DumpAfterRepair(page), want);
+  if (repair) {
+    EXPECT_EQ(DumpAfterRepair(page), want);
+  }
   std::vector<PAGEHANDLE> now = ObjectsOf(page);
   EXPECT_EQ(PageObjectCount(), count - old.size() + now.size());
   for (PAGEHANDLE h : old)

@@ -398,7 +398,8 @@ TEST_F(PageDragTest, ATextsHandlesStandOutsideItsLetters) {
     const RECT r = RectOf(h);
     const double perThousandth = 0.0096 * zoom;  // window pixels
     auto pixel = [&](LONG x, LONG y) {
-      return POINT{std::lround((x + 3000) * perThousandth), std::lround((2500 - y) * perThousandth)};
+      return POINT{static_cast<LONG>(std::lround((x + 3000) * perThousandth)),
+                   static_cast<LONG>(std::lround((2500 - y) * perThousandth))};
     };
     const POINT a = pixel(r.left, r.top), b = pixel(r.right, r.bottom);
     Click((a.x + b.x) / 2, (a.y + b.y) / 2);

@@ -264,7 +264,9 @@ TEST_F(ColumnWizard, ArrowsInTheClosedColumnComboShowAColumnThatReturnTheFocusOr
     EXPECT_EQ(::GetFocus(), combo);
     c.take();
     EXPECT_EQ(firstRole(), c.column);
-    if (c.focus) EXPECT_EQ(::GetFocus(), c.focus);
+    if (c.focus) {
+      EXPECT_EQ(::GetFocus(), c.focus);
+    }
   }
   EXPECT_FALSE(::IsWindow(combo)) << "finished";
 }
