@@ -81,6 +81,10 @@ void PaintWith(HWND hwnd, F draw) {
 }
 
 void FillBox(HDC dc, RECT r, int sysColor);
+// The fill of a selection shown while its control lacks the focus: a grey
+// plainly visible on the window colour under window-coloured text, yet never
+// taken for the focused selection's highlight.
+constexpr int kInactiveSelection = COLOR_BTNSHADOW;
 // A flat frame of one pixel in a system colour.
 void FrameBox(HDC dc, RECT r, int sysColor);
 void DrawLabel(HDC dc, const std::string& text, RECT r, UINT format);

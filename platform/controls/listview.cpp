@@ -674,7 +674,7 @@ void ListView::Paint() {
       } else {
         hl.right = bounds.right;
       }
-      if (show) FillBox(dc, hl, focused_ ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+      if (show) FillBox(dc, hl, focused_ ? COLOR_HIGHLIGHT : kInactiveSelection);
       COLORREF color = show && focused_ ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                         : (IsWindowEnabled(hwnd_) ? normalText : GetSysColor(COLOR_GRAYTEXT));
       SetTextColor(dc, color);

@@ -957,7 +957,7 @@ void Tree::Paint() {
       RECT label{x, y, x + TextWidth(dc, text) + Pt(4), y + h};
       bool showSel = selected && (focused_ || (style & TVS_SHOWSELALWAYS) || id == dropHilite_);
       if (showSel) {
-        FillBox(dc, label, focused_ || id == dropHilite_ ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
+        FillBox(dc, label, focused_ || id == dropHilite_ ? COLOR_HIGHLIGHT : kInactiveSelection);
         SetTextColor(dc, GetSysColor(focused_ || id == dropHilite_ ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
       } else {
         SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd_) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));

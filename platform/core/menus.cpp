@@ -386,12 +386,18 @@ void SetKeyState(int key, bool down) { M().keys[key] = down; }
 void SetKeyToggled(int key, bool on) { M().toggled[key] = on; }
 }  // namespace platform
 
+namespace platform {
+BOOL PeekQueuedMessage(LPMSG msg, HWND hwnd, UINT lo, UINT hi, bool remove);  // windows.cpp
+}
+
 void platform::DropCharactersOfKey(const MSG& key) {
   const LPARAM scan = (key.lParam >> 16) & 0xFF;
   for (UINT kind : {static_cast<UINT>(WM_CHAR), static_cast<UINT>(WM_SYSCHAR)}) {
     MSG next;
-    while (PeekMessageA(&next, key.hwnd, kind, kind, PM_NOREMOVE) && ((next.lParam >> 16) & 0xFF) == scan)
-      PeekMessageA(&next, key.hwnd, kind, kind, PM_REMOVE);
+    // The key's characters were queued with it; taking input here would turn
+    // the keys after it into messages (and their state) before the key is done.
+    while (PeekQueuedMessage(&next, key.hwnd, kind, kind, false) && ((next.lParam >> 16) & 0xFF) == scan)
+      PeekQueuedMessage(&next, key.hwnd, kind, kind, true);
   }
 }
 

@@ -750,6 +750,16 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT flags) {
   return TRUE;
 }
 
+namespace platform {
+// PeekMessageA over what is queued already, taking no new input from the display.
+BOOL PeekQueuedMessage(LPMSG msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
+  MSG m{};
+  if (!TakeMessage(&m, hwnd, lo, hi, remove)) return FALSE;
+  if (msg) *msg = m;
+  return TRUE;
+}
+}  // namespace platform
+
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
   auto& s = S();
   MSG m{};

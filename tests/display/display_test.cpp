@@ -1813,3 +1813,48 @@ TEST(DisplayConnect, NoServerLeavesTheProgramHeadless) {
 }
 
 }  // namespace
+
+// Shift+Tab typed faster than it is taken, Shift let go before Tab as
+// xdotool does: the dialog reads Shift as it was with the Tab, whatever the
+// server sent after it, every time.
+TEST_F(DisplayTest, QuickShiftTabsAllGoBackward) {
+  HWND hwnd = Frame("Tabs", 0, 0, 200, 150);
+  uint32_t id = platform::display::XWindowOf(hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(id); }));
+  SetFocus(hwnd);
+  ASSERT_TRUE(PumpUntil([] { return true; }));
+  log_.clear();
+  constexpr int kPresses = 4;
+  constexpr uint8_t kShift = 50, kTab = 23;  // the server's keyboard
+  struct {
+    uint8_t type, key;
+    uint16_t state;
+  } const stroke[] = {{XCB_KEY_PRESS, kShift, 0},
+                      {XCB_KEY_PRESS, kTab, XCB_MOD_MASK_SHIFT},
+                      {XCB_KEY_RELEASE, kShift, XCB_MOD_MASK_SHIFT},
+                      {XCB_KEY_RELEASE, kTab, 0}};
+  for (int i = 0; i < kPresses; ++i)
+    for (const auto& s : stroke) {
+      xcb_key_press_event_t k{};
+      k.response_type = s.type;
+      k.detail = s.key;
+      k.state = s.state;
+      k.event = id;
+      k.root = xcb_setup_roots_iterator(xcb_get_setup(xcb_)).data->root;
+      k.same_screen = 1;
+      xcb_send_event(xcb_, 0, id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&k));
+    }
+  free(xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr));  // all sent
+  std::string moves;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (moves.size() < kPresses && std::chrono::steady_clock::now() < end) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessageA(hwnd, &m)) DispatchMessageA(&m);
+    moves.clear();
+    for (const MSG& l : log_)
+      if (l.message == WM_NEXTDLGCTL) moves += l.wParam ? 'B' : 'F';
+    usleep(5000);
+  }
+  EXPECT_EQ(moves, std::string(kPresses, 'B'));
+}
