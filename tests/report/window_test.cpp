@@ -112,6 +112,12 @@ class ReportWindowTest : public ::testing::Test {
     EXPECT_TRUE(doc->CreateItem(NBE_REPORT, nullptr, TRUE, &item, TRUE));
     return dynamic_cast<KReportClientItem*>(item);
   }
+  // Keeps margins in the settings, as a report window that closed does.
+  static void KeepMargins() {
+    report::ReportOptions options;
+    options.margins = report::Margins{1000, 1100, 1200, 1300};
+    report::SaveReportOptions(options);
+  }
   // Opens the notebook saved at path_ again and the report `name` in it,
   // in a window; null (with a failure) when any of it fails.
   struct Reopened {
@@ -257,11 +263,7 @@ TEST_F(ReportWindowTest, AReopenedReportIsNotModified) {
   ASSERT_TRUE(doc_->OnSaveDocument(path_.c_str()));
   for (bool keptMargins : {false, true}) {
     SCOPED_TRACE(keptMargins);
-    if (keptMargins) {
-      report::ReportOptions options;
-      options.margins = report::Margins{1000, 1100, 1200, 1300};
-      report::SaveReportOptions(options);
-    }
+    if (keptMargins) KeepMargins();
     auto [reopened, entry, again] = ReopenReport(name);
     ASSERT_TRUE(again);
     EXPECT_FALSE(entry->m_wFlags & NBF_MODIFIED);
@@ -1448,11 +1450,7 @@ TEST_F(ReportWindowTest, TypingMarksTheWindowTitleModified) {
 TEST_F(ReportWindowTest, ANewReportHasNothingToUndo) {
   for (bool keptMargins : {false, true}) {
     SCOPED_TRACE(keptMargins);
-    if (keptMargins) {
-      report::ReportOptions options;
-      options.margins = report::Margins{1000, 1100, 1200, 1300};
-      report::SaveReportOptions(options);
-    }
+    if (keptMargins) KeepMargins();
     KReportClientItem* item = NewReport(doc_);
     ASSERT_TRUE(item && item->GetReportView());
     KReportClientItemView* view = item->GetReportView();
