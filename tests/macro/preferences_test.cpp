@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "foundation/Settings.h"
 #include "macro/KPreferenceMacroDlg.h"
@@ -10,6 +11,16 @@
 #include "storage_test_util.h"
 
 namespace {
+
+// The sheet's current page (the sheet answers WM_USER + 118 with it).
+HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet, WM_USER + 118, 0, 0)); }
+
+// The text of a control of the sheet's current page.
+std::string PageText(HWND sheet, int id) {
+  char text[64] = {};
+  GetDlgItemTextA(CurrentPage(sheet), id, text, sizeof text);
+  return text;
+}
 
 class MacroPreferencesTest : public ::testing::Test {
  protected:
@@ -38,12 +49,7 @@ TEST_F(MacroPreferencesTest, StoresTheChosenValues) {
       .Check(2227, false)
       .Set(2205, "HighlightComment")
       .Set(2199, "#3")
-      .Call([&](HWND d) {
-        char text[32] = {};
-        HWND page = reinterpret_cast<HWND>(SendMessageA(d, WM_USER + 118, 0, 0));
-        GetDlgItemTextA(page, 2206, text, sizeof text);
-        preview = text;
-      })
+      .Call([&](HWND d) { preview = PageText(d, 2206); })
       .Press(IDOK);
   KPreferenceMacroDlg page;
   ASSERT_EQ(RunSheet(page), IDOK);
@@ -69,12 +75,7 @@ TEST_F(MacroPreferencesTest, FontBoxShowsTheEditorsFont) {
     before.Write();
     std::string shown;
     ui_.Dialog("Options")
-        .Call([&](HWND d) {
-          char text[64] = {};
-          HWND page = reinterpret_cast<HWND>(SendMessageA(d, WM_USER + 118, 0, 0));
-          GetDlgItemTextA(page, 2197, text, sizeof text);
-          shown = text;
-        })
+        .Call([&](HWND d) { shown = PageText(d, 2197); })
         .Press(IDOK);
     KPreferenceMacroDlg page;
     ASSERT_EQ(RunSheet(page), IDOK);
@@ -112,7 +113,7 @@ TEST_F(MacroPreferencesTest, BadInputIsRefused) {
   // Browse is a button of the page: clicked there.
   ui_.Dialog("Options")
       .Call([](HWND d) {
-        HWND page = reinterpret_cast<HWND>(SendMessageA(d, WM_USER + 118, 0, 0));  // the current page
+        HWND page = CurrentPage(d);
         SendMessageA(page, WM_COMMAND, MAKEWPARAM(2204, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 2204)));
       })
       .Press(IDCANCEL);
