@@ -569,6 +569,14 @@ class Graph2D {
       if (ctx_.Step()) break;
       DrawPlot(*plot);
     }
+    // Regression and reference lines, and the reference lines' labels, lie
+    // over every plot's bars, areas and symbols, so that none hides them.
+    c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
+    for (Object* plot : plots_) {
+      if (ctx_.abandoned) break;
+      DrawPlotLines(*plot);
+    }
+    c_.PopClip();
     c_.PopClip();
     FrameAndAxes();
   }
@@ -601,7 +609,7 @@ class Graph2D {
       AxisInfo* ay = Info(*plot, 2);
       double symbolPad = SymbolOf(*plot, 0).radius + 20;
       clipPad_ = std::max(clipPad_, std::min(symbolPad, 300.0));
-      if (type == 4 || IntOf(g_, 513) == 7) {
+      if (Boxed(*plot)) {
         GatherBoxes(*plot, ax, ay);
         continue;
       }
@@ -759,22 +767,30 @@ class Graph2D {
   // Keeps far-off values within reach of the canvas's numbers.
   static double Tame(double v) { return std::isfinite(v) ? std::clamp(v, -1e6, 1e6) : v; }
 
+  // A box plot, or any plot of a box-plot graph, draws boxes.
+  bool Boxed(const Object& plot) const { return IntOf(plot, 769) == 4 || IntOf(g_, 513) == 7; }
+
+  std::vector<Curve2D*> CurvesOf(const Object& plot) {
+    std::vector<Curve2D*> mine;
+    for (Curve2D& cv : curves_)
+      if (cv.plot == &plot) mine.push_back(&cv);
+    return mine;
+  }
+
   void DrawPlot(Object& plot) {
     LONG type = IntOf(plot, 769);
-    if (type == 4 || IntOf(g_, 513) == 7) {
+    if (Boxed(plot)) {
       for (BoxSet& s : boxSets_)
         if (s.plot == &plot) DrawBoxes(s);
       return;
     }
     AxisInfo* ax = Info(plot, 1);
     AxisInfo* ay = Info(plot, 2);
-    std::vector<Curve2D*> mine;
-    for (Curve2D& cv : curves_)
-      if (cv.plot == &plot) mine.push_back(&cv);
+    const std::vector<Curve2D*> mine = CurvesOf(plot);
+    // A regression line's bands are areas: they lie under the plot.
     c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
     c_.Tag(0, 0);
-    DrawFunction(plot, ax, ay, mine);
-    DrawReferenceLines(plot, ax, ay, mine);
+    DrawFunction(plot, ax, ay, mine, kFunctionConfidence | kFunctionPrediction);
     c_.PopClip();
     int group = 0;
     for (Curve2D* cv : mine) {
@@ -1033,15 +1049,27 @@ class Graph2D {
   static constexpr LONG kFunctionLine = 0x10, kFunctionConfidence = 0x20, kFunctionPrediction = 0x40;
   static constexpr LONG kFunctionThroughAll = 0x8;
 
-  void DrawFunction(Object& plot, AxisInfo* ax, AxisInfo* ay, const std::vector<Curve2D*>& curves) {
+  // A plot's regression and reference lines, drawn once all the plots are.
+  void DrawPlotLines(Object& plot) {
+    if (Boxed(plot)) return;
+    AxisInfo* ax = Info(plot, 1);
+    AxisInfo* ay = Info(plot, 2);
+    const std::vector<Curve2D*> mine = CurvesOf(plot);
+    c_.Tag(0, 0);
+    DrawFunction(plot, ax, ay, mine, kFunctionLine);
+    DrawReferenceLines(plot, ax, ay, mine);
+  }
+
+  // Draws those of the regression parts that |show| names.
+  void DrawFunction(Object& plot, AxisInfo* ax, AxisInfo* ay, const std::vector<Curve2D*>& curves, LONG show) {
     const LONG kind = IntOf(plot, 2561);
     if (kind == 1 || kind == 2) {
-      const LONG parts = kFunctionLine | (kind == 2 ? kFunctionConfidence | kFunctionPrediction : 0);
-      DrawRegression(plot, ax, ay, curves, parts, LineOf(plot, 0));
+      const LONG parts = (kFunctionLine | (kind == 2 ? kFunctionConfidence | kFunctionPrediction : 0)) & show;
+      if (parts) DrawRegression(plot, ax, ay, curves, parts, LineOf(plot, 0));
       return;
     }
     const LONG word = IntOf(plot, 794);
-    const LONG parts = word & (kFunctionLine | kFunctionConfidence | kFunctionPrediction);
+    const LONG parts = word & (kFunctionLine | kFunctionConfidence | kFunctionPrediction) & show;
     if (!parts) return;
     if (word & kFunctionThroughAll) {
       DrawRegression(plot, ax, ay, curves, parts, LineOf(plot, 0));

@@ -4,7 +4,9 @@
 // function's values kept apart and through saving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -328,6 +330,157 @@ TEST(PageReferenceLines, ZeroLineLabelsReadUpwardsBesideTheLine) {
     EXPECT_NEAR(zeros[0].y0, kTop + 50, 1) << "the first at the top";
     EXPECT_NEAR(zeros[1].y1, kBottom - 50, 1) << "the second at the foot";
   }
+}
+
+// Draws the page through a cairo canvas and keeps, in order, the part of
+// every shape and text drawn for an object.
+class PartOrder : public drawfixture::ForwardingCanvas {
+ public:
+  explicit PartOrder(cairo_t* cr) : ForwardingCanvas(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
+  void Tag(DWORD object, LONG part) override { object_ = object, part_ = part; }
+  void Polyline(const pageengine::Pt* p, size_t n) override { Take(), ForwardingCanvas::Polyline(p, n); }
+  void Segments(const pageengine::Pt* p, size_t n) override { Take(), ForwardingCanvas::Segments(p, n); }
+  void Polygon(const pageengine::Pt* p, size_t n) override { Take(), ForwardingCanvas::Polygon(p, n); }
+  void Rect(double x0, double y0, double x1, double y1) override { Take(), ForwardingCanvas::Rect(x0, y0, x1, y1); }
+  void Text(double x, double y, const std::string& text, const pageengine::FontStyle& font, double degrees,
+            int halign, int valign) override {
+    Take(), ForwardingCanvas::Text(x, y, text, font, degrees, halign, valign);
+  }
+
+  std::vector<LONG> parts;
+
+ private:
+  void Take() {
+    if (object_) parts.push_back(part_);
+  }
+  DWORD object_ = 0;
+  LONG part_ = 0;
+};
+
+std::vector<LONG> DrawnParts(PAGEHANDLE page) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+  cairo_t* cr = cairo_create(s);
+  PartOrder canvas(cr);
+  pageengine::DrawPage(page, canvas, pageengine::PageDrawRequest{}, nullptr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return canvas.parts;
+}
+
+// Values 4 6 5 3 7 at places 1 to 5 as bars (plot type 2, 3 stacked) on
+// the Residuals graph's frame, the axes running 0 to 10.
+struct Bars : TestPage {
+  PAGEHANDLE plot = 0;
+  explicit Bars(LONG plotType = 2) {
+    Column(0, {4, 6, 5, 3, 7});
+    Column(1, {1, 2, 1, 2, 1});
+    NewGraph(1, plotType, RECT{-2000, 1500, 2000, -1500});
+    plot = Plot();
+    Bind(plot, 2, 0);
+    Range(Axis(0), 0, 10), Range(Axis(1), 0, 10);
+  }
+  // Function 8 as a labelled line at a value, across y (809 bit 0x4) or
+  // x (0x8), as the bar chart builder makes its zero line.
+  void ReferenceLine(double at, LONG across) const {
+    PageSetPlotAttribute(plot, 786, 8);
+    PageSetPlotAttribute(plot, 807, 104);
+    PageSetPlotAttribute(plot, 2566, P(&at));
+    PageSetPlotAttribute(plot, 1538, 2);  // solid
+    PageSetPlotAttribute(plot, 2578, P("end"));
+    PageSetPlotAttribute(plot, 2579, P("start"));
+    PageSetPlotAttribute(plot, 786, 0);
+    PageSetPlotAttribute(plot, 809, 0x400 | across);
+  }
+};
+
+constexpr LONG kFill = 2310, kRegressionLine = 2561, kFirstBand = 2562, kLastBand = 2565;
+constexpr LONG kFirstReference = 2566, kLastReference = 2570;
+
+// Regression and reference lines and their labels lie over the fills of
+// every plot of the graph (bars standing, lying or stacked, an area under a
+// curve, another plot's bars); a regression line's bands lie under them.
+TEST(PageReferenceLines, LinesAndLabelsLieOverThePlotsFills) {
+  const struct {
+    const char* what;
+    LONG plotType;
+    void (*make)(Bars&);
+  } cases[] = {
+      {"vertical bars", 2, [](Bars& b) { b.ReferenceLine(0.5, 0x4); }},
+      {"horizontal bars", 2,
+       [](Bars& b) {
+         PageSetPlotAttribute(b.plot, 832, 3);
+         b.ReferenceLine(0.5, 0x8);
+       }},
+      {"stacked bars", 3,
+       [](Bars& b) {
+         b.NewTuple(b.plot);
+         b.Bind(b.plot, 2, 1);
+         b.ReferenceLine(2, 0x4);
+       }},
+      {"an area under a curve", 1,
+       [](Bars& b) {
+         b.Bind(b.plot, 1, 1);
+         PageSetPlotAttribute(b.plot, 824, 1);
+         b.ReferenceLine(1.5, 0x4);
+         PageSetPlotAttribute(b.plot, 794, 0x10 | 0x20 | 0x40);
+       }},
+      {"bars with a regression line", 2, [](Bars& b) { PageSetPlotAttribute(b.plot, 2561, 2); }},
+      {"another plot's bars", 1,
+       [](Bars& b) {
+         b.Bind(b.plot, 1, 1);
+         b.ReferenceLine(0.5, 0x4);
+         const PAGEHANDLE bars = PageCreateChildObject(b.graph, PAGE_KIND_PLOT);
+         PageSetPlotAttribute(bars, 769, 2);
+         b.Bind(bars, 2, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bars t(c.plotType);
+    c.make(t);
+    const std::vector<LONG> parts = DrawnParts(t.page);
+    auto fill = [](LONG p) { return p == kFill; };
+    auto band = [](LONG p) { return p >= kFirstBand && p <= kLastBand; };
+    auto line = [](LONG p) { return p == kRegressionLine || (p >= kFirstReference && p <= kLastReference); };
+    auto first = [&](auto is) { return std::find_if(parts.begin(), parts.end(), is) - parts.begin(); };
+    auto last = [&](auto is) { return parts.rend() - std::find_if(parts.rbegin(), parts.rend(), is) - 1; };
+    ASSERT_GE(last(fill), 0) << "a fill is drawn";
+    ASSERT_GE(last(line), 0) << "a line is drawn";
+    EXPECT_LT(last(fill), first(line)) << "the lines over the fills";
+    if (last(band) >= 0) {
+      EXPECT_LT(last(band), first(fill)) << "the bands under them";
+    }
+  }
+}
+
+// The first bar stands under the start of a line across y at 0.5: its label
+// (black) is seen over the bar's red.
+TEST(PageReferenceLines, ALabelOverABarIsSeen) {
+  Bars t;
+  PageSetPlotAttribute(t.plot, 2051, RGB(255, 0, 0));
+  t.ReferenceLine(0.5, 0x4);
+  const auto boxes = DrawnTexts(t.page);
+  const TextBoxes::Box* start = Find(boxes, "start");
+  ASSERT_NE(start, nullptr);
+  // The bar at place 1 runs from 0.6 to 1.4 across, from 0 to 4 up.
+  const double barLeft = kLeft + 400 * 0.6;
+  ASSERT_LT(barLeft + 30, start->x1) << "the label reaches over the bar";
+  ASSERT_GT(start->y0, kBottom - 300 * 4);
+  cairo_surface_t* s = drawfixture::Render(t.page, 100);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  int dark = 0, red = 0;
+  // Pixels at 100 dpi are tenths of the thousandths, the bar's outline left out.
+  for (int y = static_cast<int>(start->y0 / 10); y <= static_cast<int>(start->y1 / 10); ++y)
+    for (int x = static_cast<int>(barLeft / 10) + 3; x <= static_cast<int>(start->x1 / 10); ++x) {
+      const uint32_t px = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
+      const int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+      dark += r < 100 && g < 100 && b < 100;
+      red += r > 200 && g < 60 && b < 60;
+    }
+  cairo_surface_destroy(s);
+  EXPECT_GT(red, 0) << "the bar is there";
+  EXPECT_GT(dark, 10) << "the label's letters over it";
 }
 
 }  // namespace
