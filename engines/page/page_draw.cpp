@@ -1166,14 +1166,21 @@ class Graph2D {
     const bool onX = (word & kReferenceOnX) != 0;
     AxisInfo* axis = onX ? ax : ay;
     if (!axis) return;
+    // The plotted values: a stacked bar's own height, not where its top
+    // stands on the stack.
+    std::vector<double> values;
+    for (Curve2D* cv : curves) {
+      const std::vector<double>& v = onX ? cv->x : cv->y;
+      const bool stacked = !cv->stackFrom.empty() && onX == Horizontal(plot);
+      for (size_t i = 0; i < v.size(); ++i)
+        values.push_back(stacked && std::isfinite(At(cv->stackFrom, i)) ? v[i] - cv->stackFrom[i] : v[i]);
+    }
     double n = 0, sum = 0, squares = 0;
-    for (Curve2D* cv : curves)
-      for (double v : onX ? cv->x : cv->y)
-        if (std::isfinite(v)) ++n, sum += v;
+    for (double v : values)
+      if (std::isfinite(v)) ++n, sum += v;
     const double mean = n > 0 ? sum / n : NAN;
-    for (Curve2D* cv : curves)
-      for (double v : onX ? cv->x : cv->y)
-        if (std::isfinite(v)) squares += (v - mean) * (v - mean);
+    for (double v : values)
+      if (std::isfinite(v)) squares += (v - mean) * (v - mean);
     const double sd = n > 1 ? std::sqrt(squares / (n - 1)) : NAN;
     for (LONG f = kFirstReferenceLine; f <= kPlotFunctions; ++f) {
       if (!(word & (kFirstReferenceBit << (f - kFirstReferenceLine)))) continue;

@@ -367,17 +367,31 @@ std::vector<LONG> DrawnParts(PAGEHANDLE page) {
   return canvas.parts;
 }
 
-// Values 4 6 5 3 7 at places 1 to 5 as bars (plot type 2, 3 stacked) on
-// the Residuals graph's frame, the axes running 0 to 10.
+// Values 4 6 5 3 7 at places 1 to 5 as bars (plot type 2, 3 stacked),
+// standing or lying (along x), on the Residuals graph's frame, the axes
+// running 0 to 10.
 struct Bars : TestPage {
   PAGEHANDLE plot = 0;
-  explicit Bars(LONG plotType = 2) {
+  bool lying;
+  explicit Bars(LONG plotType = 2, bool lying = false) : lying(lying) {
     Column(0, {4, 6, 5, 3, 7});
     Column(1, {1, 2, 1, 2, 1});
+    Column(2, {1, 2, 3, 4, 5});
     NewGraph(1, plotType, RECT{-2000, 1500, 2000, -1500});
     plot = Plot();
-    Bind(plot, 2, 0);
+    if (lying) PageSetPlotAttribute(plot, 832, 3);
+    Values(0);
     Range(Axis(0), 0, 10), Range(Axis(1), 0, 10);
+  }
+  // Binds the current tuple's values to a column.
+  void Values(LONG column) {
+    if (!lying) return Bind(plot, 2, column);
+    Bind(plot, 1, column), Bind(plot, 2, 2);
+  }
+  // A second series, 1 2 1 2 1, in a tuple of its own.
+  void Series() {
+    NewTuple(plot);
+    Values(1);
   }
   // Function 8 as a labelled line at a value, across y (809 bit 0x4) or
   // x (0x8), as the bar chart builder makes its zero line.
@@ -403,31 +417,27 @@ TEST(PageReferenceLines, LinesAndLabelsLieOverThePlotsFills) {
   const struct {
     const char* what;
     LONG plotType;
+    bool lying;
     void (*make)(Bars&);
   } cases[] = {
-      {"vertical bars", 2, [](Bars& b) { b.ReferenceLine(0.5, 0x4); }},
-      {"horizontal bars", 2,
+      {"vertical bars", 2, false, [](Bars& b) { b.ReferenceLine(0.5, 0x4); }},
+      {"horizontal bars", 2, true, [](Bars& b) { b.ReferenceLine(0.5, 0x8); }},
+      {"stacked bars", 3, false,
        [](Bars& b) {
-         PageSetPlotAttribute(b.plot, 832, 3);
-         b.ReferenceLine(0.5, 0x8);
-       }},
-      {"stacked bars", 3,
-       [](Bars& b) {
-         b.NewTuple(b.plot);
-         b.Bind(b.plot, 2, 1);
+         b.Series();
          b.ReferenceLine(2, 0x4);
        }},
-      {"an area under a curve", 1,
+      {"an area under a curve", 1, false,
        [](Bars& b) {
-         b.Bind(b.plot, 1, 1);
+         b.Bind(b.plot, 1, 2);
          PageSetPlotAttribute(b.plot, 824, 1);
          b.ReferenceLine(1.5, 0x4);
          PageSetPlotAttribute(b.plot, 794, 0x10 | 0x20 | 0x40);
        }},
-      {"bars with a regression line", 2, [](Bars& b) { PageSetPlotAttribute(b.plot, 2561, 2); }},
-      {"another plot's bars", 1,
+      {"bars with a regression line", 2, false, [](Bars& b) { PageSetPlotAttribute(b.plot, 2561, 2); }},
+      {"another plot's bars", 1, false,
        [](Bars& b) {
-         b.Bind(b.plot, 1, 1);
+         b.Bind(b.plot, 1, 2);
          b.ReferenceLine(0.5, 0x4);
          const PAGEHANDLE bars = PageCreateChildObject(b.graph, PAGE_KIND_PLOT);
          PageSetPlotAttribute(bars, 769, 2);
@@ -436,7 +446,7 @@ TEST(PageReferenceLines, LinesAndLabelsLieOverThePlotsFills) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Bars t(c.plotType);
+    Bars t(c.plotType, c.lying);
     c.make(t);
     const std::vector<LONG> parts = DrawnParts(t.page);
     auto fill = [](LONG p) { return p == kFill; };
@@ -481,6 +491,31 @@ TEST(PageReferenceLines, ALabelOverABarIsSeen) {
   cairo_surface_destroy(s);
   EXPECT_GT(red, 0) << "the bar is there";
   EXPECT_GT(dark, 10) << "the label's letters over it";
+}
+
+// On stacked bars the mean line stands at the mean of the values plotted
+// (4 6 5 3 7 and 1 2 1 2 1: 3.2), not of where the bars' tops stand on
+// their stacks, whether the bars stand or lie.
+TEST(PageReferenceLines, StackedBarsMeanTheirValues) {
+  for (const bool lying : {false, true}) {
+    SCOPED_TRACE(lying ? "lying" : "standing");
+    Bars t(3, lying);
+    t.Series();
+    PageSetPlotAttribute(t.plot, 786, 8);
+    PageSetPlotAttribute(t.plot, 807, 101);
+    PageSetPlotAttribute(t.plot, 1538, 2);
+    PageSetPlotAttribute(t.plot, 786, 0);
+    PageSetPlotAttribute(t.plot, 809, 0x400 | (lying ? 0x8 : 0x4));
+    // Away from the bars, at places 1 to 5 along the other axis.
+    auto partAt = [&](double along) {
+      const LONG x = Residuals::Px(lying ? along : 8.5), y = Residuals::Py(lying ? 8.5 : along);
+      LONG part = 0;
+      PageHitPart(t.page, x, y, &part);
+      return part;
+    };
+    EXPECT_EQ(partAt(3.2), 2568);
+    EXPECT_EQ(partAt(5.7), 0) << "the mean of the stacks' tops";
+  }
 }
 
 }  // namespace
