@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "equations/KHeldComboChoice.h"
 #include "foundation/CDIB.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/afx/afxwin.h"
@@ -135,11 +136,11 @@ class KFitWizard : public CDialog, public KBaseWizard {
  protected:
   // A column the closed list shows is taken before the page changes.
   void OnNext() {
-    TakeShownColumn(false);
+    m_heldChoice.TakeHeld(false);
     ChangePage(1);
   }
   void OnBack() {
-    TakeShownColumn(false);
+    m_heldChoice.TakeHeld(false);
     ChangePage(-1);
   }
   void OnButton1();
@@ -189,9 +190,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // role given a column moves the selection on to the next role, and with
   // moveFocus the focus to the roles list.
   void TakeFirstComboChoice(bool moveFocus);
-  // Takes a column the closed list shows (see OnFirstComboSelEndOk); false
-  // when it shows none.
-  bool TakeShownColumn(bool moveFocus);
+  // The layouts whose combo 2109 holds a choice made in the closed list:
+  // those where it gives the selected role a column.
+  static bool HoldsKeyedChoice(int layout) { return layout == 2 || layout == 7 || layout == 10; }
   // Combo 2109 with the columns a role can take: the worksheet's columns on
   // the variables page, else "First Empty" and the set's real columns.
   void FillColumnCombo();
@@ -217,8 +218,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
   bool m_bHeld = false;
   bool m_bBusy = false;
   bool m_bInitialPickPending = true;
-  // The closed column list shows a column the keys chose, not yet taken.
-  bool m_bColumnShown = false;
+  // A column the keys chose in the closed list, shown and not yet taken.
+  KHeldComboChoice m_heldChoice{[this] { return HoldsKeyedChoice(m_nLayout); },
+                                [this](bool moveFocus) { TakeFirstComboChoice(moveFocus); }};
   std::unique_ptr<CDIB> m_pPicture;
   // The page's bitmap in the button colours, and its resource id.
   HBITMAP m_hPageBitmap = nullptr;
