@@ -1031,8 +1031,7 @@ TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
   const std::vector<std::string> before = Items(KFitWizard::kFirstCombo, true);
   const auto at = std::find(before.begin(), before.end(), KRecentLibraryList::DisplayName(gone));
   ASSERT_NE(at, before.end());
-  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, static_cast<WPARAM>(at - before.begin()), 0);
-  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  ChooseInDroppedList(at - before.begin());
   EXPECT_EQ(g.GetLibrary(), nullptr);
   EXPECT_TRUE(g.GetRecentLibraries().Entries().empty());
   EXPECT_TRUE(Items(KFitWizard::kFirstCombo, true).empty());
@@ -1056,13 +1055,54 @@ TEST_F(Wizard, TheLibraryChosenInTheComboGoesFirstAndShows) {
   const std::vector<std::string> before = Items(KFitWizard::kFirstCombo, true);
   ASSERT_EQ(before.size(), 2u);
   ASSERT_EQ(before[1], firstName);
-  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 1, 0);
-  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  ChooseInDroppedList(1);
   EXPECT_EQ(g.GetLibraryPath(), first);
   EXPECT_EQ(Items(KFitWizard::kFirstCombo, true), (std::vector<std::string>{firstName, before[0]}));
   EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_GETCURSEL, 0, 0), 0);
   Command(KFitWizard::kNext, BN_CLICKED);
   EXPECT_EQ(Items(KFitWizard::kFirstCombo, true), std::vector<std::string>{"Firsts"});
+  wizard_.DestroyWindow();
+  KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
+}
+
+// The arrows in the closed library list open none of the libraries they
+// pass (each may be slow or ask questions): the one shown is opened by
+// Return, by the focus leaving the list, or by Next.
+TEST_F(Wizard, ArrowsInTheClosedLibraryListOpenOnlyTheLibraryTaken) {
+  RegisterEquationItems();
+  const std::string first = TestDir() + "/first.KFL", second = TestDir() + "/second.KFL";
+  ASSERT_TRUE(SaveEquationLibrary(first, "Firsts"));
+  ASSERT_TRUE(SaveEquationLibrary(second, "Seconds"));
+  KFitGuru& g = *rig_.guru;
+  g.AddLibraryToRecent(first);
+  g.AddLibraryToRecent(second);
+  ASSERT_TRUE(wizard_.CreateWizard());
+  HWND cancel = GetDlgItem(wizard_.m_hWnd, IDCANCEL);
+  struct Case {
+    const char* how;
+    std::function<void()> take;
+  };
+  const Case cases[] = {
+      {"Return", [&] { EXPECT_TRUE(DialogKey(VK_RETURN)); }},
+      {"the focus leaving", [&] { ::SetFocus(cancel); }},
+      {"Next", [&] { Command(KFitWizard::kNext, BN_CLICKED); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    wizard_.GoToPage(KFitGuru::kPageLibrary);
+    ASSERT_EQ(wizard_.GetLayout(), 12);
+    HWND combo = GetDlgItem(wizard_.m_hWnd, KFitWizard::kFirstCombo);
+    ::SetFocus(combo);
+    const std::string before = g.GetLibraryPath();
+    const std::vector<std::string> names = Items(KFitWizard::kFirstCombo, true);
+    ASSERT_EQ(names.size(), 2u);
+    // End and Home pass both libraries, Down shows the second.
+    for (WPARAM vk : {VK_END, VK_HOME, VK_DOWN}) SendMessageA(combo, WM_KEYDOWN, vk, 0);
+    EXPECT_EQ(g.GetLibraryPath(), before) << "only shown";
+    c.take();
+    EXPECT_EQ(KRecentLibraryList::DisplayName(g.GetLibraryPath()), names[1]);
+  }
+  EXPECT_EQ(wizard_.GetLayout(), 13);
   wizard_.DestroyWindow();
   KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
 }
