@@ -556,7 +556,10 @@ void KFitWizard::RefreshPage() {
   };
   enable(kNext, g.NextPage() != 0);
   enable(kBack, g.PreviousPage() != 0);
-  enable(IDOK, g.CanFinish());
+  const bool canFinish = g.CanFinish();
+  enable(IDOK, canFinish);
+  // Return goes on to the next page while the wizard cannot finish yet.
+  ::SendMessageA(m_hWnd, DM_SETDEFID, canFinish || g.NextPage() == 0 ? IDOK : kNext, 0);
   enable(kButton1, g.IsFirstButtonEnabled());
   enable(kButton2, g.IsSecondButtonEnabled());
   // The graph page's choices do nothing until a graph builder is installed.

@@ -409,6 +409,33 @@ TEST_F(Wizard, FinishOnTheEquationPageNeedsAWorksheetSelectionOfEnoughColumns) {
   wizard_.OnCancel();
 }
 
+// Return presses Finish once the wizard can finish, and Next while Finish
+// is greyed.
+TEST_F(Wizard, ReturnGoesToNextWhileFinishIsGreyed) {
+  auto sheet = GrowthWorksheet();
+  SheetView view(sheet.get());
+  view.anchor = 0;
+  view.end = 1;
+  view.top = 0;
+  view.bottom = 9;
+  wizard_.OnPickeeViewActivated(&view);
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(rig_.guru->SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  auto defaultButton = [&] { return LOWORD(SendMessageA(wizard_.m_hWnd, DM_GETDEFID, 0, 0)); };
+  SetSheetSelectionReader(&ReadSheetView);
+  wizard_.Refresh();
+  ASSERT_TRUE(Enabled(IDOK));
+  EXPECT_EQ(defaultButton(), IDOK);
+  SetSheetSelectionReader(nullptr);
+  wizard_.Refresh();
+  ASSERT_FALSE(Enabled(IDOK));
+  EXPECT_EQ(defaultButton(), KFitWizard::kNext);
+  ::SetFocus(GetDlgItem(wizard_.m_hWnd, KFitWizard::kColumnList));
+  EXPECT_TRUE(DialogKey(VK_RETURN));
+  EXPECT_EQ(wizard_.GetLayout(), 7);
+  wizard_.OnCancel();
+}
+
 // With From Code a column given to a role reads as the equation's code
 // names it, so that the role's text can go back into the Variables
 // section; any other type shows the column's title.
