@@ -177,6 +177,11 @@ void KFitWizard::LayoutPage() {
   for (int id : kPageControls)
     if (HWND control = ::GetDlgItem(m_hWnd, id)) ::ShowWindow(control, SW_HIDE);
   Place(kTitle, 9, 10, 142, 20);
+  // Tab goes as the page reads: on the graph page the combo follows "Add
+  // curve to", whose graph it is; elsewhere it leads the page's controls.
+  if (HWND combo = ::GetDlgItem(m_hWnd, kFirstCombo))
+    ::SetWindowPos(combo, ::GetDlgItem(m_hWnd, m_nLayout == 15 ? kCheck1 : kPrompt3), 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   auto buttons = [&](const char* const (&texts)[4], int count) {
     for (int i = 0; i < count; ++i) Place(kButton1 + i, 268, kButtonTop[i], 312, kButtonTop[i] + 14, texts[i]);
   };

@@ -1015,6 +1015,46 @@ TEST_F(Wizard, TabGoesDownTheVariablesPage) {
   wizard_.DestroyWindow();
 }
 
+// The graph page in the order Tab goes through it: "Add curve to", the
+// graph it adds to, then the check boxes below; the results page keeps its
+// column combo first.
+TEST_F(Wizard, TabFollowsTheGraphAndResultsPagesAsTheyRead) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  KFitGuru& g = *rig_.guru;
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(g.SelectEquation("Polynomial", "Linear"));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 9);
+  // The page's controls among those given, in window (and so Tab) order.
+  auto order = [&](std::initializer_list<int> ids) {
+    std::vector<int> seen;
+    for (HWND c = GetWindow(wizard_.m_hWnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (IsWindowVisible(c) && std::find(ids.begin(), ids.end(), GetDlgCtrlID(c)) != ids.end())
+        seen.push_back(GetDlgCtrlID(c));
+    return seen;
+  };
+  const struct {
+    int layout;
+    std::vector<int> reading;
+  } pages[] = {
+      {10, {KFitWizard::kFirstCombo, KFitWizard::kCheckList, KFitWizard::kCheck1, KFitWizard::kCheck2}},
+      {15, {KFitWizard::kCheck1, KFitWizard::kFirstCombo, KFitWizard::kCheck2, KFitWizard::kCheck3}},
+      {10, {KFitWizard::kFirstCombo, KFitWizard::kCheckList, KFitWizard::kCheck1, KFitWizard::kCheck2}},
+  };
+  for (const auto& page : pages) {
+    Command(page.layout == 10 && wizard_.GetLayout() == 15 ? KFitWizard::kBack : KFitWizard::kNext, BN_CLICKED);
+    ASSERT_EQ(wizard_.GetLayout(), page.layout);
+    EXPECT_EQ(order({KFitWizard::kFirstCombo, KFitWizard::kCheckList, KFitWizard::kCheck1, KFitWizard::kCheck2,
+                     KFitWizard::kCheck3}),
+              page.reading)
+        << "layout " << page.layout;
+  }
+  wizard_.DestroyWindow();
+}
+
 TEST_F(Wizard, ArrowKeysInTheClosedCombosChooseAsTheMouseDoes) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
