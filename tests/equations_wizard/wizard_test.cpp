@@ -421,7 +421,15 @@ TEST_F(Wizard, ReturnGoesToNextWhileFinishIsGreyed) {
   wizard_.OnPickeeViewActivated(&view);
   ASSERT_TRUE(wizard_.CreateWizard());
   ASSERT_TRUE(rig_.guru->SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
-  auto defaultButton = [&] { return LOWORD(SendMessageA(wizard_.m_hWnd, DM_GETDEFID, 0, 0)); };
+  // The default button, which alone of Next and Finish has the default frame.
+  auto defaultButton = [&] {
+    const int id = LOWORD(SendMessageA(wizard_.m_hWnd, DM_GETDEFID, 0, 0));
+    for (int button : {static_cast<int>(KFitWizard::kNext), IDOK})
+      EXPECT_EQ((GetWindowLongA(GetDlgItem(wizard_.m_hWnd, button), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON,
+                button == id)
+          << button;
+    return id;
+  };
   SetSheetSelectionReader(&ReadSheetView);
   wizard_.Refresh();
   ASSERT_TRUE(Enabled(IDOK));
