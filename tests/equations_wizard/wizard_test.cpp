@@ -78,6 +78,14 @@ class Wizard : public ::testing::Test {
     return wizard_.CreateWizard() && rig_.guru->SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter") &&
            (Command(KFitWizard::kNext, BN_CLICKED), wizard_.GetLayout() == 7);
   }
+  // Opens the wizard on a sheet's first two columns with the straight line
+  // and goes on to the fit page.
+  bool OpenFitPage(KDataTable* sheet) {
+    rig_.guru->SwitchDataView(sheet);
+    return wizard_.CreateWizard() && rig_.guru->SelectEquation("Polynomial", "Linear") &&
+           (Command(KFitWizard::kNext, BN_CLICKED), rig_.guru->TakeSheetSelection(0, 0, 1)) &&
+           (Command(KFitWizard::kNext, BN_CLICKED), wizard_.GetLayout() == 9);
+  }
   void Command(int id, WORD code) {
     SendMessageA(wizard_.m_hWnd, WM_COMMAND, MAKEWPARAM(id, code),
                  reinterpret_cast<LPARAM>(::GetDlgItem(wizard_.m_hWnd, id)));
@@ -147,6 +155,15 @@ class Wizard : public ::testing::Test {
     const bool saved = item && library.SaveAs(path.c_str());
     library.OnCloseDocument();
     return saved;
+  }
+  // Two libraries saved, with one equation each, in the sections "Firsts"
+  // and "Seconds", and the recent list holding them, the second first.
+  bool RecentLibraries(const std::string& first, const std::string& second) {
+    RegisterEquationItems();
+    if (!SaveEquationLibrary(first, "Firsts") || !SaveEquationLibrary(second, "Seconds")) return false;
+    rig_.guru->AddLibraryToRecent(first);
+    rig_.guru->AddLibraryToRecent(second);
+    return true;
   }
 
   SettingsFile settings_;
@@ -1028,14 +1045,7 @@ TEST_F(Wizard, TabGoesDownTheVariablesPage) {
 // column combo first.
 TEST_F(Wizard, TabFollowsTheGraphAndResultsPagesAsTheyRead) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
-  KFitGuru& g = *rig_.guru;
-  g.SwitchDataView(sheet.get());
-  ASSERT_TRUE(wizard_.CreateWizard());
-  ASSERT_TRUE(g.SelectEquation("Polynomial", "Linear"));
-  Command(KFitWizard::kNext, BN_CLICKED);
-  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
-  Command(KFitWizard::kNext, BN_CLICKED);
-  ASSERT_EQ(wizard_.GetLayout(), 9);
+  ASSERT_TRUE(OpenFitPage(sheet.get()));
   // The page's controls among those given, in window (and so Tab) order.
   auto order = [&](std::initializer_list<int> ids) {
     std::vector<int> seen;
@@ -1116,13 +1126,9 @@ TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
 }
 
 TEST_F(Wizard, TheLibraryChosenInTheComboGoesFirstAndShows) {
-  RegisterEquationItems();
   const std::string first = TestDir() + "/first.KFL", second = TestDir() + "/second.KFL";
-  ASSERT_TRUE(SaveEquationLibrary(first, "Firsts"));
-  ASSERT_TRUE(SaveEquationLibrary(second, "Seconds"));
+  ASSERT_TRUE(RecentLibraries(first, second));
   KFitGuru& g = *rig_.guru;
-  g.AddLibraryToRecent(first);
-  g.AddLibraryToRecent(second);
   ASSERT_TRUE(wizard_.CreateWizard());
   wizard_.GoToPage(KFitGuru::kPageLibrary);
   ASSERT_EQ(wizard_.GetLayout(), 12);
@@ -1144,13 +1150,9 @@ TEST_F(Wizard, TheLibraryChosenInTheComboGoesFirstAndShows) {
 // pass (each may be slow or ask questions): the one shown is opened by
 // Return, by the focus leaving the list, or by Next.
 TEST_F(Wizard, ArrowsInTheClosedLibraryListOpenOnlyTheLibraryTaken) {
-  RegisterEquationItems();
   const std::string first = TestDir() + "/first.KFL", second = TestDir() + "/second.KFL";
-  ASSERT_TRUE(SaveEquationLibrary(first, "Firsts"));
-  ASSERT_TRUE(SaveEquationLibrary(second, "Seconds"));
+  ASSERT_TRUE(RecentLibraries(first, second));
   KFitGuru& g = *rig_.guru;
-  g.AddLibraryToRecent(first);
-  g.AddLibraryToRecent(second);
   ASSERT_TRUE(wizard_.CreateWizard());
   HWND cancel = GetDlgItem(wizard_.m_hWnd, IDCANCEL);
   struct Case {
@@ -1197,12 +1199,7 @@ RECT ClientRectOf(HWND dialog, int id) {
 TEST_F(Wizard, TheCurveColumnsPagesInstructionLeavesThePicturesEdgeShowing) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
-  g.SwitchDataView(sheet.get());
-  ASSERT_TRUE(wizard_.CreateWizard());
-  ASSERT_TRUE(g.SelectEquation("Polynomial", "Linear"));
-  Command(KFitWizard::kNext, BN_CLICKED);
-  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
-  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_TRUE(OpenFitPage(sheet.get()));
   Command(KFitWizard::kNext, BN_CLICKED);
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(wizard_.GetLayout(), 15);
