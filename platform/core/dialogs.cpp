@@ -229,6 +229,13 @@ bool MoveInGroup(HWND focus, bool previous) {
   return true;
 }
 
+// A push button of the dialog drawn as the default one or as a plain one.
+void MarkDefaultButton(HWND dialog, int id, bool isDefault) {
+  HWND button = id ? GetDlgItem(dialog, id) : nullptr;
+  if (button && (SendMessageA(button, WM_GETDLGCODE, 0, 0) & (kDefPush | kUndefPush)))
+    SendMessageA(button, BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+}
+
 }  // namespace
 
 LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -242,8 +249,14 @@ LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case DM_SETDEFID:
       if (st) {
+        const int old = st->hasDef ? st->defId : 0;
         st->defId = static_cast<int>(wParam);
         st->hasDef = true;
+        // The default frame goes from the old default push button to the new.
+        if (old != st->defId) {
+          MarkDefaultButton(dialog, old, false);
+          MarkDefaultButton(dialog, st->defId, true);
+        }
       }
       return TRUE;
     case WM_NEXTDLGCTL: {

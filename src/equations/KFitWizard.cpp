@@ -29,9 +29,6 @@ constexpr int kButtonTop[] = {7, 24, 52, 69};
 
 UINT gDialogKey = platform::DialogKeyMessage();
 
-// The layouts whose combo 2109 gives the selected role a column.
-bool PicksColumns(int layout) { return layout == 2 || layout == 7 || layout == 10; }
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(KFitWizard, CDialog)
@@ -180,6 +177,11 @@ void KFitWizard::LayoutPage() {
   for (int id : kPageControls)
     if (HWND control = ::GetDlgItem(m_hWnd, id)) ::ShowWindow(control, SW_HIDE);
   Place(kTitle, 9, 10, 142, 20);
+  // Tab goes as the page reads: on the graph page the combo follows "Add
+  // curve to", whose graph it is; elsewhere it leads the page's controls.
+  if (HWND combo = ::GetDlgItem(m_hWnd, kFirstCombo))
+    ::SetWindowPos(combo, ::GetDlgItem(m_hWnd, m_nLayout == 15 ? kCheck1 : kPrompt3), 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   auto buttons = [&](const char* const (&texts)[4], int count) {
     for (int i = 0; i < count; ++i) Place(kButton1 + i, 268, kButtonTop[i], 312, kButtonTop[i] + 14, texts[i]);
   };
@@ -424,7 +426,7 @@ std::string KFitWizard::GetColumnTitle(uint32_t code) const {
 
 void KFitWizard::FillColumnCombo() {
   KFitGuru& g = *m_pGuru;
-  m_bColumnShown = false;
+  m_heldChoice.Drop();
   SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_RESETCONTENT, 0, 0);
   auto add = [&](const std::string& text, uint32_t code) {
     if (FindComboCode(code) >= 0) return;
@@ -466,7 +468,7 @@ void KFitWizard::OnResultListSelChange() {
   const LRESULT row = SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETCURSEL, 0, 0);
   if (row < 0) return;
   const auto code = static_cast<uint32_t>(SendDlgItemMessageA(m_hWnd, kCheckList, LB_GETITEMDATA, static_cast<WPARAM>(row), 0));
-  m_bColumnShown = false;
+  m_heldChoice.Drop();
   SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_SETCURSEL, static_cast<WPARAM>(FindComboCode(code)), 0);
 }
 
@@ -559,7 +561,10 @@ void KFitWizard::RefreshPage() {
   };
   enable(kNext, g.NextPage() != 0);
   enable(kBack, g.PreviousPage() != 0);
-  enable(IDOK, g.CanFinish());
+  const bool canFinish = g.CanFinish();
+  enable(IDOK, canFinish);
+  // Return goes on to the next page while the wizard cannot finish yet.
+  ::SendMessageA(m_hWnd, DM_SETDEFID, canFinish || g.NextPage() == 0 ? IDOK : kNext, 0);
   enable(kButton1, g.IsFirstButtonEnabled());
   enable(kButton2, g.IsSecondButtonEnabled());
   // The graph page's choices do nothing until a graph builder is installed.
@@ -647,35 +652,18 @@ void KFitWizard::OnButton2() {
   FocusForward();
 }
 
-void KFitWizard::OnFirstComboSelEndOk() {
-  m_bColumnShown = false;
-  if (PicksColumns(m_nLayout) && !SendDlgItemMessageA(m_hWnd, kFirstCombo, CB_GETDROPPEDSTATE, 0, 0)) {
-    m_bColumnShown = true;
-    return;
-  }
-  TakeFirstComboChoice(true);
-}
-
-bool KFitWizard::TakeShownColumn(bool moveFocus) {
-  if (!m_bColumnShown || !m_hWnd) return false;
-  m_bColumnShown = false;
-  if (PicksColumns(m_nLayout)) TakeFirstComboChoice(moveFocus);
-  return true;
-}
+void KFitWizard::OnFirstComboSelEndOk() { m_heldChoice.OnSelEndOk(::GetDlgItem(m_hWnd, kFirstCombo)); }
 
 void KFitWizard::OnFirstComboKillFocus() {
-  if (!m_bChanging) TakeShownColumn(false);
+  if (!m_bChanging) m_heldChoice.TakeHeld(false);
 }
 
 LRESULT KFitWizard::OnDialogKey(WPARAM, LPARAM lParam) {
-  const auto* msg = reinterpret_cast<const MSG*>(lParam);
-  HWND combo = ::GetDlgItem(m_hWnd, kFirstCombo);
-  if (!msg || msg->message != WM_KEYDOWN || msg->wParam != VK_RETURN || !combo || ::GetFocus() != combo) return 0;
-  return TakeShownColumn(true) ? 1 : 0;
+  return m_heldChoice.OnDialogKey(::GetDlgItem(m_hWnd, kFirstCombo), lParam);
 }
 
 BOOL KFitWizard::DestroyWindow() {
-  m_bColumnShown = false;
+  m_heldChoice.Drop();
   return CDialog::DestroyWindow();
 }
 
@@ -879,7 +867,7 @@ void KFitWizard::PostNcDestroy() {
 // the change still works on it.
 void KFitWizard::OnOK() {
   if (m_bChanging) return;
-  TakeShownColumn(false);
+  m_heldChoice.TakeHeld(false);
   ReadPage();
   if (m_pGuru->Finish()) DestroyWindow();
 }

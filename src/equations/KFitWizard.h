@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "equations/KHeldComboChoice.h"
 #include "foundation/CDIB.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/afx/afxwin.h"
@@ -128,31 +129,32 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // Finish: the guru's Finish, then the window goes.
   void OnOK() override;
   void OnCancel() override;
-  // A column the closed list shows and no role has taken yet goes with the
+  // A choice the closed list shows and nothing has taken yet goes with the
   // window.
   BOOL DestroyWindow() override;
 
  protected:
-  // A column the closed list shows is taken before the page changes.
+  // A choice the closed list shows is taken before the page changes.
   void OnNext() {
-    TakeShownColumn(false);
+    m_heldChoice.TakeHeld(false);
     ChangePage(1);
   }
   void OnBack() {
-    TakeShownColumn(false);
+    m_heldChoice.TakeHeld(false);
     ChangePage(-1);
   }
   void OnButton1();
   void OnButton2();
   void OnButton3();
   void OnButton4();
-  // Combo 2109's choice. On the column pages a choice the keys make in
-  // the closed list is only shown (the user may go on through the list);
-  // Return, the focus leaving the list, Next, Back or Finish takes it.
+  // Combo 2109's choice. On the column pages and the library page a choice
+  // the keys make in the closed list is only shown (the user may go on
+  // through the list); Return, the focus leaving the list, Next, Back or
+  // Finish takes it.
   void OnFirstComboSelEndOk();
   void OnFirstComboKillFocus();
   // IsDialogMessage's question (platform::DialogKeyMessage): Return in the
-  // closed column list showing a column takes it; any other key is the
+  // closed list showing a choice takes it; any other key is the
   // dialog's.
   LRESULT OnDialogKey(WPARAM, LPARAM lParam);
   void OnColumnListSelChange();
@@ -189,9 +191,10 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // role given a column moves the selection on to the next role, and with
   // moveFocus the focus to the roles list.
   void TakeFirstComboChoice(bool moveFocus);
-  // Takes a column the closed list shows (see OnFirstComboSelEndOk); false
-  // when it shows none.
-  bool TakeShownColumn(bool moveFocus);
+  // The layouts whose combo 2109 holds a choice made in the closed list:
+  // those where it gives the selected role a column, and the library page
+  // (each library passed would be opened).
+  static bool HoldsKeyedChoice(int layout) { return layout == 2 || layout == 7 || layout == 10 || layout == 12; }
   // Combo 2109 with the columns a role can take: the worksheet's columns on
   // the variables page, else "First Empty" and the set's real columns.
   void FillColumnCombo();
@@ -217,8 +220,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
   bool m_bHeld = false;
   bool m_bBusy = false;
   bool m_bInitialPickPending = true;
-  // The closed column list shows a column the keys chose, not yet taken.
-  bool m_bColumnShown = false;
+  // A choice the keys made in the closed list, shown and not yet taken.
+  KHeldComboChoice m_heldChoice{[this] { return HoldsKeyedChoice(m_nLayout); },
+                                [this](bool moveFocus) { TakeFirstComboChoice(moveFocus); }};
   std::unique_ptr<CDIB> m_pPicture;
   // The page's bitmap in the button colours, and its resource id.
   HBITMAP m_hPageBitmap = nullptr;

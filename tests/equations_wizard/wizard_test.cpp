@@ -78,6 +78,14 @@ class Wizard : public ::testing::Test {
     return wizard_.CreateWizard() && rig_.guru->SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter") &&
            (Command(KFitWizard::kNext, BN_CLICKED), wizard_.GetLayout() == 7);
   }
+  // Opens the wizard on a sheet's first two columns with the straight line
+  // and goes on to the fit page.
+  bool OpenFitPage(KDataTable* sheet) {
+    rig_.guru->SwitchDataView(sheet);
+    return wizard_.CreateWizard() && rig_.guru->SelectEquation("Polynomial", "Linear") &&
+           (Command(KFitWizard::kNext, BN_CLICKED), rig_.guru->TakeSheetSelection(0, 0, 1)) &&
+           (Command(KFitWizard::kNext, BN_CLICKED), wizard_.GetLayout() == 9);
+  }
   void Command(int id, WORD code) {
     SendMessageA(wizard_.m_hWnd, WM_COMMAND, MAKEWPARAM(id, code),
                  reinterpret_cast<LPARAM>(::GetDlgItem(wizard_.m_hWnd, id)));
@@ -147,6 +155,15 @@ class Wizard : public ::testing::Test {
     const bool saved = item && library.SaveAs(path.c_str());
     library.OnCloseDocument();
     return saved;
+  }
+  // Two libraries saved, with one equation each, in the sections "Firsts"
+  // and "Seconds", and the recent list holding them, the second first.
+  bool RecentLibraries(const std::string& first, const std::string& second) {
+    RegisterEquationItems();
+    if (!SaveEquationLibrary(first, "Firsts") || !SaveEquationLibrary(second, "Seconds")) return false;
+    rig_.guru->AddLibraryToRecent(first);
+    rig_.guru->AddLibraryToRecent(second);
+    return true;
   }
 
   SettingsFile settings_;
@@ -406,6 +423,41 @@ TEST_F(Wizard, FinishOnTheEquationPageNeedsAWorksheetSelectionOfEnoughColumns) {
     EXPECT_EQ(Enabled(IDOK), c.finish) << c.anchor << "," << c.end << " rows " << c.top << "-" << c.bottom;
   }
   SetSheetSelectionReader(nullptr);
+  wizard_.OnCancel();
+}
+
+// Return presses Finish once the wizard can finish, and Next while Finish
+// is greyed.
+TEST_F(Wizard, ReturnGoesToNextWhileFinishIsGreyed) {
+  auto sheet = GrowthWorksheet();
+  SheetView view(sheet.get());
+  view.anchor = 0;
+  view.end = 1;
+  view.top = 0;
+  view.bottom = 9;
+  wizard_.OnPickeeViewActivated(&view);
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(rig_.guru->SelectEquation("Exponential Growth", "Growth, Single, 2 Parameter"));
+  // The default button, which alone of Next and Finish has the default frame.
+  auto defaultButton = [&] {
+    const int id = LOWORD(SendMessageA(wizard_.m_hWnd, DM_GETDEFID, 0, 0));
+    for (int button : {static_cast<int>(KFitWizard::kNext), IDOK})
+      EXPECT_EQ((GetWindowLongA(GetDlgItem(wizard_.m_hWnd, button), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON,
+                button == id)
+          << button;
+    return id;
+  };
+  SetSheetSelectionReader(&ReadSheetView);
+  wizard_.Refresh();
+  ASSERT_TRUE(Enabled(IDOK));
+  EXPECT_EQ(defaultButton(), IDOK);
+  SetSheetSelectionReader(nullptr);
+  wizard_.Refresh();
+  ASSERT_FALSE(Enabled(IDOK));
+  EXPECT_EQ(defaultButton(), KFitWizard::kNext);
+  ::SetFocus(GetDlgItem(wizard_.m_hWnd, KFitWizard::kColumnList));
+  EXPECT_TRUE(DialogKey(VK_RETURN));
+  EXPECT_EQ(wizard_.GetLayout(), 7);
   wizard_.OnCancel();
 }
 
@@ -988,6 +1040,39 @@ TEST_F(Wizard, TabGoesDownTheVariablesPage) {
   wizard_.DestroyWindow();
 }
 
+// The graph page in the order Tab goes through it: "Add curve to", the
+// graph it adds to, then the check boxes below; the results page keeps its
+// column combo first.
+TEST_F(Wizard, TabFollowsTheGraphAndResultsPagesAsTheyRead) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  ASSERT_TRUE(OpenFitPage(sheet.get()));
+  // The page's controls among those given, in window (and so Tab) order.
+  auto order = [&](std::initializer_list<int> ids) {
+    std::vector<int> seen;
+    for (HWND c = GetWindow(wizard_.m_hWnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (IsWindowVisible(c) && std::find(ids.begin(), ids.end(), GetDlgCtrlID(c)) != ids.end())
+        seen.push_back(GetDlgCtrlID(c));
+    return seen;
+  };
+  const struct {
+    int layout;
+    std::vector<int> reading;
+  } pages[] = {
+      {10, {KFitWizard::kFirstCombo, KFitWizard::kCheckList, KFitWizard::kCheck1, KFitWizard::kCheck2}},
+      {15, {KFitWizard::kCheck1, KFitWizard::kFirstCombo, KFitWizard::kCheck2, KFitWizard::kCheck3}},
+      {10, {KFitWizard::kFirstCombo, KFitWizard::kCheckList, KFitWizard::kCheck1, KFitWizard::kCheck2}},
+  };
+  for (const auto& page : pages) {
+    Command(page.layout == 10 && wizard_.GetLayout() == 15 ? KFitWizard::kBack : KFitWizard::kNext, BN_CLICKED);
+    ASSERT_EQ(wizard_.GetLayout(), page.layout);
+    EXPECT_EQ(order({KFitWizard::kFirstCombo, KFitWizard::kCheckList, KFitWizard::kCheck1, KFitWizard::kCheck2,
+                     KFitWizard::kCheck3}),
+              page.reading)
+        << "layout " << page.layout;
+  }
+  wizard_.DestroyWindow();
+}
+
 TEST_F(Wizard, ArrowKeysInTheClosedCombosChooseAsTheMouseDoes) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
@@ -1031,8 +1116,7 @@ TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
   const std::vector<std::string> before = Items(KFitWizard::kFirstCombo, true);
   const auto at = std::find(before.begin(), before.end(), KRecentLibraryList::DisplayName(gone));
   ASSERT_NE(at, before.end());
-  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, static_cast<WPARAM>(at - before.begin()), 0);
-  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  ChooseInDroppedList(at - before.begin());
   EXPECT_EQ(g.GetLibrary(), nullptr);
   EXPECT_TRUE(g.GetRecentLibraries().Entries().empty());
   EXPECT_TRUE(Items(KFitWizard::kFirstCombo, true).empty());
@@ -1042,13 +1126,9 @@ TEST_F(Wizard, ARecentLibraryThatIsGoneLeavesTheListAndTheCombo) {
 }
 
 TEST_F(Wizard, TheLibraryChosenInTheComboGoesFirstAndShows) {
-  RegisterEquationItems();
   const std::string first = TestDir() + "/first.KFL", second = TestDir() + "/second.KFL";
-  ASSERT_TRUE(SaveEquationLibrary(first, "Firsts"));
-  ASSERT_TRUE(SaveEquationLibrary(second, "Seconds"));
+  ASSERT_TRUE(RecentLibraries(first, second));
   KFitGuru& g = *rig_.guru;
-  g.AddLibraryToRecent(first);
-  g.AddLibraryToRecent(second);
   ASSERT_TRUE(wizard_.CreateWizard());
   wizard_.GoToPage(KFitGuru::kPageLibrary);
   ASSERT_EQ(wizard_.GetLayout(), 12);
@@ -1056,13 +1136,50 @@ TEST_F(Wizard, TheLibraryChosenInTheComboGoesFirstAndShows) {
   const std::vector<std::string> before = Items(KFitWizard::kFirstCombo, true);
   ASSERT_EQ(before.size(), 2u);
   ASSERT_EQ(before[1], firstName);
-  SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_SETCURSEL, 1, 0);
-  Command(KFitWizard::kFirstCombo, CBN_SELENDOK);
+  ChooseInDroppedList(1);
   EXPECT_EQ(g.GetLibraryPath(), first);
   EXPECT_EQ(Items(KFitWizard::kFirstCombo, true), (std::vector<std::string>{firstName, before[0]}));
   EXPECT_EQ(SendDlgItemMessageA(wizard_.m_hWnd, KFitWizard::kFirstCombo, CB_GETCURSEL, 0, 0), 0);
   Command(KFitWizard::kNext, BN_CLICKED);
   EXPECT_EQ(Items(KFitWizard::kFirstCombo, true), std::vector<std::string>{"Firsts"});
+  wizard_.DestroyWindow();
+  KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
+}
+
+// The arrows in the closed library list open none of the libraries they
+// pass (each may be slow or ask questions): the one shown is opened by
+// Return, by the focus leaving the list, or by Next.
+TEST_F(Wizard, ArrowsInTheClosedLibraryListOpenOnlyTheLibraryTaken) {
+  const std::string first = TestDir() + "/first.KFL", second = TestDir() + "/second.KFL";
+  ASSERT_TRUE(RecentLibraries(first, second));
+  KFitGuru& g = *rig_.guru;
+  ASSERT_TRUE(wizard_.CreateWizard());
+  HWND cancel = GetDlgItem(wizard_.m_hWnd, IDCANCEL);
+  struct Case {
+    const char* how;
+    std::function<void()> take;
+  };
+  const Case cases[] = {
+      {"Return", [&] { EXPECT_TRUE(DialogKey(VK_RETURN)); }},
+      {"the focus leaving", [&] { ::SetFocus(cancel); }},
+      {"Next", [&] { Command(KFitWizard::kNext, BN_CLICKED); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    wizard_.GoToPage(KFitGuru::kPageLibrary);
+    ASSERT_EQ(wizard_.GetLayout(), 12);
+    HWND combo = GetDlgItem(wizard_.m_hWnd, KFitWizard::kFirstCombo);
+    ::SetFocus(combo);
+    const std::string before = g.GetLibraryPath();
+    const std::vector<std::string> names = Items(KFitWizard::kFirstCombo, true);
+    ASSERT_EQ(names.size(), 2u);
+    // End and Home pass both libraries, Down shows the second.
+    for (WPARAM vk : {VK_END, VK_HOME, VK_DOWN}) SendMessageA(combo, WM_KEYDOWN, vk, 0);
+    EXPECT_EQ(g.GetLibraryPath(), before) << "only shown";
+    c.take();
+    EXPECT_EQ(KRecentLibraryList::DisplayName(g.GetLibraryPath()), names[1]);
+  }
+  EXPECT_EQ(wizard_.GetLayout(), 13);
   wizard_.DestroyWindow();
   KNotebookDoc::RegisterItemFactory(NBE_CURVE_FIT, nullptr);
 }
@@ -1082,12 +1199,7 @@ RECT ClientRectOf(HWND dialog, int id) {
 TEST_F(Wizard, TheCurveColumnsPagesInstructionLeavesThePicturesEdgeShowing) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
-  g.SwitchDataView(sheet.get());
-  ASSERT_TRUE(wizard_.CreateWizard());
-  ASSERT_TRUE(g.SelectEquation("Polynomial", "Linear"));
-  Command(KFitWizard::kNext, BN_CLICKED);
-  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 1));
-  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_TRUE(OpenFitPage(sheet.get()));
   Command(KFitWizard::kNext, BN_CLICKED);
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(wizard_.GetLayout(), 15);

@@ -169,7 +169,7 @@ int KBaseWizardDialog::GetLayout() const {
 
 void KBaseWizardDialog::OnOK() {
   if (!m_pGuru) return;
-  TakeShownColumn(false);
+  m_heldColumn.TakeHeld(false);
   ReadPage();
   if (!m_pGuru->CanFinish()) return;
   if (!m_pGuru->Finish()) return;
@@ -178,7 +178,7 @@ void KBaseWizardDialog::OnOK() {
 }
 
 BOOL KBaseWizardDialog::DestroyWindow() {
-  m_bColumnShown = false;
+  m_heldColumn.Drop();
   return KModelessPickerDialog::DestroyWindow();
 }
 
@@ -241,7 +241,7 @@ void KBaseWizardDialog::ChangePage(int step) {
 }
 
 void KBaseWizardDialog::LayoutPage() {
-  m_bColumnShown = false;
+  m_heldColumn.Drop();
   m_strPrompt1.Empty();
   m_strPrompt2.Empty();
   m_strPrompt3.Empty();
@@ -450,7 +450,7 @@ void KBaseWizardDialog::SelectNextRole(int direction) {
 }
 
 void KBaseWizardDialog::SelectRoleColumnInCombo(int row) {
-  m_bColumnShown = false;
+  m_heldColumn.Drop();
   // An empty role shows no column.
   if (CatalogSelectComboItem(m_columnCombo.GetSafeHwnd(), static_cast<LONG>(m_columnList.GetItemData(row))) < 0)
     m_columnCombo.SetCurSel(-1);
@@ -464,7 +464,7 @@ BOOL KBaseWizardDialog::ComboMatchesSelectedRole() {
 }
 
 BOOL KBaseWizardDialog::AssignComboColumnToRole(LONG firstRow, LONG lastRow) {
-  m_bColumnShown = false;
+  m_heldColumn.Drop();
   if (!m_pGuru) return FALSE;
   const int sel = m_columnCombo.GetCurSel();
   CString title;
@@ -515,31 +515,15 @@ void KBaseWizardDialog::AssignColumnToRole(LONG code, LONG firstRow, LONG lastRo
 }
 
 void KBaseWizardDialog::OnColumnComboSelEndOk() {
-  if (m_bInComboChange || !m_pGuru) return;
-  m_bColumnShown = false;
-  if (ComboGivesRolesColumns() && m_columnCombo.GetCurSel() >= 0 && !m_columnCombo.GetDroppedState()) {
-    m_bColumnShown = true;
-    return;
-  }
-  TakeColumnComboChoice(true);
-}
-
-bool KBaseWizardDialog::TakeShownColumn(bool moveFocus) {
-  if (!m_bColumnShown || !m_hWnd) return false;
-  m_bColumnShown = false;
-  if (ComboGivesRolesColumns()) TakeColumnComboChoice(moveFocus);
-  return true;
+  if (!m_bInComboChange && m_pGuru) m_heldColumn.OnSelEndOk(m_columnCombo.GetSafeHwnd());
 }
 
 void KBaseWizardDialog::OnColumnComboKillFocus() {
-  if (!m_bInComboChange) TakeShownColumn(false);
+  if (!m_bInComboChange) m_heldColumn.TakeHeld(false);
 }
 
 LRESULT KBaseWizardDialog::OnDialogKey(WPARAM, LPARAM lParam) {
-  const auto* msg = reinterpret_cast<const MSG*>(lParam);
-  HWND combo = m_columnCombo.GetSafeHwnd();
-  if (!msg || msg->message != WM_KEYDOWN || msg->wParam != VK_RETURN || !combo || ::GetFocus() != combo) return 0;
-  return TakeShownColumn(true) ? 1 : 0;
+  return m_heldColumn.OnDialogKey(m_columnCombo.GetSafeHwnd(), lParam);
 }
 
 void KBaseWizardDialog::TakeColumnComboChoice(bool moveFocus) {

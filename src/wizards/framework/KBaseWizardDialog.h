@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "equations/KHeldComboChoice.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/afx/afxcmn.h"
 #include "platform/afx/afxwin.h"
@@ -149,11 +150,11 @@ class KBaseWizardDialog : public KModelessPickerDialog, public KBaseWizard {
   LRESULT OnDialogKey(WPARAM, LPARAM lParam);
   // A column the closed combo shows is taken before the page changes.
   void OnNext() {
-    TakeShownColumn(false);
+    m_heldColumn.TakeHeld(false);
     ChangePage(+1);
   }
   void OnBack() {
-    TakeShownColumn(false);
+    m_heldColumn.TakeHeld(false);
     ChangePage(-1);
   }
   LRESULT OnCommandHelp(WPARAM, LPARAM);
@@ -224,11 +225,10 @@ class KBaseWizardDialog : public KModelessPickerDialog, public KBaseWizard {
   // moves the selection on to the next role, and with moveFocus the focus
   // to the roles list.
   virtual void TakeColumnComboChoice(bool moveFocus);
-  // Takes a column the closed combo shows (see OnColumnComboSelEndOk); false
-  // when it shows none.
-  bool TakeShownColumn(bool moveFocus);
   BOOL m_bInComboChange = FALSE;
-  // The closed column combo shows a column the keys chose, not yet taken.
-  bool m_bColumnShown = false;
+  // A column the keys chose in the closed column combo, shown and not yet
+  // taken.
+  KHeldComboChoice m_heldColumn{[this] { return ComboGivesRolesColumns(); },
+                                [this](bool moveFocus) { TakeColumnComboChoice(moveFocus); }};
   int m_nHelpContext = -2;
 };

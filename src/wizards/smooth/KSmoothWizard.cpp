@@ -215,7 +215,7 @@ void KSmoothWizard::ChangePage(int step) {
 
 void KSmoothWizard::OnOK() {
   if (!m_pGuru) return;
-  TakeShownColumn(false);
+  m_heldColumn.TakeHeld(false);
   ReadPage();
   if (!m_pGuru->Finish()) return;
   if (m_pView && m_pView->GetSafeHwnd()) m_pView->PostMessage(WM_KR_GURU_FINISHED, 0, 0);
@@ -419,6 +419,6 @@ void KSmoothWizard::OnResultsChanged() {
 void KSmoothWizard::OnCheckListSelChange() {
   const int row = m_checkList.GetCurSel();
   if (row < 0) return;
-  m_bColumnShown = false;
+  m_heldColumn.Drop();
   CatalogSelectComboItem(m_columnCombo.GetSafeHwnd(), static_cast<LONG>(m_checkList.GetItemData(row)));
 }
