@@ -478,23 +478,35 @@ TEST_F(Framework, RelativeNamesBecomeFullPathsAndSaveToTheSameFile) {
 }
 
 // A save to a name chosen in the dialog that fails removes only a file the
-// save made: a file that was there before stays as it was.
+// save made: a file that was there before stays as it was, and a save that
+// made nothing fails as it is (nothing to remove).
 TEST_F(Framework, FailedSaveAsKeepsTheFileThatWasThere) {
   auto* doc = static_cast<DemoDoc*>(NewChild()->GetActiveDocument());
-  doc->failSave = DemoDoc::Fail::kUntouched;
-  const std::string there = TmpPath("there.dmo");
-  std::ofstream(there) << "kept";
-  driver_.CommonDialog("save", {{"file", there}});
-  EXPECT_FALSE(doc->DoSave(nullptr));
-  std::ifstream kept(there);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
-  const std::string made = TmpPath("made.dmo");
-  std::filesystem::remove(made);
-  doc->failSave = DemoDoc::Fail::kPartly;
-  driver_.CommonDialog("save", {{"file", made}});
-  EXPECT_FALSE(doc->DoSave(nullptr));
-  EXPECT_FALSE(std::filesystem::exists(made));
-  std::filesystem::remove(there);
+  const struct {
+    const char* what;
+    const char* before;  // null: no file of that name
+    DemoDoc::Fail fail;
+    const char* after;  // null: no file of that name
+  } cases[] = {
+      {"a file that was there", "kept", DemoDoc::Fail::kUntouched, "kept"},
+      {"a new file, partly written", nullptr, DemoDoc::Fail::kPartly, nullptr},
+      {"a new name, nothing written", nullptr, DemoDoc::Fail::kUntouched, nullptr},
+  };
+  const std::string name = TmpPath("failed_save.dmo");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(name);
+    if (c.before) std::ofstream(name) << c.before;
+    doc->failSave = c.fail;
+    driver_.CommonDialog("save", {{"file", name}});
+    EXPECT_FALSE(doc->DoSave(nullptr));
+    ASSERT_EQ(std::filesystem::exists(name), c.after != nullptr);
+    if (c.after) {
+      std::ifstream kept(name);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.after);
+    }
+  }
+  std::filesystem::remove(name);
 }
 
 TEST_F(Framework, RunLoopIdlesAndQuitsWhenTheMainFrameCloses) {
