@@ -812,6 +812,37 @@ TEST(CommonDialogs, ANameInAFolderThatCannotTakeItKeepsTheDialog) {
   fs::remove_all(dir);
 }
 
+// A name longer than the dialog's buffer holds (with the extension the
+// dialog adds) is refused, not cut short, and comes back as typed.
+TEST(CommonDialogs, ANameTooLongIsRefusedAndOfferedAgainAsTyped) {
+  platform::ScriptedUiDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  const std::string folder = "/tmp/";
+  const struct {
+    size_t length;  // of the whole name, with ".KNB"
+    bool taken;
+  } cases[] = {{MAX_PATH - 1, true}, {MAX_PATH, false}, {MAX_PATH + 40, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    driver.Clear();
+    const std::string typed = folder + std::string(c.length - folder.size() - 4, 'n');
+    CFileDialog dialog(FALSE, "KNB", nullptr, OFN_HIDEREADONLY, "Notebook (*.KNB)|*.KNB||");
+    driver.CommonDialog("save", {{"file", typed}}).CommonDialog("save", {}, false);
+    if (c.taken) {
+      EXPECT_EQ(dialog.DoModal(), IDOK);
+      EXPECT_EQ(dialog.GetPathName(), typed + ".KNB");
+      EXPECT_TRUE(driver.boxes().empty());
+      continue;
+    }
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(driver.boxes()[0].text, typed + ".KNB\nThe file name is too long.\n"
+                                              "Please choose a name of at most 259 characters.");
+    ASSERT_EQ(driver.commonDialogs().size(), 2u);
+    EXPECT_EQ(driver.commonDialogs()[1].fields.at("file"), typed);
+  }
+}
+
 TEST(CommonDialogs, StructureFormsRunThroughTheSameDialogs) {
   platform::ScriptedUiDriver driver;
   platform::ScopedUiDriver scope(driver);
