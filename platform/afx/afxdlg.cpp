@@ -896,11 +896,12 @@ INT_PTR CFileDialog::DoModal() {
   std::string filter;
   if (m_ofn.lpstrFilter)
     for (const char* p = m_ofn.lpstrFilter; *p; p += std::strlen(p) + 1) filter += std::string(p) + "|";
+  std::string typed;  // a name refused as too long comes back as it was typed
   for (int round = 0; round < 8; ++round) {
     platform::CommonDialogRecord rec;
     rec.kind = m_bOpenFileDialog ? "open" : "save";
     rec.title = m_ofn.lpstrTitle ? m_ofn.lpstrTitle : (m_bOpenFileDialog ? "Open" : "Save As");
-    rec.fields["file"] = m_ofn.lpstrFile ? m_ofn.lpstrFile : "";
+    rec.fields["file"] = !typed.empty() ? typed : m_ofn.lpstrFile ? m_ofn.lpstrFile : "";
     rec.fields["filter"] = filter;
     rec.fields["type"] = std::to_string(m_ofn.nFilterIndex ? m_ofn.nFilterIndex : 1);
     if (round == 0) OnInitDialog();
@@ -923,6 +924,17 @@ INT_PTR CFileDialog::DoModal() {
       }
     }
     if (file.IsEmpty()) return IDCANCEL;
+    typed.clear();
+    // A name the dialog's buffer cannot hold whole is refused rather than cut
+    // short: the file would be saved or looked for under another name.
+    if (file.GetLength() >= static_cast<int>(MAX_PATH)) {
+      typed = FieldText(rec, "file").GetString();
+      CString text;
+      text.Format("%s\nThe file name is too long.\nPlease choose a name of at most %d characters.",
+                  file.GetString(), MAX_PATH - 1);
+      AfxMessageBox(text, MB_ICONEXCLAMATION);
+      continue;
+    }
     // A name in a folder that is not there, or (saving) in one that takes no
     // new file, is refused and the dialog stays for another choice.
     const std::string folder = FolderOf(file.GetString());

@@ -237,7 +237,10 @@ BOOL CDocument::DoSave(LPCSTR path, BOOL replace) {
   // A file the failed save made goes again; one that was there before stays.
   const bool existed = GetFileAttributesA(newName) != 0xFFFFFFFF;
   if (!OnSaveDocument(newName)) {
-    if (!path && !existed) CFile::Remove(newName);
+    // The save may have failed before making anything: there is then nothing
+    // to remove, and the failure is what the caller hears of.
+    std::error_code ignored;
+    if (!path && !existed) std::filesystem::remove(newName.GetString(), ignored);
     return FALSE;
   }
   if (replace) SetPathName(newName);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/keystate.h"
 #include "platform/core/nonclient.h"
 #include "platform/core/resources.h"
 #include "platform/core/uidriver.h"
@@ -31,8 +32,8 @@ struct Menus {
   uintptr_t next = 0x20000;
   std::map<uintptr_t, std::vector<ACCEL>> accels;
   uintptr_t nextAccel = 0x30000;
-  std::map<int, bool> keys;
-  std::map<int, bool> toggled;  // Caps, Num and Scroll Lock
+  platform::KeyboardState now;    // the keyboard as it is
+  platform::KeyboardState taken;  // as of the message last taken from the queue
 };
 
 // Never destroyed: menus and accelerator tables are let go by objects that
@@ -371,19 +372,36 @@ HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
   return CreateAcceleratorTableA(a.data(), static_cast<int>(a.size()));
 }
 
-SHORT GetKeyState(int key) {
-  auto& k = M().keys;
-  auto it = k.find(key);
-  auto on = M().toggled.find(key);
-  return static_cast<SHORT>(((it != k.end() && it->second) ? 0x8000 : 0) |
-                            ((on != M().toggled.end() && on->second) ? 1 : 0));
+namespace {
+
+SHORT StateOf(const platform::KeyboardState& k, int key) {
+  if (key < 0 || key >= static_cast<int>(k.down.size())) return 0;
+  return static_cast<SHORT>((k.down[key] ? 0x8000 : 0) | (k.toggled[key] ? 1 : 0));
 }
 
-SHORT GetAsyncKeyState(int key) { return GetKeyState(key); }
+void Set(std::bitset<256>& keys, int key, bool on) {
+  if (key >= 0 && key < static_cast<int>(keys.size())) keys[key] = on;
+}
+
+}  // namespace
+
+SHORT GetKeyState(int key) { return StateOf(M().taken, key); }
+
+SHORT GetAsyncKeyState(int key) { return StateOf(M().now, key); }
 
 namespace platform {
-void SetKeyState(int key, bool down) { M().keys[key] = down; }
-void SetKeyToggled(int key, bool on) { M().toggled[key] = on; }
+void SetKeyState(int key, bool down) {
+  Set(M().now.down, key, down);
+  Set(M().taken.down, key, down);
+}
+void SetKeyToggled(int key, bool on) {
+  Set(M().now.toggled, key, on);
+  Set(M().taken.toggled, key, on);
+}
+void SetAsyncKeyState(int key, bool down) { Set(M().now.down, key, down); }
+void SetAsyncKeyToggled(int key, bool on) { Set(M().now.toggled, key, on); }
+const KeyboardState& AsyncKeyboardState() { return M().now; }
+void TookKeyboardState(const KeyboardState& state) { M().taken = state; }
 }  // namespace platform
 
 namespace platform {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/dragloop.h"
+#include "platform/core/keystate.h"
 #include "platform/core/mapwindow.h"
 #include "platform/core/nonclient.h"
 #include "platform/core/present.h"
@@ -74,6 +76,13 @@ struct Timer {
   DWORD due;
 };
 
+// A posted message; key and mouse messages carry the keyboard's state from
+// when they were posted, which GetKeyState answers once they are taken.
+struct Queued {
+  MSG msg;
+  std::optional<platform::KeyboardState> keys;
+};
+
 struct State {
   std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
   // The windows by their parent (or owner) field, so that a window's
@@ -84,7 +93,7 @@ struct State {
   // names, as they share the system's atoms: the same name gives the same id.
   std::map<std::string, UINT> registeredMessages;
   std::map<UINT, std::string> registeredNames;  // as first registered
-  std::deque<MSG> queue;
+  std::deque<Queued> queue;
   std::vector<Timer> timers;
   uintptr_t nextHandle = 0x10010;
   uint64_t nextOrder = 1;
@@ -264,9 +273,12 @@ bool TakeDueTimer(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
 bool TakeMessage(MSG* msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
   auto& s = S();
   for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-    if (!MatchesFilter(*it, hwnd, lo, hi)) continue;
-    *msg = *it;
-    if (remove) s.queue.erase(it);
+    if (!MatchesFilter(it->msg, hwnd, lo, hi)) continue;
+    *msg = it->msg;
+    if (remove) {
+      if (it->keys) platform::TookKeyboardState(*it->keys);
+      s.queue.erase(it);
+    }
     s.lastMessageTime = msg->time;
     return true;
   }
@@ -305,7 +317,7 @@ void DestroyTree(const std::shared_ptr<Window>& w) {
   if (w->menu) DestroyMenu(w->menu);
   if (w->sysMenu) DestroyMenu(w->sysMenu);
   std::erase_if(s.timers, [&](const Timer& t) { return t.hwnd == w->handle; });
-  std::erase_if(s.queue, [&](const MSG& m) { return m.hwnd == w->handle; });
+  std::erase_if(s.queue, [&](const Queued& q) { return q.msg.hwnd == w->handle; });
   if (platform::g_paintHooks) platform::g_paintHooks->windowChanged(w->handle, platform::kWindowDestroyed);
   if (platform::g_displayHooks) platform::g_displayHooks->windowChanged(w->handle, platform::kDisplayDestroyed);
   if (s.focus == w->handle) s.focus = nullptr;
@@ -713,7 +725,7 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto& s = S();
   if (hwnd == HWND_BROADCAST) {
-    for (HWND top : TopLevelWindows()) s.queue.push_back(MSG{top, msg, wParam, lParam, GetTickCount(), {0, 0}});
+    for (HWND top : TopLevelWindows()) s.queue.push_back({MSG{top, msg, wParam, lParam, GetTickCount(), {0, 0}}, {}});
     return TRUE;
   }
   if (hwnd && !Find(hwnd)) {
@@ -723,11 +735,21 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   // A mouse message carries where the pointer was on the screen when it was
   // posted: the window may have moved by the time it is read.
   POINT pt{0, 0};
-  if (hwnd && ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCRBUTTONUP + 4))) {
+  const bool mouse =
+      (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_NCMOUSEMOVE && msg <= WM_NCRBUTTONUP + 4);
+  if (hwnd && mouse) {
     pt = platform::MouseMessageScreenPoint(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
     s.pointer = pt;
   }
-  s.queue.push_back(MSG{hwnd, msg, wParam, lParam, GetTickCount(), pt});
+  std::optional<platform::KeyboardState> keys;
+  if (mouse || (msg >= WM_KEYFIRST && msg <= WM_KEYLAST)) keys = platform::AsyncKeyboardState();
+  s.queue.push_back({MSG{hwnd, msg, wParam, lParam, GetTickCount(), pt}, keys});
+  return TRUE;
+}
+
+BOOL platform::PostMessageWithKeyState(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!PostMessageA(hwnd, msg, wParam, lParam)) return FALSE;
+  S().queue.back().keys = AsyncKeyboardState();
   return TRUE;
 }
 
@@ -1012,7 +1034,9 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   auto& s = S();
   size_t before = s.timers.size();
   std::erase_if(s.timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-  std::erase_if(s.queue, [&](const MSG& m) { return m.hwnd == hwnd && m.message == WM_TIMER && m.wParam == id; });
+  std::erase_if(s.queue, [&](const Queued& q) {
+    return q.msg.hwnd == hwnd && q.msg.message == WM_TIMER && q.msg.wParam == id;
+  });
   return s.timers.size() != before;
 }
 

@@ -99,6 +99,8 @@ constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_KEYFIRST = 0x0100;  // through WM_SYSDEADCHAR
+constexpr UINT WM_KEYLAST = 0x0108;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
@@ -690,7 +692,7 @@ int CopyAcceleratorTableA(HACCEL table, ACCEL* entries, int count);
 HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
 // WM_KEYDOWN/WM_SYSKEYDOWN (and WM_CHAR for character entries) that match an
 // entry become WM_COMMAND (HIWORD 1) sent to the window. The shift states come
-// from platform::SetKeyState.
+// from GetKeyState.
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg);
 constexpr int VK_BACK = 0x08;
 constexpr int VK_TAB = 0x09;
@@ -707,13 +709,23 @@ constexpr int VK_CAPITAL = 0x14;
 constexpr int VK_NUMLOCK = 0x90;
 constexpr int VK_SCROLL = 0x91;
 // The high bit: the key is down; the low bit: the lock key is on.
+// GetKeyState answers as of the key or mouse message last taken from the
+// queue (GetMessageA, PeekMessageA with PM_REMOVE): each carries the
+// keyboard's state from when it was posted. GetAsyncKeyState answers now.
 SHORT GetKeyState(int key);
 SHORT GetAsyncKeyState(int key);
 namespace platform {
-// Headless keyboard: tests say which keys are down.
+// Headless keyboard: tests say which keys are down, or whether Caps, Num or
+// Scroll Lock is on, for the message handled now and those posted after.
 void SetKeyState(int key, bool down);
-// The display (or a test) says whether Caps, Num or Scroll Lock is on.
 void SetKeyToggled(int key, bool on);
+// The display says how the keyboard is now: messages posted from now on
+// carry it; GetKeyState follows as they are taken.
+void SetAsyncKeyState(int key, bool down);
+void SetAsyncKeyToggled(int key, bool on);
+// Posts a message that carries the keyboard's state as key and mouse
+// messages do (the display's wake-up when a lock key changed elsewhere).
+BOOL PostMessageWithKeyState(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // A key taken before it reaches its window (an accelerator, the dialog's
 // keyboard interface) types nothing: the characters queued with it (same
 // window, same scan code) are removed.

@@ -591,12 +591,21 @@ void ShowCursorShape(xcb_window_t window, uintptr_t id) {
   xcb_change_window_attributes(d.conn, window, XCB_CW_CURSOR, &c);
 }
 
+// Shift, Ctrl and Alt as the server reports them with a key or mouse event:
+// the messages posted for the event carry them.
+void KeepModifiers(uint16_t state) {
+  SetAsyncKeyState(VK_SHIFT, state & XCB_MOD_MASK_SHIFT);
+  SetAsyncKeyState(VK_CONTROL, state & XCB_MOD_MASK_CONTROL);
+  SetAsyncKeyState(VK_MENU, state & XCB_MOD_MASK_1);
+}
+
 // A button or motion: the hit test decides between the client area's
 // messages (client coordinates) and the frame's (screen coordinates).
 void Mouse(xcb_window_t id, int px, int py, int rootX, int rootY, uint16_t state, UINT clientMsg, UINT ncMsg,
            WPARAM extraKeys, UINT doubleMsg = 0) {
   HWND top = WindowOf(id);
   if (!top) return;
+  KeepModifiers(state);
   POINT screen{};
   HWND hwnd = Target(top, px, py, &screen);
   // The window holding the capture gets every mouse message, in its client
@@ -642,6 +651,7 @@ void Button(const xcb_button_press_event_t* e, bool press) {
     POINT screen{};
     Target(top, e->event_x, e->event_y, &screen);
     HWND to = GetFocus() ? GetFocus() : top;
+    KeepModifiers(e->state);
     int delta = e->detail == 4 ? static_cast<int>(WHEEL_DELTA) : -static_cast<int>(WHEEL_DELTA);
     PostMessageA(to, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys(e->state)), static_cast<WORD>(delta)),
                  Pack(screen.x, screen.y));
@@ -723,8 +733,9 @@ int VirtualKey(xkb_keysym_t sym) {
   }
 }
 
-// Caps, Num and Scroll Lock as the keyboard state has them, for GetKeyState;
-// a change wakes the program so the status line shows it.
+// Caps, Num and Scroll Lock as the keyboard state has them, carried by the
+// messages posted from now on; a change wakes the program with the new state
+// so the status line shows it.
 void UpdateLocks(const Display& d) {
   if (!d.keys) return;
   const struct {
@@ -735,12 +746,12 @@ void UpdateLocks(const Display& d) {
                {VK_SCROLL, xkb_state_led_name_is_active(d.keys, XKB_LED_NAME_SCROLL) > 0}};
   bool changed = false;
   for (const auto& l : locks) {
-    if (((GetKeyState(l.key) & 1) != 0) == l.on) continue;
-    SetKeyToggled(l.key, l.on);
+    if (((GetAsyncKeyState(l.key) & 1) != 0) == l.on) continue;
+    SetAsyncKeyToggled(l.key, l.on);
     changed = true;
   }
   if (changed)
-    if (HWND active = GetActiveWindow()) PostMessageA(active, WM_NULL, 0, 0);
+    if (HWND active = GetActiveWindow()) PostMessageWithKeyState(active, WM_NULL, 0, 0);
 }
 
 void Key(const xcb_key_press_event_t* e, bool press) {
@@ -763,12 +774,10 @@ void Key(const xcb_key_press_event_t* e, bool press) {
   HWND to = GetFocus();
   if (!to || !IsWindow(to)) to = top ? top : GetActiveWindow();
   if (!to) return;
-  // The state of the keys as GetKeyState tells it: the modifiers as the
-  // server saw them, and this key.
-  SetKeyState(VK_SHIFT, e->state & XCB_MOD_MASK_SHIFT);
-  SetKeyState(VK_CONTROL, e->state & XCB_MOD_MASK_CONTROL);
-  SetKeyState(VK_MENU, alt);
-  if (vk) SetKeyState(vk, press);
+  // The state the key's messages carry: the modifiers as the server saw
+  // them, and this key.
+  KeepModifiers(e->state);
+  if (vk) SetAsyncKeyState(vk, press);
   LPARAM info = 1 | (static_cast<LPARAM>(code & 0xFF) << 16) | (alt ? (1L << 29) : 0) |
                 (press ? 0 : ((1L << 30) | (1L << 31)));
   // Keys with Alt held, Alt itself and F10 (without Ctrl) are the menu's.

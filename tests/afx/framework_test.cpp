@@ -478,23 +478,35 @@ TEST_F(Framework, RelativeNamesBecomeFullPathsAndSaveToTheSameFile) {
 }
 
 // A save to a name chosen in the dialog that fails removes only a file the
-// save made: a file that was there before stays as it was.
+// save made: a file that was there before stays as it was, and a save that
+// made nothing fails as it is (nothing to remove).
 TEST_F(Framework, FailedSaveAsKeepsTheFileThatWasThere) {
   auto* doc = static_cast<DemoDoc*>(NewChild()->GetActiveDocument());
-  doc->failSave = DemoDoc::Fail::kUntouched;
-  const std::string there = TmpPath("there.dmo");
-  std::ofstream(there) << "kept";
-  driver_.CommonDialog("save", {{"file", there}});
-  EXPECT_FALSE(doc->DoSave(nullptr));
-  std::ifstream kept(there);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
-  const std::string made = TmpPath("made.dmo");
-  std::filesystem::remove(made);
-  doc->failSave = DemoDoc::Fail::kPartly;
-  driver_.CommonDialog("save", {{"file", made}});
-  EXPECT_FALSE(doc->DoSave(nullptr));
-  EXPECT_FALSE(std::filesystem::exists(made));
-  std::filesystem::remove(there);
+  const struct {
+    const char* what;
+    const char* before;  // null: no file of that name
+    DemoDoc::Fail fail;
+    const char* after;  // null: no file of that name
+  } cases[] = {
+      {"a file that was there", "kept", DemoDoc::Fail::kUntouched, "kept"},
+      {"a new file, partly written", nullptr, DemoDoc::Fail::kPartly, nullptr},
+      {"a new name, nothing written", nullptr, DemoDoc::Fail::kUntouched, nullptr},
+  };
+  const std::string name = TmpPath("failed_save.dmo");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(name);
+    if (c.before) std::ofstream(name) << c.before;
+    doc->failSave = c.fail;
+    driver_.CommonDialog("save", {{"file", name}});
+    EXPECT_FALSE(doc->DoSave(nullptr));
+    ASSERT_EQ(std::filesystem::exists(name), c.after != nullptr);
+    if (c.after) {
+      std::ifstream kept(name);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.after);
+    }
+  }
+  std::filesystem::remove(name);
 }
 
 TEST_F(Framework, RunLoopIdlesAndQuitsWhenTheMainFrameCloses) {
@@ -798,6 +810,37 @@ TEST(CommonDialogs, ANameInAFolderThatCannotTakeItKeepsTheDialog) {
   EXPECT_EQ(driver.boxes().size(), 1u);
   fs::permissions(dir / "locked", fs::perms::owner_all);
   fs::remove_all(dir);
+}
+
+// A name longer than the dialog's buffer holds (with the extension the
+// dialog adds) is refused, not cut short, and comes back as typed.
+TEST(CommonDialogs, ANameTooLongIsRefusedAndOfferedAgainAsTyped) {
+  platform::ScriptedUiDriver driver;
+  platform::ScopedUiDriver scope(driver);
+  const std::string folder = "/tmp/";
+  const struct {
+    size_t length;  // of the whole name, with ".KNB"
+    bool taken;
+  } cases[] = {{MAX_PATH - 1, true}, {MAX_PATH, false}, {MAX_PATH + 40, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    driver.Clear();
+    const std::string typed = folder + std::string(c.length - folder.size() - 4, 'n');
+    CFileDialog dialog(FALSE, "KNB", nullptr, OFN_HIDEREADONLY, "Notebook (*.KNB)|*.KNB||");
+    driver.CommonDialog("save", {{"file", typed}}).CommonDialog("save", {}, false);
+    if (c.taken) {
+      EXPECT_EQ(dialog.DoModal(), IDOK);
+      EXPECT_EQ(dialog.GetPathName(), typed + ".KNB");
+      EXPECT_TRUE(driver.boxes().empty());
+      continue;
+    }
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(driver.boxes().size(), 1u);
+    EXPECT_EQ(driver.boxes()[0].text, typed + ".KNB\nThe file name is too long.\n"
+                                              "Please choose a name of at most 259 characters.");
+    ASSERT_EQ(driver.commonDialogs().size(), 2u);
+    EXPECT_EQ(driver.commonDialogs()[1].fields.at("file"), typed);
+  }
 }
 
 TEST(CommonDialogs, StructureFormsRunThroughTheSameDialogs) {

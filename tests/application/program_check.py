@@ -15,6 +15,10 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no cache beside the sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "display"))
+from xvfb import Xvfb  # noqa: E402
+
 PROGRAM, SCRATCH = sys.argv[1], sys.argv[2]
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "batch", "batch.KNB")
 failures = []
@@ -169,21 +173,6 @@ listening.close()
 
 
 # --- The running copy on a display ---------------------------------------------------------
-def start_xvfb():
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                               "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    return server, ":" + number.decode().strip()
-
-
 def start_on(folder, display, *args, config=None):
     env = env_for(folder, display)
     if config:
@@ -228,7 +217,8 @@ if shutil.which("Xvfb"):
     shutil.copy(gallery_made, second)
     shutil.copy(gallery_made, third)
     shutil.copy(EXAMPLE, os.path.join(folder, "batch.KNB"))
-    xvfb, display = start_xvfb()
+    xvfb = Xvfb("1024x768x24")
+    display = xvfb.display
     try:
         running = start_on(folder, display)
         made = wait_for_sockets(folder, 1)
@@ -256,7 +246,6 @@ if shutil.which("Xvfb"):
         check("batch.KNB" not in log, "the running copy does not take the batch run")
     finally:
         xvfb.kill()
-        xvfb.wait()
 else:
     print("Xvfb is not installed: the running copy on a display is not checked")
 

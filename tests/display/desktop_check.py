@@ -30,6 +30,9 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # no cache beside the sources
+from xvfb import Xvfb  # noqa: E402
+
 SKIP = 77
 PROGRAM, SCRATCH, REFERENCE = sys.argv[1], sys.argv[2], sys.argv[3]
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "batch", "batch.KNB")
@@ -45,32 +48,6 @@ def need_tools():
     except ImportError:
         print("skipped: python3-olefile is not installed")
         sys.exit(SKIP)
-
-
-class Server:
-    """An Xvfb of our own, on the first free display number."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.proc = subprocess.Popen(
-            # -noreset: a program started just after another ended must not
-            # meet the server resetting itself (it would run without windows).
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        self.display = ":" + number.decode().strip()
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
 
 
 def run(args, display, **kw):
@@ -230,7 +207,7 @@ def work_and_save():
     os.makedirs(folder)
     example = os.path.join(folder, "batch.KNB")
     shutil.copy(EXAMPLE, example)
-    server = Server()
+    server = Xvfb()
     try:
         program, err = start_program(server.display, folder)
         window = wait_for_window(server.display, "^Vennora", program=program)
@@ -284,7 +261,7 @@ def work_and_save():
 def tip_at_start():
     folder = os.path.join(SCRATCH, "tip")
     settings = os.path.join(folder, "config", "vennora.INI")
-    server = Server()
+    server = Xvfb()
     try:
         # A first start shows the tip of the day over the main window; Close
         # with "Show tips on startup" cleared keeps it from the next start.
@@ -321,7 +298,7 @@ def tip_at_start():
 
 def lose_the_display():
     folder = os.path.join(SCRATCH, "lost")
-    server = Server()
+    server = Xvfb()
     try:
         program, err = start_program(server.display, folder)
         window = wait_for_window(server.display, "^Vennora", program=program)

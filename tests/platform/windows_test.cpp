@@ -152,6 +152,50 @@ TEST_F(WindowsTest, PostedMessagesComeInOrderAndQuitEndsTheLoop) {
   EXPECT_FALSE(PostMessageA(w, kTestMsg, 0, 0));
 }
 
+// Keys typed ahead of a busy program are read with their own modifiers:
+// GetKeyState answers as of the key or mouse message last taken from the
+// queue, GetAsyncKeyState as the keyboard is now.
+TEST_F(WindowsTest, KeyStateIsThatOfTheMessageLastTaken) {
+  HWND w = Make();
+  const struct {
+    UINT msg;
+    WPARAM wParam;
+    bool shift, ctrl, caps;  // as the keyboard was when it was posted
+  } posted[] = {
+      {WM_KEYDOWN, VK_SHIFT, true, false, false},   {WM_KEYDOWN, VK_TAB, true, false, false},
+      {WM_KEYUP, VK_SHIFT, false, false, false},    {kTestMsg, 0, true, true, false},  // carries nothing
+      {WM_KEYDOWN, 'S', false, true, false},        {WM_CHAR, 's', false, true, false},
+      {WM_LBUTTONDOWN, MK_LBUTTON, false, false, true},
+  };
+  for (const auto& p : posted) {
+    platform::SetAsyncKeyState(VK_SHIFT, p.shift);
+    platform::SetAsyncKeyState(VK_CONTROL, p.ctrl);
+    platform::SetAsyncKeyToggled(VK_CAPITAL, p.caps);
+    PostMessageA(w, p.msg, p.wParam, 0);
+  }
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(GetKeyState(VK_SHIFT), 0) << "a message looked at is not taken";
+  bool shift = false, ctrl = false, caps = false;
+  for (size_t i = 0; i < std::size(posted); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(i % 2 ? PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) : GetMessageA(&m, nullptr, 0, 0));
+    ASSERT_EQ(m.message, posted[i].msg);
+    if (m.message != kTestMsg) {
+      shift = posted[i].shift;
+      ctrl = posted[i].ctrl;
+      caps = posted[i].caps;
+    }
+    EXPECT_EQ(GetKeyState(VK_SHIFT) < 0, shift);
+    EXPECT_EQ(GetKeyState(VK_CONTROL) < 0, ctrl);
+    EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, caps ? 1 : 0);
+    EXPECT_EQ(GetAsyncKeyState(VK_CAPITAL) & 1, 1) << "now";
+    EXPECT_EQ(GetAsyncKeyState(VK_CONTROL), 0) << "now";
+  }
+  platform::SetKeyToggled(VK_CAPITAL, false);
+  DestroyWindow(w);
+}
+
 // The pointer's place on the screen is where the last mouse message posted
 // found it, from client coordinates or, on the frame, the screen's.
 TEST_F(WindowsTest, TheCursorIsWhereTheLastMouseMessageWas) {
