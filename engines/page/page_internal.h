@@ -558,7 +558,10 @@ struct PageState {
 // object); in its high 10 bits the place's generation, which moves on each
 // time an object leaves the place, so that its handle names nothing from
 // then on. A page larger than one unit takes several. A place's first four
-// bytes are the handle of the object there, 0 when none is.
+// bytes are the handle of the object there, 0 when none is (the next four
+// then hold the generation the place's next object takes): a place alone
+// tells which handle names it, and a reload gives the objects it makes at
+// old places their new handles without going to any table.
 constexpr DWORD kHandleIndexBits = 22;
 constexpr DWORD kHandleIndexMask = (1u << kHandleIndexBits) - 1;
 constexpr DWORD kHandleGenerations = 1u << (32 - kHandleIndexBits);
@@ -740,7 +743,7 @@ class TakenObjects {
   [[gnu::always_inline]] static void RemakeAt(Object* o, int kind);
   [[gnu::noinline]] Object* MakeNew(int kind);  // Remake without an object at hand
   std::vector<Object*> stack_;  // still live, the next on top
-  PAGEHANDLE page_ = 0;  // the page the objects are made on
+  Arena* arena_;  // where new objects are made: the page's
   bool listed_ = false;  // the stack holds every object, from LoadOrder
   size_t left_ = 0;  // listed: the first left_ of stack_ are still live
   bool strayed_ = false;  // an object was made or deleted other than by Remake
@@ -760,9 +763,8 @@ inline bool TakenObjects::PushChildren(const Object& o) {
   return true;
 }
 
-// Ends what an object was: its own worksheet goes and its place's
-// generation moves on, so that its handle names nothing from here on. The
-// new generation.
+// Ends what an object was: its own worksheet goes. The generation of its
+// place's next handle, which the object's no longer is.
 DWORD RetireObject(Object* o);
 
 // Clears what an object held as a part of its page; its values stay.

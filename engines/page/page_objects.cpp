@@ -80,17 +80,15 @@ struct Arena {
 namespace {
 
 struct UnitInfo {
-  uint16_t generations[kUnitPlaces] = {};
   Arena* owner = nullptr;  // null: the page that owned it is gone
   uint32_t held = 0;  // objects at its places
   uint32_t fill = 0;  // its places up to here were handed out since its owner took it
 };
-static_assert(kHandleGenerations <= 0x10000, "a generation must fit UnitInfo::generations");
 
 // Made on first use and never destroyed (objects may go while the program
 // exits).
 struct Storage {
-  std::vector<std::unique_ptr<UnitInfo>> units;  // by unit
+  size_t units = 0;  // units made
   SlotQueue spare;  // units no page owns and no object is at, the longest waiting first
   size_t limit = 0;  // the most objects that may live at once; 0 no limit
   Arena loose;  // objects on no page
@@ -106,8 +104,23 @@ Storage* g_storage = nullptr;
     s = MakeStorage();
   return *s;
 }
-inline UnitInfo& InfoOf(DWORD index) { return *Store().units[index >> kUnitBits]; }
-inline uint16_t& GenerationOf(DWORD index) { return InfoOf(index).generations[index & (kUnitPlaces - 1)]; }
+// By unit; a unit's entry is read only once it is made.
+UnitInfo g_unitInfo[kMaxUnits];
+inline UnitInfo& InfoOf(DWORD index) { return g_unitInfo[index >> kUnitBits]; }
+// A free place keeps the generation its next object takes in the four bytes
+// after its handle's (a live object's is in its handle): the place alone
+// says which handle may name it.
+inline DWORD FreeGeneration(DWORD index) {
+  DWORD g;
+  std::memcpy(&g, PlaceAt(index)->bytes + sizeof(PAGEHANDLE), sizeof g);
+  return g;
+}
+inline void EndPlace(DWORD index, DWORD nextGeneration) {
+  unsigned char* at = PlaceAt(index)->bytes;
+  std::memset(at, 0, sizeof(PAGEHANDLE));
+  std::memcpy(at + sizeof(PAGEHANDLE), &nextGeneration, sizeof nextGeneration);
+}
+inline DWORD NextGeneration(PAGEHANDLE h) { return ((h >> kHandleIndexBits) + 1) % kHandleGenerations; }
 inline bool IsFree(DWORD index) {
   PAGEHANDLE there;
   std::memcpy(&there, PlaceAt(index)->bytes, sizeof there);
@@ -126,9 +139,8 @@ long long TakeUnit(Arena& a) {
     a.units.reserve(a.units.size() + 1);
     s.spare.pop_front();
   } else {
-    if (s.units.size() >= kMaxUnits) return -1;
+    if (s.units >= kMaxUnits) return -1;
     a.units.reserve(a.units.size() + 1);
-    s.units.reserve(s.units.size() + 1);
     if (!g_placeView.places) {
       // Mapped once for every unit, taken only as objects reach its pages.
       void* at = mmap(nullptr, kMaxPlaces * kObjectBytes, PROT_READ | PROT_WRITE,
@@ -136,13 +148,11 @@ long long TakeUnit(Arena& a) {
       if (at == MAP_FAILED) throw std::bad_alloc();
       g_placeView.places = static_cast<ObjectPlace*>(at);
     }
-    auto info = std::make_unique<UnitInfo>();
-    u = static_cast<DWORD>(s.units.size());
-    s.units.push_back(std::move(info));
+    u = static_cast<DWORD>(s.units++);
     PAGE_STORAGE_ROOT(g_placeView.places + size_t{u} * kUnitPlaces, kUnitBytes);  // its objects hold heap blocks
     g_placeView.size = (size_t{u} + 1) * kUnitPlaces;
   }
-  UnitInfo& info = *s.units[u];
+  UnitInfo& info = g_unitInfo[u];
   info.owner = &a;
   info.fill = 0;
   a.units.push_back(u);
@@ -150,8 +160,8 @@ long long TakeUnit(Arena& a) {
 }
 
 // A unit no page owns and no object is at waits for another page (each of
-// its places reads as no object), its memory kept for it: pages are made
-// and destroyed often.
+// its places reads as no object), its memory kept: its places' generations
+// lie there, and pages are made and destroyed often.
 void GiveBackUnit(DWORD u) {
   try {
     Store().spare.push_back(u);
@@ -172,7 +182,7 @@ long long TakePlace(Arena& a) {
   for (;;) {
     if (!a.units.empty()) {
       const DWORD u = a.units.back();
-      UnitInfo& info = *s.units[u];
+      UnitInfo& info = g_unitInfo[u];
       while (info.fill < kUnitPlaces) {
         const DWORD i = (u << kUnitBits) | info.fill++;
         if (IsFree(i)) return i;  // else an object that came back or kept its place
@@ -196,9 +206,8 @@ Arena& ArenaOf(PAGEHANDLE page) {
 // Gives a page's storage up: its units wait for the objects still there.
 void ReleaseArena(Arena* a) {
   if (!a) return;
-  Storage& s = Store();
   for (DWORD u : a->units) {
-    UnitInfo& info = *s.units[u];
+    UnitInfo& info = g_unitInfo[u];
     info.owner = nullptr;
     if (info.held == 0) GiveBackUnit(u);
   }
@@ -208,10 +217,11 @@ void ReleaseArena(Arena* a) {
 // Makes an object at a free place under the place's generation.
 Object* MakeAt(DWORD index, int kind) {
   ObjectPlace* at = PlaceAt(index);
+  const DWORD generation = FreeGeneration(index);
   PAGE_OBJECT_UNPOISON(at, kObjectBytes);
-  Object* o = new (at) Object();
+  Object* o = new (at) Object;
   o->set_kind(kind);
-  o->set_handle(MakeHandle(index, GenerationOf(index)));
+  o->set_handle(MakeHandle(index, generation));
   ++InfoOf(index).held;
   ++g_live;
   ++g_linkEpoch;
@@ -235,8 +245,8 @@ const Owns* BuildOwnsIndex() {
 size_t ObjectTableRoom(PAGEHANDLE page, size_t enough) {
   Storage& s = Store();
   Arena& a = ArenaOf(page);
-  size_t room = (kMaxUnits - s.units.size() + s.spare.size()) * kUnitPlaces;
-  if (!a.units.empty()) room += kUnitPlaces - s.units[a.units.back()]->fill;
+  size_t room = (kMaxUnits - s.units + s.spare.size()) * kUnitPlaces;
+  if (!a.units.empty()) room += kUnitPlaces - g_unitInfo[a.units.back()].fill;
   // With no unit left, TakePlace takes every freed place, skipping those an
   // undo step filled again.
   for (size_t k = 0; room < enough && k < a.freed.size(); ++k)
@@ -251,15 +261,13 @@ void SetStatus(LONG status) { g_lastStatus = status; }
 
 unsigned long long g_linkEpoch = 0;
 
-Object* NewObject(PAGEHANDLE page, int kind) {
+namespace {
+// NewObject on an arena (a new one for a page).
+Object* NewObjectIn(Arena* a, int kind) {
   Arena* made = nullptr;
   Object* o = nullptr;
   try {
-    Arena* a;
-    if (kind == PAGE_KIND_PAGE)
-      a = made = new Arena;
-    else
-      a = &ArenaOf(page);
+    if (kind == PAGE_KIND_PAGE) a = made = new Arena;
     long long index = TakePlace(*a);
     if (index < 0) {
       ReleaseArena(made);
@@ -278,6 +286,11 @@ Object* NewObject(PAGEHANDLE page, int kind) {
     return nullptr;
   }
 }
+}  // namespace
+
+Object* NewObject(PAGEHANDLE page, int kind) {
+  return NewObjectIn(kind == PAGE_KIND_PAGE ? nullptr : &ArenaOf(page), kind);
+}
 
 Object* NewObjectWithHandle(int kind, PAGEHANDLE h) {
   if ((h & kHandleIndexMask) == 0 || kind == PAGE_KIND_PAGE) return nullptr;
@@ -288,10 +301,9 @@ Object* NewObjectWithHandle(int kind, PAGEHANDLE h) {
   DWORD generation = h >> kHandleIndexBits;
   // Only while the place is free and was not taken since the object went,
   // in a unit that waits for no other page.
-  if ((!info.owner && !info.held) || !IsFree(i) || GenerationOf(i) != (generation + 1) % kHandleGenerations)
-    return nullptr;
+  if ((!info.owner && !info.held) || !IsFree(i) || FreeGeneration(i) != NextGeneration(h)) return nullptr;
   if (s.limit && g_live >= s.limit) return nullptr;
-  GenerationOf(i) = static_cast<uint16_t>(generation);
+  EndPlace(i, generation);
   return MakeAt(i, kind);
 }
 
@@ -299,18 +311,16 @@ DWORD RetireObject(Object* o) {
   if (o->ownGrid()) [[unlikely]]
     ReleaseOwnGrid(o);
   ++g_linkEpoch;
-  uint16_t& g = GenerationOf(HandlePlace(o->handle()));
-  g = static_cast<uint16_t>((g + 1) % kHandleGenerations);
-  return g;
+  return NextGeneration(o->handle());
 }
 
 void FreeObject(Object* o) {
   const DWORD index = HandlePlace(o->handle());
-  RetireObject(o);
+  const DWORD next = RetireObject(o);
   o->~Object();  // a page's storage is given up with its state
-  ObjectPlace* at = PlaceAt(index);
-  std::memset(at->bytes, 0, sizeof(PAGEHANDLE));
-  PAGE_OBJECT_POISON(at->bytes + 8, kObjectBytes - 8);  // its handle stays readable: no object
+  EndPlace(index, next);
+  // Its handle and generation stay readable: no object, and which comes next.
+  PAGE_OBJECT_POISON(PlaceAt(index)->bytes + 8, kObjectBytes - 8);
   --g_live;
   UnitInfo& info = InfoOf(index);
   --info.held;
@@ -409,7 +419,7 @@ std::vector<Object*>& TakenObjects::LoadOrder() {
 
 void TakenObjects::KeepLoadOrder(const Object& page) { g_loadOrder = {page.handle(), g_linkEpoch}; }
 
-TakenObjects::TakenObjects(Object* root) : page_(root->page()) {
+TakenObjects::TakenObjects(Object* root) : arena_(&ArenaOf(root->page())) {
   stack_.swap(SpareList());
   listed_ = g_loadOrder.page == root->handle() && g_loadOrder.epoch == g_linkEpoch;
   g_loadOrder.page = 0;
@@ -434,7 +444,7 @@ TakenObjects::~TakenObjects() {
 // makes, so that its common way stays short.
 Object* TakenObjects::MakeNew(int kind) {
   strayed_ = true;
-  return NewObject(page_, kind);
+  return NewObjectIn(kind == PAGE_KIND_PAGE ? nullptr : arena_, kind);
 }
 
 void TakenObjects::DeleteAll() {
