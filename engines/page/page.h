@@ -49,11 +49,11 @@
 // Drawing (ordinal 154 and the rest of page_draw.h) lives in page_draw.cpp,
 // page_scale.cpp, page_canvas.cpp and page_render.cpp.
 //
-// Handles are 32-bit ids into the engine's object table, never pointers: a
-// place in the table in the low 22 bits and its generation in the high 10.
-// A deleted object's handle names nothing (calls with it answer
-// 0x8E000004); its place is taken again only after thousands of others.
-// 0 is no object.
+// Handles are 32-bit ids, never pointers: the place of the object in its
+// page's storage (a unit of the page and the place in it) in the low 22
+// bits and the place's generation in the high 10. A deleted object's handle
+// names nothing (calls with it answer 0x8E000004); its place is taken again
+// only after a thousand others of its page. 0 is no object.
 //
 // Attribute ids are kind x 256 + n; ids below 256 are common to every kind.
 // attributes.def lists every id with its type; docs/page-attributes.md is

@@ -116,7 +116,7 @@ LONG SelectAxisSide(Object& axis, LONG side) {
   if (current && !StoredLine(axis, SideLineKey(previous))) ValueRef(axis, SideLineKey(previous)).i = static_cast<LONG>(current);
   PAGEHANDLE next = StoredLine(axis, SideLineKey(side));
   if (!next) {
-    Object* line = NewObject(PAGE_KIND_LINE);
+    Object* line = NewObject(axis.page(), PAGE_KIND_LINE);
     if (!line) return PAGE_E_NOMEMORY;
     Link(&axis, line);
     bool grid = side == kSideMajorGrid || side == kSideMinorGrid || side == kSideBackMajorGrid || side == kSideBackMinorGrid;

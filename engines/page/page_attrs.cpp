@@ -148,14 +148,14 @@ void MarkModified(const Object& o) {
 Object* CreateChild(Object* parent, int kind);
 
 void AddTuple(Object* plot) {
-  Object* t = NewObject(PAGE_KIND_TUPLE);
+  Object* t = NewObject(plot->page(), PAGE_KIND_TUPLE);
   if (!t) return;
   Link(plot, t);
   ValueRef(*plot, 833).i = static_cast<LONG>(t->handle());
 }
 
 Object* CreateChild(Object* parent, int kind) {
-  Object* o = NewObject(kind);
+  Object* o = NewObject(parent->page(), kind);
   if (!o) return nullptr;
   Link(parent, o);
   AddParts(o);
@@ -922,8 +922,8 @@ void AddParts(Object* o) {
       break;
     }
     case PAGE_KIND_PAGE: {
-      Object* doc = NewObject(PAGE_KIND_DOCUMENT);
-      Object* data = NewObject(PAGE_KIND_DATA);
+      Object* doc = NewObject(o->handle(), PAGE_KIND_DOCUMENT);
+      Object* data = NewObject(o->handle(), PAGE_KIND_DATA);
       if (doc) doc->set_page(o->handle());
       if (data) data->set_page(o->handle());
       o->state()->document = doc ? doc->handle() : 0;
@@ -1051,7 +1051,7 @@ PAGEHANDLE CreateChildObject(PAGEHANDLE parent, int kind) {
   Object* p = Get(parent);
   if (!p || kind < PAGE_KIND_GRAPH || kind > PAGE_KIND_DATA || kind == PAGE_KIND_DOCUMENT) return 0;
   if (kind == PAGE_KIND_DATA) {
-    Object* d = NewObject(PAGE_KIND_DATA);
+    Object* d = NewObject(p->page(), PAGE_KIND_DATA);
     return d ? d->handle() : 0;
   }
   if (p->kind() != PAGE_KIND_PAGE && p->kind() != PAGE_KIND_GRAPH && p->kind() != PAGE_KIND_GROUP &&

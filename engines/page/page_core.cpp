@@ -78,7 +78,7 @@ PAGEHANDLE PageGetDocumentPage(PAGEHANDLE document) {
 }
 
 PAGEHANDLE PageCreatePage() {
-  Object* p = NewObject(PAGE_KIND_PAGE);
+  Object* p = NewObject(0, PAGE_KIND_PAGE);
   if (!p) return 0;
   AddParts(p);
   PageState* st = p->state();

@@ -427,11 +427,13 @@ using ChildList = CompactList<PAGEHANDLE>;
 constexpr uint32_t kInlineSlots = 6;
 using SlotList = CompactList<Slot, kInlineSlots>;
 
+// An object lives at a place of its page's storage (NewObject), never on
+// the heap by itself: its handle names it by that place.
 class Object final {
  public:
-  // From a pool of freed objects: pages are loaded and undone often.
-  static void* operator new(size_t size);
-  static void operator delete(void* p) noexcept;
+  static void* operator new(size_t) = delete;
+  static void operator delete(void*) = delete;
+  static void* operator new(size_t, void* at) noexcept { return at; }
 
   PAGEHANDLE handle() const { return handle_; }
   void set_handle(PAGEHANDLE h) { handle_ = h; }
@@ -476,6 +478,7 @@ class Object final {
   SlotList& mutable_attrs() { return attrs_; }
   // Where the values start in the object.
   static constexpr size_t AttrsOffset();
+  static constexpr size_t HandleOffset();
 
  private:
   PAGEHANDLE handle_ = 0;
@@ -488,14 +491,22 @@ class Object final {
   bool selected_ = false;
   SlotList attrs_;
 };
-// Two adjacent cache lines each, on a 128-byte boundary (see
-// Object::operator new): an object's values mostly lie right after the rest
-// of it, where a load or save that comes to the object finds them at hand.
+// Two adjacent cache lines each, on a 128-byte boundary (a place of a
+// page's storage): an object's values mostly lie right after the rest of
+// it, where a load or save that comes to the object finds them at hand.
 constexpr size_t kObjectBytes = 128;
 constexpr size_t Object::AttrsOffset() { return offsetof(Object, attrs_); }
-static_assert(sizeof(Object) <= kObjectBytes);
+constexpr size_t Object::HandleOffset() { return offsetof(Object, handle_); }
+static_assert(sizeof(Object) <= kObjectBytes && Object::HandleOffset() == 0,
+              "an object fills its place, its handle first");
 
+struct Arena;
 struct PageState {
+  PageState() = default;
+  PageState(const PageState&) = delete;
+  PageState& operator=(const PageState&) = delete;
+  ~PageState();  // gives up the page's storage (page_objects.cpp)
+  Arena* arena = nullptr;  // where the page's objects are made
   PAGEHANDLE document = 0;
   PAGEHANDLE data = 0;
   HWND window = nullptr;
@@ -540,73 +551,71 @@ struct PageState {
   LONG modified = 0;  // page attribute 304: nonzero when changed  // plots read their columns again at idle time
 };
 
-// The object table as the lookups see it: chunks of places that never move.
-// A handle's low 22 bits are its place + 1 (page_objects.cpp).
-constexpr size_t kTableChunk = 4096;
+// Object storage. Each page owns its objects' storage: units of kUnitPlaces
+// places of kObjectBytes each, which never move (page_objects.cpp). A
+// handle names its object as a unit (a page's base) and the place in it: in
+// its low 22 bits the unit times kUnitPlaces plus the place, + 1 (0 is no
+// object); in its high 10 bits the place's generation, which moves on each
+// time an object leaves the place, so that its handle names nothing from
+// then on. A page larger than one unit takes several. A place's first four
+// bytes are the handle of the object there, 0 when none is (the next four
+// then hold the generation the place's next object takes): a place alone
+// tells which handle names it, and a reload gives the objects it makes at
+// old places their new handles without going to any table.
 constexpr DWORD kHandleIndexBits = 22;
 constexpr DWORD kHandleIndexMask = (1u << kHandleIndexBits) - 1;
 constexpr DWORD kHandleGenerations = 1u << (32 - kHandleIndexBits);
-// A chunk keeps its objects apart from their places' generations: a lookup
-// reads eight bytes a place, and the generations are asked for only when an
-// object comes or goes.
-struct TableChunk {
-  std::unique_ptr<Object> objects[kTableChunk];
-  uint16_t generations[kTableChunk] = {};
+constexpr DWORD kUnitBits = 9;
+constexpr size_t kUnitPlaces = size_t{1} << kUnitBits;
+constexpr size_t kMaxUnits = kHandleIndexMask / kUnitPlaces;  // every index + 1 fits 22 bits
+constexpr size_t kMaxPlaces = kMaxUnits * kUnitPlaces;
+struct alignas(kObjectBytes) ObjectPlace {
+  unsigned char bytes[kObjectBytes];
 };
-static_assert(kHandleGenerations <= 0x10000, "a generation must fit TableChunk::generations");
-// A place's object and generation.
-struct TableEntry {
-  std::unique_ptr<Object>& object;
-  uint16_t& generation;
+// Every unit's places, side by side in one mapping made with the first
+// object, and how many of them units were made of so far.
+struct PlaceView {
+  ObjectPlace* places = nullptr;
+  size_t size = 0;
 };
-struct TableView {
-  const std::unique_ptr<TableChunk>* chunks = nullptr;
-  size_t size = 0;  // places in use or freed
-};
-extern TableView g_tableView;
+extern PlaceView g_placeView;
 
-// A handle's place in the object table (a handle of no place wraps past the
-// end), the handle of a place under a generation, and a place's entry.
+// A handle's index (a handle of no place wraps past the end) and the handle
+// of an index under a generation.
 inline DWORD HandlePlace(PAGEHANDLE h) { return (h & kHandleIndexMask) - 1; }
 inline PAGEHANDLE MakeHandle(DWORD place, DWORD generation) {
   return ((generation % kHandleGenerations) << kHandleIndexBits) | (place + 1);
 }
-inline TableEntry EntryAt(size_t place) {
-  TableChunk& c = *g_tableView.chunks[place / kTableChunk];
-  return {c.objects[place % kTableChunk], c.generations[place % kTableChunk]};
+// The place of an index, or null past the units made.
+[[gnu::always_inline]] inline ObjectPlace* PlaceAt(DWORD i) {
+  return i < g_placeView.size ? g_placeView.places + i : nullptr;
 }
 
 // The live object of a handle, or null; GetInlined where objects are looked
 // up by the thousand.
 [[gnu::always_inline]] inline Object* GetInlined(PAGEHANDLE h) {
-  const DWORD i = HandlePlace(h);
-  if (i >= g_tableView.size) return nullptr;
-  Object* o = EntryAt(i).object.get();
-  return o && o->handle() == h ? o : nullptr;
+  ObjectPlace* at = PlaceAt(HandlePlace(h));
+  if (!at) return nullptr;
+  PAGEHANDLE there;
+  std::memcpy(&there, at->bytes, sizeof there);
+  return there == h ? std::launder(reinterpret_cast<Object*>(at)) : nullptr;
 }
 inline Object* Get(PAGEHANDLE h) { return GetInlined(h); }
-// GetInlined found from the table alone, without reading the object: a live
-// object's handle is that of its place under the place's generation.
-[[gnu::always_inline]] inline Object* GetFromTable(PAGEHANDLE h) {
-  const DWORD i = HandlePlace(h);
-  if (i >= g_tableView.size) return nullptr;
-  const TableEntry e = EntryAt(i);
-  return e.generation == h >> kHandleIndexBits ? e.object.get() : nullptr;
-}
-// A new object (not yet linked to a parent). With `reuse` pointing at an
-// object taken by TakenObjects, that object's memory is taken instead (and
-// the pointer cleared): it comes with the values it had, which the caller
-// sets again, every one.
-Object* NewObject(int kind, Object** reuse = nullptr);
-// How many more objects NewObject can make (places never used and freed
-// places it takes again), counted only as far as `enough`.
-size_t ObjectTableRoom(size_t enough);
-// Places used or freed so far, and the most the table hands out (0: as many
-// as handles can name); tests lower it to fill the table with few objects.
-size_t ObjectTableSize();
-void SetObjectTableLimit(size_t places);
-// Puts an object back under a given handle (undo): null when taken.
-Object* NewObjectWithHandle(int kind, PAGEHANDLE h, Object** reuse = nullptr);
+// A new object (not yet linked to a parent) on a page's storage: a new page
+// gets storage of its own (`page` is not read); an object on no page (0, or
+// a page gone) goes to storage no page owns.
+Object* NewObject(PAGEHANDLE page, int kind);
+// How many more objects NewObject can make on a page, counted only as far as
+// `enough`.
+size_t ObjectTableRoom(PAGEHANDLE page, size_t enough);
+// The most objects that may live at once (0: as many as handles can name);
+// tests lower it to fill the storage with few objects.
+void SetObjectTableLimit(size_t objects);
+// Puts an object back under a given handle (undo): null when its place was
+// taken or the handle given out again since it went.
+Object* NewObjectWithHandle(int kind, PAGEHANDLE h);
+// Ends an object that is not in a tree (its children go their own way).
+void FreeObject(Object* o);
 void Link(Object* parent, Object* child);
 // Frees an object's own worksheet.
 void ReleaseOwnGrid(Object* o);
@@ -673,13 +682,13 @@ static_assert(kObjectBytes % 64 == 0 && (Object::AttrsOffset() + 8) % 64 + sizeo
 
 // Everything below an object, deleted as DeleteChildren deletes it but one
 // object at a time, in the order of PageObjects: each handle names nothing
-// from the moment its object is taken, and the object's memory (with the room
-// of its value and child lists) makes a new object (NewObject's `reuse`): a
-// page loaded again is made in what it had, going through it once. What is
-// not taken goes with this. A page whose objects are those its last load
-// made (none came, went or moved since: g_linkEpoch is where that load left
-// it) gives them from the list the load kept, in the order it made them,
-// instead of walking its tree.
+// from the moment its object is taken, and a new object made at its place
+// (Remake) keeps the memory of its value and child lists: a page loaded
+// again is made in what it had, going through it once. What is not taken
+// goes with this. A page whose objects are those its last load made (none
+// came, went or moved since: g_linkEpoch is where that load left it) gives
+// them from the list the load kept, in the order it made them, instead of
+// walking its tree.
 class TakenObjects {
  public:
   // The object keeps no children from here on.
@@ -692,30 +701,28 @@ class TakenObjects {
   ~TakenObjects();
   TakenObjects(const TakenObjects&) = delete;
   TakenObjects& operator=(const TakenObjects&) = delete;
-  // The next object in that order, taken: the caller's from here on; null
-  // past the last.
-  Object* Next();
-  // A new object of a kind made in the next object's memory, at its place
-  // in the table under a new handle (the old one names nothing); null when
-  // none can be made. Inlined: a load calls it for each object it makes.
+  // A new object of a kind made at the next object's place under a new
+  // handle (the old one names nothing), or, with none left, a new one on
+  // the page; null when none can be made. Inlined: a load calls it for
+  // each object it makes.
   [[gnu::always_inline]] Object* Remake(int kind) {
-    if (handed_ == taken_.size() && kind != PAGE_KIND_PAGE) [[likely]]
+    if (kind != PAGE_KIND_PAGE) [[likely]]
       if (Object* o = PopNext()) {
         RemakeAt(o, kind);
         return o;
       }
-    return MakeFromNext(kind);
+    return MakeNew(kind);
   }
-  // Takes every object, so that all their handles are free.
-  void TakeAll();
+  // Deletes every object left, so that all their handles are free.
+  void DeleteAll();
   // Whether the objects came from the list the last load kept and every one
   // of them, and no other, made a new object through Remake: the list names
   // the objects made, in the order the load wants (KeepLoadOrder), as it is.
   bool RemadeAll() const { return listed_ && left_ == 0 && !strayed_; }
 
  private:
-  // The next object, still in the table; its live children go on the stack
-  // in its place.
+  // The next object, still live; its live children go on the stack in its
+  // place.
   [[gnu::always_inline]] Object* PopNext() {
     if (listed_) {
       // Its children are on the list already, which is read from its end
@@ -732,17 +739,14 @@ class TakenObjects {
   [[gnu::always_inline]] bool PushChildren(const Object& o);
   [[gnu::noinline]] bool GrowStack(size_t need);
   [[gnu::noinline]] static void LoseChildren(Object* o);  // DeleteChildren, out of line
-  // Makes a popped object a new object of a kind at its own place (Retire).
+  // Makes a popped object a new object of a kind at its own place.
   [[gnu::always_inline]] static void RemakeAt(Object* o, int kind);
-  Object* TakeNext();
-  Object* Hand();  // Next, inlined
-  [[gnu::noinline]] Object* MakeFromNext(int kind);  // Remake without an object at hand
-  std::vector<Object*> stack_;  // still in the table, the next on top
-  std::vector<Object*> taken_;  // taken by TakeAll; owned until handed out
-  size_t handed_ = 0;
+  [[gnu::noinline]] Object* MakeNew(int kind);  // Remake without an object at hand
+  std::vector<Object*> stack_;  // still live, the next on top
+  Arena* arena_;  // where new objects are made: the page's
   bool listed_ = false;  // the stack holds every object, from LoadOrder
-  size_t left_ = 0;  // listed: the first left_ of stack_ are still in the table
-  bool strayed_ = false;  // an object was made or taken other than by Remake
+  size_t left_ = 0;  // listed: the first left_ of stack_ are still live
+  bool strayed_ = false;  // an object was made or deleted other than by Remake
 };
 
 inline bool TakenObjects::PushChildren(const Object& o) {
@@ -752,24 +756,16 @@ inline bool TakenObjects::PushChildren(const Object& o) {
   // The room is there: nothing below throws. The objects are asked for now
   // and read when their turn comes.
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Object* k = GetFromTable(*it)) {
-      __builtin_prefetch(k, 1);
+    if (Object* k = Get(*it)) {
       __builtin_prefetch(reinterpret_cast<const char*>(k) + 64, 1);
       stack_.push_back(k);
     }
   return true;
 }
 
-// Ends what an object was: its own worksheet goes and its place's
-// generation moves on, so that its handle names nothing from here on.
-inline TableEntry RetireObject(Object* o) {
-  if (o->ownGrid()) [[unlikely]]
-    ReleaseOwnGrid(o);
-  ++g_linkEpoch;
-  TableEntry e = EntryAt(HandlePlace(o->handle()));
-  e.generation = (e.generation + 1) % kHandleGenerations;
-  return e;
-}
+// Ends what an object was: its own worksheet goes. The generation of its
+// place's next handle, which the object's no longer is.
+DWORD RetireObject(Object* o);
 
 // Clears what an object held as a part of its page; its values stay.
 inline void DetachObject(Object* o) {
@@ -784,20 +780,18 @@ inline void DetachObject(Object* o) {
 inline void TakenObjects::RemakeAt(Object* o, int kind) {
   // Its old handle names nothing from here on, as if it had gone and a new
   // one come.
-  const TableEntry e = RetireObject(o);
-  o->set_handle(MakeHandle(HandlePlace(o->handle()), e.generation));
+  const DWORD generation = RetireObject(o);
+  o->set_handle(MakeHandle(HandlePlace(o->handle()), generation));
   DetachObject(o);
   o->set_kind(kind);
 }
 
 PageState* StateOf(PAGEHANDLE page);
 
-// Asks for the objects of a list of handles ahead of their use: their table
-// places are read (a miss each, all at once), their objects only asked for.
+// Asks for the objects of a list of handles ahead of their use.
 inline void PrefetchObjects(const ChildList& handles) {
   for (PAGEHANDLE h : handles) {
-    const DWORD i = HandlePlace(h);
-    if (i < g_tableView.size) __builtin_prefetch(EntryAt(i).object.get());
+    __builtin_prefetch(PlaceAt(HandlePlace(h)));
   }
 }
 

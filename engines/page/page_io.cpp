@@ -434,7 +434,7 @@ class HashedIds {
 };
 
 // Ids of a stream to indexes. A saved page's objects each had their own
-// place in the object table, and an id's low bits are that place: they find
+// place in the objects' storage, and an id's low bits are that place: they find
 // it in one array, where records that follow each other in the stream mostly
 // lie side by side. Ids sharing a place (only in a made-up stream) and places
 // too far out for the size of the stream go to a hashed table.
@@ -919,12 +919,12 @@ const BYTE* LoadClasses() {
 // Makes the objects of parsed records and gives them their values. Records
 // already naming an object (the page, its document and data) fill that one;
 // the rest are made, under their own ids when `keepIds` and the id is free,
-// each in the memory of the object `reuse` holds at its place among them
-// while there is one. Records are made in their order, so that each object
-// is gone through once and, load after load, objects and their table places
-// are taken in the order they were given back; a value naming a record still
-// to come is set when that record is made. With `suspects`, the load makes a
-// whole page: it gets the objects whose links may need FixCurrentsOf.
+// each at the place of the old object `reuse` holds at the record's place
+// among them while there is one. Records are made in their order, so that
+// each object is gone through once and, load after load, objects take the
+// places they had; a value naming a record still to come is set when that
+// record is made. With `suspects`, the load makes a whole page: it gets the
+// objects whose links may need FixCurrentsOf.
 LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
            std::vector<Object*>* suspects) {
   size_t storedCount;
@@ -938,16 +938,16 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
     std::vector<LaterValue>* v;
     ~GiveBack() { Spare<LaterValue>::Give(v); }
   } giveBack{&later};
+  Object* attach = Get(attachTo);
+  const PAGEHANDLE onPage = attach ? attach->page() : 0;
   // Makes the object of a record that has none yet.
   auto make = [&](Rec& rec) -> Object* {
     if (failed) return nullptr;
     // Made in order: the next object taken stood at the record's place.
     Object* o;
     if (keepIds || !reuse) {
-      Object* kept = reuse ? reuse->Next() : nullptr;
-      o = keepIds ? NewObjectWithHandle(rec.kind, rec.id, &kept) : nullptr;
-      if (!o) o = NewObject(rec.kind, &kept);
-      delete kept;  // not taken after all
+      o = keepIds ? NewObjectWithHandle(rec.kind, rec.id) : nullptr;
+      if (!o) o = NewObject(onPage, rec.kind);
     } else {
       o = reuse->Remake(rec.kind);
     }
@@ -963,7 +963,6 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   // What the objects that were there keep, put back once every record is
   // made, so that no value list moves meanwhile.
   std::vector<std::pair<Object*, std::vector<Slot>>> kept;
-  Object* attach = Get(attachTo);
   // Checked whole by Parse: the records follow the stream's head.
   const unsigned char* at = p.bytes + 16;
   Rec* const recs = p.recs.data();
@@ -1150,7 +1149,7 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
 }
 
 namespace {
-// Whether the object table has room for what loading `parsed` into page `p`
+// Whether the page's storage has room for what loading `parsed` into page `p`
 // makes, so that a load it cannot finish is refused while the page still
 // holds what it had. Each record but the page, its document and its data
 // makes an object; so do a missing document or data object. Made objects
@@ -1161,7 +1160,7 @@ bool TableHolds(Parsed& parsed, Object& p, bool keepIds) {
   const PageState* ps = p.state();
   const size_t made = parsed.recs.size() - 1 - (parsed.docId ? 1 : 0) - (parsed.dataId ? 1 : 0);
   const size_t parts = (Get(ps->document) ? 0 : 1) + (parsed.dataId && !Get(ps->data) ? 1 : 0);
-  if (ObjectTableRoom(made + parts) >= made + parts) return true;
+  if (ObjectTableRoom(p.handle(), made + parts) >= made + parts) return true;
   size_t old = 0;
   ForEachInTree(p, [&](const Object& o) {
     if (&o == &p) return;
@@ -1173,7 +1172,7 @@ bool TableHolds(Parsed& parsed, Object& p, bool keepIds) {
     }
   });
   const size_t need = made - std::min(made, old) + parts;
-  return ObjectTableRoom(need) >= need;
+  return ObjectTableRoom(p.handle(), need) >= need;
 }
 }  // namespace
 
@@ -1214,10 +1213,10 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   // The old objects go; their memory makes the new ones. Handles kept from
   // the stream may be those of old objects: all go first then.
   std::optional<TakenObjects> reuse(std::in_place, p);
-  if (keepIds) reuse->TakeAll();
+  if (keepIds) reuse->DeleteAll();
   parsed.Find(pageId)->made = p;
   if (!Get(ps->document)) {
-    Object* d = NewObject(PAGE_KIND_DOCUMENT);
+    Object* d = NewObject(page, PAGE_KIND_DOCUMENT);
     if (!d) return PAGE_E_NOMEMORY;
     d->set_page(page);
     ps->document = d->handle();
@@ -1225,7 +1224,7 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   if (docId) parsed.Find(docId)->made = Get(ps->document);
   if (dataId) {
     if (!Get(ps->data)) {
-      Object* d = NewObject(PAGE_KIND_DATA);
+      Object* d = NewObject(page, PAGE_KIND_DATA);
       if (!d) return PAGE_E_NOMEMORY;
       d->set_page(page);
       ps->data = d->handle();

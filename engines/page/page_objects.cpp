@@ -1,14 +1,19 @@
-// The object table: handles, kinds, parents, attribute storage.
+// Object storage and handles, parents, attribute storage.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #define PAGE_OBJECT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define PAGE_OBJECT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#define PAGE_STORAGE_ROOT(p, n) __lsan_register_root_region(p, n)
 #else
 #define PAGE_OBJECT_POISON(p, n) ((void)(p), (void)(n))
 #define PAGE_OBJECT_UNPOISON(p, n) ((void)(p), (void)(n))
+#define PAGE_STORAGE_ROOT(p, n) ((void)(p), (void)(n))
 #endif
 
 #include "engines/grid/grid.h"
@@ -17,21 +22,24 @@
 namespace pageengine {
 namespace {
 
-// A handle is a slot number + 1 in its low 22 bits and the slot's
-// generation in the high 10 bits. Deleting an object moves its slot's
-// generation on, so the old handle names nothing; freed slots wait in a
-// queue and are taken again only while more than kReuseAfter of them wait,
-// so a handle comes back only after a thousand rounds through that queue.
-// An object a load makes again in an old one's memory keeps that one's slot
-// under the next generation (TakenObjects::Remake): a handle of it comes
-// back only after a thousand loads.
-// An undo step may bring a deleted object back under its old handle while
-// its slot is still free. The table grows in chunks so that it never moves.
-constexpr size_t kChunk = 4096;
-constexpr size_t kReuseAfter = 4096;
-
-using Entry = TableEntry;
-static_assert(kChunk == kTableChunk);
+// Each page makes its objects in units of storage it owns (its Arena): the
+// places of a unit lie side by side, and a page loaded again makes its
+// objects at the places its old ones had. A unit's memory is mapped, not
+// allocated: a place reads as no object (its first bytes zero) until an
+// object is made there, and only the memory pages that objects reached are
+// taken. Deleting an object moves its place's generation on, so the old
+// handle names nothing; a page's freed places wait in a queue and are taken
+// again only while more than kReuseAfter of them wait (or when no unit is
+// left), so a handle comes back only after a thousand rounds through that
+// queue. An object a load makes again at an old one's place takes the next
+// generation (TakenObjects::Remake): a handle of it comes back only after a
+// thousand loads. An undo step may bring a deleted object back under its
+// old handle while its place is still free. A page's units outlive it while
+// objects made there live on (an object taken into another page keeps its
+// place); the last of them gone, a unit waits for another page, its memory
+// kept for it.
+constexpr size_t kReuseAfter = 1024;
+constexpr size_t kUnitBytes = kUnitPlaces * kObjectBytes;
 
 // Places waiting to be taken again, oldest first: a ring that grows.
 class SlotQueue {
@@ -60,46 +68,171 @@ class SlotQueue {
   size_t head_ = 0, size_ = 0;
 };
 
-struct HandleTable {
-  std::vector<std::unique_ptr<TableChunk>> chunks;
-  size_t size = 0;
-  size_t limit = kHandleIndexMask;  // places handed out at most
+}  // namespace
+
+// A page's storage: its units, the last one being filled, and its freed
+// places.
+struct Arena {
+  std::vector<DWORD> units;
   SlotQueue freed;
-  Entry operator[](size_t i) { return {chunks[i / kChunk]->objects[i % kChunk], chunks[i / kChunk]->generations[i % kChunk]}; }
-  // A free slot: an old one when enough wait, else a new one (-1 when full).
-  long long Take() {
-    while (freed.size() > kReuseAfter) {
-      DWORD i = freed.front();
-      freed.pop_front();
-      if (!(*this)[i].object) return i;  // else brought back by an undo step
-    }
-    if (size >= limit) return -1;
-    if (size % kChunk == 0) {
-      chunks.push_back(std::make_unique<TableChunk>());
-      g_tableView.chunks = chunks.data();
-    }
-    g_tableView.size = size + 1;
-    return static_cast<long long>(size++);
-  }
 };
+
+namespace {
+
+struct UnitInfo {
+  Arena* owner = nullptr;  // null: the page that owned it is gone
+  uint32_t held = 0;  // objects at its places
+  uint32_t fill = 0;  // its places up to here were handed out since its owner took it
+};
+
 // Made on first use and never destroyed (objects may go while the program
-// exits); a plain pointer, so that each use is one load.
-HandleTable* g_table = nullptr;
-[[gnu::noinline]] HandleTable* MakeTable() {
+// exits).
+struct Storage {
+  size_t units = 0;  // units made
+  SlotQueue spare;  // units no page owns and no object is at, the longest waiting first
+  size_t limit = 0;  // the most objects that may live at once; 0 no limit
+  Arena loose;  // objects on no page
+};
+Storage* g_storage = nullptr;
+[[gnu::noinline]] Storage* MakeStorage() {
   if (!g_ownsIndex) BuildOwnsIndex();  // while the attribute records live
-  return g_table = new HandleTable;
+  return g_storage = new Storage;
 }
-[[gnu::always_inline]] inline HandleTable& Table() {
-  HandleTable* t = g_table;
-  if (!t) [[unlikely]]
-    t = MakeTable();
-  return *t;
+[[gnu::always_inline]] inline Storage& Store() {
+  Storage* s = g_storage;
+  if (!s) [[unlikely]]
+    s = MakeStorage();
+  return *s;
+}
+// By unit; a unit's entry is read only once it is made.
+UnitInfo g_unitInfo[kMaxUnits];
+inline UnitInfo& InfoOf(DWORD index) { return g_unitInfo[index >> kUnitBits]; }
+// A free place keeps the generation its next object takes in the four bytes
+// after its handle's (a live object's is in its handle): the place alone
+// says which handle may name it.
+inline DWORD FreeGeneration(DWORD index) {
+  DWORD g;
+  std::memcpy(&g, PlaceAt(index)->bytes + sizeof(PAGEHANDLE), sizeof g);
+  return g;
+}
+inline void EndPlace(DWORD index, DWORD nextGeneration) {
+  unsigned char* at = PlaceAt(index)->bytes;
+  std::memset(at, 0, sizeof(PAGEHANDLE));
+  std::memcpy(at + sizeof(PAGEHANDLE), &nextGeneration, sizeof nextGeneration);
+}
+inline DWORD NextGeneration(PAGEHANDLE h) { return ((h >> kHandleIndexBits) + 1) % kHandleGenerations; }
+inline bool IsFree(DWORD index) {
+  PAGEHANDLE there;
+  std::memcpy(&there, PlaceAt(index)->bytes, sizeof there);
+  return there == 0;
 }
 
 size_t g_live = 0;
 LONG g_lastStatus = 0;
 
+// A unit for an arena: one waiting, else a new one (-1 when none is left).
+long long TakeUnit(Arena& a) {
+  Storage& s = Store();
+  DWORD u;
+  if (s.spare.size()) {
+    u = s.spare.front();
+    a.units.reserve(a.units.size() + 1);
+    s.spare.pop_front();
+  } else {
+    if (s.units >= kMaxUnits) return -1;
+    a.units.reserve(a.units.size() + 1);
+    if (!g_placeView.places) {
+      // Mapped once for every unit, taken only as objects reach its pages.
+      void* at = mmap(nullptr, kMaxPlaces * kObjectBytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (at == MAP_FAILED) throw std::bad_alloc();
+      g_placeView.places = static_cast<ObjectPlace*>(at);
+    }
+    u = static_cast<DWORD>(s.units++);
+    PAGE_STORAGE_ROOT(g_placeView.places + size_t{u} * kUnitPlaces, kUnitBytes);  // its objects hold heap blocks
+    g_placeView.size = (size_t{u} + 1) * kUnitPlaces;
+  }
+  UnitInfo& info = g_unitInfo[u];
+  info.owner = &a;
+  info.fill = 0;
+  a.units.push_back(u);
+  return u;
+}
+
+// A unit no page owns and no object is at waits for another page (each of
+// its places reads as no object), its memory kept: its places' generations
+// lie there, and pages are made and destroyed often.
+void GiveBackUnit(DWORD u) {
+  try {
+    Store().spare.push_back(u);
+  } catch (const std::bad_alloc&) {
+    // The unit stays unused.
+  }
+}
+
+// A free place of an arena (-1 when there is none).
+long long TakePlace(Arena& a) {
+  Storage& s = Store();
+  if (s.limit && g_live >= s.limit) return -1;
+  while (a.freed.size() > kReuseAfter) {
+    DWORD i = a.freed.front();
+    a.freed.pop_front();
+    if (IsFree(i)) return i;  // else brought back by an undo step
+  }
+  for (;;) {
+    if (!a.units.empty()) {
+      const DWORD u = a.units.back();
+      UnitInfo& info = g_unitInfo[u];
+      while (info.fill < kUnitPlaces) {
+        const DWORD i = (u << kUnitBits) | info.fill++;
+        if (IsFree(i)) return i;  // else an object that came back or kept its place
+      }
+    }
+    if (TakeUnit(a) < 0) break;
+  }
+  while (a.freed.size()) {
+    DWORD i = a.freed.front();
+    a.freed.pop_front();
+    if (IsFree(i)) return i;
+  }
+  return -1;
+}
+
+Arena& ArenaOf(PAGEHANDLE page) {
+  Object* p = Get(page);
+  return p && p->state() && p->state()->arena ? *p->state()->arena : Store().loose;
+}
+
+// Gives a page's storage up: its units wait for the objects still there.
+void ReleaseArena(Arena* a) {
+  if (!a) return;
+  for (DWORD u : a->units) {
+    UnitInfo& info = g_unitInfo[u];
+    info.owner = nullptr;
+    if (info.held == 0) GiveBackUnit(u);
+  }
+  delete a;
+}
+
+// Makes an object at a free place under the place's generation.
+Object* MakeAt(DWORD index, int kind) {
+  ObjectPlace* at = PlaceAt(index);
+  const DWORD generation = FreeGeneration(index);
+  PAGE_OBJECT_UNPOISON(at, kObjectBytes);
+  Object* o = new (at) Object;
+  o->set_kind(kind);
+  o->set_handle(MakeHandle(index, generation));
+  ++InfoOf(index).held;
+  ++g_live;
+  ++g_linkEpoch;
+  return o;
+}
+
 }  // namespace
+
+PlaceView g_placeView;
+
+PageState::~PageState() { ReleaseArena(arena); }
 
 const Owns* g_ownsIndex = nullptr;
 
@@ -109,138 +242,96 @@ const Owns* BuildOwnsIndex() {
   return g_ownsIndex = index;
 }
 
-size_t ObjectTableRoom(size_t enough) {
-  HandleTable& t = Table();
-  size_t room = t.size < t.limit ? t.limit - t.size : 0;
-  // Take hands out the freed places past the wait first, skipping those an
+size_t ObjectTableRoom(PAGEHANDLE page, size_t enough) {
+  Storage& s = Store();
+  Arena& a = ArenaOf(page);
+  size_t room = (kMaxUnits - s.units + s.spare.size()) * kUnitPlaces;
+  if (!a.units.empty()) room += kUnitPlaces - g_unitInfo[a.units.back()].fill;
+  // With no unit left, TakePlace takes every freed place, skipping those an
   // undo step filled again.
-  for (size_t k = 0; room < enough && k + kReuseAfter < t.freed.size(); ++k)
-    if (!t[t.freed.at(k)].object) ++room;
+  for (size_t k = 0; room < enough && k < a.freed.size(); ++k)
+    if (IsFree(a.freed.at(k))) ++room;
+  if (s.limit) room = std::min(room, s.limit > g_live ? s.limit - g_live : 0);
   return room;
 }
 
-void SetObjectTableLimit(size_t places) {
-  Table().limit = places && places < kHandleIndexMask ? places : kHandleIndexMask;
-}
-
-size_t ObjectTableSize() { return Table().size; }
+void SetObjectTableLimit(size_t objects) { Store().limit = objects; }
 
 void SetStatus(LONG status) { g_lastStatus = status; }
 
-TableView g_tableView;
 unsigned long long g_linkEpoch = 0;
 
 namespace {
-// Objects live in slabs of 64, each object on two cache lines of its own
-// (kObjectBytes), and objects made one after another lie side by side. A
-// freed object waits for the next one made; slabs are kept for the engine's
-// objects and never given back.
-constexpr size_t kSlabObjects = 64;
-// A free object's memory holds the next free one; the whole of it stays
-// poisoned, and is unpoisoned only to read or write that link.
-struct FreeLine {
-  FreeLine* next;
-};
-FreeLine* g_freeLines = nullptr;
-// Every slab, so that the leak checker finds the objects in them. Never
-// destroyed: objects may go back while the program exits.
-std::vector<void*>& Slabs() {
-  static auto* slabs = new std::vector<void*>;
-  return *slabs;
-}
-
-void PushFree(void* p) noexcept {
-  PAGE_OBJECT_UNPOISON(p, sizeof(FreeLine));
-  auto* line = static_cast<FreeLine*>(p);
-  line->next = g_freeLines;
-  g_freeLines = line;
-  PAGE_OBJECT_POISON(p, kObjectBytes);
-}
-}  // namespace
-
-void* Object::operator new(size_t size) {
-  (void)size;
-  if (!g_freeLines) {
-    std::vector<void*>& slabs = Slabs();
-    // Room first, so that keeping the slab never throws.
-    if (slabs.size() == slabs.capacity()) slabs.reserve(2 * slabs.size() + 16);
-    auto* slab = static_cast<unsigned char*>(
-        ::operator new(kObjectBytes * kSlabObjects, std::align_val_t{kObjectBytes}));
-    slabs.push_back(slab);
-    // The first object of the slab is handed out first.
-    for (size_t i = kSlabObjects; i-- > 0;) PushFree(slab + i * kObjectBytes);
-  }
-  FreeLine* line = g_freeLines;
-  PAGE_OBJECT_UNPOISON(line, kObjectBytes);
-  g_freeLines = line->next;
-  return line;
-}
-
-void Object::operator delete(void* p) noexcept {
-  if (p) PushFree(p);
-}
-
-namespace {
-// Gives an object its place in the table and a handle; the table owns it
-// from here on (it is freed when this throws).
-[[gnu::always_inline]] inline Object* Place(Object* o, DWORD index) {
-  if (o->kind() == PAGE_KIND_PAGE) {
-    try {
-      o->set_state(std::make_unique<PageState>());
-    } catch (...) {
-      delete o;
-      throw;
+// NewObject on an arena (a new one for a page).
+Object* NewObjectIn(Arena* a, int kind) {
+  Arena* made = nullptr;
+  Object* o = nullptr;
+  try {
+    if (kind == PAGE_KIND_PAGE) a = made = new Arena;
+    long long index = TakePlace(*a);
+    if (index < 0) {
+      ReleaseArena(made);
+      return nullptr;
     }
-  }
-  Entry e = Table()[index];
-  o->set_handle(MakeHandle(index, e.generation));
-  if (o->kind() == PAGE_KIND_PAGE) o->set_page(o->handle());
-  e.object.reset(o);
-  ++g_live;
-  ++g_linkEpoch;
-  return o;
-}
-
-// The object to place: a taken one (see TakenObjects) or a new one.
-[[gnu::always_inline]] inline Object* Made(int kind, Object** reuse) {
-  Object* o;
-  if (reuse && *reuse) {
-    o = *reuse;
-    *reuse = nullptr;
-  } else {
-    o = new Object();
-  }
-  o->set_kind(kind);
-  return o;
-}
-
-// NewObject, inlined where objects are made by the thousand.
-[[gnu::always_inline]] inline Object* MakeObject(int kind, Object** reuse) {
-  try {
-    long long index = Table().Take();
-    if (index < 0) return nullptr;
-    return Place(Made(kind, reuse), static_cast<DWORD>(index));
+    o = MakeAt(static_cast<DWORD>(index), kind);
+    if (made) {
+      o->set_state(std::make_unique<PageState>());
+      o->state()->arena = std::exchange(made, nullptr);
+      o->set_page(o->handle());
+    }
+    return o;
   } catch (const std::bad_alloc&) {
+    if (o) FreeObject(o);
+    ReleaseArena(made);
     return nullptr;
   }
 }
 }  // namespace
 
-Object* NewObject(int kind, Object** reuse) { return MakeObject(kind, reuse); }
+Object* NewObject(PAGEHANDLE page, int kind) {
+  return NewObjectIn(kind == PAGE_KIND_PAGE ? nullptr : &ArenaOf(page), kind);
+}
 
-Object* NewObjectWithHandle(int kind, PAGEHANDLE h, Object** reuse) {
-  auto& t = Table();
-  if ((h & kHandleIndexMask) == 0 || HandlePlace(h) >= t.size) return nullptr;
-  Entry e = t[HandlePlace(h)];
+Object* NewObjectWithHandle(int kind, PAGEHANDLE h) {
+  if ((h & kHandleIndexMask) == 0 || kind == PAGE_KIND_PAGE) return nullptr;
+  const DWORD i = HandlePlace(h);
+  if (!PlaceAt(i)) return nullptr;
+  Storage& s = Store();
+  UnitInfo& info = InfoOf(i);
   DWORD generation = h >> kHandleIndexBits;
-  // Only while the slot is free and was not taken since the object went.
-  if (e.object || e.generation != (generation + 1) % kHandleGenerations) return nullptr;
-  try {
-    Object* o = Made(kind, reuse);
-    e.generation = generation;
-    return Place(o, HandlePlace(h));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  // Only while the place is free and was not taken since the object went,
+  // in a unit that waits for no other page.
+  if ((!info.owner && !info.held) || !IsFree(i) || FreeGeneration(i) != NextGeneration(h)) return nullptr;
+  if (s.limit && g_live >= s.limit) return nullptr;
+  EndPlace(i, generation);
+  return MakeAt(i, kind);
+}
+
+DWORD RetireObject(Object* o) {
+  if (o->ownGrid()) [[unlikely]]
+    ReleaseOwnGrid(o);
+  ++g_linkEpoch;
+  return NextGeneration(o->handle());
+}
+
+void FreeObject(Object* o) {
+  const DWORD index = HandlePlace(o->handle());
+  const DWORD next = RetireObject(o);
+  o->~Object();  // a page's storage is given up with its state
+  EndPlace(index, next);
+  // Its handle and generation stay readable: no object, and which comes next.
+  PAGE_OBJECT_POISON(PlaceAt(index)->bytes + 8, kObjectBytes - 8);
+  --g_live;
+  UnitInfo& info = InfoOf(index);
+  --info.held;
+  if (info.owner) {
+    try {
+      info.owner->freed.push_back(index);
+    } catch (const std::bad_alloc&) {
+      // The place stays unused.
+    }
+  } else if (info.held == 0) {
+    GiveBackUnit(index >> kUnitBits);
   }
 }
 
@@ -266,23 +357,10 @@ void ReleaseOwnGrid(Object* o) {
 }
 
 namespace {
-// Takes an object out of the table (RetireObject); the object is the caller's.
-[[gnu::always_inline]] inline Object* Unplace(Object* o) {
-  DWORD index = HandlePlace(o->handle());
-  Object* taken = RetireObject(o).object.release();
-  try {
-    Table().freed.push_back(index);
-  } catch (const std::bad_alloc&) {
-    // The slot stays unused.
-  }
-  --g_live;
-  return taken;
-}
-
 // Deletes an object already cut from its parent, and everything below it.
 void DeleteCut(Object* o) {
   DeleteChildren(o);
-  delete Unplace(o);
+  FreeObject(o);
 }
 }  // namespace
 
@@ -295,9 +373,8 @@ void DeleteTree(PAGEHANDLE h) {
 
 void DeleteChildren(Object* o) {
   // The list is taken whole: nothing else edits it while its objects go.
-  // The last goes first, each after what is below it, so that kept blocks
-  // come back in the order they were handed out and a page loaded again
-  // lies in memory as it did.
+  // The last goes first, each after what is below it, so that freed places
+  // come back in the order they were handed out.
   ChildList kids = o->TakeChildren();
   for (auto it = kids.rbegin(); it != kids.rend(); ++it)
     if (Object* k = Get(*it)) {
@@ -307,10 +384,10 @@ void DeleteChildren(Object* o) {
 }
 
 namespace {
-// The lists of the last load, kept for the next.
-std::vector<Object*>& SpareList(int which) {
-  static auto* spare = new std::vector<Object*>[2];  // never destroyed
-  return spare[which];
+// The list of the last load, kept for the next.
+std::vector<Object*>& SpareList() {
+  static auto* spare = new std::vector<Object*>;  // never destroyed
+  return *spare;
 }
 }  // namespace
 
@@ -335,16 +412,15 @@ struct {
 
 std::vector<Object*>& TakenObjects::LoadOrder() {
   g_loadOrder.page = 0;
-  std::vector<Object*>& list = SpareList(0);
+  std::vector<Object*>& list = SpareList();
   list.clear();
   return list;
 }
 
 void TakenObjects::KeepLoadOrder(const Object& page) { g_loadOrder = {page.handle(), g_linkEpoch}; }
 
-TakenObjects::TakenObjects(Object* root) {
-  stack_.swap(SpareList(0));
-  taken_.swap(SpareList(1));
+TakenObjects::TakenObjects(Object* root) : arena_(&ArenaOf(root->page())) {
+  stack_.swap(SpareList());
   listed_ = g_loadOrder.page == root->handle() && g_loadOrder.epoch == g_linkEpoch;
   g_loadOrder.page = 0;
   left_ = listed_ ? stack_.size() : 0;
@@ -356,64 +432,24 @@ TakenObjects::TakenObjects(Object* root) {
 }
 
 TakenObjects::~TakenObjects() {
-  for (Object* o : taken_) delete o;
-  taken_.clear();
   const bool remadeAll = RemadeAll();
-  while (Object* o = TakeNext()) delete o;
-  auto keep = [](std::vector<Object*>* v, std::vector<Object*>& spare) {
-    if (v->capacity() <= (size_t{1} << 20) && v->capacity() > spare.capacity()) v->swap(spare);
-  };
-  if (remadeAll)
-    stack_.swap(SpareList(0));  // what the load may keep (KeepLoadOrder); it had the spare list's room
-  else
-    keep(&stack_, SpareList(0));
-  keep(&taken_, SpareList(1));
+  while (Object* o = PopNext()) FreeObject(o);
+  // What the load may keep (KeepLoadOrder) when it is the list as it is;
+  // else the room, unless it grew too big.
+  if (remadeAll || (stack_.capacity() <= (size_t{1} << 20) && stack_.capacity() > SpareList().capacity()))
+    stack_.swap(SpareList());
 }
-
-Object* TakenObjects::TakeNext() {
-  Object* o = PopNext();
-  if (!o) return nullptr;
-  Object* m = Unplace(o);
-  m->set_handle(0);
-  m->set_kind(0);
-  DetachObject(m);
-  return m;
-}
-
-[[gnu::always_inline]] inline Object* TakenObjects::Hand() {
-  strayed_ = true;
-  return handed_ < taken_.size() ? std::exchange(taken_[handed_++], nullptr) : TakeNext();
-}
-
-Object* TakenObjects::Next() { return Hand(); }
 
 // Kept apart from Remake, which is called once for each object a load
 // makes, so that its common way stays short.
-Object* TakenObjects::MakeFromNext(int kind) {
-  // Nothing left to take (as for every object a load into a new page makes):
-  // a new one.
+Object* TakenObjects::MakeNew(int kind) {
   strayed_ = true;
-  if (handed_ == taken_.size() && (listed_ ? left_ == 0 : stack_.empty())) return MakeObject(kind, nullptr);
-  Object* m = Hand();
-  Object* o = MakeObject(kind, &m);
-  delete m;  // not taken after all
-  return o;
+  return NewObjectIn(kind == PAGE_KIND_PAGE ? nullptr : arena_, kind);
 }
 
-void TakenObjects::TakeAll() {
+void TakenObjects::DeleteAll() {
   strayed_ = true;
-  while (listed_ ? left_ != 0 : !stack_.empty()) {
-    if (taken_.size() == taken_.capacity()) {
-      try {
-        taken_.reserve(std::max<size_t>(64, taken_.capacity() * 2));
-      } catch (const std::bad_alloc&) {
-        // What cannot be kept goes now; its handle is free all the same.
-        delete TakeNext();
-        continue;
-      }
-    }
-    taken_.push_back(TakeNext());
-  }
+  while (Object* o = PopNext()) FreeObject(o);
 }
 
 PageState* StateOf(PAGEHANDLE page) {

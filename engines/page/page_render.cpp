@@ -282,7 +282,7 @@ class HitCanvas : public Canvas {
 Object* FunctionObjectOf(Object& plot) {
   for (PAGEHANDLE h : plot.children())
     if (Object* k = Get(h); k && k->kind() == PAGE_KIND_FUNCTION) return k;
-  Object* f = NewObject(PAGE_KIND_FUNCTION);
+  Object* f = NewObject(plot.page(), PAGE_KIND_FUNCTION);
   if (f) Link(&plot, f);
   return f;
 }

@@ -153,7 +153,7 @@ LRESULT Group(PAGEHANDLE page, bool group) {
   std::vector<PAGEHANDLE> order;
   if (group) {
     if (tops.size() < 2) return PAGE_E_BADARG;
-    Object* g = NewObject(PAGE_KIND_GROUP);
+    Object* g = NewObject(page, PAGE_KIND_GROUP);
     if (!g) return PAGE_E_NOMEMORY;
     for (PAGEHANDLE c : p->children())
       if (c == tops.back())
@@ -774,7 +774,7 @@ RECT FitTextRect(Object& t) {
 // top-left corner is the point; the keys type it.
 void PlaceText(HWND hwnd, PAGEHANDLE page, PageState& st, POINT at) {
   Object* p = Get(page);
-  Object* t = p ? NewObject(PAGE_KIND_TEXT) : nullptr;
+  Object* t = p ? NewObject(page, PAGE_KIND_TEXT) : nullptr;
   if (!t) return;
   Link(p, t);
   if (Object* d = DefaultText())

@@ -454,6 +454,40 @@ TEST_F(PageModelTest, MovingAnObjectLeavesNoCurrentBehind) {
                                 static_cast<PAGEVALUE>(third));
 }
 
+// An object keeps the place it was made at when another page takes it: that
+// place must outlive its first page's reloads and the page itself, and go
+// to no other object meanwhile.
+TEST_F(PageModelTest, AnObjectTakenIntoAnotherPageOutlivesItsFirstPage) {
+  PAGEHANDLE first = PageCreatePage();
+  ASSERT_EQ(PageSetPageAttribute(first, 277, (1 << 16) | 1), PAGE_OK);
+  PAGEHANDLE graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(first, 274, PAGE_KIND_GRAPH));
+  PAGEHANDLE plot = CurrentPlot(graph);
+  PageSetObjectAttribute(graph, 512, P("Moved"));
+  ASSERT_EQ(PageSetPageAttribute(page_, 267, graph), PAGE_OK);
+  // The first page loaded again with many objects, then destroyed.
+  PAGEHANDLE big = PageCreatePage();
+  for (int i = 0; i < 2000; ++i) ASSERT_NE(PageCreateChildObject(big, PAGE_KIND_TEXT), 0u);
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(big, &bytes, 0), PAGE_OK);
+  ASSERT_EQ(PageLoadFromBytes(first, bytes.data(), bytes.size()), PAGE_OK);
+  EXPECT_EQ(Text(graph, 512), "Moved");
+  EXPECT_EQ(PageGetObjectPage(plot), page_);
+  ASSERT_EQ(PageDestroyPage(first), PAGE_OK);
+  ASSERT_EQ(PageDestroyPage(big), PAGE_OK);
+  // Pages made now take the storage given up.
+  std::vector<PAGEHANDLE> pages;
+  for (int i = 0; i < 4; ++i) {
+    pages.push_back(PageCreatePage());
+    ASSERT_EQ(PageLoadFromBytes(pages.back(), bytes.data(), bytes.size()), PAGE_OK);
+  }
+  EXPECT_EQ(Text(graph, 512), "Moved");
+  EXPECT_EQ(PageGetObjectKind(plot), PAGE_KIND_PLOT);
+  EXPECT_EQ(PageGetObjectAttribute(plot, 41, 0), static_cast<PAGEVALUE>(graph));
+  EXPECT_EQ(PageDeleteObject(graph), PAGE_OK);
+  EXPECT_EQ(PageGetObjectKind(plot), 0) << "gone with its graph";
+  for (PAGEHANDLE p : pages) EXPECT_EQ(PageDestroyPage(p), PAGE_OK);
+}
+
 TEST_F(PageModelTest, DocumentAndDataObjects) {
   PAGEHANDLE doc = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_DOCUMENT));
   PAGEHANDLE data = PageGetDataObject(page_, 313, 0);

@@ -549,36 +549,30 @@ size_t ObjectsBelow(PAGEHANDLE page) {
   return n - 1;
 }
 
-// A stream with more objects than the object table has room for is refused
+// A stream with more objects than the storage has room for is refused
 // before the page it loads into loses anything; one that just fits loads.
-// The table is cut down for the test (it names about four million objects).
+// The storage is cut down for the test (it holds about four million objects).
 TEST_F(PageStorageTest, LoadBeyondTheObjectTableIsRefusedAndKeepsThePage) {
   struct Restore {
     ~Restore() { pageengine::SetObjectTableLimit(0); }
   } restore;
   Populate();
   const std::string before = PageDumpText(page_);
-  // A page with more objects than page_ holds, and than the places freed
-  // earlier that the table would take again.
-  pageengine::SetObjectTableLimit(pageengine::ObjectTableSize());
-  const size_t freedRoom = pageengine::ObjectTableRoom(SIZE_MAX);
-  pageengine::SetObjectTableLimit(0);
+  // A page with more objects than page_ holds.
   PAGEHANDLE source = PageCreatePage();
-  for (size_t k = 0; k < freedRoom + 60; ++k) ASSERT_NE(PageCreateChildObject(source, PAGE_KIND_TEXT), 0u);
+  for (size_t k = 0; k < ObjectsBelow(page_) + 60; ++k)
+    ASSERT_NE(PageCreateChildObject(source, PAGE_KIND_TEXT), 0u);
   std::string bytes;
   ASSERT_EQ(PageSaveToBytes(source, &bytes, 0), PAGE_OK);
-  // The old objects are made again as new ones; the rest need places.
+  // The old objects are made again as new ones; the rest need room.
   const size_t need = ObjectsBelow(source) - ObjectsBelow(page_);
   const struct {
     size_t room;
     LONG status;
   } cases[] = {{0, PAGE_E_NOMEMORY}, {need - 1, PAGE_E_NOMEMORY}, {need, PAGE_OK}};
   for (const auto& c : cases) {
-    pageengine::SetObjectTableLimit(pageengine::ObjectTableSize());
-    const size_t freed = pageengine::ObjectTableRoom(SIZE_MAX);
-    ASSERT_LE(freed, c.room);
-    pageengine::SetObjectTableLimit(pageengine::ObjectTableSize() + c.room - freed);
-    ASSERT_EQ(pageengine::ObjectTableRoom(SIZE_MAX), c.room);
+    pageengine::SetObjectTableLimit(PageObjectCount() + c.room);
+    ASSERT_EQ(pageengine::ObjectTableRoom(page_, SIZE_MAX), c.room);
     EXPECT_EQ(PageLoadFromBytes(page_, bytes.data(), bytes.size()), c.status) << c.room;
     const std::string want = c.status == PAGE_OK ? PageDumpText(source) : before;
     EXPECT_TRUE(PageDumpText(page_) == want) << "room " << c.room;
