@@ -509,6 +509,9 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
     }
   }
   uint32_t tailMark = rowKeepsMark ? made.back().endFormat : tail.endFormat;
+  // A line end typed at the end of a line: the empty line it makes shows,
+  // and is typed in, the format of the text before it, not the old mark's.
+  if (!part && made.size() > 1 && tail.text.empty()) tailMark = fmt;
   Join(made.back(), tail);
   made.back().endFormat = tailMark;
   for (Paragraph& p : made) Document::Normalize(p);

@@ -57,6 +57,10 @@ class ListView {
   int PerLine();    // items across a row of icons, or down a column of the list
   int Lines();      // rows (or list columns) that fit
   int PerPage();
+  // What scrolls (report rows, list columns, rows of icons): how many show,
+  // and how many there are.
+  int PageLines() { return View() == LVS_REPORT ? PerPage() : Lines(); }
+  int TotalLines() { return View() == LVS_REPORT ? Count() : (Count() + PerLine() - 1) / PerLine(); }
   RECT Bounds(int i);
   RECT IconRect(int i);
   RECT LabelRect(int i);
@@ -295,7 +299,7 @@ int ListView::HitTest(POINT pt, UINT* flags, int* subItem) {
 void ListView::EnsureVisible(int i) {
   if (!Valid(i)) return;
   int line = View() == LVS_REPORT ? i : i / PerLine();
-  int lines = View() == LVS_REPORT ? PerPage() : Lines();
+  int lines = PageLines();
   int old = top_;
   if (line < top_) top_ = line;
   else if (line >= top_ + lines) top_ = line - lines + 1;
@@ -1079,11 +1083,20 @@ LRESULT ListView::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_VSCROLL:
     case WM_HSCROLL: {
-      int lines = View() == LVS_REPORT ? PerPage() : Lines();
-      int total = View() == LVS_REPORT ? Count() : (Count() + PerLine() - 1) / PerLine();
-      top_ = static_cast<int>(ScrolledTop(hwnd, wParam, top_, lines, total));
+      top_ = static_cast<int>(ScrolledTop(hwnd, wParam, top_, PageLines(), TotalLines()));
       if (edit_) EndEdit(false);
       Redraw();
+      return 0;
+    }
+    case WM_MOUSEWHEEL: {
+      // Three rows (list columns) a notch, no further than keeps the last page full.
+      const long long last = std::max(0, TotalLines() - PageLines());
+      const int to = static_cast<int>(std::clamp(top_ + WheelRows(wParam), 0LL, last));
+      if (to != top_) {
+        top_ = to;
+        if (edit_) EndEdit(false);
+        Redraw();
+      }
       return 0;
     }
     case WM_GETDLGCODE:

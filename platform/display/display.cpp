@@ -649,8 +649,15 @@ void Button(const xcb_button_press_event_t* e, bool press) {
     HWND top = WindowOf(e->event);
     if (!top) return;
     POINT screen{};
-    Target(top, e->event_x, e->event_y, &screen);
-    HWND to = GetFocus() ? GetFocus() : top;
+    HWND under = Target(top, e->event_x, e->event_y, &screen);
+    // The wheel turns the enabled window under the pointer (the results box of
+    // a dialog whose focus is on its OK button), which hands on what it does
+    // not take to its parent; while a window holds the capture (a dropped
+    // list), or over a window disabled under a modal one, the focus.
+    while (under != top && !IsWindowEnabled(under)) under = GetParent(under);
+    HWND holder = GetCapture();
+    HWND to = (holder && IsWindow(holder)) || !IsWindowEnabled(top) ? GetFocus() : under;
+    if (!to) to = top;
     KeepModifiers(e->state);
     int delta = e->detail == 4 ? static_cast<int>(WHEEL_DELTA) : -static_cast<int>(WHEEL_DELTA);
     PostMessageA(to, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys(e->state)), static_cast<WORD>(delta)),

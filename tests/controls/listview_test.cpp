@@ -122,6 +122,18 @@ TEST_F(ReportView, ClicksAndKeysSelectWithNotifications) {
   controls_test::CheckPicture(host.hwnd(), "listview_report");
 }
 
+// The wheel scrolls three rows a notch, no further than keeps the last page full.
+TEST_F(ReportView, TheWheelScrollsThreeRowsANotch) {
+  for (int i = 4; i < 30; ++i) AddRow(lv, "Row", "", "", i);
+  auto wheel = [&](int notches) {
+    SendMessageA(lv, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-notches * WHEEL_DELTA)), 0);
+    return SendMessageA(lv, LVM_GETTOPINDEX, 0, 0);
+  };
+  EXPECT_EQ(wheel(1), 3);
+  EXPECT_EQ(wheel(-2), 0);
+  EXPECT_EQ(wheel(20), 30 - SendMessageA(lv, LVM_GETCOUNTPERPAGE, 0, 0));
+}
+
 TEST_F(ReportView, ColumnClickSortsThroughTheCallback) {
   int column = -1;
   host.onNotify = [&](NMHDR* h) -> LRESULT {

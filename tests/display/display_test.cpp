@@ -1061,6 +1061,38 @@ TEST_F(DisplayTest, AButtonClicksOnlyOnAReleaseOverIt) {
   DestroyWindow(button);
 }
 
+// The wheel scrolls the text box under the pointer while the focus is on a
+// button beside it, as in a dialog showing results; a window holding the
+// mouse takes it wherever the pointer is.
+TEST_F(DisplayTest, TheWheelTurnsTheBoxUnderThePointer) {
+  platform::RegisterControlClasses();
+  HWND hwnd = FocusedFrame("Wheel");
+  ASSERT_TRUE(hwnd);
+  HWND box = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 10, 10,
+                             200, 80, hwnd, nullptr, nullptr, nullptr);
+  HWND ok = CreateWindowExA(0, "Button", "OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 220, 10, 60, 25, hwnd, nullptr,
+                            nullptr, nullptr);
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\r\n";
+  SetWindowTextA(box, text.c_str());
+  SetFocus(ok);
+  UpdateWindow(hwnd);
+  POINT over{100, 50};
+  ClientToScreen(hwnd, &over);
+  std::string xdo = "DISPLAY=" + display_ + " xdotool ";
+  auto top = [&] { return SendMessageA(box, EM_GETFIRSTVISIBLELINE, 0, 0); };
+  ASSERT_EQ(std::system((xdo + "mousemove " + std::to_string(over.x) + " " + std::to_string(over.y) + " click 5").c_str()), 0);
+  EXPECT_TRUE(PumpUntil([&] { return top() == 3; })) << top();
+  SetCapture(ok);
+  ASSERT_EQ(std::system((xdo + "click 5").c_str()), 0);
+  // The button hands the turn it does not take to its parent.
+  EXPECT_TRUE(PumpUntil([&] { return Received(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA))); }));
+  EXPECT_EQ(top(), 3);
+  ReleaseCapture();
+  DestroyWindow(ok);
+  DestroyWindow(box);
+}
+
 TEST_F(DisplayTest, ADisabledWindowsChildrenTakeNoClicks) {
   platform::RegisterControlClasses();
   HWND hwnd = FocusedFrame("Button");

@@ -180,6 +180,26 @@ TEST(Editing, CharacterAndParagraphFormats) {
   }
 }
 
+// Text typed where the caret was moved to takes the format there, not the
+// one chosen for typing where it was before; an empty line made by Return
+// takes the format the text before it was typed in.
+TEST(Editing, TypingTakesTheFormatWhereTheCaretWent) {
+  Editor ed;
+  auto bold = [](bool on) { return [on](CharFormat& f) { f.bold = on; }; };
+  ed.ApplyChar(bold(true));
+  ed.InsertText(U"Title");
+  ed.ApplyChar(bold(false));
+  for (const char32_t* typed : {U"\n", U"para", U"\n", U"Xdirect", U"\n"}) ed.InsertText(typed);
+  EXPECT_FALSE(ed.SelectionFormat().bold);
+  ed.Select(0, 0);
+  EXPECT_TRUE(ed.SelectionFormat().bold);
+  const long end = ed.doc.Length();
+  ed.Select(end, end);
+  EXPECT_FALSE(ed.SelectionFormat().bold);
+  ed.InsertText(U"Unoselect");
+  EXPECT_FALSE(ed.doc.Format(ed.doc.paras.back().FormatAt(0)).bold);
+}
+
 // Paragraphs pasted into the middle of one: the text after the caret stays
 // in its paragraph's format; pasted at its end, the last one keeps its own.
 TEST(Editing, PastedParagraphsLeaveTheRestOfTheLineItsFormat) {
