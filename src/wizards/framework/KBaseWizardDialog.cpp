@@ -273,7 +273,9 @@ void KBaseWizardDialog::FillPage() {
       m_pGuru->FillSecondCombo(&m_secondCombo);
       break;
     case kLayoutEdit:
+      // The page's one value, selected so that typing replaces it.
       m_pGuru->FillFirstEdit(&m_firstEdit);
+      m_firstEdit.SetSel(0, -1);
       break;
     case kLayoutComboTwoEdits:
       m_pGuru->FillColumnCombo(&m_columnCombo);
