@@ -905,6 +905,52 @@ TEST_F(Wizard, TheTextsOfTheVariablesFitResultsAndGraphPagesFitTheirPlaces) {
   wizard_.DestroyWindow();
 }
 
+// A graph page of the names given, for "Add curve to".
+class NamedGraphs : public KFitGraphBuilder {
+ public:
+  explicit NamedGraphs(std::vector<std::string> names) : names_(std::move(names)) {}
+  bool CreateResultGraph(KFitGuru&, double[4]) override { return false; }
+  bool AddCurveToGraph(KFitGuru&, double[4]) override { return false; }
+  std::vector<std::string> GetGraphNames(const KFitGuru&) override { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// With no graph to add to (no graph page, or a page without graphs),
+// "Add curve to" shows unticked and is off with its combo, and the choice
+// remembered for a page with graphs stays as it was.
+TEST_F(Wizard, AddCurveToIsOffAndUntickedWithNoGraphToAddTo) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  KFitGuru& g = *rig_.guru;
+  ASSERT_TRUE(OpenFitPage(sheet.get()));
+  Command(KFitWizard::kNext, BN_CLICKED);
+  Command(KFitWizard::kNext, BN_CLICKED);
+  ASSERT_EQ(wizard_.GetLayout(), 15);
+  ASSERT_TRUE(g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckAddPlot));
+  NamedGraphs none({}), two({"Graph 1", "Graph 2"});
+  const struct {
+    KFitGraphBuilder* builder;
+    bool pageView;
+    bool addable;
+  } cases[] = {{nullptr, false, false}, {&two, false, false}, {&none, true, false}, {&two, true, true}};
+  for (const auto& c : cases) {
+    SetFitGraphBuilder(c.builder);
+    g.SetPageView(c.pageView);
+    wizard_.Refresh();
+    EXPECT_EQ(Enabled(KFitWizard::kCheck1), c.addable) << c.pageView;
+    EXPECT_EQ(Enabled(KFitWizard::kFirstCombo), c.addable) << c.pageView;
+    EXPECT_EQ(IsDlgButtonChecked(wizard_.m_hWnd, KFitWizard::kCheck1), c.addable ? BST_CHECKED : BST_UNCHECKED)
+        << c.pageView;
+    // Another check on the page read back leaves the remembered choice.
+    Command(KFitWizard::kCheck3, BN_CLICKED);
+    EXPECT_TRUE(g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckAddPlot)) << c.pageView;
+  }
+  SetFitGraphBuilder(nullptr);
+  g.SetPageView(false);
+  wizard_.DestroyWindow();
+}
+
 TEST_F(Wizard, AnXYPairOffersNoRoleBeyondItsTwo) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY, guru_test::kX});
   KFitGuru& g = *rig_.guru;
