@@ -86,6 +86,11 @@ class Wizard : public ::testing::Test {
            (Command(KFitWizard::kNext, BN_CLICKED), rig_.guru->TakeSheetSelection(0, 0, 1)) &&
            (Command(KFitWizard::kNext, BN_CLICKED), wizard_.GetLayout() == 9);
   }
+  // As OpenFitPage, on to the graph page.
+  bool OpenGraphPage(KDataTable* sheet) {
+    return OpenFitPage(sheet) && (Command(KFitWizard::kNext, BN_CLICKED), Command(KFitWizard::kNext, BN_CLICKED),
+                                  wizard_.GetLayout() == 15);
+  }
   void Command(int id, WORD code) {
     SendMessageA(wizard_.m_hWnd, WM_COMMAND, MAKEWPARAM(id, code),
                  reinterpret_cast<LPARAM>(::GetDlgItem(wizard_.m_hWnd, id)));
@@ -923,10 +928,7 @@ class NamedGraphs : public KFitGraphBuilder {
 TEST_F(Wizard, AddCurveToIsOffAndUntickedWithNoGraphToAddTo) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
-  ASSERT_TRUE(OpenFitPage(sheet.get()));
-  Command(KFitWizard::kNext, BN_CLICKED);
-  Command(KFitWizard::kNext, BN_CLICKED);
-  ASSERT_EQ(wizard_.GetLayout(), 15);
+  ASSERT_TRUE(OpenGraphPage(sheet.get()));
   ASSERT_TRUE(g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckAddPlot));
   NamedGraphs none({}), two({"Graph 1", "Graph 2"});
   const struct {
@@ -1245,10 +1247,7 @@ RECT ClientRectOf(HWND dialog, int id) {
 TEST_F(Wizard, TheCurveColumnsPagesInstructionLeavesThePicturesEdgeShowing) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
-  ASSERT_TRUE(OpenFitPage(sheet.get()));
-  Command(KFitWizard::kNext, BN_CLICKED);
-  Command(KFitWizard::kNext, BN_CLICKED);
-  ASSERT_EQ(wizard_.GetLayout(), 15);
+  ASSERT_TRUE(OpenGraphPage(sheet.get()));
   ::CheckDlgButton(wizard_.m_hWnd, KFitWizard::kCheck2, BST_CHECKED);
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(g.GetPage(), KFitGuru::kPageCurveColumns);
