@@ -513,7 +513,8 @@ void KFitWizard::ReadPage() {
     g.SetCheck(KFitGuru::kCheckAddEquation, ::IsDlgButtonChecked(m_hWnd, kCheck2) == BST_CHECKED);
   } else if (m_nLayout == 15) {
     g.SelectColumnSet(KFitGuru::kSetGraph);
-    g.SetCheck(KFitGuru::kCheckAddPlot, ::IsDlgButtonChecked(m_hWnd, kCheck1) == BST_CHECKED);
+    // An "Add curve to" that cannot act keeps the choice made before.
+    if (CanAddCurve()) g.SetCheck(KFitGuru::kCheckAddPlot, ::IsDlgButtonChecked(m_hWnd, kCheck1) == BST_CHECKED);
     g.SetCheck(KFitGuru::kCheckCreateGraph, ::IsDlgButtonChecked(m_hWnd, kCheck2) == BST_CHECKED);
     g.SetCheck(KFitGuru::kCheckExtendToAxes, ::IsDlgButtonChecked(m_hWnd, kCheck3) == BST_CHECKED);
   }
@@ -567,11 +568,18 @@ void KFitWizard::RefreshPage() {
   ::SendMessageA(m_hWnd, DM_SETDEFID, canFinish || g.NextPage() == 0 ? IDOK : kNext, 0);
   enable(kButton1, g.IsFirstButtonEnabled());
   enable(kButton2, g.IsSecondButtonEnabled());
-  // The graph page's choices do nothing until a graph builder is installed.
+  // The graph page's choices do nothing until a graph builder is installed;
+  // with no graph to add to, "Add curve to" shows unticked and the graph
+  // combo is off.
   const bool graphs = m_nLayout != 15 || GetFitGraphBuilder() != nullptr;
-  enable(kCheck1, g.IsThirdButtonEnabled() && graphs);
+  const bool addCurve = m_nLayout != 15 || CanAddCurve();
+  if (m_nLayout == 15) {
+    const bool ticked = addCurve && g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckAddPlot);
+    ::CheckDlgButton(m_hWnd, kCheck1, ticked ? BST_CHECKED : BST_UNCHECKED);
+  }
+  enable(kCheck1, g.IsThirdButtonEnabled() && addCurve);
   enable(kCheck2, graphs);
-  enable(kFirstCombo, m_nLayout == 7 ? g.IsFourthButtonEnabled() : true);
+  enable(kFirstCombo, m_nLayout == 7 ? g.IsFourthButtonEnabled() : addCurve);
   enable(kSecondCombo, g.IsSecondComboEnabled());
   const bool list = g.IsColumnListEnabled();
   enable(kColumnList, list);
@@ -586,6 +594,10 @@ void KFitWizard::RefreshPage() {
   if ((!focus && ::GetActiveWindow() == m_hWnd) || (ours && (focus == m_hWnd || !::IsWindowEnabled(control)))) {
     FocusForward();
   }
+}
+
+bool KFitWizard::CanAddCurve() const {
+  return !m_pGuru->ListGraphs().empty();
 }
 
 void KFitWizard::FocusForward() {

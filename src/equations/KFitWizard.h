@@ -182,6 +182,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
   void RefreshPage();
   // The focus to Next, or when that is disabled to Finish or Back.
   void FocusForward();
+  // The graph page's "Add curve to" can act: graphs can be built and the
+  // wizard's graph page view shows a graph to add the curve to.
+  bool CanAddCurve() const;
   void Place(int id, int left, int top, int right, int bottom, const char* text = nullptr);
   void FillList(int id, UINT reset, UINT add, UINT select, const std::vector<std::string>& items, int selected);
   std::string SelectedText(int id, UINT getSel, UINT getLength, UINT getText);

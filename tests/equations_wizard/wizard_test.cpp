@@ -86,6 +86,11 @@ class Wizard : public ::testing::Test {
            (Command(KFitWizard::kNext, BN_CLICKED), rig_.guru->TakeSheetSelection(0, 0, 1)) &&
            (Command(KFitWizard::kNext, BN_CLICKED), wizard_.GetLayout() == 9);
   }
+  // As OpenFitPage, on to the graph page.
+  bool OpenGraphPage(KDataTable* sheet) {
+    return OpenFitPage(sheet) && (Command(KFitWizard::kNext, BN_CLICKED), Command(KFitWizard::kNext, BN_CLICKED),
+                                  wizard_.GetLayout() == 15);
+  }
   void Command(int id, WORD code) {
     SendMessageA(wizard_.m_hWnd, WM_COMMAND, MAKEWPARAM(id, code),
                  reinterpret_cast<LPARAM>(::GetDlgItem(wizard_.m_hWnd, id)));
@@ -905,6 +910,49 @@ TEST_F(Wizard, TheTextsOfTheVariablesFitResultsAndGraphPagesFitTheirPlaces) {
   wizard_.DestroyWindow();
 }
 
+// A graph page of the names given, for "Add curve to".
+class NamedGraphs : public KFitGraphBuilder {
+ public:
+  explicit NamedGraphs(std::vector<std::string> names) : names_(std::move(names)) {}
+  bool CreateResultGraph(KFitGuru&, double[4]) override { return false; }
+  bool AddCurveToGraph(KFitGuru&, double[4]) override { return false; }
+  std::vector<std::string> GetGraphNames(const KFitGuru&) override { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// With no graph to add to (no graph page, or a page without graphs),
+// "Add curve to" shows unticked and is off with its combo, and the choice
+// remembered for a page with graphs stays as it was.
+TEST_F(Wizard, AddCurveToIsOffAndUntickedWithNoGraphToAddTo) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  KFitGuru& g = *rig_.guru;
+  ASSERT_TRUE(OpenGraphPage(sheet.get()));
+  ASSERT_TRUE(g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckAddPlot));
+  NamedGraphs none({}), two({"Graph 1", "Graph 2"});
+  const struct {
+    KFitGraphBuilder* builder;
+    bool pageView;
+    bool addable;
+  } cases[] = {{nullptr, false, false}, {&two, false, false}, {&none, true, false}, {&two, true, true}};
+  for (const auto& c : cases) {
+    SetFitGraphBuilder(c.builder);
+    g.SetPageView(c.pageView);
+    wizard_.Refresh();
+    EXPECT_EQ(Enabled(KFitWizard::kCheck1), c.addable) << c.pageView;
+    EXPECT_EQ(Enabled(KFitWizard::kFirstCombo), c.addable) << c.pageView;
+    EXPECT_EQ(IsDlgButtonChecked(wizard_.m_hWnd, KFitWizard::kCheck1), c.addable ? BST_CHECKED : BST_UNCHECKED)
+        << c.pageView;
+    // Another check on the page read back leaves the remembered choice.
+    Command(KFitWizard::kCheck3, BN_CLICKED);
+    EXPECT_TRUE(g.IsCheckedInSet(KFitGuru::kSetGraph, KFitGuru::kCheckAddPlot)) << c.pageView;
+  }
+  SetFitGraphBuilder(nullptr);
+  g.SetPageView(false);
+  wizard_.DestroyWindow();
+}
+
 TEST_F(Wizard, AnXYPairOffersNoRoleBeyondItsTwo) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY, guru_test::kX});
   KFitGuru& g = *rig_.guru;
@@ -1199,10 +1247,7 @@ RECT ClientRectOf(HWND dialog, int id) {
 TEST_F(Wizard, TheCurveColumnsPagesInstructionLeavesThePicturesEdgeShowing) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   KFitGuru& g = *rig_.guru;
-  ASSERT_TRUE(OpenFitPage(sheet.get()));
-  Command(KFitWizard::kNext, BN_CLICKED);
-  Command(KFitWizard::kNext, BN_CLICKED);
-  ASSERT_EQ(wizard_.GetLayout(), 15);
+  ASSERT_TRUE(OpenGraphPage(sheet.get()));
   ::CheckDlgButton(wizard_.m_hWnd, KFitWizard::kCheck2, BST_CHECKED);
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(g.GetPage(), KFitGuru::kPageCurveColumns);

@@ -85,6 +85,12 @@ TEST_F(SmoothWizardTest, SelectedColumnsFillTheSourceRolesAndFinishLeavesFirstEm
   EXPECT_EQ(guru_->GetPage(), kGuruPageSmooth3);
   EXPECT_EQ(guru_->inputColumns, (std::vector<LONG>{0, 1}));
   EXPECT_EQ(Rows(w, KBaseWizardDialog::kColumnList), (std::vector<std::string>{"Source X: Column 1", "Source Y: Signal"}));
+  // The combo shows the column of the role selected in the list.
+  const auto row = SendDlgItemMessageA(w, KBaseWizardDialog::kColumnList, LB_GETCURSEL, 0, 0);
+  EXPECT_EQ(row, 1);
+  const auto shown = SendDlgItemMessageA(w, KBaseWizardDialog::kColumnCombo, CB_GETCURSEL, 0, 0);
+  ASSERT_GE(shown, 0);
+  EXPECT_EQ(SendDlgItemMessageA(w, KBaseWizardDialog::kColumnCombo, CB_GETITEMDATA, static_cast<WPARAM>(shown), 0), 1);
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(w, KBaseWizardDialog::kNext)));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(w, IDOK)));
 

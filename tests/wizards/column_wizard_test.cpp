@@ -278,11 +278,18 @@ TEST_F(ColumnWizard, RemovingFromAFullListLeavesOneEmptySlotAndRenamesTheRoles) 
   KColWizard* wizard = Open(guru);
   ASSERT_NE(wizard, nullptr);
   EXPECT_EQ(Rows(wizard), (std::vector<std::string>{"R1: C1", "R2: C2", "R3: C3"}));
+  // The page filled again (as on coming back to it) shows the selected
+  // role's column in the combo.
+  wizard->ChangePage(0);
+  ASSERT_EQ(wizard->m_columnList.GetCurSel(), 2);
+  ASSERT_GE(wizard->m_columnCombo.GetCurSel(), 0);
+  EXPECT_EQ(wizard->m_columnCombo.GetItemData(wizard->m_columnCombo.GetCurSel()), 2u);
   wizard->m_columnList.SetCurSel(0);
   view_->SendMessage(WM_KR_GURU_REMOVE_COLUMN, 0, 0);  // Delete released in the sheet
   EXPECT_EQ(guru->columns, (std::vector<LONG>{1, 2}));
   EXPECT_EQ(Rows(wizard), (std::vector<std::string>{"R1: C2", "R2: C3", "R3: "}));
   EXPECT_EQ(static_cast<LONG>(wizard->m_columnList.GetItemData(2)), kColumnUnassigned);
+  EXPECT_EQ(wizard->m_columnCombo.GetCurSel(), -1) << "the empty role shows no column";
 }
 
 TEST_F(ColumnWizard, FinishAndCancelPostOnlyWhenTheGuruAgrees) {

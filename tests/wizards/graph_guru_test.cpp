@@ -159,14 +159,25 @@ TEST_F(GraphGuru, TheHistogramGoesFromColumnsToBinsToStyles) {
 
   Next();
   EXPECT_EQ(guru->GetPage(), kGuruPageBins);
+  // A count out of range is told, and the page stays with 10 in the field,
+  // selected to be typed over.
   for (const char* bad : {"0", "1001"}) {
+    driver_.Clear();
     wizard->m_firstEdit.SetWindowText(bad);
     Next();
     EXPECT_EQ(guru->GetPage(), kGuruPageBins) << bad;
+    ASSERT_EQ(driver_.boxes().size(), 1u) << bad;
+    EXPECT_NE(driver_.boxes()[0].text.find("from 1 to 1000"), std::string::npos) << driver_.boxes()[0].text;
     CString shown;
     wizard->m_firstEdit.GetWindowText(shown);
     EXPECT_STREQ(shown, "10") << bad;
+    EXPECT_EQ(::GetFocus(), wizard->m_firstEdit.GetSafeHwnd()) << bad;
+    int start = -1, end = -1;
+    wizard->m_firstEdit.GetSel(start, end);
+    EXPECT_EQ(start, 0) << bad;
+    EXPECT_EQ(end, 2) << bad;
   }
+  driver_.Clear();
   wizard->m_firstEdit.SetWindowText("4");
   Next();
   EXPECT_EQ(guru->GetPage(), kGuruPageGraphStyle);

@@ -273,7 +273,9 @@ void KBaseWizardDialog::FillPage() {
       m_pGuru->FillSecondCombo(&m_secondCombo);
       break;
     case kLayoutEdit:
+      // The page's one value, selected so that typing replaces it.
       m_pGuru->FillFirstEdit(&m_firstEdit);
+      m_firstEdit.SetSel(0, -1);
       break;
     case kLayoutComboTwoEdits:
       m_pGuru->FillColumnCombo(&m_columnCombo);
@@ -433,6 +435,8 @@ void KBaseWizardDialog::AppendEmptyRole() {
     m_columnList.SetItemData(row, static_cast<DWORD_PTR>(kColumnUnassigned));
   }
   m_columnList.SetCurSel(m_columnList.GetCount() - 1);
+  // The combo shows the selected role's column, as a click on the row does.
+  SelectRoleColumnInCombo(m_columnList.GetCurSel());
 }
 
 void KBaseWizardDialog::SelectNextRole(int direction) {
@@ -451,8 +455,9 @@ void KBaseWizardDialog::SelectNextRole(int direction) {
 
 void KBaseWizardDialog::SelectRoleColumnInCombo(int row) {
   m_heldColumn.Drop();
-  // An empty role shows no column.
-  if (CatalogSelectComboItem(m_columnCombo.GetSafeHwnd(), static_cast<LONG>(m_columnList.GetItemData(row))) < 0)
+  // An empty role, or none, shows no column.
+  const LONG code = row >= 0 ? static_cast<LONG>(m_columnList.GetItemData(row)) : kColumnUnassigned;
+  if (code == kColumnUnassigned || CatalogSelectComboItem(m_columnCombo.GetSafeHwnd(), code) < 0)
     m_columnCombo.SetCurSel(-1);
 }
 

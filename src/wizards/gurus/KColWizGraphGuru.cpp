@@ -803,6 +803,8 @@ constexpr UINT kBuckets = 20223;
 constexpr UINT kGraphStyles = 20227;
 constexpr const char* kReplaceOutputQuestion =
     "The output column \"%s\" holds data. Do you want the histogram's counts to replace it?";
+constexpr const char* kBadBucketCount = "The number of buckets must be a whole number from 1 to 1000.";
+constexpr LONG kMaxBuckets = 1000;
 constexpr UINT kFirstStyleBitmap = 311;
 constexpr UINT kBinsBitmap = 318;
 
@@ -882,7 +884,7 @@ int KHistogramGuru::NextPage() {
     case kGuruPageColumns:
       return m_pFinish && m_pFinish->GetColumnCount() >= GetMinColumns() ? kGuruPageBins : 0;
     case kGuruPageBins:
-      if (m_nBinCount >= 1 && m_nBinCount <= 1000) return kGuruPageGraphStyle;
+      if (m_nBinCount >= 1 && m_nBinCount <= kMaxBuckets) return kGuruPageGraphStyle;
       m_nBinCount = 10;
       if (m_pFinish) m_pFinish->SetBinCount(m_nBinCount);
       return kGuruPageBins;
@@ -891,6 +893,16 @@ int KHistogramGuru::NextPage() {
     default:
       return GetPage();
   }
+}
+
+void KHistogramGuru::MovePage(int step) {
+  // Next with a count out of range stays on the page, which shows 10 again.
+  if (step > 0 && GetPage() == kGuruPageBins && (m_nBinCount < 1 || m_nBinCount > kMaxBuckets)) {
+    CWnd* window = m_pWizard ? m_pWizard->GetWindow() : nullptr;
+    ShowMessageBox(window ? window->GetSafeHwnd() : nullptr, LoadWizardString(kHistogramTitle), kPromptAlways,
+                   MB_OK | MB_ICONEXCLAMATION, kHelpTopicKeep, "%s", kBadBucketCount);
+  }
+  KColWizGraphGuru::MovePage(step);
 }
 
 int KHistogramGuru::PreviousPage() {

@@ -124,6 +124,8 @@ class KHistogramGuru : public KColWizGraphGuru {
   void GetPrompts(CString& prompt1, CString& prompt2, CString& prompt3, int row) override;
   void FillPageDisplay(CString& title, CString& instruction, HBITMAP* picture, LONG item, LONG extra) override;
   int NextPage() override;
+  // Tells the user why Next keeps the bucket page.
+  void MovePage(int step) override;
   int PreviousPage() override;
   int GetHelpContext() override;
   BOOL CanFinish() override { return GetPage() == kGuruPageGraphStyle; }
