@@ -149,11 +149,25 @@ Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
     // Ends the scale cannot show: a log scale over values at or below zero,
     // ends that are no numbers.
     s.note = "axis range not valid for its scale; a default range is used";
-    if (IsLog(s.type) || s.type == 11) lo = 1, hi = 10;
-    else if (s.type == 4) lo = 1, hi = 99;
-    else if (IsProb(s.type)) lo = 0.01, hi = 0.99;
-    else lo = 0, hi = 1;
-    llo = s.Linear(lo), lhi = s.Linear(hi);
+    double dlo, dhi;
+    if (IsLog(s.type) || s.type == 11) dlo = 1, dhi = 10;
+    else if (s.type == 4) dlo = 1, dhi = 99;
+    else if (IsProb(s.type)) dlo = 0.01, dhi = 0.99;
+    else dlo = 0, dhi = 1;
+    const double dllo = s.Linear(dlo), dlhi = s.Linear(dhi);
+    // An end the scale can show is kept: the other takes its default when
+    // that stays on its side, else lies one default width away.
+    if (std::isfinite(lhi) && !std::isfinite(llo)) {
+      llo = dllo < lhi ? dllo : lhi - (dlhi - dllo);
+      lo = s.Unlinear(llo);
+    } else if (std::isfinite(llo) && !std::isfinite(lhi)) {
+      lhi = dlhi > llo ? dlhi : llo + (dlhi - dllo);
+      hi = s.Unlinear(lhi);
+    } else {
+      lo = dlo, hi = dhi;
+      llo = dllo, lhi = dlhi;
+    }
+    if (!std::isfinite(lo) || !std::isfinite(hi)) lo = dlo, hi = dhi, llo = dllo, lhi = dlhi;
     s.ok = false;
   }
   if (!(lhi - llo > 0) || !std::isfinite(lhi - llo)) {

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "engines/grid/gridwnd.h"
 #include "equations/KRootFinder.h"
+#include "graph/KPageClientItem.h"
+#include "graph/KPageClientItemView.h"
 #include "recorder/CRecorder.h"
 #include "tests/ploteq/ploteq_fixture.h"
 
@@ -166,6 +169,46 @@ TEST_F(PlotTest, AddingToTheGraphMadeBeforeChecksItsDimension) {
   EXPECT_TRUE(m.WasDimensionRefused());
   EXPECT_EQ(m.AddToGraph, 0);
   EXPECT_EQ(Pages(), 2);
+}
+
+// Opened over a page with a surface selected, the model reads the graph's
+// ranges without changing the page: a saved notebook stays saved and the
+// axes keep their settings.
+TEST_F(PlotTest, ReadingTheSelectedGraphLeavesThePageUnchanged) {
+  for (LONG row = 0; row < 3; ++row)
+    for (LONG column = 0; column < 3; ++column) Put(row, column, row + column);
+  KPageClientItem* item = NewPage();
+  ASSERT_NE(item, nullptr);
+  auto* frame = new CFrameWnd;  // deletes itself with its window
+  auto* view = new KPageClientItemView;
+  ASSERT_TRUE(frame->Create(nullptr, "Graph Page 1"));
+  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr));
+  item->AttachView(view);
+  ASSERT_EQ(view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
+  KGraphPage page;
+  page.FromHandle(view->GetPage());
+  KFunctionGraphRequest surface;
+  surface.columns = {0, 1, 2};
+  surface.dataFormat = 27;
+  surface.style = 1001;
+  std::unique_ptr<KGraphGraph> built(builder_.Build(table_, page, surface));
+  ASSERT_TRUE(built && built->IsValid());
+  const PAGEHANDLE graph = built->GetHandle();
+  ASSERT_EQ(page.SetAttribute(267, static_cast<PAGEVALUE>(graph)), PAGE_OK);
+  built->SetOwnsHandle(FALSE);
+  PageSetPageAttribute(page.GetHandle(), 282, graph);
+  std::vector<PAGEVALUE> options;
+  for (LONG i = 0; PAGEHANDLE axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, i)); ++i)
+    options.push_back(PageGetObjectAttribute(axis, 1027, 0));
+  PageSetPageAttribute(page.GetHandle(), 304, 0);
+
+  KFunctionPlotObj over(view);
+  ASSERT_TRUE(over.HasGraph());
+  EXPECT_EQ(over.CheckGraphType(), 3);
+  over.TakeRangeFromGraph();
+  EXPECT_EQ(PageGetPageAttribute(page.GetHandle(), 304, 0), 0);
+  for (LONG i = 0; i < static_cast<LONG>(options.size()); ++i)
+    EXPECT_EQ(PageGetObjectAttribute(static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, i)), 1027, 0), options[i]);
 }
 
 TEST_F(PlotTest, SolverEvaluatesAndFindsRoots) {

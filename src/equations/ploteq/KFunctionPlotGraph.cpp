@@ -27,7 +27,6 @@ constexpr LONG kPlotByIndex = 583;
 constexpr LONG kGraphDimensions = 580;
 constexpr LONG kPlotDimension = 776;
 constexpr LONG kDimensionAxis = 777;
-constexpr LONG kAxisOptions = 1027;
 constexpr LONG kAxisMin = 1030, kAxisMax = 1031;
 constexpr LONG kNoDataStyle = 2000;
 
@@ -176,18 +175,16 @@ void KFunctionPlotObj::TakeRangeFromGraph() {
   if (!plot) plot = Handle(PageGetGraphAttribute(graph, kPlotByIndex, 0));
   if (!plot) return;
   const PAGEVALUE former = PageGetPlotAttribute(plot, kPlotDimension, 0);
+  // Only read: the axis's option word holds its range settings, and the
+  // dimension selector is no change a save keeps, so looking leaves the
+  // page as it was.
   auto range = [&](LONG dimension, LONG minId, LONG maxId, double& lo, double& hi) {
     PageSetPlotAttribute(plot, kPlotDimension, dimension);
     if (fromAxes) {
       const PAGEHANDLE axis = Handle(PageGetPlotAttribute(plot, kDimensionAxis, 0));
-      if (dimension == 2) PageSetAxisAttribute(axis, kAxisOptions, 1025);
       PageGetAxisAttribute(axis, kAxisMin, reinterpret_cast<PAGEVALUE>(&lo));
       PageGetAxisAttribute(axis, kAxisMax, reinterpret_cast<PAGEVALUE>(&hi));
     } else {
-      if (dimension == 2) {
-        const PAGEHANDLE axis = Handle(PageGetPlotAttribute(plot, kDimensionAxis, 0));
-        PageSetAxisAttribute(axis, kAxisOptions, 1025);
-      }
       PageGetPlotAttribute(plot, minId, reinterpret_cast<PAGEVALUE>(&lo));
       PageGetPlotAttribute(plot, maxId, reinterpret_cast<PAGEVALUE>(&hi));
     }

@@ -152,4 +152,27 @@ TEST_F(ShownValues, AppliedAxisChangesShowTheRangeInUse) {
   GridReleaseData(grid, nullptr);
 }
 
+// A fixed range with one end a log scale cannot take keeps the other end:
+// From -5 To 30 made common log runs from a start above zero to 30, so the
+// points up to 30 stay on the graph.
+TEST_F(ShownValues, LogScaleKeepsTheEndItCanShow) {
+  GRIDDATA grid = GridCreateData();
+  PlotThreePoints(grid, {2, 15, 25});
+  std::string from, to;
+  ui_.Dialog("Graph Properties")
+      .Check(4632, false).Check(4634, false).Set(4633, "-5").Set(4635, "30").Press(ID_APPLY_NOW)
+      .Set(4631, "Common log").Press(ID_APPLY_NOW)
+      .Call([&](HWND sheet) {
+        from = Text(sheet, 4633);
+        to = Text(sheet, 4635);
+      })
+      .Press(IDCANCEL);
+  PropGraphProperties(nullptr, window_, 0x8101, 0, nullptr);
+  EXPECT_EQ(to, "30");
+  EXPECT_GT(std::strtod(from.c_str(), nullptr), 0);
+  EXPECT_LT(std::strtod(from.c_str(), nullptr), 2);
+  PageSetDataAttribute(static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 313, 0)), 3584, 0);
+  GridReleaseData(grid, nullptr);
+}
+
 }  // namespace
