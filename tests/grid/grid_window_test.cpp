@@ -786,19 +786,23 @@ TEST_F(GridWindow, TheGridsDialogsAreWindowsFilledFromTheGrid) {
       .Press(IDCANCEL);
   Cmd(GRIDC_GOTO);
   EXPECT_EQ(typed, (std::vector<std::string>{"7", "7"}));
-  // Whole columns selected: the dialog offers the entire column; Cancel changes nothing.
+  // Whole columns selected: the dialog offers the entire column, with the
+  // focus on it; Cancel changes nothing.
   GoTo(1, 0);
   Type("8");
   Select(1, 0, 1, GRID_MAX_ROWS - 1);
   std::vector<UINT> checks;
+  int focused = 0;
   driver_.Dialog("Insert Cells")
       .Call([&](HWND d) {
         for (int id : {GRIDDLG_SHIFT_VERTICAL, GRIDDLG_SHIFT_HORIZONTAL, GRIDDLG_SHIFT_ROWS, GRIDDLG_SHIFT_COLUMNS})
           checks.push_back(IsDlgButtonChecked(d, id));
+        focused = GetDlgCtrlID(GetFocus());
       })
       .Press(IDCANCEL);
   EXPECT_EQ(Cmd(GRIDC_INSERTCELLS), 0);
   EXPECT_EQ(checks, (std::vector<UINT>{0, 0, 0, 1}));
+  EXPECT_EQ(focused, GRIDDLG_SHIFT_COLUMNS);
   EXPECT_EQ(Shown(1, 0), "8");
   // The sort dialog starts at the current column, ascending.
   std::string key;
