@@ -506,19 +506,35 @@ void NumberFormatOf(const GridStyle* style, const GridDisplayDefaults& defaults,
 
 }  // namespace
 
-std::string GridNarrowGeneralText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults,
-                                  const std::function<bool(const std::string&)>& fits) {
+std::string GridNarrowNumberText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults,
+                                 const std::function<bool(const std::string&)>& fits) {
   LONG notation, decimals;
   NumberFormatOf(style, defaults, notation, decimals);
   if ((notation & 7) != GRIDNOTE_GENERAL) return "";
   double v;
   if (!FiniteNumberOf(cell, v)) return "";
-  for (int d = decimals < 0 ? 6 : static_cast<int>(std::min<LONG>(decimals, 20)); d >= 0; --d) {
-    std::string s = Exponent(v, d, (notation & GRIDNOTE_ENGINEERING) != 0);
+  const int most = decimals < 0 ? 6 : static_cast<int>(std::min<LONG>(decimals, 20));
+  // The digits a text shows of the number: those of its mantissa from the
+  // first that is not zero (0.0012 shows two, 1.2E-03 two).
+  auto shownDigits = [](const std::string& s) {
+    int n = 0;
+    for (char c : s.substr(0, s.find('E')))
+      if (std::isdigit(static_cast<unsigned char>(c)) && (n > 0 || c != '0')) ++n;
+    return n;
+  };
+  std::string best;
+  int bestDigits = 0;  // a text that shows no digit (0 for 0.0004) is no choice
+  auto consider = [&](std::string s) {
     StripZeros(s);
-    if (fits(s)) return s;
-  }
-  return "";
+    const int n = shownDigits(s);
+    if (n > bestDigits && fits(s)) best = s, bestDigits = n;
+  };
+  // A number shown in the fixed form rounds to fewer decimals; the exponent
+  // form is taken only when it shows more digits.
+  if (GridDisplayText(cell, style, defaults).find('E') == std::string::npos)
+    for (int d = most - 1; d >= 0; --d) consider(Rounded(v, d, false));
+  for (int d = most; d >= 0; --d) consider(Exponent(v, d, (notation & GRIDNOTE_ENGINEERING) != 0));
+  return best;
 }
 
 std::string GridDisplayText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults) {

@@ -59,13 +59,6 @@ int TextWidth(HDC dc, const std::string& s) {
   return size.cx;
 }
 
-// Whether a number's text cut at the cell's edge still reads as that
-// number: no exponent, and every digit before the decimal point shows.
-bool StartReadsAsNumber(HDC dc, const std::string& s, int width) {
-  if (s.find_first_of("Ee") != std::string::npos) return false;
-  return TextWidth(dc, s.substr(0, s.find('.'))) <= width;
-}
-
 // As many "#" as fit the width, at least one.
 std::string Hashes(HDC dc, int width) {
   const int one = std::max(1, TextWidth(dc, "#"));
@@ -147,18 +140,15 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
       if (rc.right <= rc.left) continue;  // too little of the cell shows
       UINT align = IsNumberCell(cell) ? DT_RIGHT : DT_LEFT;
       if (align == DT_RIGHT && TextWidth(dc, s) > rc.right - rc.left) {
-        // A number too wide for its cell shows its start when that still
-        // reads as the number, else its exponent form when it is shown in
-        // the general notation, else "#" marks. A date cut short would read
-        // as another date ("Jan 15, 200"): it shows "#" marks.
+        // A number too wide for its cell is never cut short, as what shows
+        // would read as another number (123456789. of 123456789.123): in the
+        // general notation it rounds to fewer decimals or takes its exponent
+        // form, else it shows "#" marks, as does a date (cut, "Jan 15, 200"
+        // reads as another date).
         const int room = rc.right - rc.left;
-        if (GridCellType(cell) != GRIDCELL_DATETIME && StartReadsAsNumber(dc, s, room)) {
-          align = DT_LEFT;
-        } else {
-          auto fits = [&](const std::string& t) { return TextWidth(dc, t) <= room; };
-          std::string narrow = GridNarrowGeneralText(cell, &style, w.display, fits);
-          s = narrow.empty() ? Hashes(dc, room) : narrow;
-        }
+        auto fits = [&](const std::string& t) { return TextWidth(dc, t) <= room; };
+        std::string narrow = GridNarrowNumberText(cell, &style, w.display, fits);
+        s = narrow.empty() ? Hashes(dc, room) : narrow;
       }
       Text(dc, s, rc, align);
     }

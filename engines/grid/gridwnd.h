@@ -278,11 +278,13 @@ bool GridWorksheetDisplayDefaults(GRIDDATA data, GridDisplayDefaults* defaults);
 // display may round it), a date and time as displayed when that reads back
 // as its value, else as GridDateText; anything else as displayed.
 std::string GridEditText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults);
-// A number cell of the general notation in its compact exponent form, with
-// the most decimals (at most its own) that fits() takes: for a cell too
-// narrow for the fixed form. Empty for other cells or when none fits.
-std::string GridNarrowGeneralText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults,
-                                  const std::function<bool(const std::string&)>& fits);
+// A number cell of the general notation too wide for its column, in the
+// form fits() takes that shows the most of its digits: its fixed form with
+// fewer decimals (not for a number the notation shows with an exponent) or
+// its compact exponent form, the fixed one when both show as many. Empty
+// for other notations and cells, or when no form shows a digit and fits.
+std::string GridNarrowNumberText(const GridCell& cell, const GridStyle* style, const GridDisplayDefaults& defaults,
+                                 const std::function<bool(const std::string&)>& fits);
 // Turns a typed text into a cell for a cell of that kind (-1: no kind set):
 // numbers, "--" for missing, dates and times as the kinds take them; a cell
 // without kind takes a text that is no number as text. False with a

@@ -896,7 +896,7 @@ INT_PTR CFileDialog::DoModal() {
   std::string filter;
   if (m_ofn.lpstrFilter)
     for (const char* p = m_ofn.lpstrFilter; *p; p += std::strlen(p) + 1) filter += std::string(p) + "|";
-  std::string typed;  // a name refused as too long comes back as it was typed
+  std::string typed;  // a refused name comes back as it was typed, to be corrected
   for (int round = 0; round < 8; ++round) {
     platform::CommonDialogRecord rec;
     rec.kind = m_bOpenFileDialog ? "open" : "save";
@@ -924,11 +924,10 @@ INT_PTR CFileDialog::DoModal() {
       }
     }
     if (file.IsEmpty()) return IDCANCEL;
-    typed.clear();
+    typed = FieldText(rec, "file").GetString();
     // A name the dialog's buffer cannot hold whole is refused rather than cut
     // short: the file would be saved or looked for under another name.
     if (file.GetLength() >= static_cast<int>(MAX_PATH)) {
-      typed = FieldText(rec, "file").GetString();
       CString text;
       text.Format("%s\nThe file name is too long.\nPlease choose a name of at most %d characters.",
                   file.GetString(), MAX_PATH - 1);

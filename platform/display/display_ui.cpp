@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/core/nonclient.h"
@@ -592,16 +594,24 @@ void ListFolder(const std::filesystem::path& folder, const std::vector<std::stri
   std::sort(files->begin(), files->end());
 }
 
-// The folder a file dialog starts in: the one of the name given, else the
-// current one.
-std::filesystem::path StartFolder(const std::string& file) {
+// Where a file dialog starts for the name given: in the name's folder, or
+// the nearest folder above it that is there (a name refused for a missing
+// folder comes back with the missing part of its path, as it was typed), else
+// the current one; and the name relative to that folder.
+std::pair<std::filesystem::path, std::string> StartPlace(const std::string& file) {
   std::error_code ec;
-  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  const std::filesystem::path cwd = std::filesystem::current_path(ec).lexically_normal();
+  if (file.empty()) return {cwd, ""};
   std::filesystem::path given(file);
-  std::filesystem::path folder = given.has_parent_path() ? given.parent_path() : std::filesystem::path();
-  if (folder.is_relative()) folder = cwd / folder;
-  if (!std::filesystem::is_directory(folder, ec)) folder = cwd;
-  return folder.lexically_normal();
+  if (given.is_relative()) given = cwd / given;
+  given = given.lexically_normal();
+  std::filesystem::path folder = given.parent_path();
+  while (!std::filesystem::is_directory(folder, ec)) {
+    const std::filesystem::path up = folder.parent_path();
+    if (up.empty() || up == folder) return {cwd, given.filename().string()};
+    folder = up;
+  }
+  return {folder, given.has_filename() ? given.lexically_relative(folder).string() : ""};
 }
 
 // The Open and Save As windows: the folder shown, the file-name box, and
@@ -616,8 +626,9 @@ bool RunFileBrowser(CommonDialogRecord& dialog) {
   // The type chosen, counted from 1 as the caller counts it.
   int type = std::clamp(std::atoi(dialog.fields["type"].c_str()), 1, std::max<int>(1, static_cast<int>(types.size())));
   std::vector<std::string> patterns = PatternsOf(filter, type);
-  std::filesystem::path folder = StartFolder(dialog.fields["file"]);
-  std::string name = std::filesystem::path(dialog.fields["file"]).filename().string();
+  std::filesystem::path folder;
+  std::string name;
+  std::tie(folder, name) = StartPlace(dialog.fields["file"]);
   HWND owner = GetActiveWindow();
   for (;;) {
     std::string typed;

@@ -802,12 +802,28 @@ TEST(CommonDialogs, ANameInAFolderThatCannotTakeItKeepsTheDialog) {
       EXPECT_EQ(dialog.GetPathName(), c.file);
     }
   }
-  // Cancel after a refused name saves nothing.
+  // A refused name comes back as typed, for the user to correct; Cancel
+  // then saves nothing. Opening, a name that is not there is refused too.
+  for (const Case& c : cases) {
+    if (!*c.says) continue;
+    SCOPED_TRACE(c.what);
+    driver.Clear();
+    CFileDialog dialog(FALSE, "KNB", "first.KNB", OFN_HIDEREADONLY | c.flags, "Notebook (*.KNB)|*.KNB||");
+    driver.CommonDialog("save", {{"file", c.file}}).CommonDialog("save", {}, false);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(driver.boxes().size(), 1u);
+    ASSERT_EQ(driver.commonDialogs().size(), 2u);
+    EXPECT_EQ(driver.commonDialogs()[1].fields.at("file"), c.file);
+  }
   driver.Clear();
-  CFileDialog dialog(FALSE, "KNB", nullptr, OFN_PATHMUSTEXIST, "Notebook (*.KNB)|*.KNB||");
-  driver.CommonDialog("save", {{"file", cases[0].file}}).CommonDialog("save", {}, false);
-  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-  EXPECT_EQ(driver.boxes().size(), 1u);
+  const std::string absent = (dir / "absent").string();
+  CFileDialog open(TRUE, "KNB", "first.KNB", OFN_FILEMUSTEXIST, "Notebook (*.KNB)|*.KNB||");
+  driver.CommonDialog("open", {{"file", absent}}).CommonDialog("open", {}, false);
+  EXPECT_EQ(open.DoModal(), IDCANCEL);
+  ASSERT_EQ(driver.boxes().size(), 1u);
+  EXPECT_EQ(driver.boxes()[0].text, absent + ".KNB\nFile not found.\nPlease verify the correct file name was given.");
+  ASSERT_EQ(driver.commonDialogs().size(), 2u);
+  EXPECT_EQ(driver.commonDialogs()[1].fields.at("file"), absent);
   fs::permissions(dir / "locked", fs::perms::owner_all);
   fs::remove_all(dir);
 }

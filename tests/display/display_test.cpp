@@ -1447,10 +1447,10 @@ TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
   for (const char* f : {"a.knb", "d.txt", "sub/c.txt", "sub/b.KNB", "sub/.hidden.knb"})
     std::fclose(std::fopen((root / f).c_str(), "w"));
   std::string type;  // the type chosen, as the caller reads it
-  auto run = [&](const char* kind, const std::string& keys) {
+  auto run = [&](const char* kind, const std::string& keys, const char* file = "a.knb") {
     platform::CommonDialogRecord rec;
     rec.kind = kind;
-    rec.fields["file"] = (root / "a.knb").string();
+    rec.fields["file"] = (root / file).string();
     rec.fields["filter"] = "Notebooks (*.knb)|*.knb|All Files (*.*)|*.*|";
     rec.fields["type"] = "1";
     Background work("sleep 0.5; " + keys);
@@ -1468,6 +1468,9 @@ TEST_F(DisplayTest, OpenAndSaveAsBrowseFoldersAndFilesOfTheTypeChosen) {
   EXPECT_EQ(run("save", "xdotool type sub/; xdotool key Return; sleep 0.5; xdotool type new.knb; xdotool key Return"),
             (root / "sub/new.knb").string());
   EXPECT_EQ(run("open", "xdotool key Escape"), "(cancelled)");
+  // A name in a folder that is not there (one refused, offered again) starts
+  // in the nearest folder that is, with the rest of its path kept.
+  EXPECT_EQ(run("save", "xdotool key Return", "gone/deeper/x.knb"), (root / "gone/deeper/x.knb").string());
   // Alt+N goes back to the file name from anywhere in the box.
   EXPECT_EQ(run("save", "xdotool key Tab Tab alt+n; xdotool type e.knb; xdotool key Return"), (root / "e.knb").string());
   // The type list, after the files: "All Files" lists the text file too, and

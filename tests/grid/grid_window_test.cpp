@@ -786,19 +786,23 @@ TEST_F(GridWindow, TheGridsDialogsAreWindowsFilledFromTheGrid) {
       .Press(IDCANCEL);
   Cmd(GRIDC_GOTO);
   EXPECT_EQ(typed, (std::vector<std::string>{"7", "7"}));
-  // Whole columns selected: the dialog offers the entire column; Cancel changes nothing.
+  // Whole columns selected: the dialog offers the entire column, with the
+  // focus on it; Cancel changes nothing.
   GoTo(1, 0);
   Type("8");
   Select(1, 0, 1, GRID_MAX_ROWS - 1);
   std::vector<UINT> checks;
+  int focused = 0;
   driver_.Dialog("Insert Cells")
       .Call([&](HWND d) {
         for (int id : {GRIDDLG_SHIFT_VERTICAL, GRIDDLG_SHIFT_HORIZONTAL, GRIDDLG_SHIFT_ROWS, GRIDDLG_SHIFT_COLUMNS})
           checks.push_back(IsDlgButtonChecked(d, id));
+        focused = GetDlgCtrlID(GetFocus());
       })
       .Press(IDCANCEL);
   EXPECT_EQ(Cmd(GRIDC_INSERTCELLS), 0);
   EXPECT_EQ(checks, (std::vector<UINT>{0, 0, 0, 1}));
+  EXPECT_EQ(focused, GRIDDLG_SHIFT_COLUMNS);
   EXPECT_EQ(Shown(1, 0), "8");
   // The sort dialog starts at the current column, ascending.
   std::string key;
@@ -1409,9 +1413,9 @@ TEST_F(GridWindow, PrintedRowHeadingsFitThePrintedRows) {
   EXPECT_EQ(headings, 8);  // seven numbers and the title
 }
 
-// A number too wide for its column shows its start only while that reads
-// as the number; otherwise (digits before the point, or an exponent, cut
-// off) the cell shows "#" marks. Printing draws what the window draws.
+// A number too wide for its column is never drawn cut off at the cell's
+// edge: it rounds to fewer decimals where that fits, else the cell shows "#"
+// marks. Printing draws what the window draws.
 TEST_F(GridWindow, NumbersTooWideForTheirColumnNeverShowAnotherNumber) {
   GridSetColumnWidth(grid_, 4, 0, 0);
   const double values[] = {12345678901.0, 1.5e300, 3.14159265};
@@ -1420,7 +1424,8 @@ TEST_F(GridWindow, NumbersTooWideForTheirColumnNeverShowAnotherNumber) {
   EXPECT_EQ(s.find("12345678901"), std::string::npos) << s;
   EXPECT_EQ(s.find("E+300"), std::string::npos) << s;
   EXPECT_NE(s.find("###"), std::string::npos) << s;
-  EXPECT_NE(s.find("3.14"), std::string::npos) << s;
+  EXPECT_NE(s.find("3.1"), std::string::npos) << s;
+  EXPECT_EQ(s.find("3.14159"), std::string::npos) << s;
 }
 
 // In the general notation a number too wide for its column shows its
@@ -1435,6 +1440,41 @@ TEST_F(GridWindow, GeneralNumbersTooWideForTheirColumnTakeTheExponentForm) {
   EXPECT_NE(s.find("-1.2E+10", first + 1), std::string::npos) << s;  // -12345678901 in the decimals that fit
   EXPECT_NE(s.find("1.2E-06"), std::string::npos) << s;
   EXPECT_EQ(s.find("###"), std::string::npos) << s;
+}
+
+// The text a general number too wide for its cell shows: the form that fits
+// with the most of its digits, rounded, never its start cut off. Other
+// notations have none (the cell shows "#" marks).
+TEST(GridNarrowNumbers, TakeTheFormThatFitsWithTheMostDigits) {
+  const struct {
+    double value;
+    LONG notation;
+    size_t room;  // characters
+    const char* text;
+  } cases[] = {
+      {123456789.123, GRIDNOTE_GENERAL, 11, "123456789.1"},
+      {123456789.123, GRIDNOTE_GENERAL, 9, "123456789"},
+      {123456789.123, GRIDNOTE_GENERAL, 8, "1.23E+08"},
+      {1150.0807142857, GRIDNOTE_GENERAL, 10, "1150.08071"},
+      {99.96, GRIDNOTE_GENERAL, 3, "100"},
+      {-12345678901.0, GRIDNOTE_GENERAL, 8, "-1.2E+10"},
+      {0.00123456, GRIDNOTE_GENERAL, 6, "0.0012"},  // two digits, as 1.2E-03 would show
+      {0.00123456, GRIDNOTE_GENERAL, 5, "0.001"},   // as many digits as 1E-03
+      {0.00123456, GRIDNOTE_GENERAL, 4, ""},        // "0.00" shows no digit of it
+      {0.000123456, GRIDNOTE_GENERAL, 7, "1.2E-04"},  // shown with an exponent: keeps it
+      {2.5, GRIDNOTE_FIXED, 3, ""},
+      {123456.5, GRIDNOTE_EXPWHENNEEDED, 7, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    GridDisplayDefaults d;
+    d.notation = c.notation;
+    d.decimals = c.notation == GRIDNOTE_GENERAL ? 6 : 2;
+    const GridCell cell = GridCellOfNumber(c.value);
+    ASSERT_GT(GridDisplayText(cell, nullptr, d).size(), c.room);
+    EXPECT_EQ(GridNarrowNumberText(cell, nullptr, d, [&](const std::string& t) { return t.size() <= c.room; }),
+              c.text);
+  }
 }
 
 // F2 and Enter leave a number as it was, however its display rounds it.
