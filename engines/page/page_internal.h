@@ -420,7 +420,54 @@ class CompactList {
   };
 };
 
-using ChildList = CompactList<PAGEHANDLE>;
+// An object's children, first to last: each child names the next and the
+// one before it. Read while the chain stays as it is; a child that goes
+// meanwhile ends the walk.
+class ChildRange {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = PAGEHANDLE;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const PAGEHANDLE*;
+    using reference = PAGEHANDLE;
+    iterator() = default;
+    iterator(PAGEHANDLE at, PAGEHANDLE last) : at_(at), last_(last) {}
+    PAGEHANDLE operator*() const { return at_; }
+    inline iterator& operator++();
+    inline iterator& operator--();
+    iterator operator++(int) {
+      iterator was = *this;
+      ++*this;
+      return was;
+    }
+    iterator operator--(int) {
+      iterator was = *this;
+      --*this;
+      return was;
+    }
+    bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+   private:
+    PAGEHANDLE at_ = 0;  // 0: past the last
+    PAGEHANDLE last_ = 0;  // where a step back from the end goes
+  };
+  using const_iterator = iterator;
+  using reverse_iterator = std::reverse_iterator<iterator>;
+  ChildRange(PAGEHANDLE first, PAGEHANDLE last) : first_(first), last_(last) {}
+  iterator begin() const { return {first_, last_}; }
+  iterator end() const { return {0, last_}; }
+  reverse_iterator rbegin() const { return reverse_iterator(end()); }
+  reverse_iterator rend() const { return reverse_iterator(begin()); }
+  bool empty() const { return first_ == 0; }
+  PAGEHANDLE first() const { return first_; }
+  PAGEHANDLE last() const { return last_; }
+
+ private:
+  PAGEHANDLE first_, last_;
+};
+
 // An object's values: in the object itself until it has more than six, from
 // then on all of them in a block (see Object). A slot moves by its bytes: the
 // slot moved from owns nothing.
@@ -445,25 +492,33 @@ class Object final {
   // A data object's own worksheet while it plots no other.
   DWORD ownGrid() const { return ownGrid_; }
   void set_ownGrid(DWORD grid) { ownGrid_ = grid; }
-  // Its children's handles in drawing order; changed only through the calls
-  // below.
-  const ChildList& children() const { return children_; }
-  void AddChild(PAGEHANDLE h) { children_.push_back(h); }
-  void RemoveChild(PAGEHANDLE h) {
-    children_.erase(std::remove(children_.begin(), children_.end(), h), children_.end());
+  // Its children in drawing order: a chain of handles through the
+  // children themselves (each names the sibling before and after it), so
+  // that an object's children take no storage of their own. Changed only
+  // through the calls below; a child in the chain is live and names this
+  // object as its parent.
+  ChildRange children() const { return {firstChild_, lastChild_}; }
+  PAGEHANDLE firstChild() const { return firstChild_; }
+  PAGEHANDLE nextSibling() const { return nextSibling_; }
+  PAGEHANDLE prevSibling() const { return prevSibling_; }
+  void set_siblings(PAGEHANDLE prev, PAGEHANDLE next) {
+    prevSibling_ = prev;
+    nextSibling_ = next;
   }
-  void ClearChildren() { children_.clear(); }
-  // The list, taken whole: the object keeps no children.
-  ChildList TakeChildren() {
-    ChildList kids;
-    kids.swap(children_);
+  // Adds a child at the end (its parent is the caller's to set).
+  void AddChild(Object& child);
+  // Takes a child out of the chain (nothing when it is not there).
+  void RemoveChild(PAGEHANDLE h);
+  // Forgets the chain: its children are taken or go their own way.
+  void ClearChildren() { firstChild_ = lastChild_ = 0; }
+  // The chain, taken whole: the object keeps no children.
+  ChildRange TakeChildren() {
+    ChildRange kids{firstChild_, lastChild_};
+    ClearChildren();
     return kids;
   }
   // The same children in another order.
-  void SetChildren(const std::vector<PAGEHANDLE>& order) {
-    children_.clear();
-    children_.insert(children_.end(), order.begin(), order.end());
-  }
+  void SetChildren(const std::vector<PAGEHANDLE>& order);
   // Pages only.
   PageState* state() const { return state_.get(); }
   void set_state(std::unique_ptr<PageState> s) { state_ = std::move(s); }
@@ -485,7 +540,8 @@ class Object final {
   PAGEHANDLE parent_ = 0;
   PAGEHANDLE page_ = 0;
   DWORD ownGrid_ = 0;
-  ChildList children_;
+  PAGEHANDLE firstChild_ = 0, lastChild_ = 0;
+  PAGEHANDLE prevSibling_ = 0, nextSibling_ = 0;  // among its parent's children
   std::unique_ptr<PageState> state_;
   int kind_ = 0;
   bool selected_ = false;
@@ -601,6 +657,21 @@ inline PAGEHANDLE MakeHandle(DWORD place, DWORD generation) {
   return there == h ? std::launder(reinterpret_cast<Object*>(at)) : nullptr;
 }
 inline Object* Get(PAGEHANDLE h) { return GetInlined(h); }
+
+inline ChildRange::iterator& ChildRange::iterator::operator++() {
+  const Object* o = GetInlined(at_);
+  at_ = o ? o->nextSibling() : 0;
+  return *this;
+}
+inline ChildRange::iterator& ChildRange::iterator::operator--() {
+  if (!at_) {
+    at_ = last_;
+  } else {
+    const Object* o = GetInlined(at_);
+    at_ = o ? o->prevSibling() : 0;
+  }
+  return *this;
+}
 // A new object (not yet linked to a parent) on a page's storage: a new page
 // gets storage of its own (`page` is not read); an object on no page (0, or
 // a page gone) goes to storage no page owns.
@@ -683,7 +754,7 @@ static_assert(kObjectBytes % 64 == 0 && (Object::AttrsOffset() + 8) % 64 + sizeo
 // Everything below an object, deleted as DeleteChildren deletes it but one
 // object at a time, in the order of PageObjects: each handle names nothing
 // from the moment its object is taken, and a new object made at its place
-// (Remake) keeps the memory of its value and child lists: a page loaded
+// (Remake) keeps the memory of its value list: a page loaded
 // again is made in what it had, going through it once. What is not taken
 // goes with this. A page whose objects are those its last load made (none
 // came, went or moved since: g_linkEpoch is where that load left it) gives
@@ -750,16 +821,15 @@ class TakenObjects {
 };
 
 inline bool TakenObjects::PushChildren(const Object& o) {
-  const ChildList& kids = o.children();
-  size_t need = stack_.size() + kids.size();
+  size_t need = stack_.size();
+  for (PAGEHANDLE h = o.firstChild(); h; h = Get(h)->nextSibling()) ++need;
   if (need > stack_.capacity() && !GrowStack(need)) return false;
-  // The room is there: nothing below throws. The objects are asked for now
-  // and read when their turn comes.
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Object* k = Get(*it)) {
-      __builtin_prefetch(reinterpret_cast<const char*>(k) + 64, 1);
-      stack_.push_back(k);
-    }
+  // The room is there: nothing below throws.
+  for (PAGEHANDLE h = o.children().last(); h;) {
+    Object* k = Get(h);
+    stack_.push_back(k);
+    h = k->prevSibling();
+  }
   return true;
 }
 
@@ -770,6 +840,7 @@ DWORD RetireObject(Object* o);
 // Clears what an object held as a part of its page; its values stay.
 inline void DetachObject(Object* o) {
   o->set_parent(0);
+  o->set_siblings(0, 0);
   o->set_page(0);
   o->ClearChildren();
   if (o->state()) [[unlikely]]
@@ -787,13 +858,6 @@ inline void TakenObjects::RemakeAt(Object* o, int kind) {
 }
 
 PageState* StateOf(PAGEHANDLE page);
-
-// Asks for the objects of a list of handles ahead of their use.
-inline void PrefetchObjects(const ChildList& handles) {
-  for (PAGEHANDLE h : handles) {
-    __builtin_prefetch(PlaceAt(HandlePlace(h)));
-  }
-}
 
 // Plain attribute storage, no operations and no facets.
 inline const Value* FindValue(const Object& o, DWORD key) {
@@ -820,27 +884,24 @@ std::vector<PAGEHANDLE> PageObjects(PAGEHANDLE page);
 // children.
 template <class F>
 void ForEachInTree(Object& root, F&& f) {
-  struct Step {
-    Object* o;
-    size_t next;
-  };
-  std::vector<Step> path;
-  // `f` is called in one place, so that it is inlined once.
+  // Down to the first child, else on to the next sibling of the nearest
+  // object on the way back up that has one.
   Object* k = &root;
   for (;;) {
-    if (k) {
-      f(*k);
-      PrefetchObjects(k->children());
-      path.push_back({k, 0});
-    }
-    if (path.empty()) break;
-    Step& s = path.back();
-    if (s.next == s.o->children().size()) {
-      path.pop_back();
-      k = nullptr;
+    f(*k);
+    if (Object* c = Get(k->firstChild())) {
+      k = c;
       continue;
     }
-    k = Get(s.o->children()[s.next++]);
+    for (;;) {
+      if (k == &root) return;
+      if (Object* n = Get(k->nextSibling())) {
+        k = n;
+        break;
+      }
+      k = Get(k->parent());
+      if (!k) return;
+    }
   }
 }
 

@@ -987,7 +987,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
         // Made by this load: no parent and no children yet.
         o->set_parent(parent->handle());
         o->set_page(parent->page());
-        parent->AddChild(o->handle());
+        parent->AddChild(*o);
         if (rec.up == kNoParent && roots) roots->push_back(o->handle());
       }
     }

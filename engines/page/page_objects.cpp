@@ -347,7 +347,7 @@ void Link(Object* parent, Object* child) {
   ++g_linkEpoch;
   if (Object* old = Get(child->parent())) old->RemoveChild(child->handle());
   child->set_parent(parent ? parent->handle() : 0);
-  if (parent) parent->AddChild(child->handle());
+  if (parent) parent->AddChild(*child);
   SetPageBelow(child, parent ? parent->page() : 0);
 }
 
@@ -372,15 +372,42 @@ void DeleteTree(PAGEHANDLE h) {
 }
 
 void DeleteChildren(Object* o) {
-  // The list is taken whole: nothing else edits it while its objects go.
+  // The chain is taken whole: nothing else edits it while its objects go.
   // The last goes first, each after what is below it, so that freed places
   // come back in the order they were handed out.
-  ChildList kids = o->TakeChildren();
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Object* k = Get(*it)) {
-      k->set_parent(0);
-      DeleteCut(k);
-    }
+  for (PAGEHANDLE h = o->TakeChildren().last(); h;) {
+    Object* k = Get(h);
+    h = k->prevSibling();
+    k->set_parent(0);
+    DeleteCut(k);
+  }
+}
+
+void Object::AddChild(Object& child) {
+  child.set_siblings(lastChild_, 0);
+  if (Object* last = Get(lastChild_))
+    last->nextSibling_ = child.handle();
+  else
+    firstChild_ = child.handle();
+  lastChild_ = child.handle();
+}
+
+void Object::RemoveChild(PAGEHANDLE h) {
+  Object* c = Get(h);
+  if (!c || c->parent() != handle_) return;
+  Object* prev = Get(c->prevSibling_);
+  Object* next = Get(c->nextSibling_);
+  // Only a child the chain leads to.
+  if (prev ? prev->nextSibling_ != h : firstChild_ != h) return;
+  (prev ? prev->nextSibling_ : firstChild_) = c->nextSibling_;
+  (next ? next->prevSibling_ : lastChild_) = c->prevSibling_;
+  c->set_siblings(0, 0);
+}
+
+void Object::SetChildren(const std::vector<PAGEHANDLE>& order) {
+  ClearChildren();
+  for (PAGEHANDLE h : order)
+    if (Object* c = Get(h)) AddChild(*c);
 }
 
 namespace {
