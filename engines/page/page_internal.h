@@ -282,9 +282,10 @@ static_assert(sizeof(Slot) == 12);
 
 struct PageState;
 
-// A list whose block comes from the pool: its size, its room and then the
-// block's pointer, or room for up to `Inline` elements in the list itself
-// (a list of no more has no block at all). Objects are many and small, so
+// A list whose block comes from the pool (or a range of memory it borrows,
+// see Borrow): its size, its room and then the block's pointer, or room for
+// up to `Inline` elements in the list itself (a list of no more has no
+// block at all). Objects are many and small, so
 // what a load goes through stays close. By default a list of plain values
 // keeps in the pointer's room as many as fit (two handles), and is 16 bytes.
 // Elements kept in the list move with it by their bytes (a swap or a move of
@@ -311,7 +312,7 @@ class CompactList {
   }
   ~CompactList() {
     clear();
-    if (cap_ > kInline) PoolRelease(ptr_, cap_ * sizeof(T));
+    ReleaseBlock();
   }
 
   T* data() noexcept {
@@ -332,7 +333,9 @@ class CompactList {
   const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
   size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
-  size_t capacity() const noexcept { return cap_; }
+  size_t capacity() const noexcept { return cap_ & ~kBorrowed; }
+  // Its elements lie in a range of memory it does not own (Borrow).
+  bool borrowed() const noexcept { return cap_ & kBorrowed; }
   T& operator[](size_t i) noexcept { return data()[i]; }
   const T& operator[](size_t i) const noexcept { return data()[i]; }
   T& back() noexcept { return data()[size_ - 1]; }
@@ -351,7 +354,24 @@ class CompactList {
     size_ = 0;
   }
   void reserve(size_t n) {
-    if (n > cap_) Grow(n);
+    if (n > capacity()) Grow(n);
+  }
+  // Empties the list and makes it the `n` elements (made here) of a range
+  // it does not own, which must outlive them: it never frees the range, and
+  // moves to a block of its own when it grows or Own is called.
+  // A list borrowing that range already keeps its elements as they are.
+  void Borrow(T* at, uint32_t n) noexcept {
+    if (borrowed() && ptr_ == at && size_ == n) return;
+    clear();
+    ReleaseBlock();
+    for (uint32_t i = 0; i < n; ++i) new (at + i) T();
+    ptr_ = at;
+    size_ = n;
+    cap_ = n | kBorrowed;
+  }
+  // A borrowed list's elements, moved to a block of its own.
+  void Own() {
+    if (borrowed()) Grow(size_);
   }
   void resize(size_t n) {
     if (n == size_) return;  // a list made again as it was, as a reload makes most
@@ -367,7 +387,7 @@ class CompactList {
   void push_back(T&& v) { emplace_back(std::move(v)); }
   template <class... A>
   T& emplace_back(A&&... a) {
-    if (size_ == cap_) {
+    if (size_ == capacity()) {
       T copy(std::forward<A>(a)...);  // may live in this list
       Grow(NextCapacity(size_ + 1));
       new (end()) T(std::move(copy));
@@ -398,16 +418,20 @@ class CompactList {
   T* erase(T* pos) { return erase(pos, pos + 1); }
 
  private:
-  size_t NextCapacity(size_t need) const { return std::max<size_t>(std::max<size_t>(size_t{cap_} * 2, 4), need); }
+  static constexpr uint32_t kBorrowed = 1u << 31;
+  size_t NextCapacity(size_t need) const { return std::max<size_t>(std::max<size_t>(capacity() * 2, 4), need); }
+  void ReleaseBlock() noexcept {
+    if (cap_ > kInline && !borrowed()) PoolRelease(ptr_, cap_ * sizeof(T));
+  }
   void Grow(size_t n) {
-    if (n > UINT32_MAX / sizeof(T)) throw std::bad_alloc();
+    if (n > (kBorrowed - 1) / sizeof(T)) throw std::bad_alloc();
     T* block = static_cast<T*>(PoolAllocate(n * sizeof(T)));
     T* from = data();
     for (uint32_t i = 0; i < size_; ++i) {
       new (block + i) T(std::move(from[i]));
       from[i].~T();
     }
-    if (cap_ > kInline) PoolRelease(ptr_, cap_ * sizeof(T));
+    ReleaseBlock();
     ptr_ = block;
     cap_ = static_cast<uint32_t>(n);
   }
@@ -468,11 +492,9 @@ class ChildRange {
   PAGEHANDLE first_, last_;
 };
 
-// An object's values: in the object itself until it has more than six, from
-// then on all of them in a block (see Object). A slot moves by its bytes: the
-// slot moved from owns nothing.
-constexpr uint32_t kInlineSlots = 6;
-using SlotList = CompactList<Slot, kInlineSlots>;
+// An object's values: a range of its page's value array or a block (see
+// Object). A slot moves by its bytes: the slot moved from owns nothing.
+using SlotList = CompactList<Slot, 0>;
 
 // An object lives at a place of its page's storage (NewObject), never on
 // the heap by itself: its handle names it by that place.
@@ -526,7 +548,9 @@ class Object final {
   void set_kind(int kind) { kind_ = kind; }
   bool selected() const { return selected_; }
   void set_selected(bool on) { selected_ = on; }
-  // Its values, sorted by key; up to six in the object itself. Written
+  // Its values, sorted by key: a range of its page's value array when a load
+  // made it, else a block of its own (and from then on once it has more).
+  // Written
   // through ValueRef and SetValue; mutable_attrs() is for the few places that
   // go through all of them (a load, link repair, dropping a format's values).
   const SlotList& attrs() const { return attrs_; }
@@ -547,10 +571,8 @@ class Object final {
   bool selected_ = false;
   SlotList attrs_;
 };
-// Two adjacent cache lines each, on a 128-byte boundary (a place of a
-// page's storage): an object's values mostly lie right after the rest of
-// it, where a load or save that comes to the object finds them at hand.
-constexpr size_t kObjectBytes = 128;
+// A cache line each, on a 64-byte boundary (a place of a page's storage).
+constexpr size_t kObjectBytes = 64;
 constexpr size_t Object::AttrsOffset() { return offsetof(Object, attrs_); }
 constexpr size_t Object::HandleOffset() { return offsetof(Object, handle_); }
 static_assert(sizeof(Object) <= kObjectBytes && Object::HandleOffset() == 0,
@@ -676,6 +698,21 @@ inline ChildRange::iterator& ChildRange::iterator::operator--() {
 // gets storage of its own (`page` is not read); an object on no page (0, or
 // a page gone) goes to storage no page owns.
 Object* NewObject(PAGEHANDLE page, int kind);
+// The values of the objects a load makes below a page lie in arrays the
+// page keeps, each object's a range of one (SlotList::Borrow), one range
+// after another in the order of the records. NewValueArray makes one of `n`
+// values (null when there is no memory). The arrays of the page's earlier
+// loads stay until KeepValueArrays, after a load that made every object of
+// the page, keeps only the last `used`: none borrows from the others then
+// (an object that joins another page takes its values with it, Link).
+// LastValueArray is the page's array when the last load kept one for
+// records of the same counts (`shape`) with room for `n`, else null: a load
+// made in the order of the last one may give each object the range it has
+// (Borrow keeps its values), going on in a new array from the first object
+// that has not.
+Slot* NewValueArray(PAGEHANDLE page, size_t n);
+Slot* LastValueArray(PAGEHANDLE page, size_t n, uint64_t shape);
+void KeepValueArrays(PAGEHANDLE page, size_t used, uint64_t shape);
 // How many more objects NewObject can make on a page, counted only as far as
 // `enough`.
 size_t ObjectTableRoom(PAGEHANDLE page, size_t enough);
@@ -737,24 +774,20 @@ void DeleteTree(PAGEHANDLE h);
 // Deletes everything below an object, which keeps no children.
 void DeleteChildren(Object* o);
 // Asks for the lines of an object's first values ahead of their use: the
-// line they start on and the next one, which they always reach (an object
-// holds about four values, 48 bytes; in the object itself they start eight
-// bytes before the end of its first line, and a block of its own holds more
-// than 64 bytes).
+// line they start on and the next (an object holds about four values, 48
+// bytes).
 inline void PrefetchValues(const Object& o) {
   const char* at = reinterpret_cast<const char*>(o.attrs().data());
   if (o.attrs().empty()) return;
   __builtin_prefetch(at);
   __builtin_prefetch(at + 64);
 }
-static_assert(kObjectBytes % 64 == 0 && (Object::AttrsOffset() + 8) % 64 + sizeof(Slot) > 64 &&
-                  (kInlineSlots + 1) * sizeof(Slot) > 64,
-              "an object's values reach the line after the one they start on");
+static_assert(kObjectBytes % 64 == 0);
 
 // Everything below an object, deleted as DeleteChildren deletes it but one
 // object at a time, in the order of PageObjects: each handle names nothing
 // from the moment its object is taken, and a new object made at its place
-// (Remake) keeps the memory of its value list: a page loaded
+// (Remake) keeps the memory of a value list of its own: a page loaded
 // again is made in what it had, going through it once. What is not taken
 // goes with this. A page whose objects are those its last load made (none
 // came, went or moved since: g_linkEpoch is where that load left it) gives
@@ -764,6 +797,9 @@ class TakenObjects {
  public:
   // The object keeps no children from here on.
   explicit TakenObjects(Object* root);
+  // Whether a TakenObjects of `root` would give the objects the last load
+  // made, in its order.
+  static bool WouldList(const Object& root);
   // The list a load fills with the objects it made below a page, the last
   // made first; it names nothing until KeepLoadOrder.
   static std::vector<Object*>& LoadOrder();
@@ -850,7 +886,7 @@ inline void DetachObject(Object* o) {
 
 inline void TakenObjects::RemakeAt(Object* o, int kind) {
   // Its old handle names nothing from here on, as if it had gone and a new
-  // one come.
+  // one come. Its values stay until the load gives it others.
   const DWORD generation = RetireObject(o);
   o->set_handle(MakeHandle(HandlePlace(o->handle()), generation));
   DetachObject(o);
