@@ -371,7 +371,13 @@ class CompactList {
   }
   // A borrowed list's elements, moved to a block of its own.
   void Own() {
-    if (borrowed()) Grow(size_);
+    if (!borrowed()) return;
+    if (size_ == 0) {
+      cap_ = kInline;
+      std::memset(inline_, 0, kRoom);
+      return;
+    }
+    Grow(size_);
   }
   void resize(size_t n) {
     if (n == size_) return;  // a list made again as it was, as a reload makes most
