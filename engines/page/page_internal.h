@@ -282,9 +282,10 @@ static_assert(sizeof(Slot) == 12);
 
 struct PageState;
 
-// A list whose block comes from the pool: its size, its room and then the
-// block's pointer, or room for up to `Inline` elements in the list itself
-// (a list of no more has no block at all). Objects are many and small, so
+// A list whose block comes from the pool (or a range of memory it borrows,
+// see Borrow): its size, its room and then the block's pointer, or room for
+// up to `Inline` elements in the list itself (a list of no more has no
+// block at all). Objects are many and small, so
 // what a load goes through stays close. By default a list of plain values
 // keeps in the pointer's room as many as fit (two handles), and is 16 bytes.
 // Elements kept in the list move with it by their bytes (a swap or a move of
@@ -311,7 +312,7 @@ class CompactList {
   }
   ~CompactList() {
     clear();
-    if (cap_ > kInline) PoolRelease(ptr_, cap_ * sizeof(T));
+    ReleaseBlock();
   }
 
   T* data() noexcept {
@@ -332,7 +333,9 @@ class CompactList {
   const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
   size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
-  size_t capacity() const noexcept { return cap_; }
+  size_t capacity() const noexcept { return cap_ & ~kBorrowed; }
+  // Its elements lie in a range of memory it does not own (Borrow).
+  bool borrowed() const noexcept { return cap_ & kBorrowed; }
   T& operator[](size_t i) noexcept { return data()[i]; }
   const T& operator[](size_t i) const noexcept { return data()[i]; }
   T& back() noexcept { return data()[size_ - 1]; }
@@ -351,7 +354,30 @@ class CompactList {
     size_ = 0;
   }
   void reserve(size_t n) {
-    if (n > cap_) Grow(n);
+    if (n > capacity()) Grow(n);
+  }
+  // Empties the list and makes it the `n` elements (made here) of a range
+  // it does not own, which must outlive them: it never frees the range, and
+  // moves to a block of its own when it grows or Own is called.
+  // A list borrowing that range already keeps its elements as they are.
+  void Borrow(T* at, uint32_t n) noexcept {
+    if (borrowed() && ptr_ == at && size_ == n) return;
+    clear();
+    ReleaseBlock();
+    for (uint32_t i = 0; i < n; ++i) new (at + i) T();
+    ptr_ = at;
+    size_ = n;
+    cap_ = n | kBorrowed;
+  }
+  // A borrowed list's elements, moved to a block of its own.
+  void Own() {
+    if (!borrowed()) return;
+    if (size_ == 0) {
+      cap_ = kInline;
+      std::memset(inline_, 0, kRoom);
+      return;
+    }
+    Grow(size_);
   }
   void resize(size_t n) {
     if (n == size_) return;  // a list made again as it was, as a reload makes most
@@ -367,7 +393,7 @@ class CompactList {
   void push_back(T&& v) { emplace_back(std::move(v)); }
   template <class... A>
   T& emplace_back(A&&... a) {
-    if (size_ == cap_) {
+    if (size_ == capacity()) {
       T copy(std::forward<A>(a)...);  // may live in this list
       Grow(NextCapacity(size_ + 1));
       new (end()) T(std::move(copy));
@@ -398,16 +424,20 @@ class CompactList {
   T* erase(T* pos) { return erase(pos, pos + 1); }
 
  private:
-  size_t NextCapacity(size_t need) const { return std::max<size_t>(std::max<size_t>(size_t{cap_} * 2, 4), need); }
+  static constexpr uint32_t kBorrowed = 1u << 31;
+  size_t NextCapacity(size_t need) const { return std::max<size_t>(std::max<size_t>(capacity() * 2, 4), need); }
+  void ReleaseBlock() noexcept {
+    if (cap_ > kInline && !borrowed()) PoolRelease(ptr_, cap_ * sizeof(T));
+  }
   void Grow(size_t n) {
-    if (n > UINT32_MAX / sizeof(T)) throw std::bad_alloc();
+    if (n > (kBorrowed - 1) / sizeof(T)) throw std::bad_alloc();
     T* block = static_cast<T*>(PoolAllocate(n * sizeof(T)));
     T* from = data();
     for (uint32_t i = 0; i < size_; ++i) {
       new (block + i) T(std::move(from[i]));
       from[i].~T();
     }
-    if (cap_ > kInline) PoolRelease(ptr_, cap_ * sizeof(T));
+    ReleaseBlock();
     ptr_ = block;
     cap_ = static_cast<uint32_t>(n);
   }
@@ -420,12 +450,57 @@ class CompactList {
   };
 };
 
-using ChildList = CompactList<PAGEHANDLE>;
-// An object's values: in the object itself until it has more than six, from
-// then on all of them in a block (see Object). A slot moves by its bytes: the
-// slot moved from owns nothing.
-constexpr uint32_t kInlineSlots = 6;
-using SlotList = CompactList<Slot, kInlineSlots>;
+// An object's children, first to last: each child names the next and the
+// one before it. Read while the chain stays as it is; a child that goes
+// meanwhile ends the walk.
+class ChildRange {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = PAGEHANDLE;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const PAGEHANDLE*;
+    using reference = PAGEHANDLE;
+    iterator() = default;
+    iterator(PAGEHANDLE at, PAGEHANDLE last) : at_(at), last_(last) {}
+    PAGEHANDLE operator*() const { return at_; }
+    inline iterator& operator++();
+    inline iterator& operator--();
+    iterator operator++(int) {
+      iterator was = *this;
+      ++*this;
+      return was;
+    }
+    iterator operator--(int) {
+      iterator was = *this;
+      --*this;
+      return was;
+    }
+    bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+   private:
+    PAGEHANDLE at_ = 0;  // 0: past the last
+    PAGEHANDLE last_ = 0;  // where a step back from the end goes
+  };
+  using const_iterator = iterator;
+  using reverse_iterator = std::reverse_iterator<iterator>;
+  ChildRange(PAGEHANDLE first, PAGEHANDLE last) : first_(first), last_(last) {}
+  iterator begin() const { return {first_, last_}; }
+  iterator end() const { return {0, last_}; }
+  reverse_iterator rbegin() const { return reverse_iterator(end()); }
+  reverse_iterator rend() const { return reverse_iterator(begin()); }
+  bool empty() const { return first_ == 0; }
+  PAGEHANDLE first() const { return first_; }
+  PAGEHANDLE last() const { return last_; }
+
+ private:
+  PAGEHANDLE first_, last_;
+};
+
+// An object's values: a range of its page's value array or a block (see
+// Object). A slot moves by its bytes: the slot moved from owns nothing.
+using SlotList = CompactList<Slot, 0>;
 
 // An object lives at a place of its page's storage (NewObject), never on
 // the heap by itself: its handle names it by that place.
@@ -445,25 +520,33 @@ class Object final {
   // A data object's own worksheet while it plots no other.
   DWORD ownGrid() const { return ownGrid_; }
   void set_ownGrid(DWORD grid) { ownGrid_ = grid; }
-  // Its children's handles in drawing order; changed only through the calls
-  // below.
-  const ChildList& children() const { return children_; }
-  void AddChild(PAGEHANDLE h) { children_.push_back(h); }
-  void RemoveChild(PAGEHANDLE h) {
-    children_.erase(std::remove(children_.begin(), children_.end(), h), children_.end());
+  // Its children in drawing order: a chain of handles through the
+  // children themselves (each names the sibling before and after it), so
+  // that an object's children take no storage of their own. Changed only
+  // through the calls below; a child in the chain is live and names this
+  // object as its parent.
+  ChildRange children() const { return {firstChild_, lastChild_}; }
+  PAGEHANDLE firstChild() const { return firstChild_; }
+  PAGEHANDLE nextSibling() const { return nextSibling_; }
+  PAGEHANDLE prevSibling() const { return prevSibling_; }
+  void set_siblings(PAGEHANDLE prev, PAGEHANDLE next) {
+    prevSibling_ = prev;
+    nextSibling_ = next;
   }
-  void ClearChildren() { children_.clear(); }
-  // The list, taken whole: the object keeps no children.
-  ChildList TakeChildren() {
-    ChildList kids;
-    kids.swap(children_);
+  // Adds a child at the end (its parent is the caller's to set).
+  void AddChild(Object& child);
+  // Takes a child out of the chain (nothing when it is not there).
+  void RemoveChild(PAGEHANDLE h);
+  // Forgets the chain: its children are taken or go their own way.
+  void ClearChildren() { firstChild_ = lastChild_ = 0; }
+  // The chain, taken whole: the object keeps no children.
+  ChildRange TakeChildren() {
+    ChildRange kids{firstChild_, lastChild_};
+    ClearChildren();
     return kids;
   }
   // The same children in another order.
-  void SetChildren(const std::vector<PAGEHANDLE>& order) {
-    children_.clear();
-    children_.insert(children_.end(), order.begin(), order.end());
-  }
+  void SetChildren(const std::vector<PAGEHANDLE>& order);
   // Pages only.
   PageState* state() const { return state_.get(); }
   void set_state(std::unique_ptr<PageState> s) { state_ = std::move(s); }
@@ -471,7 +554,9 @@ class Object final {
   void set_kind(int kind) { kind_ = kind; }
   bool selected() const { return selected_; }
   void set_selected(bool on) { selected_ = on; }
-  // Its values, sorted by key; up to six in the object itself. Written
+  // Its values, sorted by key: a range of its page's value array when a load
+  // made it, else a block of its own (and from then on once it has more).
+  // Written
   // through ValueRef and SetValue; mutable_attrs() is for the few places that
   // go through all of them (a load, link repair, dropping a format's values).
   const SlotList& attrs() const { return attrs_; }
@@ -485,16 +570,15 @@ class Object final {
   PAGEHANDLE parent_ = 0;
   PAGEHANDLE page_ = 0;
   DWORD ownGrid_ = 0;
-  ChildList children_;
+  PAGEHANDLE firstChild_ = 0, lastChild_ = 0;
+  PAGEHANDLE prevSibling_ = 0, nextSibling_ = 0;  // among its parent's children
   std::unique_ptr<PageState> state_;
   int kind_ = 0;
   bool selected_ = false;
   SlotList attrs_;
 };
-// Two adjacent cache lines each, on a 128-byte boundary (a place of a
-// page's storage): an object's values mostly lie right after the rest of
-// it, where a load or save that comes to the object finds them at hand.
-constexpr size_t kObjectBytes = 128;
+// A cache line each, on a 64-byte boundary (a place of a page's storage).
+constexpr size_t kObjectBytes = 64;
 constexpr size_t Object::AttrsOffset() { return offsetof(Object, attrs_); }
 constexpr size_t Object::HandleOffset() { return offsetof(Object, handle_); }
 static_assert(sizeof(Object) <= kObjectBytes && Object::HandleOffset() == 0,
@@ -601,10 +685,40 @@ inline PAGEHANDLE MakeHandle(DWORD place, DWORD generation) {
   return there == h ? std::launder(reinterpret_cast<Object*>(at)) : nullptr;
 }
 inline Object* Get(PAGEHANDLE h) { return GetInlined(h); }
+
+inline ChildRange::iterator& ChildRange::iterator::operator++() {
+  const Object* o = GetInlined(at_);
+  at_ = o ? o->nextSibling() : 0;
+  return *this;
+}
+inline ChildRange::iterator& ChildRange::iterator::operator--() {
+  if (!at_) {
+    at_ = last_;
+  } else {
+    const Object* o = GetInlined(at_);
+    at_ = o ? o->prevSibling() : 0;
+  }
+  return *this;
+}
 // A new object (not yet linked to a parent) on a page's storage: a new page
 // gets storage of its own (`page` is not read); an object on no page (0, or
 // a page gone) goes to storage no page owns.
 Object* NewObject(PAGEHANDLE page, int kind);
+// The values of the objects a load makes below a page lie in arrays the
+// page keeps, each object's a range of one (SlotList::Borrow), one range
+// after another in the order of the records. NewValueArray makes one of `n`
+// values (null when there is no memory). The arrays of the page's earlier
+// loads stay until KeepValueArrays, after a load that made every object of
+// the page, keeps only the last `used`: none borrows from the others then
+// (an object that joins another page takes its values with it, Link).
+// LastValueArray is the page's array when the last load kept one for
+// records of the same counts (`shape`) with room for `n`, else null: a load
+// made in the order of the last one may give each object the range it has
+// (Borrow keeps its values), going on in a new array from the first object
+// that has not.
+Slot* NewValueArray(PAGEHANDLE page, size_t n);
+Slot* LastValueArray(PAGEHANDLE page, size_t n, uint64_t shape);
+void KeepValueArrays(PAGEHANDLE page, size_t used, uint64_t shape);
 // How many more objects NewObject can make on a page, counted only as far as
 // `enough`.
 size_t ObjectTableRoom(PAGEHANDLE page, size_t enough);
@@ -666,24 +780,20 @@ void DeleteTree(PAGEHANDLE h);
 // Deletes everything below an object, which keeps no children.
 void DeleteChildren(Object* o);
 // Asks for the lines of an object's first values ahead of their use: the
-// line they start on and the next one, which they always reach (an object
-// holds about four values, 48 bytes; in the object itself they start eight
-// bytes before the end of its first line, and a block of its own holds more
-// than 64 bytes).
+// line they start on and the next (an object holds about four values, 48
+// bytes).
 inline void PrefetchValues(const Object& o) {
   const char* at = reinterpret_cast<const char*>(o.attrs().data());
   if (o.attrs().empty()) return;
   __builtin_prefetch(at);
   __builtin_prefetch(at + 64);
 }
-static_assert(kObjectBytes % 64 == 0 && (Object::AttrsOffset() + 8) % 64 + sizeof(Slot) > 64 &&
-                  (kInlineSlots + 1) * sizeof(Slot) > 64,
-              "an object's values reach the line after the one they start on");
+static_assert(kObjectBytes % 64 == 0);
 
 // Everything below an object, deleted as DeleteChildren deletes it but one
 // object at a time, in the order of PageObjects: each handle names nothing
 // from the moment its object is taken, and a new object made at its place
-// (Remake) keeps the memory of its value and child lists: a page loaded
+// (Remake) keeps the memory of a value list of its own: a page loaded
 // again is made in what it had, going through it once. What is not taken
 // goes with this. A page whose objects are those its last load made (none
 // came, went or moved since: g_linkEpoch is where that load left it) gives
@@ -693,6 +803,9 @@ class TakenObjects {
  public:
   // The object keeps no children from here on.
   explicit TakenObjects(Object* root);
+  // Whether a TakenObjects of `root` would give the objects the last load
+  // made, in its order.
+  static bool WouldList(const Object& root);
   // The list a load fills with the objects it made below a page, the last
   // made first; it names nothing until KeepLoadOrder.
   static std::vector<Object*>& LoadOrder();
@@ -750,16 +863,15 @@ class TakenObjects {
 };
 
 inline bool TakenObjects::PushChildren(const Object& o) {
-  const ChildList& kids = o.children();
-  size_t need = stack_.size() + kids.size();
+  size_t need = stack_.size();
+  for (PAGEHANDLE h = o.firstChild(); h; h = Get(h)->nextSibling()) ++need;
   if (need > stack_.capacity() && !GrowStack(need)) return false;
-  // The room is there: nothing below throws. The objects are asked for now
-  // and read when their turn comes.
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Object* k = Get(*it)) {
-      __builtin_prefetch(reinterpret_cast<const char*>(k) + 64, 1);
-      stack_.push_back(k);
-    }
+  // The room is there: nothing below throws.
+  for (PAGEHANDLE h = o.children().last(); h;) {
+    Object* k = Get(h);
+    stack_.push_back(k);
+    h = k->prevSibling();
+  }
   return true;
 }
 
@@ -770,6 +882,7 @@ DWORD RetireObject(Object* o);
 // Clears what an object held as a part of its page; its values stay.
 inline void DetachObject(Object* o) {
   o->set_parent(0);
+  o->set_siblings(0, 0);
   o->set_page(0);
   o->ClearChildren();
   if (o->state()) [[unlikely]]
@@ -779,7 +892,7 @@ inline void DetachObject(Object* o) {
 
 inline void TakenObjects::RemakeAt(Object* o, int kind) {
   // Its old handle names nothing from here on, as if it had gone and a new
-  // one come.
+  // one come. Its values stay until the load gives it others.
   const DWORD generation = RetireObject(o);
   o->set_handle(MakeHandle(HandlePlace(o->handle()), generation));
   DetachObject(o);
@@ -787,13 +900,6 @@ inline void TakenObjects::RemakeAt(Object* o, int kind) {
 }
 
 PageState* StateOf(PAGEHANDLE page);
-
-// Asks for the objects of a list of handles ahead of their use.
-inline void PrefetchObjects(const ChildList& handles) {
-  for (PAGEHANDLE h : handles) {
-    __builtin_prefetch(PlaceAt(HandlePlace(h)));
-  }
-}
 
 // Plain attribute storage, no operations and no facets.
 inline const Value* FindValue(const Object& o, DWORD key) {
@@ -820,27 +926,24 @@ std::vector<PAGEHANDLE> PageObjects(PAGEHANDLE page);
 // children.
 template <class F>
 void ForEachInTree(Object& root, F&& f) {
-  struct Step {
-    Object* o;
-    size_t next;
-  };
-  std::vector<Step> path;
-  // `f` is called in one place, so that it is inlined once.
+  // Down to the first child, else on to the next sibling of the nearest
+  // object on the way back up that has one.
   Object* k = &root;
   for (;;) {
-    if (k) {
-      f(*k);
-      PrefetchObjects(k->children());
-      path.push_back({k, 0});
-    }
-    if (path.empty()) break;
-    Step& s = path.back();
-    if (s.next == s.o->children().size()) {
-      path.pop_back();
-      k = nullptr;
+    f(*k);
+    if (Object* c = Get(k->firstChild())) {
+      k = c;
       continue;
     }
-    k = Get(s.o->children()[s.next++]);
+    for (;;) {
+      if (k == &root) return;
+      if (Object* n = Get(k->nextSibling())) {
+        k = n;
+        break;
+      }
+      k = Get(k->parent());
+      if (!k) return;
+    }
   }
 }
 

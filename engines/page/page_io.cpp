@@ -597,6 +597,8 @@ struct Parsed {
   // document and one data record.
   DWORD pageId = 0, docId = 0, dataId = 0;
   bool wholePage = true;
+  size_t values = 0;  // held by all the records
+  uint64_t shape = 0xCBF29CE484222325;  // their counts of values, in order, mixed
   std::map<DWORD, std::vector<CellColumn>> cells;  // by data object id
 
   Rec* Find(DWORD id) {
@@ -686,6 +688,8 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
       rec.up = *p;
     }
     if (n > static_cast<size_t>(end - at) / 8) return PAGE_E_CONVERT;
+    out->values += n;
+    out->shape = (out->shape ^ n) * 0x100000001B3;
     if (rec.role == kRoleDocument) {
       if (out->docId || rec.kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
       out->docId = rec.id;
@@ -924,9 +928,16 @@ const BYTE* LoadClasses() {
 // each object is gone through once and, load after load, objects take the
 // places they had; a value naming a record still to come is set when that
 // record is made. With `suspects`, the load makes a whole page: it gets the
-// objects whose links may need FixCurrentsOf.
+// objects whose links may need FixCurrentsOf. With `values`, the objects
+// made take their values in the page's value arrays.
+struct ValueRoom {
+  Slot* at;  // the next object's range starts here
+  size_t left;  // values of the records still to come
+  bool inPlace;  // `at` is where the last load's object at this place has its values
+  size_t arrays = 1;  // of the page's, used by this load
+};
 LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
-           std::vector<Object*>* suspects) {
+           std::vector<Object*>* suspects, ValueRoom* values) {
   size_t storedCount;
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
   bool failed = false;
@@ -987,7 +998,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
         // Made by this load: no parent and no children yet.
         o->set_parent(parent->handle());
         o->set_page(parent->page());
-        parent->AddChild(o->handle());
+        parent->AddChild(*o);
         if (rec.up == kNoParent && roots) roots->push_back(o->handle());
       }
     }
@@ -999,8 +1010,26 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
         if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
           keep.push_back(std::move(s));
       o->mutable_attrs().clear();
+      o->mutable_attrs().resize(count);
+    } else if (values) {
+      SlotList& list = o->mutable_attrs();
+      if (values->inPlace && !(list.borrowed() && list.data() == values->at && list.size() == count)) {
+        // The objects from here on take new room: their old ranges are
+        // theirs until each is given its new one.
+        values->inPlace = false;
+        values->at = NewValueArray(onPage, values->left);
+        if (!values->at) {
+          failed = true;
+          break;
+        }
+        ++values->arrays;
+      }
+      list.Borrow(values->at, count);
+      values->at += count;
+      values->left -= count;
+    } else {
+      o->mutable_attrs().resize(count);
     }
-    o->mutable_attrs().resize(count);
     bool holds = true;
     unsigned have = 0;
     // Read once: the values written below are bytes the compiler cannot
@@ -1105,7 +1134,7 @@ LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PA
     if (rec.role != kRoleTree || rec.kind == PAGE_KIND_PAGE || rec.kind == PAGE_KIND_DOCUMENT ||
         rec.kind == PAGE_KIND_DATA)
       return PAGE_E_CONVERT;
-  LONG status = Apply(p, parent, false, roots, nullptr, nullptr);
+  LONG status = Apply(p, parent, false, roots, nullptr, nullptr, nullptr);
   if (Object* o = Get(parent)) FixAfterDelete(o->page());
   return status;
 }
@@ -1210,6 +1239,13 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   if (!TableHolds(parsed, *p, keepIds)) return PAGE_E_NOMEMORY;
   DWORD pageId = parsed.pageId, docId = parsed.docId, dataId = parsed.dataId;
   PageState* ps = p->state();
+  // Made in the order of the last load, with the same counts of values:
+  // mostly each object keeps its range, and its values where they are.
+  ValueRoom values{nullptr, parsed.values, false};
+  if (TakenObjects::WouldList(*p)) values.at = LastValueArray(page, parsed.values, parsed.shape);
+  values.inPlace = values.at != nullptr;
+  if (!values.at) values.at = NewValueArray(page, parsed.values);
+  if (!values.at) return PAGE_E_NOMEMORY;
   // The old objects go; their memory makes the new ones. Handles kept from
   // the stream may be those of old objects: all go first then.
   std::optional<TakenObjects> reuse(std::in_place, p);
@@ -1237,11 +1273,12 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
     }
   }
   std::vector<Object*> suspects;
-  st = Apply(parsed, page, keepIds, nullptr, &*reuse, &suspects);
+  st = Apply(parsed, page, keepIds, nullptr, &*reuse, &suspects, &values);
   // A page loaded again as it was made last time makes its objects in the
   // order it took them: the list it took them from is the one to keep.
   const bool remadeAll = reuse->RemadeAll();
   reuse.reset();
+  if (st == PAGE_OK) KeepValueArrays(page, values.arrays, parsed.shape);
   FixAfterLoad(page, suspects);
   if (Object* d = Get(ps->document)) {
     Value& loaded = ValueRef(*d, 3352);

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -75,6 +76,10 @@ class SlotQueue {
 struct Arena {
   std::vector<DWORD> units;
   SlotQueue freed;
+  // The arrays of values its loads made, the last load's last: its objects
+  // borrow ranges of them (NewValueArray).
+  std::vector<std::pair<Slot*, size_t>> values;
+  uint64_t shape = 0;  // the counts of the records of the load that kept them
 };
 
 namespace {
@@ -203,9 +208,21 @@ Arena& ArenaOf(PAGEHANDLE page) {
   return p && p->state() && p->state()->arena ? *p->state()->arena : Store().loose;
 }
 
+// A value array given up waits for the next load when it is the largest
+// given up, else goes (it holds no value: its borrowers gave theirs up).
+struct {
+  Slot* slots = nullptr;
+  size_t room = 0;
+} g_spareValues;
+void GiveBackValues(Slot* slots, size_t room) {
+  if (room > g_spareValues.room) std::swap(slots, g_spareValues.slots), std::swap(room, g_spareValues.room);
+  std::free(slots);
+}
+
 // Gives a page's storage up: its units wait for the objects still there.
 void ReleaseArena(Arena* a) {
   if (!a) return;
+  for (auto [slots, room] : a->values) GiveBackValues(slots, room);
   for (DWORD u : a->units) {
     UnitInfo& info = g_unitInfo[u];
     info.owner = nullptr;
@@ -240,6 +257,44 @@ const Owns* BuildOwnsIndex() {
   auto* index = new Owns[kMaxAttrId]();  // never destroyed
   for (const AttrInfo& a : AllAttrs()) index[a.id] = OwnsOfType(a.type);
   return g_ownsIndex = index;
+}
+
+Slot* NewValueArray(PAGEHANDLE page, size_t n) {
+  Arena& a = ArenaOf(page);
+  if (a.values.size() == a.values.capacity()) {
+    try {
+      a.values.reserve(a.values.size() + 2);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  n = std::max<size_t>(n, 1);
+  Slot* slots;
+  // The last array given up, unless it is far larger than this load needs.
+  if (g_spareValues.room >= n && g_spareValues.room <= 2 * n + 4096) {
+    slots = std::exchange(g_spareValues.slots, nullptr);
+    n = std::exchange(g_spareValues.room, 0);
+  } else {
+    slots = static_cast<Slot*>(std::malloc(n * sizeof(Slot)));
+    if (!slots) return nullptr;
+  }
+  a.values.emplace_back(slots, n);
+  return slots;
+}
+
+Slot* LastValueArray(PAGEHANDLE page, size_t n, uint64_t shape) {
+  Arena& a = ArenaOf(page);
+  if (a.values.size() != 1 || a.shape != shape || a.values.back().second < std::max<size_t>(n, 1)) return nullptr;
+  return a.values.back().first;
+}
+
+void KeepValueArrays(PAGEHANDLE page, size_t used, uint64_t shape) {
+  Arena& a = ArenaOf(page);
+  a.shape = used == 1 ? shape : 0;
+  if (a.values.size() <= used) return;
+  const size_t drop = a.values.size() - used;
+  for (size_t i = 0; i < drop; ++i) GiveBackValues(a.values[i].first, a.values[i].second);
+  a.values.erase(a.values.begin(), a.values.begin() + static_cast<long>(drop));
 }
 
 size_t ObjectTableRoom(PAGEHANDLE page, size_t enough) {
@@ -337,7 +392,10 @@ void FreeObject(Object* o) {
 
 namespace {
 void SetPageBelow(Object* o, PAGEHANDLE page) {
-  o->set_page(o->kind() == PAGE_KIND_PAGE ? o->handle() : page);
+  const PAGEHANDLE now = o->kind() == PAGE_KIND_PAGE ? o->handle() : page;
+  // Values borrowed from the page's arrays, which may go before it.
+  if (now != o->page() && o->attrs().borrowed()) o->mutable_attrs().Own();
+  o->set_page(now);
   for (PAGEHANDLE c : o->children())
     if (Object* k = Get(c)) SetPageBelow(k, o->page());
 }
@@ -347,7 +405,7 @@ void Link(Object* parent, Object* child) {
   ++g_linkEpoch;
   if (Object* old = Get(child->parent())) old->RemoveChild(child->handle());
   child->set_parent(parent ? parent->handle() : 0);
-  if (parent) parent->AddChild(child->handle());
+  if (parent) parent->AddChild(*child);
   SetPageBelow(child, parent ? parent->page() : 0);
 }
 
@@ -372,15 +430,42 @@ void DeleteTree(PAGEHANDLE h) {
 }
 
 void DeleteChildren(Object* o) {
-  // The list is taken whole: nothing else edits it while its objects go.
+  // The chain is taken whole: nothing else edits it while its objects go.
   // The last goes first, each after what is below it, so that freed places
   // come back in the order they were handed out.
-  ChildList kids = o->TakeChildren();
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Object* k = Get(*it)) {
-      k->set_parent(0);
-      DeleteCut(k);
-    }
+  for (PAGEHANDLE h = o->TakeChildren().last(); h;) {
+    Object* k = Get(h);
+    h = k->prevSibling();
+    k->set_parent(0);
+    DeleteCut(k);
+  }
+}
+
+void Object::AddChild(Object& child) {
+  child.set_siblings(lastChild_, 0);
+  if (Object* last = Get(lastChild_))
+    last->nextSibling_ = child.handle();
+  else
+    firstChild_ = child.handle();
+  lastChild_ = child.handle();
+}
+
+void Object::RemoveChild(PAGEHANDLE h) {
+  Object* c = Get(h);
+  if (!c || c->parent() != handle_) return;
+  Object* prev = Get(c->prevSibling_);
+  Object* next = Get(c->nextSibling_);
+  // Only a child the chain leads to.
+  if (prev ? prev->nextSibling_ != h : firstChild_ != h) return;
+  (prev ? prev->nextSibling_ : firstChild_) = c->nextSibling_;
+  (next ? next->prevSibling_ : lastChild_) = c->prevSibling_;
+  c->set_siblings(0, 0);
+}
+
+void Object::SetChildren(const std::vector<PAGEHANDLE>& order) {
+  ClearChildren();
+  for (PAGEHANDLE h : order)
+    if (Object* c = Get(h)) AddChild(*c);
 }
 
 namespace {
@@ -419,9 +504,13 @@ std::vector<Object*>& TakenObjects::LoadOrder() {
 
 void TakenObjects::KeepLoadOrder(const Object& page) { g_loadOrder = {page.handle(), g_linkEpoch}; }
 
+bool TakenObjects::WouldList(const Object& root) {
+  return g_loadOrder.page == root.handle() && g_loadOrder.epoch == g_linkEpoch;
+}
+
 TakenObjects::TakenObjects(Object* root) : arena_(&ArenaOf(root->page())) {
   stack_.swap(SpareList());
-  listed_ = g_loadOrder.page == root->handle() && g_loadOrder.epoch == g_linkEpoch;
+  listed_ = WouldList(*root);
   g_loadOrder.page = 0;
   left_ = listed_ ? stack_.size() : 0;
   if (!listed_) {

@@ -454,6 +454,41 @@ TEST_F(PageModelTest, MovingAnObjectLeavesNoCurrentBehind) {
                                 static_cast<PAGEVALUE>(third));
 }
 
+// An object's children are a chain through the children themselves: taking
+// the first, a middle or the last of them into another page leaves both
+// chains whole, read either way, and deleting one leaves the rest in order.
+TEST_F(PageModelTest, ChildrenStayInOrderAsObjectsLeaveAndGo) {
+  auto forward = [](PAGEHANDLE h) {
+    auto kids = pageengine::Get(h)->children();
+    return std::vector<PAGEHANDLE>(kids.begin(), kids.end());
+  };
+  auto backward = [](PAGEHANDLE h) {
+    auto kids = pageengine::Get(h)->children();
+    return std::vector<PAGEHANDLE>(kids.rbegin(), kids.rend());
+  };
+  for (size_t moved : {0u, 1u, 3u}) {
+    SCOPED_TRACE(moved);
+    PAGEHANDLE from = PageCreateChildObject(page_, PAGE_KIND_GROUP);
+    std::vector<PAGEHANDLE> kids;
+    for (int i = 0; i < 4; ++i) kids.push_back(PageCreateChildObject(from, PAGE_KIND_TEXT));
+    PAGEHANDLE other = PageCreatePage();
+    PAGEHANDLE stays = PageCreateChildObject(other, PAGE_KIND_LINE);
+    ASSERT_EQ(PageSetPageAttribute(other, 267, kids[moved]), PAGE_OK);
+    EXPECT_EQ(forward(other), (std::vector<PAGEHANDLE>{stays, kids[moved]}));
+    EXPECT_EQ(backward(other), (std::vector<PAGEHANDLE>{kids[moved], stays}));
+    std::vector<PAGEHANDLE> left = kids;
+    left.erase(left.begin() + static_cast<long>(moved));
+    EXPECT_EQ(forward(from), left);
+    EXPECT_EQ(backward(from), std::vector<PAGEHANDLE>(left.rbegin(), left.rend()));
+    ASSERT_EQ(PageDeleteObject(left[1]), PAGE_OK);
+    left.erase(left.begin() + 1);
+    EXPECT_EQ(forward(from), left);
+    EXPECT_EQ(backward(from), std::vector<PAGEHANDLE>(left.rbegin(), left.rend()));
+    EXPECT_EQ(PageDestroyPage(other), PAGE_OK);
+    EXPECT_EQ(PageDeleteObject(from), PAGE_OK);
+  }
+}
+
 // An object keeps the place it was made at when another page takes it: that
 // place must outlive its first page's reloads and the page itself, and go
 // to no other object meanwhile.

@@ -255,6 +255,42 @@ TEST_F(PageStorageTest, AReloadAfterAChangeTakesWhatThePageHoldsNow) {
   PageDestroyPage(other);
 }
 
+// The objects a load makes keep their values in arrays of their page's, a
+// page loaded again as it was mostly each object's values where they were:
+// an object that has more values since, and those after it, take new room.
+// An object taken into another page keeps its values through its first
+// page's reloads and end.
+TEST_F(PageStorageTest, ValuesOfLoadedObjectsStayTheirsThroughReloads) {
+  Populate();
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  const std::string want = DumpOfLoad(bytes);
+  PAGEHANDLE first = PageCreatePage(), other = PageCreatePage();
+  auto load = [&] {
+    ASSERT_EQ(PageLoadFromBytes(first, bytes.data(), bytes.size()), PAGE_OK);
+    EXPECT_EQ(PageDumpText(first), want);
+  };
+  for (int i = 0; i < 3; ++i) load();
+  for (LONG kind : {PAGE_KIND_AXIS, PAGE_KIND_PLOT}) {
+    const PAGEHANDLE h = static_cast<PAGEHANDLE>(PageGetPageAttribute(first, 274, kind));
+    ASSERT_EQ(PageSetObjectAttribute(h, 22, P("a name long enough to be kept out of the string")), PAGE_OK);
+    load();
+    load();
+  }
+  PAGEHANDLE graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(first, 274, PAGE_KIND_GRAPH));
+  ASSERT_EQ(PageSetPageAttribute(other, 267, graph), PAGE_OK);
+  std::string taken;
+  ASSERT_EQ(PageSaveToBytes(other, &taken, 0), PAGE_OK);
+  for (int i = 0; i < 3; ++i) ExpectLoadReplacesAll(first, bytes, want);
+  ASSERT_EQ(PageDestroyPage(first), PAGE_OK);
+  ExpectLoadReplacesAll(page_, bytes, want);  // takes the arrays given up
+  std::string now;
+  ASSERT_EQ(PageSaveToBytes(other, &now, 0), PAGE_OK);
+  EXPECT_EQ(now, taken);
+  EXPECT_EQ(Text(graph, 512), "Graph 1");
+  PageDestroyPage(other);
+}
+
 // A load checks a link's target without asking which kind holds the link:
 // each link id is an attribute of its holder's kind alone, which the check
 // of a stream's records holds it to (no kind answers it as a facet).
