@@ -2223,18 +2223,19 @@ void DrawText(Ctx& ctx, Object& t) {
   std::string text = TextOf(t, 1280);
   if (text.empty()) return;
   FontStyle font = FontOf(&t, kTitleSize);
-  // The text's own rotation and alignment (1321, 1320) decide once set.
-  double degrees = (IntOf(t, FindValue(t, 1321) ? 1321 : 1293) + IntOf(t, 1322)) / 10.0;
-  LONG align = std::clamp<LONG>(IntOf(t, FindValue(t, 1320) ? 1320 : 1284), 0, 2);
+  double degrees = TextDegrees(t);
+  LONG align = TextAlignOf(t);
   Pt at{0, 0};
-  RECT r = RectOf(t);
   bool placed = false;
   if (IntOf(t, 1285) & 0x2000) {
     Object* parent = Get(t.parent());
     if (parent && parent->kind() == PAGE_KIND_GRAPH)
       placed = GraphPoint(ctx, *parent, DoubleOf(t, 1300), DoubleOf(t, 1301), &at);
   }
-  if (!placed) at = Pt{ctx.X(align == 0 ? r.left : align == 1 ? (r.left + r.right) / 2.0 : r.right), ctx.Y(r.top)};
+  if (!placed) {
+    const Pt pivot = TextPivot(t, RectOf(t));
+    at = Pt{ctx.X(pivot.x), ctx.Y(pivot.y)};
+  }
   if (const Value* off = FindValue(t, 1299)) at.x += off->pair.left, at.y -= off->pair.top;
   // Lines of the text one under the other, at the line spacing (1319).
   double lineH = font.size * 1.2 * std::max<LONG>(IntOf(t, 1319), 50) / 100.0;
@@ -2327,6 +2328,20 @@ void DrawObject(Ctx& ctx, Object& o, bool inShape) {
 }
 
 }  // namespace
+
+double TextDegrees(const Object& text) {
+  return (IntOf(text, FindValue(text, 1321) ? 1321 : 1293) + IntOf(text, 1322)) / 10.0;
+}
+
+LONG TextAlignOf(const Object& text) {
+  return std::clamp<LONG>(IntOf(text, FindValue(text, 1320) ? 1320 : 1284), 0, 2);
+}
+
+Pt TextPivot(const Object& text, const RECT& r) {
+  const LONG align = TextAlignOf(text);
+  return Pt{align == 0 ? r.left : align == 1 ? (r.left + r.right) / 2.0 : static_cast<double>(r.right),
+            static_cast<double>(r.top)};
+}
 
 RECT PaperRect(const Object& page) {
   RECT r = RectOf(page);
