@@ -2133,14 +2133,23 @@ void DrawLegend(Ctx& ctx, Object& text, Object& graph) {
   bool row = IntOf(text, 1336) == 1;
   struct Entry {
     Object* plot;
+    int curve;
     std::string label;
   };
+  // An entry for each curve the plots draw (each of their tuples), in the
+  // curve's own line, symbols or fill; the curves of a plot that draws
+  // several are numbered after its name.
   std::vector<Entry> entries;
   for (LONG i = std::max<LONG>(0, first); i <= last && i < static_cast<LONG>(plots.size()); ++i) {
     Object* p = Get(plots[static_cast<size_t>(i)]);
     std::string label = TextOf(*p, 768);
     if (label.empty()) label = "Plot " + std::to_string(i + 1);
-    entries.push_back({p, label});
+    // Box plots draw all their boxes alike: one entry.
+    const bool boxes = IntOf(*p, 769) == 4 || IntOf(graph, 513) == 7;
+    const int curves = boxes ? 1 : static_cast<int>(ChildrenOfKind(*p, PAGE_KIND_TUPLE).size());
+    if (curves <= 1) entries.push_back({p, 0, label});
+    for (int k = 0; curves > 1 && k < curves; ++k)
+      entries.push_back({p, k, label + " Curve " + std::to_string(k + 1)});
   }
   if (entries.empty()) return;
   double sample = 300, gap = 60, lineH = font.size * 1.4;
@@ -2169,16 +2178,16 @@ void DrawLegend(Ctx& ctx, Object& text, Object& graph) {
     LONG gtype = IntOf(graph, 513);
     if (IsBar(type) || gtype == 3 || type == 4) {
       c.SetPen(PenStyle{0, 7, 1});
-      c.SetFill(SolidOf(p, 0));
+      c.SetFill(SolidOf(p, e.curve));
       c.Rect(x + sample * 0.25, my - lineH * 0.3, x + sample * 0.75, my + lineH * 0.3);
     } else {
-      PenStyle line = LineOf(p, 0);
+      PenStyle line = LineOf(p, e.curve);
       if (line.type) {
         c.SetPen(line);
         Pt seg[2] = {{x, my}, {x + sample, my}};
         c.Polyline(seg, 2);
       }
-      SymbolLook s = SymbolOf(p, 0);
+      SymbolLook s = SymbolOf(p, e.curve);
       s.radius = std::min(s.radius, lineH * 0.4);
       Symbols(c, s, {Pt{x + sample / 2, my}});
     }

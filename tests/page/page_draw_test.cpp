@@ -1284,6 +1284,20 @@ TEST_F(PageDrawTest, ThreeDimensionalAxisTitlesStandBeyondTheirLabels) {
   }
 }
 
+// A legend lists each curve a plot draws, a plot of one curve by its name.
+TEST_F(PageDrawTest, ALegendHasAnEntryForEachCurve) {
+  TestPage t;
+  PAGEHANDLE plot = TwoCurvePlot(t, {1, 2, 3, 4});
+  PageSetPlotAttribute(plot, 1555, 0x80001);  // colours step from curve to curve
+  PAGEHANDLE second = PageCreateChildObject(t.graph, PAGE_KIND_PLOT);
+  t.Bind(second, 1, 0), t.Bind(second, 2, 2);
+  t.Legend(RECT{-1900, 1400, -600, 800});
+  std::vector<std::string> texts;
+  for (const auto& l : DrawnTexts(t, false))
+    if (l.text.rfind("Plot", 0) == 0) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Plot 1 Curve 1", "Plot 1 Curve 2", "Plot 2"}));
+}
+
 // Values far from zero over a short span (serial numbers, day numbers) get
 // as many digits as tell one tick from the next, in every label format.
 TEST_F(PageDrawTest, TickLabelsOfLargeValuesTellTheTicksApart) {
