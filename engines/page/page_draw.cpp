@@ -1900,6 +1900,10 @@ class Graph3D {
     };
     CornerLabels labels(c_);
     std::vector<CornerLabels::Box> labelled[3];  // where each axis's labels went
+    // The z labels stand beside their edge on the side away from the box,
+    // not over the wall the edge bounds.
+    const Pt centre = v_.P(0.5, 0.5, 0.5);
+    const bool zRight = LabelEdge(2, 0.5, wx, wy).x >= centre.x;
     for (int k = 0; k < 3; ++k) {
       std::vector<Pt>* planes[2][2] = {{gridOf(axes[k], kSideMajorGrid, true), gridOf(axes[k], kSideMinorGrid, false)},
                                        {gridOf(axes[k], kSideBackMajorGrid, true), gridOf(axes[k], kSideBackMinorGrid, false)}};
@@ -1920,7 +1924,7 @@ class Graph3D {
         Pt label = LabelEdge(k, q, wx, wy);
         if (k == 0) labels.Text(label.x, label.y + 40, t.label, font, 1, 0, &labelled[k]);
         else if (k == 1) labels.Text(label.x + 40, label.y + 40, t.label, font, 0, 0, &labelled[k]);
-        else labels.Text(label.x - 60, label.y, t.label, font, 2, 1, &labelled[k]);
+        else labels.Text(label.x + (zRight ? 60 : -60), label.y, t.label, font, zRight ? 0 : 2, 1, &labelled[k]);
       }
     }
     for (auto& [pen, segments] : grids) {
@@ -1930,7 +1934,6 @@ class Graph3D {
     // A title stands off the middle of its labelled edge, away from the
     // box, just beyond the farthest of its labels in that direction (60
     // thousandths apart, as on 2-D axes); the z title stands upright.
-    const Pt centre = v_.P(0.5, 0.5, 0.5);
     for (int k = 0; k < 3; ++k) {
       if (!axes[k] || !(IntOf(*axes[k], 1040) & kShowTitle)) continue;
       std::string title = TextOf(*axes[k], 1024);

@@ -1298,6 +1298,51 @@ TEST_F(PageDrawTest, ALegendHasAnEntryForEachCurve) {
   EXPECT_EQ(texts, (std::vector<std::string>{"Plot 1 Curve 1", "Plot 1 Curve 2", "Plot 2"}));
 }
 
+// A 3-D graph's z labels stand beside the z edge outside the box, clear of
+// the grid lines on its walls, however the view turns.
+TEST_F(PageDrawTest, ThreeDimensionalZLabelsStandOutsideTheBox) {
+  struct GridCanvas : NumberLabelCanvas {
+    using NumberLabelCanvas::NumberLabelCanvas;
+    void Segments(const pageengine::Pt* p, size_t n) override {
+      for (size_t i = 1; i < n; i += 2) segments.push_back({p[i - 1], p[i]});
+      NumberLabelCanvas::Segments(p, n);
+    }
+    std::vector<std::pair<pageengine::Pt, pageengine::Pt>> segments;
+  };
+  for (auto [azimuth, elevation] : {std::pair<LONG, LONG>{-450, 300}, {450, 300}, {1350, 200}, {-1350, 600}}) {
+    SCOPED_TRACE(testing::Message() << "view " << azimuth << ", " << elevation);
+    TestPage t;
+    t.Column(0, {0, 2.5, 5, 7.5, 10});
+    t.Column(1, {0, 0.3, 0.5, 0.8, 1});
+    t.Column(2, {100, 200, 300, 400, 500});  // z labels are the numbers from 100 on
+    t.NewGraph(2, 5);
+    for (int d = 1; d <= 3; ++d) t.Bind(t.Plot(), d, d - 1);
+    PageSetGraphAttribute(t.graph, 616, azimuth);
+    PageSetGraphAttribute(t.graph, 617, elevation);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+    cairo_t* cr = cairo_create(s);
+    GridCanvas canvas(cr);
+    pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    ASSERT_FALSE(canvas.segments.empty());
+    int zLabels = 0;
+    for (const auto& label : canvas.labels) {
+      if (std::strtod(label.text.c_str(), nullptr) < 100) continue;
+      ++zLabels;
+      for (const auto& [a, b] : canvas.segments)
+        for (int k = 0; k <= 100; ++k) {
+          const double x = a.x + (b.x - a.x) * k / 100, y = a.y + (b.y - a.y) * k / 100;
+          if (x > label.x0 && x < label.x1 && y > label.y0 && y < label.y1) {
+            ADD_FAILURE() << "a grid line crosses " << label.text;
+            break;
+          }
+        }
+    }
+    EXPECT_GE(zLabels, 3);
+  }
+}
+
 // Values far from zero over a short span (serial numbers, day numbers) get
 // as many digits as tell one tick from the next, in every label format.
 TEST_F(PageDrawTest, TickLabelsOfLargeValuesTellTheTicksApart) {
