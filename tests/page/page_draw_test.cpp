@@ -1232,6 +1232,20 @@ TEST_F(PageDrawTest, TickLabelsWhereEdgesMeetStayReadable) {
   }
 }
 
+// A cairo context over a scratch picture, for a canvas that watches a
+// drawing.
+struct Scratch {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+  cairo_t* cr = cairo_create(surface);
+  Scratch() = default;
+  ~Scratch() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+};
+
 // A 3-D graph's axis titles stand beyond their tick labels, however the
 // view turns and however wide the labels are: no title meets a label.
 TEST_F(PageDrawTest, ThreeDimensionalAxisTitlesStandBeyondTheirLabels) {
@@ -1267,12 +1281,9 @@ TEST_F(PageDrawTest, ThreeDimensionalAxisTitlesStandBeyondTheirLabels) {
     for (int a = 0; a < 3; ++a) PageSetAxisAttribute(t.Axis(a), 1024, reinterpret_cast<PAGEVALUE>(names[a]));
     PageSetGraphAttribute(t.graph, 616, view.azimuth);
     PageSetGraphAttribute(t.graph, 617, view.elevation);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
-    cairo_t* cr = cairo_create(s);
-    TitleCanvas canvas(cr);
+    Scratch scratch;
+    TitleCanvas canvas(scratch.cr);
     pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
     ASSERT_EQ(canvas.titles.size(), 3u);
     ASSERT_GT(canvas.labels.size(), 10u);
     for (const auto& title : canvas.titles)
@@ -1319,12 +1330,9 @@ TEST_F(PageDrawTest, ThreeDimensionalZLabelsStandOutsideTheBox) {
     for (int d = 1; d <= 3; ++d) t.Bind(t.Plot(), d, d - 1);
     PageSetGraphAttribute(t.graph, 616, azimuth);
     PageSetGraphAttribute(t.graph, 617, elevation);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
-    cairo_t* cr = cairo_create(s);
-    GridCanvas canvas(cr);
+    Scratch scratch;
+    GridCanvas canvas(scratch.cr);
     pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
     ASSERT_FALSE(canvas.segments.empty());
     int zLabels = 0;
     for (const auto& label : canvas.labels) {
