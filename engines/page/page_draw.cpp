@@ -1900,6 +1900,10 @@ class Graph3D {
     };
     CornerLabels labels(c_);
     std::vector<CornerLabels::Box> labelled[3];  // where each axis's labels went
+    // The z labels stand beside their edge on the side away from the box,
+    // not over the wall the edge bounds.
+    const Pt centre = v_.P(0.5, 0.5, 0.5);
+    const bool zRight = LabelEdge(2, 0.5, wx, wy).x >= centre.x;
     for (int k = 0; k < 3; ++k) {
       std::vector<Pt>* planes[2][2] = {{gridOf(axes[k], kSideMajorGrid, true), gridOf(axes[k], kSideMinorGrid, false)},
                                        {gridOf(axes[k], kSideBackMajorGrid, true), gridOf(axes[k], kSideBackMinorGrid, false)}};
@@ -1920,7 +1924,7 @@ class Graph3D {
         Pt label = LabelEdge(k, q, wx, wy);
         if (k == 0) labels.Text(label.x, label.y + 40, t.label, font, 1, 0, &labelled[k]);
         else if (k == 1) labels.Text(label.x + 40, label.y + 40, t.label, font, 0, 0, &labelled[k]);
-        else labels.Text(label.x - 60, label.y, t.label, font, 2, 1, &labelled[k]);
+        else labels.Text(label.x + (zRight ? 60 : -60), label.y, t.label, font, zRight ? 0 : 2, 1, &labelled[k]);
       }
     }
     for (auto& [pen, segments] : grids) {
@@ -1930,7 +1934,6 @@ class Graph3D {
     // A title stands off the middle of its labelled edge, away from the
     // box, just beyond the farthest of its labels in that direction (60
     // thousandths apart, as on 2-D axes); the z title stands upright.
-    const Pt centre = v_.P(0.5, 0.5, 0.5);
     for (int k = 0; k < 3; ++k) {
       if (!axes[k] || !(IntOf(*axes[k], 1040) & kShowTitle)) continue;
       std::string title = TextOf(*axes[k], 1024);
@@ -2133,14 +2136,23 @@ void DrawLegend(Ctx& ctx, Object& text, Object& graph) {
   bool row = IntOf(text, 1336) == 1;
   struct Entry {
     Object* plot;
+    int curve;
     std::string label;
   };
+  // An entry for each curve the plots draw (each of their tuples), in the
+  // curve's own line, symbols or fill; the curves of a plot that draws
+  // several are numbered after its name.
   std::vector<Entry> entries;
   for (LONG i = std::max<LONG>(0, first); i <= last && i < static_cast<LONG>(plots.size()); ++i) {
     Object* p = Get(plots[static_cast<size_t>(i)]);
     std::string label = TextOf(*p, 768);
     if (label.empty()) label = "Plot " + std::to_string(i + 1);
-    entries.push_back({p, label});
+    // Box plots draw all their boxes alike: one entry.
+    const bool boxes = IntOf(*p, 769) == 4 || IntOf(graph, 513) == 7;
+    const int curves = boxes ? 1 : static_cast<int>(ChildrenOfKind(*p, PAGE_KIND_TUPLE).size());
+    if (curves <= 1) entries.push_back({p, 0, label});
+    for (int k = 0; curves > 1 && k < curves; ++k)
+      entries.push_back({p, k, label + " Curve " + std::to_string(k + 1)});
   }
   if (entries.empty()) return;
   double sample = 300, gap = 60, lineH = font.size * 1.4;
@@ -2169,16 +2181,16 @@ void DrawLegend(Ctx& ctx, Object& text, Object& graph) {
     LONG gtype = IntOf(graph, 513);
     if (IsBar(type) || gtype == 3 || type == 4) {
       c.SetPen(PenStyle{0, 7, 1});
-      c.SetFill(SolidOf(p, 0));
+      c.SetFill(SolidOf(p, e.curve));
       c.Rect(x + sample * 0.25, my - lineH * 0.3, x + sample * 0.75, my + lineH * 0.3);
     } else {
-      PenStyle line = LineOf(p, 0);
+      PenStyle line = LineOf(p, e.curve);
       if (line.type) {
         c.SetPen(line);
         Pt seg[2] = {{x, my}, {x + sample, my}};
         c.Polyline(seg, 2);
       }
-      SymbolLook s = SymbolOf(p, 0);
+      SymbolLook s = SymbolOf(p, e.curve);
       s.radius = std::min(s.radius, lineH * 0.4);
       Symbols(c, s, {Pt{x + sample / 2, my}});
     }
@@ -2223,18 +2235,19 @@ void DrawText(Ctx& ctx, Object& t) {
   std::string text = TextOf(t, 1280);
   if (text.empty()) return;
   FontStyle font = FontOf(&t, kTitleSize);
-  // The text's own rotation and alignment (1321, 1320) decide once set.
-  double degrees = (IntOf(t, FindValue(t, 1321) ? 1321 : 1293) + IntOf(t, 1322)) / 10.0;
-  LONG align = std::clamp<LONG>(IntOf(t, FindValue(t, 1320) ? 1320 : 1284), 0, 2);
+  double degrees = TextDegrees(t);
+  LONG align = TextAlignOf(t);
   Pt at{0, 0};
-  RECT r = RectOf(t);
   bool placed = false;
   if (IntOf(t, 1285) & 0x2000) {
     Object* parent = Get(t.parent());
     if (parent && parent->kind() == PAGE_KIND_GRAPH)
       placed = GraphPoint(ctx, *parent, DoubleOf(t, 1300), DoubleOf(t, 1301), &at);
   }
-  if (!placed) at = Pt{ctx.X(align == 0 ? r.left : align == 1 ? (r.left + r.right) / 2.0 : r.right), ctx.Y(r.top)};
+  if (!placed) {
+    const Pt pivot = TextPivot(t, RectOf(t));
+    at = Pt{ctx.X(pivot.x), ctx.Y(pivot.y)};
+  }
   if (const Value* off = FindValue(t, 1299)) at.x += off->pair.left, at.y -= off->pair.top;
   // Lines of the text one under the other, at the line spacing (1319).
   double lineH = font.size * 1.2 * std::max<LONG>(IntOf(t, 1319), 50) / 100.0;
@@ -2327,6 +2340,20 @@ void DrawObject(Ctx& ctx, Object& o, bool inShape) {
 }
 
 }  // namespace
+
+double TextDegrees(const Object& text) {
+  return (IntOf(text, FindValue(text, 1321) ? 1321 : 1293) + IntOf(text, 1322)) / 10.0;
+}
+
+LONG TextAlignOf(const Object& text) {
+  return std::clamp<LONG>(IntOf(text, FindValue(text, 1320) ? 1320 : 1284), 0, 2);
+}
+
+Pt TextPivot(const Object& text, const RECT& r) {
+  const LONG align = TextAlignOf(text);
+  return Pt{align == 0 ? r.left : align == 1 ? (r.left + r.right) / 2.0 : static_cast<double>(r.right),
+            static_cast<double>(r.top)};
+}
 
 RECT PaperRect(const Object& page) {
   RECT r = RectOf(page);

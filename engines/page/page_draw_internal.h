@@ -184,6 +184,17 @@ void SerialToCivil(double serial, long long* year, int* month, int* day, int* ho
 
 // The text parts of an object: font and colour.
 FontStyle FontOf(const Object* text, double defaultSize);
+// A text's rotation in degrees, counter-clockwise, and its alignment (0
+// left, 1 centre, 2 right): its own (1321, 1320) once set, else 1293 and
+// 1284; the relative rotation 1322 adds to either (page_draw.cpp).
+double TextDegrees(const Object& text);
+LONG TextAlignOf(const Object& text);
+// Where a free text in `r` (page units) turns about: the top of its box at
+// the side its alignment names.
+Pt TextPivot(const Object& text, const RECT& r);
+// Whether a page point lies in an object's frame; a free text's frame
+// turned and moved as the text is drawn (page_window.cpp).
+bool FrameCovers(const Object& o, LONG x, LONG y);
 // The font of a text drawn as a title (a graph's or an axis's): its title
 // face (1296) and size (1297) where it has them and no face (1282) or size
 // (1283) of its own.

@@ -183,7 +183,7 @@ PAGEHANDLE HitObject(Object& o, LONG x, LONG y) {
         if (Object* k = Get(*it); k && HitObject(*k, x, y)) return o.handle();
       return 0;
     default:
-      return InRect(TextFrame(o, RectOf(o)), x, y) ? o.handle() : 0;
+      return FrameCovers(o, x, y) ? o.handle() : 0;
   }
 }
 

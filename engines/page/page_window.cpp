@@ -1560,10 +1560,41 @@ void RefitFreeText(Object& t) {
 
 RECT TextFrame(const Object& o, const RECT& r) {
   if (o.kind() != PAGE_KIND_TEXT || FindValue(o, 1312)) return r;
+  RECT f = r;
+  // A turned text: the box round its turned corners.
+  if (const double a = TextDegrees(o) * M_PI / 180; a != 0) {
+    const Pt pivot = TextPivot(o, r);
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (LONG x : {r.left, r.right})
+      for (LONG y : {r.top, r.bottom}) {
+        const double dx = x - pivot.x, dy = y - pivot.y;
+        const double tx = pivot.x + dx * std::cos(a) - dy * std::sin(a), ty = pivot.y + dx * std::sin(a) + dy * std::cos(a);
+        x0 = std::min(x0, tx), x1 = std::max(x1, tx), y0 = std::min(y0, ty), y1 = std::max(y1, ty);
+      }
+    f = RECT{static_cast<LONG>(std::floor(x0)), static_cast<LONG>(std::ceil(y1)), static_cast<LONG>(std::ceil(x1)),
+             static_cast<LONG>(std::floor(y0))};
+  }
   const Value* off = FindValue(o, 1299);
-  if (!off) return r;
+  if (!off) return f;
   const LONG dx = off->pair.left, dy = off->pair.top;
-  return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+  return RECT{f.left + dx, f.top + dy, f.right + dx, f.bottom + dy};
+}
+
+bool FrameCovers(const Object& o, LONG x, LONG y) {
+  const RECT r = RectOf(o);
+  if (r.left == r.right) return false;
+  double px = x, py = y;
+  const bool freeText = o.kind() == PAGE_KIND_TEXT && !FindValue(o, 1312);
+  if (const Value* off = freeText ? FindValue(o, 1299) : nullptr) px -= off->pair.left, py -= off->pair.top;
+  // The point turned back with the text, into its unturned box.
+  if (const double a = freeText ? TextDegrees(o) * M_PI / 180 : 0; a != 0) {
+    const Pt pivot = TextPivot(o, r);
+    const double dx = px - pivot.x, dy = py - pivot.y;
+    px = pivot.x + dx * std::cos(a) + dy * std::sin(a);
+    py = pivot.y - dx * std::sin(a) + dy * std::cos(a);
+  }
+  return px >= std::min(r.left, r.right) && px <= std::max(r.left, r.right) && py >= std::min(r.top, r.bottom) &&
+         py <= std::max(r.top, r.bottom);
 }
 
 // The same through the page's attributes: a page on show paints the new

@@ -1232,6 +1232,20 @@ TEST_F(PageDrawTest, TickLabelsWhereEdgesMeetStayReadable) {
   }
 }
 
+// A cairo context over a scratch picture, for a canvas that watches a
+// drawing.
+struct Scratch {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+  cairo_t* cr = cairo_create(surface);
+  Scratch() = default;
+  ~Scratch() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+};
+
 // A 3-D graph's axis titles stand beyond their tick labels, however the
 // view turns and however wide the labels are: no title meets a label.
 TEST_F(PageDrawTest, ThreeDimensionalAxisTitlesStandBeyondTheirLabels) {
@@ -1267,12 +1281,9 @@ TEST_F(PageDrawTest, ThreeDimensionalAxisTitlesStandBeyondTheirLabels) {
     for (int a = 0; a < 3; ++a) PageSetAxisAttribute(t.Axis(a), 1024, reinterpret_cast<PAGEVALUE>(names[a]));
     PageSetGraphAttribute(t.graph, 616, view.azimuth);
     PageSetGraphAttribute(t.graph, 617, view.elevation);
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
-    cairo_t* cr = cairo_create(s);
-    TitleCanvas canvas(cr);
+    Scratch scratch;
+    TitleCanvas canvas(scratch.cr);
     pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
     ASSERT_EQ(canvas.titles.size(), 3u);
     ASSERT_GT(canvas.labels.size(), 10u);
     for (const auto& title : canvas.titles)
@@ -1281,6 +1292,62 @@ TEST_F(PageDrawTest, ThreeDimensionalAxisTitlesStandBeyondTheirLabels) {
         double apartY = std::max(title.y0 - label.y1, label.y0 - title.y1);
         EXPECT_TRUE(apartX >= 20 || apartY >= 20) << title.text << " meets " << label.text;
       }
+  }
+}
+
+// A legend lists each curve a plot draws, a plot of one curve by its name.
+TEST_F(PageDrawTest, ALegendHasAnEntryForEachCurve) {
+  TestPage t;
+  PAGEHANDLE plot = TwoCurvePlot(t, {1, 2, 3, 4});
+  PageSetPlotAttribute(plot, 1555, 0x80001);  // colours step from curve to curve
+  PAGEHANDLE second = PageCreateChildObject(t.graph, PAGE_KIND_PLOT);
+  t.Bind(second, 1, 0), t.Bind(second, 2, 2);
+  t.Legend(RECT{-1900, 1400, -600, 800});
+  std::vector<std::string> texts;
+  for (const auto& l : DrawnTexts(t, false))
+    if (l.text.rfind("Plot", 0) == 0) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Plot 1 Curve 1", "Plot 1 Curve 2", "Plot 2"}));
+}
+
+// A 3-D graph's z labels stand beside the z edge outside the box, clear of
+// the grid lines on its walls, however the view turns.
+TEST_F(PageDrawTest, ThreeDimensionalZLabelsStandOutsideTheBox) {
+  struct GridCanvas : NumberLabelCanvas {
+    using NumberLabelCanvas::NumberLabelCanvas;
+    void Segments(const pageengine::Pt* p, size_t n) override {
+      for (size_t i = 1; i < n; i += 2) segments.push_back({p[i - 1], p[i]});
+      NumberLabelCanvas::Segments(p, n);
+    }
+    std::vector<std::pair<pageengine::Pt, pageengine::Pt>> segments;
+  };
+  for (auto [azimuth, elevation] : {std::pair<LONG, LONG>{-450, 300}, {450, 300}, {1350, 200}, {-1350, 600}}) {
+    SCOPED_TRACE(testing::Message() << "view " << azimuth << ", " << elevation);
+    TestPage t;
+    t.Column(0, {0, 2.5, 5, 7.5, 10});
+    t.Column(1, {0, 0.3, 0.5, 0.8, 1});
+    t.Column(2, {100, 200, 300, 400, 500});  // z labels are the numbers from 100 on
+    t.NewGraph(2, 5);
+    for (int d = 1; d <= 3; ++d) t.Bind(t.Plot(), d, d - 1);
+    PageSetGraphAttribute(t.graph, 616, azimuth);
+    PageSetGraphAttribute(t.graph, 617, elevation);
+    Scratch scratch;
+    GridCanvas canvas(scratch.cr);
+    pageengine::DrawPage(t.page, canvas, pageengine::PageDrawRequest{}, nullptr);
+    ASSERT_FALSE(canvas.segments.empty());
+    int zLabels = 0;
+    for (const auto& label : canvas.labels) {
+      if (std::strtod(label.text.c_str(), nullptr) < 100) continue;
+      ++zLabels;
+      for (const auto& [a, b] : canvas.segments)
+        for (int k = 0; k <= 100; ++k) {
+          const double x = a.x + (b.x - a.x) * k / 100, y = a.y + (b.y - a.y) * k / 100;
+          if (x > label.x0 && x < label.x1 && y > label.y0 && y < label.y1) {
+            ADD_FAILURE() << "a grid line crosses " << label.text;
+            break;
+          }
+        }
+    }
+    EXPECT_GE(zLabels, 3);
   }
 }
 

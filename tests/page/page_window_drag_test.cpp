@@ -3,6 +3,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -365,6 +367,39 @@ TEST_F(PageDragTest, ATextsFrameFollowsItsSizeAfterAnyChange) {
   EXPECT_TRUE(Same(RectOf(h), large)) << Show(RectOf(h));
   EXPECT_EQ(PageHitTest(page_, x, y), 0u);
   EXPECT_EQ(PageHitTest(page_, x + 3000, y - 2000), h);
+}
+
+// A turned text is found where it is drawn, not in the unturned box below
+// it, and a selection box round what it draws takes it.
+TEST_F(PageDragTest, ATurnedTextIsFoundAndFramedWhereItIsDrawn) {
+  for (LONG tenths : {450, 900, 3000}) {
+    SCOPED_TRACE(tenths);
+    PAGEHANDLE h = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+    RECT at{-1000, 0, -1000, 0};
+    PageSetObjectAttribute(h, 11, P(&at));
+    PageSetObjectAttribute(h, 1283, 278);
+    PageSetObjectAttribute(h, 1280, P("Rotated label"));
+    PageSetObjectAttribute(h, 1293, tenths);
+    const RECT r = RectOf(h);  // unturned, its top-left corner the pivot
+    const double a = tenths / 10.0 * M_PI / 180, w = r.right - r.left, ht = r.top - r.bottom;
+    auto turned = [&](double u, double v) {  // along the baseline, up from the top
+      return POINT{static_cast<LONG>(std::lround(r.left + u * std::cos(a) - v * std::sin(a))),
+                   static_cast<LONG>(std::lround(r.top + u * std::sin(a) + v * std::cos(a)))};
+    };
+    const POINT middle = turned(w / 2, -ht / 2);
+    EXPECT_EQ(PageHitTest(page_, middle.x, middle.y), h) << "the middle of the drawn text";
+    EXPECT_EQ(PageHitTest(page_, r.right - 20, r.bottom + 20), 0u) << "the unturned box's far corner";
+    LONG x0 = LONG_MAX, y0 = LONG_MAX, x1 = LONG_MIN, y1 = LONG_MIN;
+    for (POINT c : {turned(0, 0), turned(w, 0), turned(0, -ht), turned(w, -ht)})
+      x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    auto pixel = [](LONG x, LONG y) {
+      return POINT{static_cast<LONG>(std::lround((x + 3000) * 0.096)), static_cast<LONG>(std::lround((2500 - y) * 0.096))};
+    };
+    const POINT from = pixel(x0 - 60, y1 + 60), to = pixel(x1 + 60, y0 - 60);
+    Drag(from.x, from.y, to.x, to.y);
+    EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{h});
+    PageDeleteObject(h);
+  }
 }
 
 // The handles: squares in the selection colour at the corners and edge
