@@ -1,6 +1,7 @@
 #include "mainframe/CHVRulerBar.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -398,11 +399,27 @@ void CHVRulerBar::DrawScale(CDC* dc) {
   CFont* oldFont = dc->SelectObject(&m_font);
   dc->SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
   dc->SetBkMode(TRANSPARENT);
-  DrawTicks(dc, m_unit.smallDivision, m_unit.largeDivision, 2);
-  DrawTicks(dc, m_unit.mediumDivision, m_unit.largeDivision, 5);
+  // Zoomed out, the small ticks go first, then the medium ones give way to
+  // the large ones (and those to every 2nd, 5th, 10th, ...).
+  const int small = TickStep(m_unit.smallDivision);
+  if (small == m_unit.smallDivision) DrawTicks(dc, small, m_unit.largeDivision, 2);
+  DrawTicks(dc, TickStep(m_unit.mediumDivision), m_unit.largeDivision, 5);
   DrawNumbers(dc);
   dc->SelectObject(oldFont);
   dc->SelectObject(oldPen);
+}
+
+int CHVRulerBar::TickStep(int division) const {
+  auto apart = [&](long long twips) {
+    return twips > INT_MAX || RulerMulDiv(static_cast<int>(twips), m_nPixelsPerInch, 1440) >= kMinTickGap;
+  };
+  if (division <= 0 || m_nPixelsPerInch <= 0 || apart(division)) return division;
+  const int large = m_unit.largeDivision;
+  if (large <= 0 || large < division) return 0;
+  for (long long scale = 1; scale * large < EndLength(); scale *= 10)
+    for (int m : {1, 2, 5})
+      if (apart(m * scale * large)) return static_cast<int>(std::min<long long>(m * scale * large, INT_MAX));
+  return 0;
 }
 
 void CHVRulerBar::DrawTicks(CDC* dc, int step, int large, int length) {

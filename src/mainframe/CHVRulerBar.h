@@ -185,6 +185,13 @@ class CHVRulerBar : public CControlBar {
     std::string text;
   };
   std::vector<Number> LayoutNumbers(CDC* dc);
+  // Ticks closer than this many pixels are not drawn.
+  static constexpr int kMinTickGap = 4;
+  // The twips between the ticks of a division (small, medium) as drawn at
+  // the present scale: the division itself, or when its ticks would crowd,
+  // the large division or 2, 5, 10, 20, ... times it, whichever first stands
+  // kMinTickGap apart; 0 when none does within the page.
+  int TickStep(int division) const;
 
   void OnLButtonDown(UINT flags, CPoint pt);
   void OnLButtonUp(UINT flags, CPoint pt);

@@ -293,6 +293,37 @@ TEST_F(RulerTest, NumbersStayApartAtEveryZoom) {
   ::ReleaseDC(nullptr, screen);
 }
 
+TEST_F(RulerTest, TicksThinOutAsTheScaleShrinks) {
+  KMDIFrameBrat* child = Open();
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(child->CreateRulers(), 0);
+  CHVRulerBar* ruler = child->m_pHorzRuler;
+  struct Case {
+    const char* name;
+    int unit, ppi;
+    int small, medium;  // twips between the ticks drawn
+  } cases[] = {
+      {"inches at 96", 0, 96, 180, 720},
+      {"inches at 25%", 0, 24, 0, 720},
+      {"inches fit to a tiny window", 0, 3, 0, 2 * 1440},
+      {"millimetres at 96", 1, 96, 142, 284},
+      {"millimetres fit to a tiny window", 1, 3, 0, 5 * 568},
+      {"points fit to a small window", 2, 6, 0, 2 * 720},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KRulerUnit unit;
+    ASSERT_TRUE(KRulerUnit::ForUnit(c.unit, &unit));
+    ruler->m_unit.Assign(unit);
+    ruler->m_nPixelsPerInch = c.ppi;
+    const int small = ruler->TickStep(ruler->m_unit.smallDivision);
+    const int medium = ruler->TickStep(ruler->m_unit.mediumDivision);
+    EXPECT_EQ(small == ruler->m_unit.smallDivision ? small : 0, c.small);
+    EXPECT_EQ(medium, c.medium);
+    EXPECT_GE(ruler->PixelOf(medium), CHVRulerBar::kMinTickGap);
+  }
+}
+
 TEST_F(RulerTest, PressOnTheRulerPlacesATabStop) {
   KMDIFrameBrat* child = Open();
   ASSERT_NE(child, nullptr);
