@@ -1263,6 +1263,8 @@ constexpr ListCodes kComboBox{CB_ADDSTRING,     CB_INSERTSTRING, CB_DELETESTRING
 bool ValidIndex(const ListState* s, WPARAM i) { return i < s->items.size(); }
 
 void ShowInField(ListState* s);
+void ScrollIntoView(HWND hwnd, ListState* s, LRESULT i);
+LRESULT ClampTop(HWND hwnd, const ListState* s, long long top);
 
 // Handles the shared item messages; false when msg is not one of them.
 bool ItemMessage(HWND hwnd, ListState* s, const ListCodes& k, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* out) {
@@ -1306,6 +1308,8 @@ bool ItemMessage(HWND hwnd, ListState* s, const ListCodes& k, UINT msg, WPARAM w
     if (k.combo) {
       s->edit = valid ? s->items[wParam].text : std::string();
       ShowInField(s);
+    } else {
+      ScrollIntoView(hwnd, s, s->cur);
     }
     r = valid ? s->cur : k.err;
   } else if (msg == k.getcur) {
@@ -1539,6 +1543,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGING:
       if (auto* wp = reinterpret_cast<WINDOWPOS*>(lParam); wp && !(wp->flags & SWP_NOSIZE))
         wp->cy = IntegralHeight(hwnd, s, wp->cy);
+      break;
+    case WM_SIZE:
+      s->top = ClampTop(hwnd, s, static_cast<long long>(s->top));  // made taller, it shows rows from above
       break;
     case LB_SETSEL: {
       bool on = wParam != 0;

@@ -65,6 +65,13 @@ TEST(ListBox, ClicksKeysAndLettersSelect) {
   EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 7);  // "theta", after the caret
   Key(list, VK_HOME);
   EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+  // So does a selection the program makes (a list filled again)...
+  SendMessageA(list, LB_SETCURSEL, 9, 0);
+  EXPECT_GT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+  // ...and a list made tall enough for all its items shows them from the top.
+  MoveWindow(list, 10, 10, 150, 12 * ItemHeight(list), TRUE);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+  MoveWindow(list, 10, 10, 150, 100, TRUE);
   // Bad indexes keep the state.
   EXPECT_EQ(SendMessageA(list, LB_SETCURSEL, 50, 0), LB_ERR);
   EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), -1);
