@@ -169,6 +169,28 @@ TEST(ListBox, ShowsWholeRowsUnlessAskedNotTo) {
   EXPECT_EQ(outer(low), row / 2);
 }
 
+TEST(ListBox, RowsWiderThanTheListScrollSidewaysToTheirExtent) {
+  Host host;
+  HWND list = host.Make("ListBox", "", WS_BORDER | WS_HSCROLL, 10, 10, 150, 100, 1);
+  SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("X Many Y Ranges, Error Column Offset"));
+  auto bar = [&] {
+    UpdateWindow(list);
+    return (GetWindowLongA(list, GWL_STYLE) & WS_HSCROLL) != 0;
+  };
+  EXPECT_FALSE(bar()) << "nothing to scroll across yet";
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, 400, 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0), 400);
+  ASSERT_TRUE(bar());
+  RECT client{};
+  GetClientRect(list, &client);
+  SendMessageA(list, WM_HSCROLL, SB_BOTTOM, 0);
+  UpdateWindow(list);
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), 400 - (client.right - 4)) << "scrolled to the end of the widest row";
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, 100, 0);
+  EXPECT_FALSE(bar());
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), 0);
+}
+
 TEST(CheckListBox, ClicksInTheBoxAndSpaceToggle) {
   Host host;
   HWND list = host.Make("ListBox", "", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY, 10, 10, 150, 100, 7);
