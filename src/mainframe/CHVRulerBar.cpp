@@ -401,10 +401,12 @@ void CHVRulerBar::DrawScale(CDC* dc) {
   dc->SetBkMode(TRANSPARENT);
   // Zoomed out, the small ticks go first, then the medium ones give way to
   // the large ones (and those to every 2nd, 5th, 10th, ...).
+  // No tick runs through a number.
+  const std::vector<Number> numbers = LayoutNumbers(dc);
   const int small = TickStep(m_unit.smallDivision);
-  if (small == m_unit.smallDivision) DrawTicks(dc, small, m_unit.largeDivision, 2);
-  DrawTicks(dc, TickStep(m_unit.mediumDivision), m_unit.largeDivision, 5);
-  DrawNumbers(dc);
+  if (small == m_unit.smallDivision) DrawTicks(dc, small, m_unit.largeDivision, 2, numbers);
+  DrawTicks(dc, TickStep(m_unit.mediumDivision), m_unit.largeDivision, 5, numbers);
+  DrawNumbers(dc, numbers);
   dc->SelectObject(oldFont);
   dc->SelectObject(oldPen);
 }
@@ -422,7 +424,7 @@ int CHVRulerBar::TickStep(int division) const {
   return 0;
 }
 
-void CHVRulerBar::DrawTicks(CDC* dc, int step, int large, int length) {
+void CHVRulerBar::DrawTicks(CDC* dc, int step, int large, int length, const std::vector<Number>& numbers) {
   if (step <= 0) return;
   const int usable = UsableLength(), end = EndLength();
   for (long long at = step; at < end; at += step) {
@@ -431,6 +433,8 @@ void CHVRulerBar::DrawTicks(CDC* dc, int step, int large, int length) {
     int len = large > 0 && e % large == 0 ? length + 4 : length;
     int start = kBandDepth / 2 - len / 2;
     int px = PixelOf(e);
+    if (std::any_of(numbers.begin(), numbers.end(), [&](const Number& n) { return px >= n.from && px < n.to; }))
+      continue;
     Line(dc, px, start, px, start + len);
   }
 }
@@ -482,8 +486,8 @@ std::vector<CHVRulerBar::Number> CHVRulerBar::LayoutNumbers(CDC* dc) {
   return numbers;
 }
 
-void CHVRulerBar::DrawNumbers(CDC* dc) {
-  for (const Number& n : LayoutNumbers(dc)) {
+void CHVRulerBar::DrawNumbers(CDC* dc, const std::vector<Number>& numbers) {
+  for (const Number& n : numbers) {
     const int length = static_cast<int>(n.text.size());
     int across = kBandDepth / 2 - n.height / 2 + 1;
     // The vertical ruler's numbers read upwards from their reference point.

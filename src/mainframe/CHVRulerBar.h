@@ -224,8 +224,9 @@ class CHVRulerBar : public CControlBar {
   void DeleteGdiObjects();
   void DrawPageBand(CDC* dc, const CRect& client);
   void DrawScale(CDC* dc);
-  void DrawTicks(CDC* dc, int step, int large, int length);
-  void DrawNumbers(CDC* dc);
+  // Ticks every step twips (long at multiples of large), none within numbers.
+  void DrawTicks(CDC* dc, int step, int large, int length, const std::vector<Number>& numbers);
+  void DrawNumbers(CDC* dc, const std::vector<Number>& numbers);
   void DrawTabs(CDC* dc);
   void SortTabs(std::vector<LONG>& tabs) const;
   // A line from (along0, across0) to (along1, across1), swapped on the
