@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "engines/catalog/catalog.h"
@@ -57,6 +58,27 @@ void FillCombo(CWnd& page, int id, LONG last, UINT (*nameId)(LONG), LONG selecte
 }
 
 // The first style of a type (a type without styles is its own style).
+// Lets a list scroll sideways as far as its widest row reaches.
+void FitHorizontalExtent(HWND list) {
+  HDC dc = ::GetDC(list);
+  if (!dc) return;
+  auto font = reinterpret_cast<HFONT>(::SendMessageA(list, WM_GETFONT, 0, 0));
+  if (!font) font = reinterpret_cast<HFONT>(::SendMessageA(::GetParent(list), WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+  int widest = 0;
+  const LRESULT n = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    std::string text(static_cast<size_t>(std::max<LRESULT>(0, ::SendMessageA(list, LB_GETTEXTLEN, i, 0))) + 1, '\0');
+    ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    SIZE size{};
+    ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(std::strlen(text.c_str())), &size);
+    widest = std::max(widest, static_cast<int>(size.cx));
+  }
+  if (old) ::SelectObject(dc, old);
+  ::ReleaseDC(list, dc);
+  ::SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 4), 0);  // a row's text stands 2 in, 2 clear
+}
+
 LONG FirstStyleOf(LONG type) {
   if (!CatalogTypeHasStyles(type)) return type;
   for (int i = 0; i < CatalogGetStyleRowCount(); ++i) {
@@ -215,6 +237,7 @@ class GraphWzdWizard::FormatPage : public WizardPage {
     Send(*this, kFormatList, LB_RESETCONTENT);
     CatalogFillFormatList(::GetDlgItem(m_hWnd, kFormatList), m_sheet.m_nStyle, m_sheet.m_nSymbolCalc);
     CatalogSelectListItem(::GetDlgItem(m_hWnd, kFormatList), m_sheet.m_nFormat);
+    FitHorizontalExtent(::GetDlgItem(m_hWnd, kFormatList));
     const BOOL errors = CatalogIsErrorBarStyle(m_sheet.m_nStyle);
     FillCombo(*this, kSymbolCombo, 11, CatalogGetSymbolCalcNameId, m_sheet.m_nSymbolCalc);
     FillCombo(*this, kError1Combo, 17, CatalogGetErrorBarCalcNameId, m_sheet.m_nErrorCalc1);

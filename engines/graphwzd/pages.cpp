@@ -38,7 +38,7 @@ void RegisterGraphWizardResources(HINSTANCE module) {
            {"Static", "", 7313, kLabel, 0, 124, 124, 128, 20}});
   AddPage(module, 7302, "Data Format",
           {{"Static", "&Data format:", -1, kLabel, 0, 7, 7, 120, 8},
-           {"ListBox", "", 7321, kList, 0, 7, 18, 120, 124},
+           {"ListBox", "", 7321, kList | WS_HSCROLL, 0, 7, 18, 120, 124},
            {"Static", "S&ymbol values:", -1, kLabel, 0, 134, 7, 118, 8},
            {"ComboBox", "", 7322, kDropList, 0, 134, 18, 118, 100},
            {"Static", "Error bar &1:", -1, kLabel, 0, 134, 40, 118, 8},

@@ -14,6 +14,8 @@ bool WantsScrollBar(HWND hwnd, int bar) {
   return (StyleOf(hwnd) & BarStyle(bar)) || GetPropA(hwnd, WantedProperty(bar));
 }
 
+void AllowScrollBar(HWND hwnd, int bar) { SetPropA(hwnd, WantedProperty(bar), reinterpret_cast<HANDLE>(1)); }
+
 void SyncScrollBar(HWND hwnd, int bar, int total, int page, int pos, bool keepShown) {
   // Hiding the bar takes the style away; the property remembers it was asked for.
   const DWORD style = BarStyle(bar);

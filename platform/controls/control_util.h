@@ -110,6 +110,9 @@ void SyncVScroll(HWND hwnd, int total, int page, int pos, bool keepShown = false
 void SyncScrollBar(HWND hwnd, int bar, int total, int page, int pos, bool keepShown);
 // Whether the window was made with that bar (and SyncScrollBar keeps it).
 bool WantsScrollBar(HWND hwnd, int bar);
+// Lets SyncScrollBar show that bar on a control made without its style
+// (a control that has its bars by itself).
+void AllowScrollBar(HWND hwnd, int bar);
 // The place a WM_VSCROLL (bar SB_VERT) or WM_HSCROLL (SB_HORZ) thumb message
 // (SB_THUMBTRACK, SB_THUMBPOSITION) asks for: the window scroll bar's track
 // position (32 bits) while its thumb is dragged, otherwise the message's.

@@ -1137,6 +1137,8 @@ struct ListState {
   LRESULT top = 0;       // the first item shown
   int itemHeight = 0;    // 0: from the font
   DWORD checkStyle = 0;  // a check list box's button style
+  int extent = 0;        // list boxes: the width its rows scroll across (LB_SETHORIZONTALEXTENT)
+  int scrollX = 0;       // and how far they are scrolled sideways
   // Combo boxes only.
   std::string edit;
   size_t limit = 0x7FFFFFFE;
@@ -1263,6 +1265,8 @@ constexpr ListCodes kComboBox{CB_ADDSTRING,     CB_INSERTSTRING, CB_DELETESTRING
 bool ValidIndex(const ListState* s, WPARAM i) { return i < s->items.size(); }
 
 void ShowInField(ListState* s);
+void ScrollIntoView(HWND hwnd, ListState* s, LRESULT i);
+LRESULT ClampTop(HWND hwnd, const ListState* s, long long top);
 
 // Handles the shared item messages; false when msg is not one of them.
 bool ItemMessage(HWND hwnd, ListState* s, const ListCodes& k, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* out) {
@@ -1306,6 +1310,8 @@ bool ItemMessage(HWND hwnd, ListState* s, const ListCodes& k, UINT msg, WPARAM w
     if (k.combo) {
       s->edit = valid ? s->items[wParam].text : std::string();
       ShowInField(s);
+    } else {
+      ScrollIntoView(hwnd, s, s->cur);
     }
     r = valid ? s->cur : k.err;
   } else if (msg == k.getcur) {
@@ -1453,8 +1459,23 @@ void DrawRowFocus(HDC dc, const RECT& r, COLORREF color) {
   }
 }
 
-void PaintListBox(HWND hwnd, const ListState* s) {
+// The width a list box's rows show in.
+int RowRoom(HWND hwnd) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  return std::max(0, static_cast<int>(r.right - r.left) - 4);
+}
+
+// The sideways scroll kept within the horizontal extent.
+int ClampScrollX(HWND hwnd, const ListState* s, long long x) {
+  return static_cast<int>(std::clamp<long long>(x, 0, std::max(0, s->extent - RowRoom(hwnd))));
+}
+
+void PaintListBox(HWND hwnd, ListState* s) {
   platform::controls::SyncVScroll(hwnd, static_cast<int>(s->items.size()), VisibleItems(hwnd, s), static_cast<int>(s->top));
+  // Rows wider than the list scroll sideways when it has a horizontal bar.
+  platform::controls::SyncScrollBar(hwnd, SB_HORZ, s->extent, RowRoom(hwnd), s->scrollX, false);
+  s->scrollX = ClampScrollX(hwnd, s, s->scrollX);
   platform::controls::PaintWith(hwnd, [&](HDC dc, RECT r) {
     FillRect(dc, &r, GetSysColorBrush(IsWindowEnabled(hwnd) ? COLOR_WINDOW : COLOR_BTNFACE));
     if (Style(hwnd) & WS_BORDER) platform::controls::FrameBox(dc, r, COLOR_BTNSHADOW);
@@ -1485,7 +1506,7 @@ void PaintListBox(HWND hwnd, const ListState* s) {
       } else {
         SetTextColor(dc, GetSysColor(item.enabled && IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
       }
-      RECT text{line.left + 2, line.top, line.right, line.bottom};
+      RECT text{line.left + 2 - s->scrollX, line.top, line.right, line.bottom};
       DrawTextA(dc, item.text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
       if (focused && static_cast<LRESULT>(i) == s->cur)
         DrawRowFocus(dc, line, GetSysColor(on ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -1539,6 +1560,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGING:
       if (auto* wp = reinterpret_cast<WINDOWPOS*>(lParam); wp && !(wp->flags & SWP_NOSIZE))
         wp->cy = IntegralHeight(hwnd, s, wp->cy);
+      break;
+    case WM_SIZE:
+      s->top = ClampTop(hwnd, s, static_cast<long long>(s->top));  // made taller, it shows rows from above
       break;
     case LB_SETSEL: {
       bool on = wParam != 0;
@@ -1654,6 +1678,17 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           platform::controls::ScrolledTop(hwnd, wParam, s->top, VisibleItems(hwnd, s), static_cast<LRESULT>(s->items.size())));
       return 0;
     }
+    case WM_HSCROLL:
+      s->scrollX = ClampScrollX(hwnd, s, platform::controls::ScrolledTop(hwnd, wParam, s->scrollX, RowRoom(hwnd), s->extent,
+                                                                          SB_HORZ, ItemHeightOf(s)));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case LB_SETHORIZONTALEXTENT:
+      s->extent = static_cast<int>(std::min<WPARAM>(wParam, 0x7FFF));
+      s->scrollX = ClampScrollX(hwnd, s, s->scrollX);
+      return 0;
+    case LB_GETHORIZONTALEXTENT:
+      return s->extent;
     case WM_MOUSEWHEEL: {
       const LRESULT top = ClampTop(hwnd, s, static_cast<long long>(s->top) + platform::controls::WheelRows(wParam));
       if (top != s->top) {
@@ -2103,6 +2138,7 @@ bool Asks(UINT msg) {
     case LB_GETSEL: case LB_GETCURSEL: case LB_GETTEXT: case LB_GETTEXTLEN: case LB_GETCOUNT:
     case LB_GETSELCOUNT: case LB_GETSELITEMS: case LB_GETITEMDATA: case LB_FINDSTRING: case LB_FINDSTRINGEXACT:
     case LB_GETTOPINDEX: case LB_GETITEMRECT: case LB_GETCARETINDEX: case LB_GETITEMHEIGHT: case LB_ITEMFROMPOINT:
+    case LB_GETHORIZONTALEXTENT:
     case CB_GETEDITSEL: case CB_GETCOUNT: case CB_GETCURSEL: case CB_GETLBTEXT: case CB_GETLBTEXTLEN:
     case CB_FINDSTRING: case CB_GETITEMDATA: case CB_FINDSTRINGEXACT: case CB_GETDROPPEDSTATE: case CB_GETITEMHEIGHT:
     case LBCM_GETCHECKSTYLE: case LBCM_GETCHECK: case LBCM_ISENABLED:

@@ -37,7 +37,11 @@ struct Node {
 
 class Tree {
  public:
-  Tree(HWND hwnd, const CREATESTRUCTA*) : hwnd_(hwnd) { nodes_[0] = Node{}; }
+  Tree(HWND hwnd, const CREATESTRUCTA* cs) : hwnd_(hwnd) {
+    nodes_[0] = Node{};
+    // A tree scrolls by itself: its bar shows whenever its rows do not fit.
+    if (cs && !(cs->style & TVS_NOSCROLL)) AllowScrollBar(hwnd, SB_VERT);
+  }
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
@@ -357,7 +361,17 @@ void Tree::SyncScrollBar() {
       ++visibleRows_;
     }
   }
-  SyncVScroll(hwnd_, visibleRows_, VisibleRows(), topRow_);
+  // A tree made taller, or with rows gone below, shows rows from above
+  // instead of room under its last one (not while a label is edited: its
+  // box stands on its row).
+  const int page = VisibleRows(), lastTop = std::max(0, visibleRows_ - page);
+  if (!edit_ && page > 0 && top_ && topRow_ > lastTop) {
+    while (topRow_ > lastTop && PrevVisible(top_)) {
+      top_ = PrevVisible(top_);
+      --topRow_;
+    }
+  }
+  SyncVScroll(hwnd_, visibleRows_, page, topRow_);
 }
 
 // Items.

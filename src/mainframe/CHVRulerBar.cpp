@@ -1,6 +1,7 @@
 #include "mainframe/CHVRulerBar.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -398,14 +399,32 @@ void CHVRulerBar::DrawScale(CDC* dc) {
   CFont* oldFont = dc->SelectObject(&m_font);
   dc->SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
   dc->SetBkMode(TRANSPARENT);
-  DrawTicks(dc, m_unit.smallDivision, m_unit.largeDivision, 2);
-  DrawTicks(dc, m_unit.mediumDivision, m_unit.largeDivision, 5);
-  DrawNumbers(dc);
+  // Zoomed out, the small ticks go first, then the medium ones give way to
+  // the large ones (and those to every 2nd, 5th, 10th, ...).
+  // No tick runs through a number.
+  const std::vector<Number> numbers = LayoutNumbers(dc);
+  const int small = TickStep(m_unit.smallDivision);
+  if (small == m_unit.smallDivision) DrawTicks(dc, small, m_unit.largeDivision, 2, numbers);
+  DrawTicks(dc, TickStep(m_unit.mediumDivision), m_unit.largeDivision, 5, numbers);
+  DrawNumbers(dc, numbers);
   dc->SelectObject(oldFont);
   dc->SelectObject(oldPen);
 }
 
-void CHVRulerBar::DrawTicks(CDC* dc, int step, int large, int length) {
+int CHVRulerBar::TickStep(int division) const {
+  auto apart = [&](long long twips) {
+    return twips > INT_MAX || RulerMulDiv(static_cast<int>(twips), m_nPixelsPerInch, 1440) >= kMinTickGap;
+  };
+  if (division <= 0 || m_nPixelsPerInch <= 0 || apart(division)) return division;
+  const int large = m_unit.largeDivision;
+  if (large <= 0 || large < division) return 0;
+  for (long long scale = 1; scale * large < EndLength(); scale *= 10)
+    for (int m : {1, 2, 5})
+      if (apart(m * scale * large)) return static_cast<int>(std::min<long long>(m * scale * large, INT_MAX));
+  return 0;
+}
+
+void CHVRulerBar::DrawTicks(CDC* dc, int step, int large, int length, const std::vector<Number>& numbers) {
   if (step <= 0) return;
   const int usable = UsableLength(), end = EndLength();
   for (long long at = step; at < end; at += step) {
@@ -414,6 +433,8 @@ void CHVRulerBar::DrawTicks(CDC* dc, int step, int large, int length) {
     int len = large > 0 && e % large == 0 ? length + 4 : length;
     int start = kBandDepth / 2 - len / 2;
     int px = PixelOf(e);
+    if (std::any_of(numbers.begin(), numbers.end(), [&](const Number& n) { return px >= n.from && px < n.to; }))
+      continue;
     Line(dc, px, start, px, start + len);
   }
 }
@@ -465,8 +486,8 @@ std::vector<CHVRulerBar::Number> CHVRulerBar::LayoutNumbers(CDC* dc) {
   return numbers;
 }
 
-void CHVRulerBar::DrawNumbers(CDC* dc) {
-  for (const Number& n : LayoutNumbers(dc)) {
+void CHVRulerBar::DrawNumbers(CDC* dc, const std::vector<Number>& numbers) {
+  for (const Number& n : numbers) {
     const int length = static_cast<int>(n.text.size());
     int across = kBandDepth / 2 - n.height / 2 + 1;
     // The vertical ruler's numbers read upwards from their reference point.

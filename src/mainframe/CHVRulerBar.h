@@ -185,6 +185,13 @@ class CHVRulerBar : public CControlBar {
     std::string text;
   };
   std::vector<Number> LayoutNumbers(CDC* dc);
+  // Ticks closer than this many pixels are not drawn.
+  static constexpr int kMinTickGap = 4;
+  // The twips between the ticks of a division (small, medium) as drawn at
+  // the present scale: the division itself, or when its ticks would crowd,
+  // the large division or 2, 5, 10, 20, ... times it, whichever first stands
+  // kMinTickGap apart; 0 when none does within the page.
+  int TickStep(int division) const;
 
   void OnLButtonDown(UINT flags, CPoint pt);
   void OnLButtonUp(UINT flags, CPoint pt);
@@ -217,8 +224,9 @@ class CHVRulerBar : public CControlBar {
   void DeleteGdiObjects();
   void DrawPageBand(CDC* dc, const CRect& client);
   void DrawScale(CDC* dc);
-  void DrawTicks(CDC* dc, int step, int large, int length);
-  void DrawNumbers(CDC* dc);
+  // Ticks every step twips (long at multiples of large), none within numbers.
+  void DrawTicks(CDC* dc, int step, int large, int length, const std::vector<Number>& numbers);
+  void DrawNumbers(CDC* dc, const std::vector<Number>& numbers);
   void DrawTabs(CDC* dc);
   void SortTabs(std::vector<LONG>& tabs) const;
   // A line from (along0, across0) to (along1, across1), swapped on the

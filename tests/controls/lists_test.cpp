@@ -65,6 +65,13 @@ TEST(ListBox, ClicksKeysAndLettersSelect) {
   EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 7);  // "theta", after the caret
   Key(list, VK_HOME);
   EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+  // So does a selection the program makes (a list filled again)...
+  SendMessageA(list, LB_SETCURSEL, 9, 0);
+  EXPECT_GT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+  // ...and a list made tall enough for all its items shows them from the top.
+  MoveWindow(list, 10, 10, 150, 12 * ItemHeight(list), TRUE);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+  MoveWindow(list, 10, 10, 150, 100, TRUE);
   // Bad indexes keep the state.
   EXPECT_EQ(SendMessageA(list, LB_SETCURSEL, 50, 0), LB_ERR);
   EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), -1);
@@ -160,6 +167,28 @@ TEST(ListBox, ShowsWholeRowsUnlessAskedNotTo) {
   // A list lower than one row keeps its height.
   HWND low = host.Make("ListBox", "", 0, 10, 120, 150, row / 2, 3);
   EXPECT_EQ(outer(low), row / 2);
+}
+
+TEST(ListBox, RowsWiderThanTheListScrollSidewaysToTheirExtent) {
+  Host host;
+  HWND list = host.Make("ListBox", "", WS_BORDER | WS_HSCROLL, 10, 10, 150, 100, 1);
+  SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("X Many Y Ranges, Error Column Offset"));
+  auto bar = [&] {
+    UpdateWindow(list);
+    return (GetWindowLongA(list, GWL_STYLE) & WS_HSCROLL) != 0;
+  };
+  EXPECT_FALSE(bar()) << "nothing to scroll across yet";
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, 400, 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0), 400);
+  ASSERT_TRUE(bar());
+  RECT client{};
+  GetClientRect(list, &client);
+  SendMessageA(list, WM_HSCROLL, SB_BOTTOM, 0);
+  UpdateWindow(list);
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), 400 - (client.right - 4)) << "scrolled to the end of the widest row";
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, 100, 0);
+  EXPECT_FALSE(bar());
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), 0);
 }
 
 TEST(CheckListBox, ClicksInTheBoxAndSpaceToggle) {

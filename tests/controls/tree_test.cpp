@@ -312,6 +312,23 @@ TEST_F(NotebookTree, BadHandlesAndDeletionsKeepASoundTree) {
   EXPECT_TRUE(Add(tree, TVI_ROOT, "again"));
 }
 
+TEST_F(NotebookTree, ScrollsByItselfAndShowsItsTopWhenAllFits) {
+  auto first = [&] { return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)); };
+  auto bar = [&] { return (GetWindowLongA(tree, GWL_STYLE) & WS_VSCROLL) != 0; };
+  const int row = static_cast<int>(SendMessageA(tree, TVM_GETITEMHEIGHT, 0, 0));
+  // Made without WS_VSCROLL, a tree too low for its rows still shows a bar.
+  MoveWindow(tree, 10, 10, 200, 3 * row, TRUE);
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(c));
+  UpdateWindow(tree);
+  EXPECT_TRUE(bar());
+  EXPECT_NE(first(), book);
+  // Made tall enough again, it shows every row from the top, with no bar.
+  MoveWindow(tree, 10, 10, 200, 200, TRUE);
+  UpdateWindow(tree);
+  EXPECT_EQ(first(), book);
+  EXPECT_FALSE(bar());
+}
+
 TEST_F(NotebookTree, PressAndMoveBeginsADrag) {
   LPARAM dragged = 0;
   host.onNotify = [&](NMHDR* h) -> LRESULT {

@@ -52,6 +52,15 @@ struct Probe : CCmdUI {
   void SetCheck(int check) override { checked = check; }
 };
 
+// Sets the ruler's unit (0 inches, 1 millimetres, 2 points) and scale.
+bool UseScale(CHVRulerBar* ruler, int unitIndex, int pixelsPerInch) {
+  KRulerUnit unit;
+  if (!KRulerUnit::ForUnit(unitIndex, &unit)) return false;
+  ruler->m_unit.Assign(unit);
+  ruler->m_nPixelsPerInch = pixelsPerInch;
+  return true;
+}
+
 // The ruler painted into a bitmap of its client size.
 class Painted {
  public:
@@ -220,10 +229,7 @@ TEST_F(RulerTest, ScaleIsDrawnWhereTheUnitAndZoomPutIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    KRulerUnit unit;
-    ASSERT_TRUE(KRulerUnit::ForUnit(c.unit, &unit));
-    ruler->m_unit.Assign(unit);
-    ruler->m_nPixelsPerInch = c.ppi;
+    ASSERT_TRUE(UseScale(ruler, c.unit, c.ppi));
     ruler->m_nViewOffset = 0;
     ruler->m_nScrollPos = c.scroll;
     Painted p(ruler);
@@ -276,10 +282,7 @@ TEST_F(RulerTest, NumbersStayApartAtEveryZoom) {
   for (CHVRulerBar* ruler : {child->m_pHorzRuler, child->m_pVertRuler}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (ruler->IsVertical() ? " vertical" : " horizontal"));
-      KRulerUnit unit;
-      ASSERT_TRUE(KRulerUnit::ForUnit(c.unit, &unit));
-      ruler->m_unit.Assign(unit);
-      ruler->m_nPixelsPerInch = c.ppi;
+      ASSERT_TRUE(UseScale(ruler, c.unit, c.ppi));
       std::vector<CHVRulerBar::Number> numbers = ruler->LayoutNumbers(dc);
       ASSERT_GE(numbers.size(), 2u);
       for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(numbers[i].text, c.first[i]);
@@ -291,6 +294,34 @@ TEST_F(RulerTest, NumbersStayApartAtEveryZoom) {
     }
   }
   ::ReleaseDC(nullptr, screen);
+}
+
+TEST_F(RulerTest, TicksThinOutAsTheScaleShrinks) {
+  KMDIFrameBrat* child = Open();
+  ASSERT_NE(child, nullptr);
+  ASSERT_EQ(child->CreateRulers(), 0);
+  CHVRulerBar* ruler = child->m_pHorzRuler;
+  struct Case {
+    const char* name;
+    int unit, ppi;
+    int small, medium;  // twips between the ticks drawn
+  } cases[] = {
+      {"inches at 96", 0, 96, 180, 720},
+      {"inches at 25%", 0, 24, 0, 720},
+      {"inches fit to a tiny window", 0, 3, 0, 2 * 1440},
+      {"millimetres at 96", 1, 96, 142, 284},
+      {"millimetres fit to a tiny window", 1, 3, 0, 5 * 568},
+      {"points fit to a small window", 2, 6, 0, 2 * 720},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(UseScale(ruler, c.unit, c.ppi));
+    const int small = ruler->TickStep(ruler->m_unit.smallDivision);
+    const int medium = ruler->TickStep(ruler->m_unit.mediumDivision);
+    EXPECT_EQ(small == ruler->m_unit.smallDivision ? small : 0, c.small);
+    EXPECT_EQ(medium, c.medium);
+    EXPECT_GE(ruler->PixelOf(medium), CHVRulerBar::kMinTickGap);
+  }
 }
 
 TEST_F(RulerTest, PressOnTheRulerPlacesATabStop) {
