@@ -225,7 +225,9 @@ bool Inside(const RECT& r, LONG x, LONG y) {
 }
 
 // Selects the topmost object under a point (x1 = x2, y1 = y2) or every
-// object whose rectangle lies in the rectangle; answers how many.
+// object whose rectangle lies in the rectangle; answers how many. A free
+// text is taken by its frame where it is drawn (turned and offset), as the
+// select tool's press and box take it.
 LRESULT SelectAt(PAGEHANDLE page, WPARAM mode, const LONG* box) {
   Object* p = Get(page);
   if (!p || !box) return PAGE_E_BADARG;
@@ -239,8 +241,9 @@ LRESULT SelectAt(PAGEHANDLE page, WPARAM mode, const LONG* box) {
     Object* o = Get(*it);
     const Value* v = o ? FindValue(*o, 11) : nullptr;
     if (!v) continue;
-    const RECT& r = v->rect.get();
-    bool hit = point ? Inside(r, box[0], box[1])
+    const bool text = o->kind() == PAGE_KIND_TEXT;
+    const RECT r = text ? TextFrame(*o, v->rect.get()) : v->rect.get();
+    bool hit = point ? (text ? FrameCovers(*o, box[0], box[1]) : Inside(r, box[0], box[1]))
                      : Inside(area, r.left, r.top) && Inside(area, r.right, r.bottom);
     if (!hit) continue;
     o->set_selected(true);

@@ -402,6 +402,38 @@ TEST_F(PageDragTest, ATurnedTextIsFoundAndFramedWhereItIsDrawn) {
   }
 }
 
+// The page's own area selection takes a turned or offset text by the box
+// round where it is drawn, as the select tool's box does, not by its
+// stored box.
+TEST_F(PageDragTest, TheAreaSelectionTakesATextWhereItIsDrawn) {
+  const struct {
+    const char* what;
+    LONG tenths;  // turned counter-clockwise about its top-left corner
+    LONG dx, dy;  // offset (1299)
+  } cases[] = {{"turned", 900, 0, 0}, {"offset", 0, 1500, -1200}, {"both", 900, 1500, -1200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PAGEHANDLE h = PageCreateChildObject(page_, PAGE_KIND_TEXT);
+    RECT at{-2000, 1000, -2000, 1000};
+    PageSetObjectAttribute(h, 11, P(&at));
+    PageSetObjectAttribute(h, 1280, P("A longer label"));
+    if (c.tenths) PageSetObjectAttribute(h, 1293, c.tenths);
+    LONG offset[2] = {c.dx, c.dy};
+    if (c.dx || c.dy) PageSetObjectAttribute(h, 1299, P(offset));
+    const RECT r = RectOf(h);
+    const LONG w = r.right - r.left, ht = r.top - r.bottom;
+    // Turned a quarter, the text rises from its corner, its top to the left.
+    RECT drawn = c.tenths ? RECT{r.left, r.top + w, r.left + ht, r.top} : r;
+    drawn = RECT{drawn.left + c.dx, drawn.top + c.dy, drawn.right + c.dx, drawn.bottom + c.dy};
+    const LONG stored[4] = {r.left - 60, r.top + 60, r.right + 60, r.bottom - 60};
+    const LONG around[4] = {drawn.left - 60, drawn.top + 60, drawn.right + 60, drawn.bottom - 60};
+    EXPECT_EQ(SendMessageA(window_, PM_SELECTAT, 0, P(stored)), 0) << "round the stored box";
+    EXPECT_EQ(SendMessageA(window_, PM_SELECTAT, 0, P(around)), 1) << "round the drawn text";
+    EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{h});
+    PageDeleteObject(h);
+  }
+}
+
 // The handles: squares in the selection colour at the corners and edge
 // middles, window pixels at any zoom; a line has two.
 TEST_F(PageDragTest, TheSelectionShowsHandles) {
