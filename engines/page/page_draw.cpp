@@ -2249,8 +2249,8 @@ void DrawText(Ctx& ctx, Object& t) {
     at = Pt{ctx.X(pivot.x), ctx.Y(pivot.y)};
   }
   if (const Value* off = FindValue(t, 1299)) at.x += off->pair.left, at.y -= off->pair.top;
-  // Lines of the text one under the other, at the line spacing (1319).
-  double lineH = font.size * 1.2 * std::max<LONG>(IntOf(t, 1319), 50) / 100.0;
+  // Lines of the text one under the other, at the line spacing.
+  double lineH = TextLineStep(t, font.size);
   double a = degrees * M_PI / 180;
   std::vector<std::string> lines = TextLines(text);
   for (size_t line = 0; line < lines.size(); ++line)
@@ -2347,6 +2347,10 @@ double TextDegrees(const Object& text) {
 
 LONG TextAlignOf(const Object& text) {
   return std::clamp<LONG>(IntOf(text, FindValue(text, 1320) ? 1320 : 1284), 0, 2);
+}
+
+double TextLineStep(const Object& text, double fontSize) {
+  return fontSize * 1.2 * std::max<LONG>(IntOf(text, 1319), 50) / 100.0;
 }
 
 Pt TextPivot(const Object& text, const RECT& r) {

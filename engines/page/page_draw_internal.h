@@ -189,6 +189,9 @@ FontStyle FontOf(const Object* text, double defaultSize);
 // 1284; the relative rotation 1322 adds to either (page_draw.cpp).
 double TextDegrees(const Object& text);
 LONG TextAlignOf(const Object& text);
+// How far down a text's lines follow each other: a line of its font's
+// size at its line spacing (1319, in percent; at least 50).
+double TextLineStep(const Object& text, double fontSize);
 // Where a free text in `r` (page units) turns about: the top of its box at
 // the side its alignment names.
 Pt TextPivot(const Object& text, const RECT& r);

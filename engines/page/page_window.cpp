@@ -768,7 +768,10 @@ RECT FitTextRect(Object& t) {
   cairo_surface_destroy(s);
   RECT& r = *ValueRef(t, 11).rect.mut();
   r.right = r.left + static_cast<LONG>(std::lround(width));
-  r.bottom = r.top - static_cast<LONG>(std::lround(static_cast<double>(lines.size()) * font.size * 1.2));
+  // Each line a line step (the spacing) under the one before, the last a
+  // line high.
+  const double step = TextLineStep(t, font.size);
+  r.bottom = r.top - static_cast<LONG>(std::lround((static_cast<double>(lines.size()) - 1) * step + font.size * 1.2));
   return RECT{r.left + static_cast<LONG>(std::lround(last)), r.bottom + static_cast<LONG>(std::lround(font.size * 1.2)),
               r.left + static_cast<LONG>(std::lround(last)), r.bottom};
 }

@@ -37,16 +37,19 @@ struct TextCase {
   LONG size;   // thousandths of an inch
   bool bold;
   LONG align;  // 0 left, 1 centre, 2 right
+  LONG spacing = 100;  // line spacing, percent
 };
 
 // Texts half an inch apart down the paper's left side, each taking the size
-// its words give it.
+// its words give it; one with a line spacing of its own, tall, at the top of
+// the right half.
 const TextCase kTexts[] = {
     {"plain", "Hamburgefonstiv WWW", 167, false, 0},
     {"bold", "Bold Weight MMM", 167, true, 0},
     {"long", "A longer line whose letters add up along it, 1234567890", 167, false, 0},
     {"right-aligned", "Right aligned Www", 140, false, 2},
     {"multi-line", "Two lines\r\nof text, the second longer", 200, false, 0},
+    {"wide-spaced", "Three lines\r\nset wide\r\napart", 120, false, 0, 250},
 };
 
 std::vector<PAGEHANDLE> AddTexts(PAGEHANDLE page) {
@@ -54,14 +57,16 @@ std::vector<PAGEHANDLE> AddTexts(PAGEHANDLE page) {
   LONG top = 2300;
   for (const TextCase& c : kTexts) {
     PAGEHANDLE t = PageCreateChildObject(page, PAGE_KIND_TEXT);
-    RECT at{-2800, top, -2800, top};
+    const bool spaced = c.spacing != 100;
+    const RECT at = spaced ? RECT{200, 2300, 200, 2300} : RECT{-2800, top, -2800, top};
     PageSetObjectAttribute(t, 11, P(&at));
     PageSetObjectAttribute(t, 1283, c.size);
     PageSetObjectAttribute(t, 1284, c.align);
     if (c.bold) PageSetObjectAttribute(t, 1317, 1);
+    if (spaced) PageSetObjectAttribute(t, 1319, c.spacing);
     PageSetObjectAttribute(t, 1280, P(c.text));
     out.push_back(t);
-    top -= 500;
+    if (!spaced) top -= 500;
   }
   return out;
 }
