@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
+#include "engines/page/page_draw.h"
 #include "equations/KRootFinder.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
@@ -171,44 +172,81 @@ TEST_F(PlotTest, AddingToTheGraphMadeBeforeChecksItsDimension) {
   EXPECT_EQ(Pages(), 2);
 }
 
+// A graph page open in its view, with a graph of the worksheet's first
+// columns built and selected on it, for the model to be opened over.
+class PlotOverGraphTest : public PlotTest {
+ protected:
+  PAGEHANDLE SelectNewGraph(std::vector<uint32_t> columns, LONG dataFormat, LONG style) {
+    KPageClientItem* item = NewPage();
+    if (!item) return 0;
+    auto* frame = new CFrameWnd;  // deletes itself with its window
+    view_ = new KPageClientItemView;
+    if (!frame->Create(nullptr, "Graph Page 1") ||
+        !view_->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr))
+      return 0;
+    item->AttachView(view_);
+    if (view_->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr) != 0) return 0;
+    page_.FromHandle(view_->GetPage());
+    KFunctionGraphRequest request;
+    request.columns = std::move(columns);
+    request.dataFormat = dataFormat;
+    request.style = style;
+    std::unique_ptr<KGraphGraph> built(builder_.Build(table_, page_, request));
+    if (!built || !built->IsValid()) return 0;
+    const PAGEHANDLE graph = built->GetHandle();
+    if (page_.SetAttribute(267, static_cast<PAGEVALUE>(graph)) != PAGE_OK) return 0;
+    built->SetOwnsHandle(FALSE);
+    PageSetPageAttribute(page_.GetHandle(), 282, graph);
+    return graph;
+  }
+  KPageClientItemView* view_ = nullptr;
+  KGraphPage page_;
+};
+
 // Opened over a page with a surface selected, the model reads the graph's
 // ranges without changing the page: a saved notebook stays saved and the
 // axes keep their settings.
-TEST_F(PlotTest, ReadingTheSelectedGraphLeavesThePageUnchanged) {
+TEST_F(PlotOverGraphTest, ReadingTheSelectedGraphLeavesThePageUnchanged) {
   for (LONG row = 0; row < 3; ++row)
     for (LONG column = 0; column < 3; ++column) Put(row, column, row + column);
-  KPageClientItem* item = NewPage();
-  ASSERT_NE(item, nullptr);
-  auto* frame = new CFrameWnd;  // deletes itself with its window
-  auto* view = new KPageClientItemView;
-  ASSERT_TRUE(frame->Create(nullptr, "Graph Page 1"));
-  ASSERT_TRUE(view->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 400, 300}, frame, AFX_IDW_PANE_FIRST, nullptr));
-  item->AttachView(view);
-  ASSERT_EQ(view->CreatePageWindow("Notebook!Graph Page 1", TRUE, nullptr), 0);
-  KGraphPage page;
-  page.FromHandle(view->GetPage());
-  KFunctionGraphRequest surface;
-  surface.columns = {0, 1, 2};
-  surface.dataFormat = 27;
-  surface.style = 1001;
-  std::unique_ptr<KGraphGraph> built(builder_.Build(table_, page, surface));
-  ASSERT_TRUE(built && built->IsValid());
-  const PAGEHANDLE graph = built->GetHandle();
-  ASSERT_EQ(page.SetAttribute(267, static_cast<PAGEVALUE>(graph)), PAGE_OK);
-  built->SetOwnsHandle(FALSE);
-  PageSetPageAttribute(page.GetHandle(), 282, graph);
+  const PAGEHANDLE graph = SelectNewGraph({0, 1, 2}, 27, 1001);
+  ASSERT_NE(graph, 0u);
   std::vector<PAGEVALUE> options;
   for (LONG i = 0; PAGEHANDLE axis = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, i)); ++i)
     options.push_back(PageGetObjectAttribute(axis, 1027, 0));
-  PageSetPageAttribute(page.GetHandle(), 304, 0);
+  PageSetPageAttribute(page_.GetHandle(), 304, 0);
 
-  KFunctionPlotObj over(view);
+  KFunctionPlotObj over(view_);
   ASSERT_TRUE(over.HasGraph());
   EXPECT_EQ(over.CheckGraphType(), 3);
   over.TakeRangeFromGraph();
-  EXPECT_EQ(PageGetPageAttribute(page.GetHandle(), 304, 0), 0);
+  EXPECT_EQ(PageGetPageAttribute(page_.GetHandle(), 304, 0), 0);
   for (LONG i = 0; i < static_cast<LONG>(options.size()); ++i)
     EXPECT_EQ(PageGetObjectAttribute(static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, i)), 1027, 0), options[i]);
+}
+
+// Over a selected graph whose x axis follows the data, the x range is the
+// one the axis is drawn at, so the curve spans the graph as shown, not the
+// ends the axis keeps for when it is fixed.
+TEST_F(PlotOverGraphTest, TheXRangeIsWhereTheAutomaticAxisIsDrawn) {
+  for (LONG row = 0; row < 4; ++row) Put(row, 0, 101 + row), Put(row, 1, row * row);
+  const PAGEHANDLE graph = SelectNewGraph({0, 1}, 3, 201);
+  ASSERT_NE(graph, 0u);
+  const PAGEHANDLE plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 583, 0));
+  PageSetPlotAttribute(plot, 776, 1);
+  const PAGEHANDLE axis = static_cast<PAGEHANDLE>(PageGetPlotAttribute(plot, 777, 0));
+  double kept = 0, lo = 0, hi = 0;
+  PageGetAxisAttribute(axis, 1031, reinterpret_cast<PAGEVALUE>(&kept));
+  ASSERT_EQ(PageGetAxisDrawnRange(axis, &lo, &hi), PAGE_OK);
+  ASSERT_LE(lo, 101);
+  ASSERT_GE(hi, 104);
+  ASSERT_LT(kept, 104);  // the kept end would cut the data off
+
+  KFunctionPlotObj over(view_);
+  ASSERT_EQ(over.CheckGraphType(), 2);
+  over.TakeRangeFromGraph();
+  EXPECT_DOUBLE_EQ(over.GetXMin(), lo);
+  EXPECT_DOUBLE_EQ(over.GetXMax(), hi);
 }
 
 TEST_F(PlotTest, SolverEvaluatesAndFindsRoots) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/catalog/catalog.h"
+#include "engines/page/page_draw.h"
 #include "equations/ploteq/KFunctionPlotObj.h"
 #include "graph/KGraphObject.h"
 #include "graph/KPageClientItem.h"
@@ -27,7 +28,6 @@ constexpr LONG kPlotByIndex = 583;
 constexpr LONG kGraphDimensions = 580;
 constexpr LONG kPlotDimension = 776;
 constexpr LONG kDimensionAxis = 777;
-constexpr LONG kAxisMin = 1030, kAxisMax = 1031;
 constexpr LONG kNoDataStyle = 2000;
 
 PAGEHANDLE Handle(PAGEVALUE value) { return static_cast<PAGEHANDLE>(value); }
@@ -181,9 +181,10 @@ void KFunctionPlotObj::TakeRangeFromGraph() {
   auto range = [&](LONG dimension, LONG minId, LONG maxId, double& lo, double& hi) {
     PageSetPlotAttribute(plot, kPlotDimension, dimension);
     if (fromAxes) {
+      // An axis that follows the data is drawn at a range of its own, not at
+      // the ends it keeps: the curve spans the graph as it is shown.
       const PAGEHANDLE axis = Handle(PageGetPlotAttribute(plot, kDimensionAxis, 0));
-      PageGetAxisAttribute(axis, kAxisMin, reinterpret_cast<PAGEVALUE>(&lo));
-      PageGetAxisAttribute(axis, kAxisMax, reinterpret_cast<PAGEVALUE>(&hi));
+      PageGetAxisDrawnRange(axis, &lo, &hi);
     } else {
       PageGetPlotAttribute(plot, minId, reinterpret_cast<PAGEVALUE>(&lo));
       PageGetPlotAttribute(plot, maxId, reinterpret_cast<PAGEVALUE>(&hi));
