@@ -1844,6 +1844,7 @@ class Graph3D {
       if (!(lo[k] <= hi[k])) lo[k] = 0, hi[k] = 1;
       s_[k] = MakeScale(axes[k], lo[k], hi[k]);
       if (!s_[k].note.empty()) ctx_.Note(s_[k].note);
+      if (axes[k]) ctx_.drawnScales[axes[k]] = s_[k];
     }
     Box(axes);
     for (Data& d : data) {

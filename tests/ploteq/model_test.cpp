@@ -221,6 +221,13 @@ TEST_F(PlotOverGraphTest, ReadingTheSelectedGraphLeavesThePageUnchanged) {
   EXPECT_EQ(over.CheckGraphType(), 3);
   over.TakeRangeFromGraph();
   EXPECT_EQ(PageGetPageAttribute(page_.GetHandle(), 304, 0), 0);
+  // The x range is the one the surface's x axis is drawn at (its data's),
+  // not the ends it keeps.
+  double lo = 0, hi = 0;
+  ASSERT_EQ(PageGetAxisDrawnRange(static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, 0)), &lo, &hi), PAGE_OK);
+  EXPECT_LT(hi, 10);
+  EXPECT_DOUBLE_EQ(over.GetXMin(), lo);
+  EXPECT_DOUBLE_EQ(over.GetXMax(), hi);
   for (LONG i = 0; i < static_cast<LONG>(options.size()); ++i)
     EXPECT_EQ(PageGetObjectAttribute(static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, i)), 1027, 0), options[i]);
 }
