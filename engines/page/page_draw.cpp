@@ -408,6 +408,8 @@ struct Curve2D {
 };
 
 bool IsBar(LONG plotType) { return plotType == 2 || plotType == 3; }
+// A box plot, or any plot of a box-plot graph, draws boxes.
+bool DrawsBoxes(const Object& plot, const Object& graph) { return IntOf(plot, 769) == 4 || IntOf(graph, 513) == 7; }
 bool Horizontal(const Object& plot) {
   LONG style = IntOf(plot, 832);
   return style == 3 || style == 13;
@@ -767,8 +769,7 @@ class Graph2D {
   // Keeps far-off values within reach of the canvas's numbers.
   static double Tame(double v) { return std::isfinite(v) ? std::clamp(v, -1e6, 1e6) : v; }
 
-  // A box plot, or any plot of a box-plot graph, draws boxes.
-  bool Boxed(const Object& plot) const { return IntOf(plot, 769) == 4 || IntOf(g_, 513) == 7; }
+  bool Boxed(const Object& plot) const { return DrawsBoxes(plot, g_); }
 
   std::vector<Curve2D*> CurvesOf(const Object& plot) {
     std::vector<Curve2D*> mine;
@@ -2149,7 +2150,7 @@ void DrawLegend(Ctx& ctx, Object& text, Object& graph) {
     std::string label = TextOf(*p, 768);
     if (label.empty()) label = "Plot " + std::to_string(i + 1);
     // Box plots draw all their boxes alike: one entry.
-    const bool boxes = IntOf(*p, 769) == 4 || IntOf(graph, 513) == 7;
+    const bool boxes = DrawsBoxes(*p, graph);
     const int curves = boxes ? 1 : static_cast<int>(ChildrenOfKind(*p, PAGE_KIND_TUPLE).size());
     if (curves <= 1) entries.push_back({p, 0, label});
     for (int k = 0; curves > 1 && k < curves; ++k)

@@ -1564,6 +1564,14 @@ void RefitFreeText(Object& t) {
   FitTextRect(t);
 }
 
+namespace {
+// A point turned by `a` radians about a pivot (y up).
+Pt TurnedAbout(const Pt& pivot, double x, double y, double a) {
+  const double dx = x - pivot.x, dy = y - pivot.y;
+  return Pt{pivot.x + dx * std::cos(a) - dy * std::sin(a), pivot.y + dx * std::sin(a) + dy * std::cos(a)};
+}
+}  // namespace
+
 RECT TextFrame(const Object& o, const RECT& r) {
   if (o.kind() != PAGE_KIND_TEXT || FindValue(o, 1312)) return r;
   RECT f = r;
@@ -1573,9 +1581,8 @@ RECT TextFrame(const Object& o, const RECT& r) {
     double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
     for (LONG x : {r.left, r.right})
       for (LONG y : {r.top, r.bottom}) {
-        const double dx = x - pivot.x, dy = y - pivot.y;
-        const double tx = pivot.x + dx * std::cos(a) - dy * std::sin(a), ty = pivot.y + dx * std::sin(a) + dy * std::cos(a);
-        x0 = std::min(x0, tx), x1 = std::max(x1, tx), y0 = std::min(y0, ty), y1 = std::max(y1, ty);
+        const Pt t = TurnedAbout(pivot, x, y, a);
+        x0 = std::min(x0, t.x), x1 = std::max(x1, t.x), y0 = std::min(y0, t.y), y1 = std::max(y1, t.y);
       }
     f = RECT{static_cast<LONG>(std::floor(x0)), static_cast<LONG>(std::ceil(y1)), static_cast<LONG>(std::ceil(x1)),
              static_cast<LONG>(std::floor(y0))};
@@ -1594,10 +1601,8 @@ bool FrameCovers(const Object& o, LONG x, LONG y) {
   if (const Value* off = freeText ? FindValue(o, 1299) : nullptr) px -= off->pair.left, py -= off->pair.top;
   // The point turned back with the text, into its unturned box.
   if (const double a = freeText ? TextDegrees(o) * M_PI / 180 : 0; a != 0) {
-    const Pt pivot = TextPivot(o, r);
-    const double dx = px - pivot.x, dy = py - pivot.y;
-    px = pivot.x + dx * std::cos(a) + dy * std::sin(a);
-    py = pivot.y - dx * std::sin(a) + dy * std::cos(a);
+    const Pt back = TurnedAbout(TextPivot(o, r), px, py, -a);
+    px = back.x, py = back.y;
   }
   return px >= std::min(r.left, r.right) && px <= std::max(r.left, r.right) && py >= std::min(r.top, r.bottom) &&
          py <= std::max(r.top, r.bottom);
