@@ -404,9 +404,6 @@ const KeyboardState& AsyncKeyboardState() { return M().now; }
 void TookKeyboardState(const KeyboardState& state) { M().taken = state; }
 }  // namespace platform
 
-namespace platform {
-BOOL PeekQueuedMessage(LPMSG msg, HWND hwnd, UINT lo, UINT hi, bool remove);  // windows.cpp
-}
 
 void platform::DropCharactersOfKey(const MSG& key) {
   const LPARAM scan = (key.lParam >> 16) & 0xFF;

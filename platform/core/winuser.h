@@ -730,6 +730,9 @@ BOOL PostMessageWithKeyState(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // keyboard interface) types nothing: the characters queued with it (same
 // window, same scan code) are removed.
 void DropCharactersOfKey(const MSG& key);
+// PeekMessageA over what is queued already, without running the display's
+// pump (`remove` as PM_REMOVE).
+BOOL PeekQueuedMessage(LPMSG msg, HWND hwnd, UINT lo, UINT hi, bool remove);
 }  // namespace platform
 
 // Resources of other kinds (platform/core/resources.h holds the tables).
