@@ -57,7 +57,6 @@ void FillCombo(CWnd& page, int id, LONG last, UINT (*nameId)(LONG), LONG selecte
   CatalogSelectComboItem(combo, selected);
 }
 
-// The first style of a type (a type without styles is its own style).
 // Lets a list scroll sideways as far as its widest row reaches.
 void FitHorizontalExtent(HWND list) {
   HDC dc = ::GetDC(list);
@@ -79,6 +78,7 @@ void FitHorizontalExtent(HWND list) {
   ::SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 4), 0);  // a row's text stands 2 in, 2 clear
 }
 
+// The first style of a type (a type without styles is its own style).
 LONG FirstStyleOf(LONG type) {
   if (!CatalogTypeHasStyles(type)) return type;
   for (int i = 0; i < CatalogGetStyleRowCount(); ++i) {
