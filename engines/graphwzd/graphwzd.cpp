@@ -201,13 +201,8 @@ class GraphWzdWizard::TypePage : public WizardPage {
     // A type that is its own style (a pie chart) lists itself as its one
     // style, chosen.
     if (Send(*this, kStyleList, LB_GETCOUNT) == 0 && CatalogTypeIsOwnStyle(m_sheet.m_nGraphType)) {
-      const LONG type = m_sheet.m_nGraphType;
-      const std::string name = CatalogText(CatalogGetTypeNameId(type), type);
-      const LRESULT i = Send(*this, kStyleList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-      if (i >= 0) {
-        Send(*this, kStyleList, LB_SETITEMDATA, static_cast<WPARAM>(i), type);
-        Send(*this, kStyleList, LB_SETCURSEL, static_cast<WPARAM>(i));
-      }
+      HWND styles = ::GetDlgItem(m_hWnd, kStyleList);
+      if (CatalogAddTypeToList(styles, m_sheet.m_nGraphType) >= 0) CatalogSelectListItem(styles, m_sheet.m_nGraphType);
     }
     ::EnableWindow(::GetDlgItem(m_hWnd, kStyleList), Send(*this, kStyleList, LB_GETCOUNT) > 0);
     SetDlgItemText(kTypeDescription, CatalogText(CatalogGetTypeDescriptionId(m_sheet.m_nStyle), m_sheet.m_nStyle).c_str());
