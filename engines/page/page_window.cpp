@@ -275,20 +275,42 @@ POINT ClientPixel(HWND hwnd, PAGEHANDLE page, const PageState& st, LONG x, LONG 
                static_cast<LONG>(std::lround((paper.top - y) * ppi / 1000.0)) - st.scroll.y};
 }
 
-// The caret at the end of the text being typed (st.caret): made when the
-// typing starts or the zoom changes its height, else moved.
+// A point turned by `a` radians about a pivot (y up).
+Pt TurnedAbout(const Pt& pivot, double x, double y, double a) {
+  const double dx = x - pivot.x, dy = y - pivot.y;
+  return Pt{pivot.x + dx * std::cos(a) - dy * std::sin(a), pivot.y + dx * std::sin(a) + dy * std::cos(a)};
+}
+
+// The caret at the end of the text being typed (st.caret), turned with the
+// text about its pivot: made when the typing starts or the zoom or the turn
+// changes its size, else moved. The window's caret is an upright box: a
+// turned one lies along whichever of the window's axes is nearer its slope.
 void PlaceCaret(HWND hwnd, PAGEHANDLE page, const PageState& st) {
-  POINT a = ClientPixel(hwnd, page, st, st.caret.left, st.caret.top);
-  POINT b = ClientPixel(hwnd, page, st, st.caret.right, st.caret.bottom);
-  int height = std::max(1, static_cast<int>(b.y - a.y) + 1);
+  Pt top{static_cast<double>(st.caret.left), static_cast<double>(st.caret.top)};
+  Pt foot{static_cast<double>(st.caret.right), static_cast<double>(st.caret.bottom)};
+  if (Object* t = Get(st.typing)) {
+    if (const double turn = TextDegrees(*t) * M_PI / 180; turn != 0) {
+      const Pt pivot = TextPivot(*t, RectOf(*t));
+      top = TurnedAbout(pivot, top.x, top.y, turn);
+      foot = TurnedAbout(pivot, foot.x, foot.y, turn);
+    }
+  }
+  auto pixel = [&](const Pt& p) {
+    return ClientPixel(hwnd, page, st, static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y)));
+  };
+  const POINT a = pixel(top), b = pixel(foot);
+  const bool upright = std::abs(b.y - a.y) >= std::abs(b.x - a.x);
+  const int width = upright ? 1 : static_cast<int>(std::abs(b.x - a.x)) + 1;
+  const int height = upright ? static_cast<int>(std::abs(b.y - a.y)) + 1 : 1;
+  const POINT at = upright ? POINT{(a.x + b.x) / 2, std::min(a.y, b.y)} : POINT{std::min(a.x, b.x), (a.y + b.y) / 2};
   RECT now{};
-  if (platform::CaretOwner(&now) != hwnd || now.bottom - now.top != height) {
-    if (!CreateCaret(hwnd, nullptr, 1, height)) return;
-    SetCaretPos(a.x, a.y);
+  if (platform::CaretOwner(&now) != hwnd || now.bottom - now.top != height || now.right - now.left != width) {
+    if (!CreateCaret(hwnd, nullptr, width, height)) return;
+    SetCaretPos(at.x, at.y);
     ShowCaret(hwnd);
     return;
   }
-  SetCaretPos(a.x, a.y);
+  SetCaretPos(at.x, at.y);
 }
 
 // --- the selection: handles, moving and resizing ---------------------------------
@@ -1563,14 +1585,6 @@ void RefitFreeText(Object& t) {
   if (!parent || (parent->kind() != PAGE_KIND_PAGE && parent->kind() != PAGE_KIND_GROUP)) return;
   FitTextRect(t);
 }
-
-namespace {
-// A point turned by `a` radians about a pivot (y up).
-Pt TurnedAbout(const Pt& pivot, double x, double y, double a) {
-  const double dx = x - pivot.x, dy = y - pivot.y;
-  return Pt{pivot.x + dx * std::cos(a) - dy * std::sin(a), pivot.y + dx * std::sin(a) + dy * std::cos(a)};
-}
-}  // namespace
 
 RECT TextFrame(const Object& o, const RECT& r) {
   if (o.kind() != PAGE_KIND_TEXT || FindValue(o, 1312)) return r;

@@ -344,6 +344,38 @@ TEST_F(PageWindowTest, CommandsWhileTypingEndTheText) {
   Send(PM_SETTOOL, 1);
 }
 
+// The caret of a typed text turns with it: upright at the end of an
+// upright line, lying across the line's end above the click when the text
+// reads upwards (a quarter turn about its top-left corner).
+TEST_F(PageWindowTest, TheCaretTurnsWithTheText) {
+  Send(PM_SETZOOM, 10, 0);
+  Send(PM_SETTOOL, 5);
+  for (const LONG tenths : {0, 900}) {
+    SCOPED_TRACE(tenths);
+    Send(WM_LBUTTONDOWN, 0, MAKELPARAM(40, 200));
+    Send(WM_LBUTTONUP, 0, MAKELPARAM(40, 200));
+    const auto text = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, 0));
+    ASSERT_EQ(PageGetObjectKind(text), PAGE_KIND_TEXT);
+    PageSetObjectAttribute(text, 1293, tenths);
+    for (char c : std::string("Wide text")) Send(WM_CHAR, static_cast<unsigned char>(c));
+    RECT caret{};
+    ASSERT_EQ(platform::CaretOwner(&caret), window_);
+    if (tenths == 0) {
+      EXPECT_EQ(caret.right - caret.left, 1);
+      EXPECT_GT(caret.bottom - caret.top, 5);
+      EXPECT_GT(caret.left, 60) << "right of the click, after the letters";
+    } else {
+      EXPECT_EQ(caret.bottom - caret.top, 1);
+      EXPECT_GT(caret.right - caret.left, 5);
+      EXPECT_LT(caret.bottom, 180) << "above the click, after the letters";
+      EXPECT_GE(caret.left, 38);
+    }
+    Send(WM_KEYDOWN, VK_ESCAPE);
+  }
+  PageClear(page_);
+  Send(PM_SETTOOL, 1);
+}
+
 // Changes made by code rather than by the mouse show at once: the window
 // is marked for painting.
 TEST_F(PageWindowTest, ChangesByCodeMarkTheWindowForPainting) {
