@@ -88,6 +88,19 @@ TEST_F(BuilderTest, SecondGraphOnThePageIsShiftedAndAddingJoinsTheLastGraph) {
   EXPECT_EQ(Text(line, 768), "Plot 2");
   EXPECT_EQ(Attr(line, 792), 1) << "drawn as a line";
   EXPECT_EQ(PlotSets(line, 2), (std::vector<std::vector<LONG>>{{1, 2}}));
+
+  // A 3-D plot cannot join that graph: it gets a graph of its own, a
+  // further step right and up from the second.
+  KRWzdGraphFinish threeD(&source_, TRUE);
+  threeD.SetDataFormat(7);
+  threeD.SetGraphStyle(1000);
+  Pick(threeD, 0, {0, 1, 2});
+  ASSERT_TRUE(threeD.Finish());
+  const PAGEHANDLE third = Child(page, 283, 2);
+  ASSERT_NE(third, 0u) << "a new graph";
+  EXPECT_EQ(Attr(third, 513), 2);
+  EXPECT_EQ(RectOf(third).left, -2000);
+  EXPECT_EQ(RectOf(third).top, 2500);
 }
 
 // The roles the wizard names for a data format and the way the builder cuts
