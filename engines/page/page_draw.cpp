@@ -405,6 +405,8 @@ struct Curve2D {
   std::vector<double> ex, ey, exLow, eyLow;  // error sizes
   // Where each stacked bar starts (missing: at the value axis's base).
   std::vector<double> stackFrom;
+  // Where the points stand on the canvas.
+  std::vector<Pt> pts;
 };
 
 bool IsBar(LONG plotType) { return plotType == 2 || plotType == 3; }
@@ -566,9 +568,22 @@ class Graph2D {
       if (a.axis) ctx_.drawnScales[a.axis] = a.scale;
     }
     Grids();
+    for (Curve2D& cv : curves_) {
+      AxisInfo* ax = Info(*cv.plot, 1);
+      AxisInfo* ay = Info(*cv.plot, 2);
+      cv.pts.resize(std::min(cv.x.size(), cv.y.size()));
+      for (size_t i = 0; i < cv.pts.size(); ++i) cv.pts[i] = {Tame(PX(ax, cv.x[i])), Tame(PY(ay, cv.y[i]))};
+    }
     c_.PushClip(f_.x0 - clipPad_, f_.y0 - clipPad_, f_.x1 + clipPad_, f_.y1 + clipPad_);
+    // Regression bands and the areas under curves lie under every plot's
+    // lines, bars, boxes and symbols, so that a later curve's fill hides
+    // none of an earlier one's.
     for (Object* plot : plots_) {
       if (ctx_.Step()) break;
+      DrawFills(*plot);
+    }
+    for (Object* plot : plots_) {
+      if (ctx_.abandoned) break;
       DrawPlot(*plot);
     }
     // Regression and reference lines, and the reference lines' labels, lie
@@ -619,7 +634,7 @@ class Graph2D {
       int curve = 0;
       for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
         Object* t = Get(th);
-        Curve2D cv{plot, t, curve++, TupleColumn(*plot, *t, 1), TupleColumn(*plot, *t, 2), {}, {}, {}, {}, {}};
+        Curve2D cv{plot, t, curve++, TupleColumn(*plot, *t, 1), TupleColumn(*plot, *t, 2), {}, {}, {}, {}, {}, {}};
         // On a category axis a row stands at its place, whatever its cell
         // holds.
         for (AxisInfo* a : {ax, ay}) {
@@ -711,8 +726,12 @@ class Graph2D {
   void GatherBoxes(Object& plot, AxisInfo* ax, AxisInfo* ay) {
     BoxSet set{&plot, {}, {}};
     int method = IntOf(plot, 864);
+    int curve = 0;
     for (PAGEHANDLE th : ChildrenOfKind(plot, PAGE_KIND_TUPLE)) {
       Object* t = Get(th);
+      // The tuple's values at their boxes' places, for the plot's
+      // regression and reference lines.
+      Curve2D points{&plot, t, curve++, {}, {}, {}, {}, {}, {}, {}, {}};
       // A box for every column of the values' dimension.
       int dim = IntOf(*t, 2312, 2) >= 0 ? 2 : 1;
       LONG whisker = IntOf(plot, 805, dim);
@@ -732,9 +751,15 @@ class Graph2D {
       const bool days = places && bound && (places->scale.type == 7 || places->scale.type == 8);
       const std::vector<double> dates = days ? TupleColumn(plot, *t, placeDim) : std::vector<double>();
       for (int k = 0; k < TupleColumnCount(*t, dim); ++k) {
-        set.boxes.push_back(BoxOf(TupleColumn(plot, *t, dim, k), method, share));
-        set.at.push_back(days ? At(dates, static_cast<size_t>(k)) : static_cast<double>(set.boxes.size()));
+        std::vector<double> values = TupleColumn(plot, *t, dim, k);
+        set.at.push_back(days ? At(dates, static_cast<size_t>(k)) : static_cast<double>(set.boxes.size() + 1));
+        std::vector<double>& along = dim == 2 ? points.y : points.x;
+        std::vector<double>& across = dim == 2 ? points.x : points.y;
+        along.insert(along.end(), values.begin(), values.end());
+        across.resize(along.size(), set.at.back());
+        set.boxes.push_back(BoxOf(std::move(values), method, share));
       }
+      curves_.push_back(std::move(points));
     }
     std::vector<double> sorted;
     for (double a : set.at)
@@ -778,6 +803,23 @@ class Graph2D {
     return mine;
   }
 
+  // A plot's regression bands, then the areas under its curves.
+  void DrawFills(Object& plot) {
+    AxisInfo* ax = Info(plot, 1);
+    AxisInfo* ay = Info(plot, 2);
+    const std::vector<Curve2D*> mine = CurvesOf(plot);
+    c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
+    c_.Tag(0, 0);
+    DrawFunction(plot, ax, ay, mine, kFunctionConfidence | kFunctionPrediction);
+    if (!Boxed(plot) && !IsBar(IntOf(plot, 769)))
+      for (Curve2D* cv : mine) {
+        c_.Tag(cv->tuple ? cv->tuple->handle() : 0, kPartFill);
+        DrawArea(plot, *cv, cv->pts, ax, ay);
+      }
+    c_.Tag(0, 0);
+    c_.PopClip();
+  }
+
   void DrawPlot(Object& plot) {
     LONG type = IntOf(plot, 769);
     if (Boxed(plot)) {
@@ -788,11 +830,6 @@ class Graph2D {
     AxisInfo* ax = Info(plot, 1);
     AxisInfo* ay = Info(plot, 2);
     const std::vector<Curve2D*> mine = CurvesOf(plot);
-    // A regression line's bands are areas: they lie under the plot.
-    c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
-    c_.Tag(0, 0);
-    DrawFunction(plot, ax, ay, mine, kFunctionConfidence | kFunctionPrediction);
-    c_.PopClip();
     int group = 0;
     for (Curve2D* cv : mine) {
       const DWORD data = cv->tuple ? cv->tuple->handle() : 0;
@@ -806,10 +843,7 @@ class Graph2D {
         ++group;
         continue;
       }
-      std::vector<Pt> pts(cv->x.size());
-      for (size_t i = 0; i < pts.size(); ++i) pts[i] = {Tame(PX(ax, cv->x[i])), Tame(PY(ay, cv->y[i]))};
-      c_.Tag(data, kPartFill);
-      DrawArea(plot, *cv, pts, ax, ay);
+      const std::vector<Pt>& pts = cv->pts;
       PenStyle line = LineOf(plot, cv->index);
       c_.Tag(data, kPartDropLines);
       DrawDropLines(plot, pts, line);
@@ -1052,7 +1086,6 @@ class Graph2D {
 
   // A plot's regression and reference lines, drawn once all the plots are.
   void DrawPlotLines(Object& plot) {
-    if (Boxed(plot)) return;
     AxisInfo* ax = Info(plot, 1);
     AxisInfo* ay = Info(plot, 2);
     const std::vector<Curve2D*> mine = CurvesOf(plot);
@@ -1061,33 +1094,49 @@ class Graph2D {
     DrawReferenceLines(plot, ax, ay, mine);
   }
 
-  // Draws those of the regression parts that |show| names.
+  // Draws those of the regression parts that |show| names. Lying boxes
+  // (values along x) have none: the lines fit y on x.
   void DrawFunction(Object& plot, AxisInfo* ax, AxisInfo* ay, const std::vector<Curve2D*>& curves, LONG show) {
+    if (Boxed(plot))
+      for (const BoxSet& set : boxSets_)
+        if (set.plot == &plot && set.across) return;
     const LONG kind = IntOf(plot, 2561);
     if (kind == 1 || kind == 2) {
       const LONG parts = (kFunctionLine | (kind == 2 ? kFunctionConfidence | kFunctionPrediction : 0)) & show;
-      if (parts) DrawRegression(plot, ax, ay, curves, parts, LineOf(plot, 0));
+      if (parts) DrawRegression(FitOf(plot, -1, ax, ay, curves), plot, parts, LineOf(plot, 0));
       return;
     }
     const LONG word = IntOf(plot, 794);
     const LONG parts = word & (kFunctionLine | kFunctionConfidence | kFunctionPrediction) & show;
     if (!parts) return;
     if (word & kFunctionThroughAll) {
-      DrawRegression(plot, ax, ay, curves, parts, LineOf(plot, 0));
+      DrawRegression(FitOf(plot, -1, ax, ay, curves), plot, parts, LineOf(plot, 0));
       return;
     }
-    for (Curve2D* cv : curves) DrawRegression(plot, ax, ay, {cv}, parts, LineOf(plot, cv->index));
+    for (Curve2D* cv : curves)
+      DrawRegression(FitOf(plot, cv->index, ax, ay, {cv}), plot, parts, LineOf(plot, cv->index));
   }
 
-  void DrawRegression(Object& plot, AxisInfo* ax, AxisInfo* ay, const std::vector<Curve2D*>& curves, LONG parts,
-                      PenStyle line) {
+  // A least-squares line and its 95% bands where they stand on the canvas:
+  // fitted once a drawing, for the bands under the plots and the line over
+  // them.
+  struct Fit {
+    std::vector<Pt> mid, cu, cl, pu, pl;
+  };
+  std::map<std::pair<const Object*, int>, Fit> fits_;
+
+  // The fit of a plot's curve (its index), or of all its points (-1).
+  const Fit& FitOf(const Object& plot, int curve, AxisInfo* ax, AxisInfo* ay, const std::vector<Curve2D*>& curves) {
+    const auto key = std::make_pair(&plot, curve);
+    if (auto it = fits_.find(key); it != fits_.end()) return it->second;
+    Fit& fit = fits_[key];
     double n = 0, sx = 0, sy = 0;
     for (Curve2D* cv : curves)
       for (size_t i = 0; i < cv->x.size(); ++i)
         if (std::isfinite(cv->x[i]) && std::isfinite(cv->y[i])) ++n, sx += cv->x[i], sy += cv->y[i];
     if (n < 2) {
       ctx_.Note("a regression line needs at least two points");
-      return;
+      return fit;
     }
     double mx = sx / n, my = sy / n, sxx = 0, sxy = 0;
     for (Curve2D* cv : curves)
@@ -1098,7 +1147,7 @@ class Graph2D {
         }
     if (!(sxx > 0)) {
       ctx_.Note("a regression line needs points at more than one x");
-      return;
+      return fit;
     }
     double slope = sxy / sxx, icpt = my - slope * mx, sse = 0;
     for (Curve2D* cv : curves)
@@ -1109,22 +1158,26 @@ class Graph2D {
         }
     double from = DoubleOf(plot, 2565), to = DoubleOf(plot, 2566);
     if (from == 0 && to == 0) from = ax ? ax->scale.lo : 0, to = ax ? ax->scale.hi : 1;
-    if (!std::isfinite(from) || !std::isfinite(to)) return;
+    if (!std::isfinite(from) || !std::isfinite(to)) return fit;
     const int kSteps = 100;
-    std::vector<Pt> mid, cu, cl, pu, pl;
     double s = n > 2 ? std::sqrt(sse / (n - 2)) : 0, t = T95(n - 2);
     for (int k = 0; k <= kSteps; ++k) {
       double x = from + (to - from) * k / kSteps;
       double y = icpt + slope * x;
       double px = Tame(PX(ax, x));
-      mid.push_back({px, Tame(PY(ay, y))});
-      if ((parts & (kFunctionConfidence | kFunctionPrediction)) && n > 2 && std::isfinite(t)) {
+      fit.mid.push_back({px, Tame(PY(ay, y))});
+      if (n > 2 && std::isfinite(t)) {
         double h = 1 / n + (x - mx) * (x - mx) / sxx;
         double ci = t * s * std::sqrt(h), pi = t * s * std::sqrt(1 + h);
-        cu.push_back({px, Tame(PY(ay, y + ci))}), cl.push_back({px, Tame(PY(ay, y - ci))});
-        pu.push_back({px, Tame(PY(ay, y + pi))}), pl.push_back({px, Tame(PY(ay, y - pi))});
+        fit.cu.push_back({px, Tame(PY(ay, y + ci))}), fit.cl.push_back({px, Tame(PY(ay, y - ci))});
+        fit.pu.push_back({px, Tame(PY(ay, y + pi))}), fit.pl.push_back({px, Tame(PY(ay, y - pi))});
       }
     }
+    return fit;
+  }
+
+  void DrawRegression(const Fit& fit, const Object& plot, LONG parts, PenStyle line) {
+    if (fit.mid.empty()) return;
     line.type = line.type ? line.type : 1;
     // The hit test finds the lines as the parts of the plot's function: a
     // band's area and upper edge as its upper part, its lower edge as its
@@ -1145,12 +1198,14 @@ class Graph2D {
       c_.Mark(lower.data(), lower.size());
     };
     const COLORREF bandColor = line.color == 0 ? RGB(0, 0, 160) : line.color;
-    if (!pu.empty() && (parts & kFunctionPrediction)) band(pu, pl, Lighter(bandColor, 0.88), kPartPredictionUpper);
-    if (!cu.empty() && (parts & kFunctionConfidence)) band(cu, cl, Lighter(bandColor, 0.7), kPartConfidenceUpper);
+    if (!fit.pu.empty() && (parts & kFunctionPrediction))
+      band(fit.pu, fit.pl, Lighter(bandColor, 0.88), kPartPredictionUpper);
+    if (!fit.cu.empty() && (parts & kFunctionConfidence))
+      band(fit.cu, fit.cl, Lighter(bandColor, 0.7), kPartConfidenceUpper);
     if (parts & kFunctionLine) {
       c_.Tag(owner, kPartFunctionLine);
       c_.SetPen(line);
-      Curve(c_, mid, 0);
+      Curve(c_, fit.mid, 0);
     }
     c_.Tag(0, 0);
   }

@@ -459,6 +459,57 @@ TEST(PageReferenceLines, LinesAndLabelsLieOverThePlotsFills) {
   }
 }
 
+// Two curves filled down to zero: both areas lie under both lines and all
+// the symbols, the later curve's area under the earlier curve's line too.
+TEST(PageReferenceLines, AreasLieUnderEveryCurvesLineAndSymbols) {
+  Bars t(1);
+  t.Bind(t.plot, 1, 2);
+  t.NewTuple(t.plot);
+  t.Bind(t.plot, 1, 2), t.Bind(t.plot, 2, 1);
+  PageSetPlotAttribute(t.plot, 824, 1);
+  PageSetPlotAttribute(t.plot, 1538, 2);
+  PageSetPlotAttribute(t.plot, 1794, 2);
+  const std::vector<LONG> parts = DrawnParts(t.page);
+  const auto lastFill = std::find(parts.rbegin(), parts.rend(), kFill);
+  ASSERT_NE(lastFill, parts.rend());
+  EXPECT_EQ(std::count(parts.begin(), parts.end(), kFill), 2);
+  const auto after = lastFill.base();
+  for (const LONG part : {2306, 2305}) {  // lines, symbols
+    EXPECT_EQ(std::count(parts.begin(), after, part), 0) << part << " before the last area";
+    EXPECT_GT(std::count(after, parts.end(), part), 1) << part;
+  }
+}
+
+// Box plots draw their reference lines at the values' mean and their
+// regression line through every value at its box's place: boxes 1 to 3
+// hold 1 to 5, 3 to 7 and 5 to 9 (mean 5; the line y = 1 + 2 x).
+TEST(PageReferenceLines, BoxPlotsDrawReferenceAndRegressionLines) {
+  Residuals t;
+  t.Column(0, {1, 2, 3, 4, 5});
+  t.Column(1, {3, 4, 5, 6, 7});
+  t.Column(2, {5, 6, 7, 8, 9});
+  const PAGEHANDLE boxes = PageCreateChildObject(t.graph, PAGE_KIND_PLOT);
+  PageSetPlotAttribute(boxes, 769, 4);
+  t.Bind(boxes, 2, 0, 3);
+  PageDeleteObject(t.plot);
+  PageSetPlotAttribute(boxes, 786, 8);
+  PageSetPlotAttribute(boxes, 807, 101);
+  PageSetPlotAttribute(boxes, 1538, 2);
+  PageSetPlotAttribute(boxes, 786, 0);
+  PageSetPlotAttribute(boxes, 809, 0x400 | 0x4);
+  PageSetPlotAttribute(boxes, 794, 0x10 | 0x20);
+  auto partAt = [&](double x, double y) {
+    LONG part = 0;
+    PageHitPart(t.page, Residuals::Px(x), Residuals::Py(y), &part);
+    return part;
+  };
+  EXPECT_EQ(partAt(3.8, 5), 2568) << "the mean";
+  EXPECT_EQ(partAt(0.5, 2), kRegressionLine);
+  EXPECT_EQ(partAt(4.5, 10), kRegressionLine);
+  const std::vector<LONG> parts = DrawnParts(t.page);
+  EXPECT_NE(std::find(parts.begin(), parts.end(), kFirstBand), parts.end()) << "the confidence band";
+}
+
 // The first bar stands under the start of a line across y at 0.5: its label
 // (black) is seen over the bar's red.
 TEST(PageReferenceLines, ALabelOverABarIsSeen) {
