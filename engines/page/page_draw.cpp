@@ -382,6 +382,9 @@ struct AxisInfo {
   // plotted on it.
   std::vector<std::string> categories;
   bool categorized = false;
+  // The spacing of bars standing along the axis (0 none) and how far they
+  // reach.
+  double barSpacing = 0, barLo = kNaN, barHi = kNaN;
   void Take(double v) {
     if (!std::isfinite(v)) return;
     lo = std::min(lo, v);
@@ -558,7 +561,7 @@ class Graph2D {
         a.lo = 0, a.hi = 10;
         if (a.scale.type != 1) a.lo = 1;
       }
-      a.scale = MakeScale(a.axis, a.lo, a.hi);
+      a.scale = MakeScale(a.axis, a.lo, a.hi, a.barLo == a.lo ? a.barSpacing : 0, a.barHi == a.hi ? a.barSpacing : 0);
       if (!a.scale.note.empty()) ctx_.Note(a.scale.note);
       if (a.axis && IntOf(*a.axis, 1083)) {
         double length = a.dim == 1 ? f_.W() : f_.H();
@@ -689,7 +692,13 @@ class Graph2D {
           if (va && va->scale.type == 1) va->Take(0);
           double lo, hi;
           // A category axis keeps a half place either side of its places.
-          if (pa && pa->scale.type != kCategoryScale && BarReach(horizontal ? cv.y : cv.x, &lo, &hi)) pa->Take(lo), pa->Take(hi);
+          const std::vector<double>& places = horizontal ? cv.y : cv.x;
+          if (pa && pa->scale.type != kCategoryScale && BarReach(places, &lo, &hi)) {
+            pa->Take(lo), pa->Take(hi);
+            pa->barSpacing = std::max(pa->barSpacing, BarSpacing(places));
+            pa->barLo = std::isnan(pa->barLo) ? lo : std::min(pa->barLo, lo);
+            pa->barHi = std::isnan(pa->barHi) ? hi : std::max(pa->barHi, hi);
+          }
         }
         size_t shown = 0;
         for (size_t i = 0; i < n; ++i) shown += std::isfinite(cv.x[i]) && std::isfinite(cv.y[i]);

@@ -153,7 +153,11 @@ inline bool AxisFollowsData(const Object* axis) { return AxisEndFollowsData(axis
 // The range of an axis: each end its own value (1030, 1031), or the data's
 // end made nice when that end follows the data. Values that the scale cannot
 // show are left out; a range of no width is widened.
-Scale MakeScale(const Object* axis, double dataMin, double dataMax);
+// An automatic end of a linear axis that bars standing along it set (their
+// spacing given for that end, 0 where the bars do not reach it) ends just
+// past the outer bar: it rounds to a step of that spacing, or of a
+// twentieth of the range where that is coarser, never coarser than a tick's.
+Scale MakeScale(const Object* axis, double dataMin, double dataMax, double loBarSpacing = 0, double hiBarSpacing = 0);
 std::vector<Tick> MakeTicks(const Object* axis, const Scale& s);
 std::string FormatTick(double v, double step, int format);
 // The ticks of a category scale: at every `every`-th whole place within

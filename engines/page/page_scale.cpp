@@ -130,7 +130,7 @@ bool AxisEndFollowsData(const Object* axis, int end) {
   return !axis || (IntOf(*axis, 1027) & (end == 0 ? kAxisAutoMin : kAxisAutoMax)) != 0;
 }
 
-Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
+Scale MakeScale(const Object* axis, double dataMin, double dataMax, double loBarSpacing, double hiBarSpacing) {
   Scale s;
   s.type = axis ? IntOf(*axis, 1025) : 1;
   if (s.type < 1 || s.type > 11) s.type = 1;
@@ -206,9 +206,12 @@ Scale MakeScale(const Object* axis, double dataMin, double dataMax) {
       if (autoHi) b = std::ceil(lhi / f) * f;
       if (b == a) (autoHi ? b : a) += autoHi ? f : -f;
     } else {
-      double step = NiceStep(lhi - llo, 5);
-      if (autoLo) a = std::floor(llo / step) * step;
-      if (autoHi) b = std::ceil(lhi / step) * step;
+      const double step = NiceStep(lhi - llo, 5);
+      auto endStep = [&](double bars) {
+        return bars > 0 ? std::min(step, std::max(bars, NiceStep(lhi - llo, 20))) : step;
+      };
+      if (autoLo) a = std::floor(llo / endStep(loBarSpacing)) * endStep(loBarSpacing);
+      if (autoHi) b = std::ceil(lhi / endStep(hiBarSpacing)) * endStep(hiBarSpacing);
     }
     if (std::isfinite(a) && std::isfinite(b) && b > a) llo = a, lhi = b;
   } else if ((autoLo || autoHi) && (s.type == 7 || s.type == 8)) {

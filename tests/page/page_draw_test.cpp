@@ -1200,6 +1200,39 @@ TEST_F(PageDrawTest, BarsReachPastTheirOuterPositionsWithAPositionMissing) {
   }
 }
 
+// An automatic range along bars ends just past the outer bars (a step of
+// the bars' spacing where that is finer than the ticks'), however many
+// there are; a scatter plot sharing the axis keeps its nice ends.
+TEST_F(PageDrawTest, BarPositionsEndTheirAxisJustPastTheOuterBars) {
+  const struct {
+    int bars;
+    double first, spacing;
+    bool scatter;
+    double lo, hi;
+  } cases[] = {{20, 1, 1, false, 0, 21}, {5, 1, 1, false, 0, 6}, {3, 1, 1, false, 0, 4},
+               {20, 10, 10, false, 0, 210}, {12, 0.5, 0.25, false, 0.25, 3.5}, {20, 1, 1, true, 0, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bars << " bars from " << c.first);
+    TestPage t;
+    std::vector<double> x;
+    for (int i = 0; i < c.bars; ++i) x.push_back(c.first + i * c.spacing);
+    t.Column(0, x);
+    t.Column(1, std::vector<double>(x.size(), 1.0));
+    t.Column(2, {37, 2});
+    t.NewGraph(1, 2);
+    t.Bind(t.Plot(), 1, 0), t.Bind(t.Plot(), 2, 1);
+    if (c.scatter) {
+      const PAGEHANDLE points = PageCreateChildObject(t.graph, PAGE_KIND_PLOT);
+      PageSetPlotAttribute(points, 769, 1);
+      t.Bind(points, 1, 2), t.Bind(points, 2, 2);
+    }
+    double lo = 0, hi = 0;
+    ASSERT_EQ(PageGetAxisDrawnRange(t.Axis(0), &lo, &hi), PAGE_OK);
+    EXPECT_DOUBLE_EQ(lo, c.lo);
+    EXPECT_DOUBLE_EQ(hi, c.hi);
+  }
+}
+
 // Where the edges of a 3-D box or a ternary triangle meet, their tick labels
 // stay apart: none touch, and none stand on one line so close to another
 // that the two read as one number ("3-3", "0 100"). Each ternary corner keeps
