@@ -415,9 +415,10 @@ struct Curve2D {
 bool IsBar(LONG plotType) { return plotType == 2 || plotType == 3; }
 // A box plot, or any plot of a box-plot graph, draws boxes.
 bool DrawsBoxes(const Object& plot, const Object& graph) { return IntOf(plot, 769) == 4 || IntOf(graph, 513) == 7; }
+// Bars lie along x in styles 3 and 13, and in those with x error bars.
 bool Horizontal(const Object& plot) {
   LONG style = IntOf(plot, 832);
-  return style == 3 || style == 13;
+  return style == 3 || style == 13 || style == 4 || style == 11 || style == 15;
 }
 
 
@@ -652,11 +653,12 @@ class Graph2D {
         for (AxisInfo* a : {ax, ay})
           if (a && a->scale.type == kCategoryScale && n > 0) a->Take(1), a->Take(static_cast<double>(n));
         LONG style = IntOf(*plot, 832);
-        if (type == 1 && (style == 4 || style == 6 || style == 11 || style == 15)) {
+        const bool errors = type == 1 || type == 2;
+        if (errors && (style == 4 || style == 6 || style == 11 || style == 15)) {
           cv.ex = TupleColumn(*plot, *t, 1, 1);
           cv.exLow = TupleColumn(*plot, *t, 1, 2);
         }
-        if (type == 1 && (style == 5 || style == 6 || style == 12 || style == 16)) {
+        if (errors && (style == 5 || style == 6 || style == 12 || style == 16)) {
           cv.ey = TupleColumn(*plot, *t, 2, 1);
           cv.eyLow = TupleColumn(*plot, *t, 2, 2);
         }
@@ -846,8 +848,14 @@ class Graph2D {
       // labels) may stand over its edge.
       c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
       if (IsBar(type)) {
-        PartTag bars(c_, data, kPartFill);
-        DrawBars(*cv, ax, ay, type == 3 ? 0 : group, type == 3 ? 1 : static_cast<int>(mine.size()));
+        std::vector<Pt> ends;
+        {
+          PartTag bars(c_, data, kPartFill);
+          DrawBars(*cv, ax, ay, type == 3 ? 0 : group, type == 3 ? 1 : static_cast<int>(mine.size()), &ends);
+        }
+        c_.Tag(data, kPartErrorBars);
+        DrawErrorBars(plot, *cv, ends, ax, ay);
+        c_.Tag(0, 0);
         c_.PopClip();
         ++group;
         continue;
@@ -1010,7 +1018,9 @@ class Graph2D {
         c_.Text(pts[i].x, pts[i].y - s.radius - 10, FormatTick(cv.y[i], 0.01, 0), f, 0, 1, 2);
   }
 
-  void DrawBars(const Curve2D& cv, AxisInfo* ax, AxisInfo* ay, int group, int groups) {
+  // Draws a curve's bars; `ends` gets the middle of each bar's value end
+  // (missing where none is drawn), where its error bar starts.
+  void DrawBars(const Curve2D& cv, AxisInfo* ax, AxisInfo* ay, int group, int groups, std::vector<Pt>* ends) {
     Object& plot = *cv.plot;
     bool horizontal = Horizontal(plot);
     const std::vector<double>& pos = horizontal ? cv.y : cv.x;
@@ -1028,6 +1038,7 @@ class Graph2D {
     if (line.type == 0) line.type = 1;
     c_.SetPen(line);
     double baseValue = va && va->scale.type != 1 ? va->scale.lo : 0;
+    ends->assign(std::min(pos.size(), val.size()), Pt{kNaN, kNaN});
     for (size_t i = 0; i < pos.size() && i < val.size(); ++i) {
       if (!std::isfinite(pos[i]) || !std::isfinite(val[i])) continue;
       double from = std::isfinite(At(cv.stackFrom, i)) ? cv.stackFrom[i] : baseValue;
@@ -1042,6 +1053,7 @@ class Graph2D {
       }
       if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(b0) || !std::isfinite(b1)) continue;
       c_.Rect(Tame(a0), Tame(b0), Tame(a1), Tame(b1));
+      (*ends)[i] = horizontal ? Pt{Tame(a1), Tame((b0 + b1) / 2)} : Pt{Tame((a0 + a1) / 2), Tame(b1)};
     }
   }
 

@@ -1233,6 +1233,38 @@ TEST_F(PageDrawTest, BarPositionsEndTheirAxisJustPastTheOuterBars) {
   }
 }
 
+// Bar charts of the error-bar styles draw each bar's error from the middle
+// of its value end: up and down from standing bars (style 5, y errors),
+// right and left from lying ones (style 4, x errors). Values 4 6 5 3 7 with
+// errors 1 2 1 2 1 at places 1 to 5, the axes running 0 to 10.
+TEST_F(PageDrawTest, ErrorBarStylesOfBarChartsDrawErrorBars) {
+  for (const bool lying : {false, true}) {
+    SCOPED_TRACE(lying ? "lying" : "standing");
+    TestPage t;
+    t.Column(0, {4, 6, 5, 3, 7});
+    t.Column(1, {1, 2, 1, 2, 1});
+    t.Column(2, {1, 2, 3, 4, 5});
+    t.NewGraph(1, 2, RECT{-2000, 1500, 2000, -1500});
+    const PAGEHANDLE plot = t.Plot();
+    PageSetPlotAttribute(plot, 832, lying ? 4 : 5);
+    t.Bind(plot, lying ? 1 : 2, 0, 2);
+    if (lying) t.Bind(plot, 2, 2);
+    t.Range(t.Axis(0), 0, 10), t.Range(t.Axis(1), 0, 10);
+    // A value v at place p, on the paper.
+    auto partAt = [&](double place, double value) {
+      const double x = lying ? value : place, y = lying ? place : value;
+      LONG part = 0;
+      const PAGEHANDLE hit = PageHitPart(t.page, static_cast<LONG>(std::lround(-2000 + 400 * x)),
+                                         static_cast<LONG>(std::lround(-1500 + 300 * y)), &part);
+      return hit ? part : 0;
+    };
+    EXPECT_EQ(partAt(1, 4.8), 2311) << "above the first bar's end";
+    EXPECT_EQ(partAt(2, 7.7), 2311) << "the second's reaches 2 further";
+    EXPECT_NE(partAt(1, 5.6), 2311) << "past the first's error";
+    EXPECT_NE(partAt(1.3, 4.8), 2311) << "beside it";
+  }
+}
+
 // Where the edges of a 3-D box or a ternary triangle meet, their tick labels
 // stay apart: none touch, and none stand on one line so close to another
 // that the two read as one number ("3-3", "0 100"). Each ternary corner keeps

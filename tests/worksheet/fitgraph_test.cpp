@@ -245,6 +245,10 @@ TEST_F(FitGraph, NewGraphHoldsTheCurveAndTheFittedData) {
   EXPECT_EQ(PlotColumns(data, 2), (std::vector<LONG>{0, 1}));
   EXPECT_EQ(PageGetObjectAttribute(curve, 832, 0), 2);
   EXPECT_EQ(PageGetObjectAttribute(curve, 792, 0), 1) << "drawn as a line";
+  for (const PAGEHANDLE plot : {curve, data}) {
+    EXPECT_EQ(PageGetObjectAttribute(plot, 786, 0), 0) << "no function left chosen";
+    EXPECT_EQ(PageGetObjectAttribute(plot, 1537, 0), 10) << "the plot's own line";
+  }
   // The curve over the data's range, inside the axes.
   EXPECT_EQ(Cell(0, 2), 0.5);
   EXPECT_NEAR(Cell(256, 2), 5, 1e-12);
