@@ -1296,6 +1296,9 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
   // A parent among the records holds children (Parse); the object the
   // records go under may be of any kind.
   const bool attachHolds = attach && attach->kind() != PAGE_KIND_DOCUMENT && attach->kind() != PAGE_KIND_DATA;
+  // Kept here while the records are made (written through slots, `values`
+  // would be read again after each), and handed back after.
+  ValueRoom room = values ? *values : ValueRoom{};
   for (DWORD place = 0; place < records; ++place) {
     Rec& rec = recs[place];
     bool selected;
@@ -1334,21 +1337,21 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
       o->mutable_attrs().resize(count);
     } else if (values) {
       SlotList& list = o->mutable_attrs();
-      if (values->inPlace && !(list.borrowed() && list.data() == values->at && list.size() == count)) {
+      if (room.inPlace && !(list.borrowed() && list.data() == room.at && list.size() == count)) {
         // The objects from here on take new room: their old ranges are
         // theirs until each is given its new one.
-        values->inPlace = false;
-        values->at = NewValueArray(onPage, values->left);
-        if (!values->at) {
+        room.inPlace = false;
+        room.at = NewValueArray(onPage, room.left);
+        if (!room.at) {
           failed = true;
           break;
         }
-        ++values->arrays;
+        ++room.arrays;
       }
-      keptRange = values->inPlace;
-      list.Borrow(values->at, count);
-      values->at += count;
-      values->left -= count;
+      keptRange = room.inPlace;
+      list.Borrow(room.at, count);
+      room.at += count;
+      room.left -= count;
     } else {
       o->mutable_attrs().resize(count);
     }
@@ -1435,6 +1438,7 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
       if (!holds || have != kRequiredLinks[kind & 15]) suspects->push_back(o);
     }
   }
+  if (values) *values = room;
   // The values written may be links (once for them all: nothing above reads it).
   ++g_linkEpoch;
   for (auto& [o, keep] : kept)
