@@ -80,9 +80,10 @@ class PageStorageTest : public PageFixture {
   }
 };
 
-// The layouts a page is written in: the current one, and the places layout
-// (values in runs, heads apart, links as places).
-constexpr DWORD kLayouts[] = {0, 0x90000};
+// The layouts a page is written in: records one after another, each with
+// its values (0x80000), and the places layout (values in runs, heads apart,
+// links as places), whichever of them is current.
+constexpr DWORD kLayouts[] = {0x80000, 0x90000};
 
 TEST_F(PageStorageTest, SaveAndReloadGiveTheSameDump) {
   Populate();
@@ -320,8 +321,8 @@ TEST_F(PageStorageTest, WrongLinksInAStreamArePutRight) {
   PAGEHANDLE axisA = get(a, 588), axisB = get(b, 588);
   PAGEHANDLE legend = PageCreateChildObject(page_, PAGE_KIND_TEXT);
   PageSetObjectAttribute(legend, 1312, a);
-  std::string bytes;
-  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  std::string bytes;  // records one after another, links as the ids of records
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0x80000), PAGE_OK);
   PAGEHANDLE other = PageCreatePage();
   ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
   const std::string good = PageDumpText(other);
@@ -520,7 +521,7 @@ struct BareRecord {
 std::string StreamOf(const std::vector<BareRecord>& records) {
   std::string s("VNPG", 4);
   auto u32 = [&s](DWORD v) { s.append(reinterpret_cast<const char*>(&v), 4); };
-  u32(PAGE_FORMAT_CURRENT);
+  u32(0x80000);  // records one after another
   u32(static_cast<DWORD>(records.size()));
   u32(0);
   for (const BareRecord& r : records) {
@@ -619,7 +620,7 @@ TEST_F(PageStorageTest, ValueKeysAreChecked) {
       bytes += '\0';  // not selected
       u32(values);
     };
-    u32(PAGE_FORMAT_CURRENT);
+    u32(0x80000);  // records one after another
     u32(c.before.empty() ? 3 : 4);
     u32(0);
     record(7, PAGE_KIND_PAGE, 0, 0);
