@@ -241,11 +241,12 @@ BENCHMARK(BM_SaveAndReloadBigPage)->Unit(benchmark::kMillisecond)->Iterations(30
 
 // The engine's own work: saved to bytes and loaded from them, beside the
 // same bytes written to a new plain file and read back (no sync).
-void BM_SaveAndReloadBytesOnly(benchmark::State& state) {
+// `format` 0 saves in the current format.
+void SaveAndReloadBytes(benchmark::State& state, DWORD format) {
   PAGEHANDLE page = BigPage();
   PAGEHANDLE target = PageCreatePage();
   std::string bytes, back;
-  PageSaveToBytes(page, &bytes, 0);
+  PageSaveToBytes(page, &bytes, format);
   std::string plainPath = TempPath("vennora-page-plain");
   PlainFileRoundTrip(bytes, plainPath, false, &back);  // the buffer made
   std::vector<double> pageMs, plainMs, saveMs;
@@ -253,7 +254,7 @@ void BM_SaveAndReloadBytesOnly(benchmark::State& state) {
       state,
       [&] {
         auto t0 = std::chrono::steady_clock::now();
-        PageSaveToBytes(page, &bytes, 0);
+        PageSaveToBytes(page, &bytes, format);
         saveMs.push_back(MsSince(t0));
         if (PageLoadFromBytes(target, bytes.data(), bytes.size()) != PAGE_OK) state.SkipWithError("load failed");
         pageMs.push_back(MsSince(t0));
@@ -266,7 +267,13 @@ void BM_SaveAndReloadBytesOnly(benchmark::State& state) {
   PageDestroyPage(target);
   std::remove(plainPath.c_str());
 }
+void BM_SaveAndReloadBytesOnly(benchmark::State& state) { SaveAndReloadBytes(state, 0); }
 BENCHMARK(BM_SaveAndReloadBytesOnly)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The same in the places layout (0x90000), the format to become current once
+// its round trip is the faster.
+void BM_SaveAndReloadBytesOnlyPlaces(benchmark::State& state) { SaveAndReloadBytes(state, 0x90000); }
+BENCHMARK(BM_SaveAndReloadBytesOnlyPlaces)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // The same round, but each load goes into a new, empty page made for it: no
 // objects of the last round to make the new ones in. The page is made and

@@ -534,7 +534,7 @@ class Object final {
     nextSibling_ = next;
   }
   // Adds a child at the end (its parent is the caller's to set).
-  void AddChild(Object& child);
+  inline void AddChild(Object& child);
   // Takes a child out of the chain (nothing when it is not there).
   void RemoveChild(PAGEHANDLE h);
   // Forgets the chain: its children are taken or go their own way.
@@ -670,6 +670,8 @@ inline DWORD HandlePlace(PAGEHANDLE h) { return (h & kHandleIndexMask) - 1; }
 inline PAGEHANDLE MakeHandle(DWORD place, DWORD generation) {
   return ((generation % kHandleGenerations) << kHandleIndexBits) | (place + 1);
 }
+// The generation of a handle's place once its object goes.
+inline DWORD NextGeneration(PAGEHANDLE h) { return ((h >> kHandleIndexBits) + 1) % kHandleGenerations; }
 // The place of an index, or null past the units made.
 [[gnu::always_inline]] inline ObjectPlace* PlaceAt(DWORD i) {
   return i < g_placeView.size ? g_placeView.places + i : nullptr;
@@ -685,6 +687,15 @@ inline PAGEHANDLE MakeHandle(DWORD place, DWORD generation) {
   return there == h ? std::launder(reinterpret_cast<Object*>(at)) : nullptr;
 }
 inline Object* Get(PAGEHANDLE h) { return GetInlined(h); }
+
+inline void Object::AddChild(Object& child) {
+  child.set_siblings(lastChild_, 0);
+  if (Object* last = GetInlined(lastChild_))
+    last->nextSibling_ = child.handle();
+  else
+    firstChild_ = child.handle();
+  lastChild_ = child.handle();
+}
 
 inline ChildRange::iterator& ChildRange::iterator::operator++() {
   const Object* o = GetInlined(at_);
@@ -876,8 +887,14 @@ inline bool TakenObjects::PushChildren(const Object& o) {
 }
 
 // Ends what an object was: its own worksheet goes. The generation of its
-// place's next handle, which the object's no longer is.
-DWORD RetireObject(Object* o);
+// place's next handle, which the object's no longer is. Inlined: a load
+// calls it for each object it makes again.
+[[gnu::always_inline]] inline DWORD RetireObject(Object* o) {
+  if (o->ownGrid()) [[unlikely]]
+    ReleaseOwnGrid(o);
+  ++g_linkEpoch;
+  return NextGeneration(o->handle());
+}
 
 // Clears what an object held as a part of its page; its values stay.
 inline void DetachObject(Object* o) {

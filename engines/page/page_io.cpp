@@ -23,8 +23,15 @@ constexpr size_t kMaxText = kMaxTextBytes;
 // an axis side (1 to 8) or a plot's function (1 to 10).
 constexpr DWORD kMaxSubKey = 10, kMaxSideKey = 8;
 
+// The places layout (docs/page-format.md): values in runs of twelve-byte
+// slots, then the texts and rectangles, then the object heads; records and
+// links are named by their place + 1. Read, and written when asked for, until
+// it is fast enough to be the current format.
+constexpr DWORD kPlacesFormat = 0x90000;
+
 bool KnownFormat(DWORD code) {
-  return code == PAGE_FORMAT_CURRENT || (code >= PAGE_FORMAT_OLDEST && code <= 0x70000 && (code & 0xFFFF) == 0);
+  return code == PAGE_FORMAT_CURRENT || code == kPlacesFormat ||
+         (code >= PAGE_FORMAT_OLDEST && code <= 0x70000 && (code & 0xFFFF) == 0);
 }
 
 // Appends to a string grown in steps; the string is cut to what was written
@@ -60,6 +67,11 @@ class Writer {
   // The end of the room Open gave.
   char* End() { return out_->data() + out_->size(); }
   void PutU32(size_t at, DWORD v) { std::memcpy(out_->data() + at, &v, 4); }
+  DWORD GetU32(size_t at) const {
+    DWORD v;
+    std::memcpy(&v, out_->data() + at, 4);
+    return v;
+  }
 
  private:
   // Room past the position for `n` bytes and a step more: the string's own
@@ -154,7 +166,7 @@ static_assert(LinkIdsDistinct());
 
 // The ids a format holds, by id (kinds 0: not held); one table per format
 // code, made when first asked for (the codes are few).
-const StoredAttr* StoredAttrs(DWORD format, size_t* count) {
+[[gnu::noinline]] const StoredAttr* StoredAttrs(DWORD format, size_t* count) {
   static auto* tables = new std::vector<std::pair<DWORD, std::vector<StoredAttr>>>;  // never destroyed
   for (const auto& [code, t] : *tables)
     if (code == format) {
@@ -194,20 +206,25 @@ constexpr DWORD kAnyFormat = 0xFFFFFFFFu;
 // when first asked for.
 constexpr BYTE kWriteRect = 254, kWriteText = 255;
 constexpr size_t kKeyIds = 0x10000;
-const BYTE* WriteSteps(DWORD format) {
+// A table by key id of what `step` makes of each attribute a format holds
+// (0 for the others), one per format code and step, made when first asked for.
+template <class Step>
+const BYTE* StepTable(DWORD format, Step step) {
   static auto* tables = new std::vector<std::pair<DWORD, std::vector<BYTE>>>;  // never destroyed
   for (const auto& [code, t] : *tables)
     if (code == format) return t.data();
   size_t n;
   const StoredAttr* stored = StoredAttrs(format, &n);
   std::vector<BYTE> t(kKeyIds);
-  for (size_t id = 0; id < n && id < kKeyIds; ++id) {
-    const StoredAttr& a = stored[id];
-    if (!a.kinds) continue;
-    t[id] = a.size == 0 ? kWriteText : a.size == 16 ? kWriteRect : static_cast<BYTE>(4 + a.size);
-  }
+  for (size_t id = 0; id < n && id < kKeyIds; ++id)
+    if (stored[id].kinds) t[id] = step(stored[id]);
   tables->emplace_back(format, std::move(t));
   return tables->back().second.data();
+}
+const BYTE* WriteSteps(DWORD format) {
+  return StepTable(format, [](const StoredAttr& a) {
+    return a.size == 0 ? kWriteText : a.size == 16 ? kWriteRect : static_cast<BYTE>(4 + a.size);
+  });
 }
 
 // How a format writes a key's value (WriteSteps).
@@ -305,7 +322,7 @@ class Cursor {
 // everything below it, in the order of PageObjects; returns how many. Each
 // object's values lie in a block of their own: the walk asks for them and
 // writes an object a few objects after it came to it, when they are at hand.
-DWORD WriteTree(Cursor& c, const StoredLookup& stored, Object& root, PAGEHANDLE rootParent) {
+[[gnu::flatten]] DWORD WriteTree(Cursor& c, const StoredLookup& stored, Object& root, PAGEHANDLE rootParent) {
   constexpr size_t kAhead = 8;
   const Object* ring[kAhead];
   size_t seen = 0;
@@ -321,13 +338,13 @@ DWORD WriteTree(Cursor& c, const StoredLookup& stored, Object& root, PAGEHANDLE 
 }
 
 // A data object's own cells: columns with their used cells.
-void WriteCells(Writer& w, const Object& data) {
+void WriteCells(Writer& w, const Object& data, DWORD id) {
   GRIDDATA grid = data.ownGrid();
   LONG lastCol = grid ? GridGetLastColumn(grid) : -1;
   LONG lastRow = grid ? GridGetLastRow(grid) : -1;
   bool empty = !grid || (lastCol == 0 && lastRow == 0 && GridGetColumnLength(grid, 0) == 0);
   DWORD cols = empty ? 0 : static_cast<DWORD>(lastCol + 1);
-  w.U32(data.handle());
+  w.U32(id);
   w.U32(cols);
   std::vector<GridCell> cells;
   for (DWORD c = 0; c < cols; ++c) {
@@ -517,6 +534,168 @@ class IdMap {
   };
 };
 
+// How the places layout writes the values of each id, by the key's low word
+// (every id, so that a key needs no check of its range): not at all, as a
+// number of four or eight bytes, as a handle (the place of the record it
+// names), or with its bytes among the texts and rectangles.
+enum : BYTE { kPlaceSkip, kPlaceNumber4, kPlaceNumber8, kPlaceHandle, kPlaceRect, kPlaceText };
+const BYTE* PlaceSteps(DWORD format) {
+  return StepTable(format, [](const StoredAttr& a) -> BYTE {
+    return a.handle ? kPlaceHandle : a.size == 0 ? kPlaceText : a.size == 16 ? kPlaceRect
+                                   : a.size == 8 ? kPlaceNumber8 : kPlaceNumber4;
+  });
+}
+
+// Handles to the places of the records a writer wrote: by the handle's place
+// in the objects' storage, in one array kept from writer to writer, whose
+// entries a writer's own number marks as its own (so nothing is cleared);
+// places far out go to a hashed table.
+class WrittenPlaces {
+ public:
+  WrittenPlaces() {
+    Kept().swap(direct_);
+    hashed_.Start(0);
+    static DWORD writers = 0;
+    if (++writers == 0) {
+      // Numbers came round: the marks of the writers before are cleared.
+      std::fill(direct_.begin(), direct_.end(), Entry{});
+      writers = 1;
+    }
+    writer_ = writers;
+  }
+  ~WrittenPlaces() { Kept().swap(direct_); }
+  WrittenPlaces(const WrittenPlaces&) = delete;
+  WrittenPlaces& operator=(const WrittenPlaces&) = delete;
+  void Set(PAGEHANDLE h, DWORD place) {
+    const size_t at = h & kHandleIndexMask;
+    if (at >= direct_.size() && at < kDirect) direct_.resize(std::min(kDirect, std::max(at + 1, direct_.size() * 2)));
+    if (at < direct_.size())
+      direct_[at] = {h, place, writer_};
+    else
+      hashed_.set(h, place);
+  }
+  DWORD Get(PAGEHANDLE h) const {
+    const size_t at = h & kHandleIndexMask;
+    if (at < direct_.size()) {
+      const Entry& e = direct_[at];
+      return e.handle == h && e.writer == writer_ ? e.place : 0;
+    }
+    const DWORD* p = hashed_.find(h);
+    return p ? *p : 0;
+  }
+
+ private:
+  struct Entry {
+    DWORD handle = 0, place = 0, writer = 0;
+  };
+  static constexpr size_t kDirect = size_t{1} << 20;
+  static std::vector<Entry>& Kept() {
+    static auto* kept = new std::vector<Entry>;  // never destroyed
+    return *kept;
+  }
+  std::vector<Entry> direct_;
+  HashedIds hashed_;
+  DWORD writer_ = 0;
+};
+
+// An object's head in the places layout.
+struct PlaceHead {
+  DWORD id;  // its handle when written
+  BYTE kind, role, selected, reserved;
+  DWORD parent;  // the parent record's place + 1, 0 for none
+  DWORD values;  // how many
+};
+static_assert(sizeof(PlaceHead) == 16 && std::is_trivial_v<PlaceHead>);
+
+// Writes records in the places layout: each value as a slot of twelve bytes
+// as it comes, the texts and rectangles and the heads aside, put after the
+// values by Finish. A handle names the place of the record it names, known
+// only once every record is written: its slot is noted and set then.
+class PlaceWriter {
+ public:
+  PlaceWriter(Writer& w, DWORD format) : w_(w), steps_(PlaceSteps(format)) {
+    Spare<PlaceHead>::Take(&heads_);
+    Spare<char>::Take(&extras_);
+    Spare<size_t>::Take(&links_);
+    w.Bytes(kMagic, 4);
+    w.U32(format);
+    countsAt_ = w.Size();
+    for (int k = 0; k < 4; ++k) w.U32(0);
+    c_.emplace(w);
+  }
+  ~PlaceWriter() {
+    Spare<PlaceHead>::Give(&heads_);
+    Spare<char>::Give(&extras_);
+    Spare<size_t>::Give(&links_);
+  }
+  PlaceWriter(const PlaceWriter&) = delete;
+  PlaceWriter& operator=(const PlaceWriter&) = delete;
+
+  void Add(const Object& o, PAGEHANDLE parent, BYTE role) {
+    places_.Set(o.handle(), static_cast<DWORD>(heads_.size() + 1));
+    const size_t n = o.attrs().size();
+    Cursor& c = *c_;
+    c.Need(n * sizeof(Slot));
+    char* at = c.at;
+    DWORD written = 0;
+    for (const Slot *s = o.attrs().data(), *const last = s + n; s != last; ++s) {
+      const BYTE step = steps_[s->key & 0xFFFF];
+      if (step == kPlaceSkip) continue;
+      ++written;
+      if (step == kPlaceNumber8) {
+        std::memcpy(at, s, 12);
+        at += 12;
+        continue;
+      }
+      // The key and four bytes, the rest clear.
+      std::memcpy(at, s, 8);
+      std::memset(at + 8, 0, 4);
+      if (step == kPlaceHandle) {
+        links_.push_back(c.Offset(at + 4));
+      } else if (step == kPlaceRect) {
+        std::memset(at + 4, 0, 4);
+        const char* r = reinterpret_cast<const char*>(&s->v.rect.get());
+        extras_.insert(extras_.end(), r, r + 16);
+      } else if (step == kPlaceText) {
+        const std::string& text = s->v.s.str();
+        const DWORD len = static_cast<DWORD>(text.size());
+        std::memcpy(at + 4, &len, 4);
+        extras_.insert(extras_.end(), text.begin(), text.end());
+      }
+      at += 12;
+    }
+    c.at = at;
+    values_ += written;
+    heads_.push_back({static_cast<DWORD>(o.handle()), static_cast<BYTE>(o.kind()), role, static_cast<BYTE>(o.selected() ? 1 : 0), 0,
+                      parent ? PlaceOf(parent) : 0, written});
+  }
+  // A written object's place + 1 (0 for one not written).
+  DWORD PlaceOf(PAGEHANDLE h) const {
+    return h ? places_.Get(h) : 0;
+  }
+  // Names the records handles name, and writes the texts, rectangles and heads.
+  void Finish() {
+    c_.reset();
+    for (size_t at : links_) w_.PutU32(at, PlaceOf(w_.GetU32(at)));
+    w_.PutU32(countsAt_, static_cast<DWORD>(heads_.size()));
+    w_.PutU32(countsAt_ + 4, static_cast<DWORD>(values_));
+    w_.PutU32(countsAt_ + 8, static_cast<DWORD>(extras_.size()));
+    w_.Bytes(extras_.data(), extras_.size());
+    w_.Bytes(heads_.data(), heads_.size() * sizeof(PlaceHead));
+  }
+
+ private:
+  Writer& w_;
+  const BYTE* steps_;
+  std::optional<Cursor> c_;
+  size_t countsAt_ = 0;
+  size_t values_ = 0;
+  std::vector<PlaceHead> heads_;
+  std::vector<char> extras_;
+  std::vector<size_t> links_;  // where handle values lie
+  WrittenPlaces places_;  // handles to places + 1
+};
+
 // What a record is to the others: the rest (its values, whether it is
 // selected) is read again from the stream as the records are made.
 constexpr DWORD kNoParent = 0xFFFFFFFFu;
@@ -529,6 +708,7 @@ struct Rec {
   BYTE kind;
   BYTE role;
   bool fresh;  // made by this load
+  bool plain;  // in the places layout: its values are all numbers, no handles, copied as they lie
 };
 static_assert(std::is_trivial_v<Rec>);
 
@@ -590,8 +770,15 @@ struct Parsed {
   const unsigned char* bytes = nullptr;
   size_t size = 0;
   DWORD format = 0;
+  // In the places layout, records are named by their place + 1, and their
+  // heads, values and texts and rectangles lie apart.
+  bool byPlace = false;
+  const PlaceHead* heads = nullptr;
+  const unsigned char* slots = nullptr;
+  const unsigned char* extras = nullptr;
   RecList recs;
-  IdMap index;  // record ids to places in recs
+  IdMap index;  // record ids to places in recs (in the places layout, made when FindId first asks)
+  bool indexed = false;
   // What a whole page needs, found on the way: one page record, first among
   // the tree, with every other tree record below it, and at most one
   // document and one data record.
@@ -601,7 +788,21 @@ struct Parsed {
   uint64_t shape = 0xCBF29CE484222325;  // their counts of values, in order, mixed
   std::map<DWORD, std::vector<CellColumn>> cells;  // by data object id
 
-  Rec* Find(DWORD id) {
+  // The record a stream names `name` (its id, or its place + 1).
+  Rec* Find(DWORD name) {
+    if (byPlace) return name && name <= recs.size() ? &recs[name - 1] : nullptr;
+    return FindId(name);
+  }
+  // The record of an id.
+  Rec* FindId(DWORD id) {
+    if (byPlace && !indexed) {
+      // Ids only name objects a load keeps the handles of: an id given
+      // twice names its first record, and 0 none.
+      index.Start(recs.size());
+      for (DWORD i = 0; i < recs.size(); ++i)
+        if (recs[i].id) index.insert(recs[i].id, i);
+      indexed = true;
+    }
     const DWORD* at = id ? index.find(id) : nullptr;
     return at ? &recs[*at] : nullptr;
   }
@@ -629,6 +830,7 @@ struct KeyShape {
   DWORD bytes = 0;  // of the values, keys included
   DWORD keys[kKeys];
   BYTE at[kKeys];  // where each key lies among the values
+  bool plain = false;  // in the places layout: Rec::plain
   // Whether the `n` values at `values` have these keys.
   bool SameKeys(const unsigned char* values, const unsigned char* end, DWORD count) const {
     if (count != n || static_cast<size_t>(end - values) < bytes) return false;
@@ -641,123 +843,49 @@ struct KeyShape {
   }
 };
 
-LONG Parse(const void* bytes, size_t size, Parsed* out) {
-  Reader r(static_cast<const unsigned char*>(bytes), size);
-  out->bytes = static_cast<const unsigned char*>(bytes);
-  out->size = size;
-  char magic[4];
-  DWORD count, reserved;
-  if (!r.Bytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) return PAGE_E_CONVERT;
-  if (!r.U32(&out->format) || !KnownFormat(out->format) || !r.U32(&count) || !r.U32(&reserved))
-    return PAGE_E_CONVERT;
-  if (count > r.Left() / 15) return PAGE_E_CONVERT;
-  IdMap& seen = out->index;
-  seen.Start(count);
-  size_t storedCount;
-  const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
-  // Made whole at once (the count is bounded by the bytes above); a stream
-  // refused on the way is dropped with them.
-  Rec* const recs = out->recs.Start(count);
-  // Kinds that hold children.
-  constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) | (1u << PAGE_KIND_PLOT) |
-                                (1u << PAGE_KIND_AXIS) | (1u << PAGE_KIND_GROUP);
-  const unsigned char* at = r.At();
-  const unsigned char* const end = at + r.Left();
-  KeyShape shapes[16];  // by kind
-  for (DWORD i = 0; i < count; ++i) {
-    if (end - at < 15) return PAGE_E_CONVERT;
-    Rec& rec = recs[i];
-    DWORD n, parentId;
-    rec.made = nullptr;
-    std::memcpy(&rec.id, at, 4);
-    rec.up = kNoParent;
-    rec.waiting = 0;
-    rec.kind = at[4];
-    rec.role = at[9];
-    rec.fresh = false;
-    std::memcpy(&parentId, at + 5, 4);
-    std::memcpy(&n, at + 11, 4);
-    at += 15;
-    if (rec.id == 0 || rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData) return PAGE_E_CONVERT;
-    if (parentId) {
-      // Parents come first and hold children: pages, graphs, plots, axes, groups.
-      const DWORD* p = seen.find(parentId);
-      if (!p || rec.role != kRoleTree) return PAGE_E_CONVERT;
-      Rec& parent = recs[*p];
-      if (parent.role != kRoleTree || !((kHolders >> parent.kind) & 1)) return PAGE_E_CONVERT;
-      rec.up = *p;
-    }
-    if (n > static_cast<size_t>(end - at) / 8) return PAGE_E_CONVERT;
-    out->values += n;
-    out->shape = (out->shape ^ n) * 0x100000001B3;
-    if (rec.role == kRoleDocument) {
-      if (out->docId || rec.kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
-      out->docId = rec.id;
-    } else if (rec.role == kRoleData) {
-      if (out->dataId || rec.kind != PAGE_KIND_DATA) out->wholePage = false;
-      out->dataId = rec.id;
-    } else if (rec.kind == PAGE_KIND_PAGE) {
-      if (out->pageId || parentId) out->wholePage = false;
-      out->pageId = rec.id;
-    } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !out->pageId || !parentId) {
-      out->wholePage = false;
-    }
-    // Keys rise (no stored id is 0), each held by the record's kind. Every
-    // value takes at least eight bytes (its key and a number or a text's
-    // length), and eight bytes are left for each value still to come: a
-    // four-byte number keeps that so, any other value is measured. Records
-    // of a kind mostly hold the same keys: those of the last one checked
-    // are compared first.
-    const unsigned char* const values = at;
-    KeyShape& shape = shapes[rec.kind];
-    DWORD lastKey = 0;
-    if (n && shape.SameKeys(at, end, n)) {
-      at += shape.bytes;
-      lastKey = shape.keys[n - 1];
-    } else {
-      const unsigned kindBit = 1u << rec.kind;
-      bool numbers = n <= KeyShape::kKeys;
-      for (DWORD k = 0; k < n; ++k) {
-        DWORD key;
-        std::memcpy(&key, at, 4);
-        size_t id = key & 0xFFFF;
-        if (id >= storedCount || key <= lastKey || !(storedTable[id].kinds & kindBit)) return PAGE_E_CONVERT;
-        // Dimensions and sides go up to 8; only a plot's functions to 10.
-        if ((key >> 16) > kMaxSideKey && FindAttr(static_cast<LONG>(id))->scope != FUNCTION) return PAGE_E_CONVERT;
-        lastKey = key;
-        if (numbers) {
-          shape.keys[k] = key;
-          shape.at[k] = static_cast<BYTE>(at - values);
-        }
-        size_t size = storedTable[id].size;
-        if (size == 4) {
-          at += 8;
-          continue;
-        }
-        at += 4;
-        if (!size) {
-          DWORD len;
-          std::memcpy(&len, at, 4);
-          if (len > kMaxText) return PAGE_E_CONVERT;
-          size = size_t{4} + len;
-          numbers = false;
-        }
-        // The value and eight bytes for each value after it.
-        if (static_cast<size_t>(end - at) < size + size_t{8} * (n - k - 1)) return PAGE_E_CONVERT;
-        at += size;
-      }
-      shape.n = numbers ? n : 0;
-      shape.bytes = static_cast<DWORD>(at - values);
-    }
-    // The keys rise: the last one's dimension or side is the highest.
-    if ((lastKey >> 16) > kMaxSubKey) return PAGE_E_CONVERT;
-    // Ids are unique; an id is known only once its record is whole (a
-    // record never names itself as parent).
-    if (!seen.insert(rec.id, i)) return PAGE_E_CONVERT;
+// Kinds that hold children.
+constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) | (1u << PAGE_KIND_PLOT) |
+                              (1u << PAGE_KIND_AXIS) | (1u << PAGE_KIND_GROUP);
+
+// Checks a record's kind, role and parent (the place of an earlier record,
+// or null), and notes what a whole page needs; `name` is what the stream
+// calls the record. False when the stream is unsound.
+[[gnu::always_inline]] inline bool CheckRecord(Rec& rec, DWORD name, const DWORD* parent, const Rec* recs, Parsed* out) {
+  if (rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData) return false;
+  if (parent) {
+    // Parents come first and hold children: pages, graphs, plots, axes, groups.
+    const Rec& up = recs[*parent];
+    if (rec.role != kRoleTree || up.role != kRoleTree || !((kHolders >> up.kind) & 1)) return false;
+    rec.up = *parent;
   }
-  r.Skip(static_cast<size_t>(at - r.At()));
+  if (rec.role == kRoleDocument) {
+    if (out->docId || rec.kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
+    out->docId = name;
+  } else if (rec.role == kRoleData) {
+    if (out->dataId || rec.kind != PAGE_KIND_DATA) out->wholePage = false;
+    out->dataId = name;
+  } else if (rec.kind == PAGE_KIND_PAGE) {
+    if (out->pageId || parent) out->wholePage = false;
+    out->pageId = name;
+  } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !out->pageId || !parent) {
+    out->wholePage = false;
+  }
+  return true;
+}
+
+// Whether a record of kind bit `kindBit` may hold `key` after `lastKey`:
+// keys rise (no stored id is 0), each held by the record's kind, and
+// dimensions and sides go up to 8, only a plot's functions to 10.
+[[gnu::always_inline]] inline bool KeyFits(DWORD key, DWORD lastKey, unsigned kindBit, const StoredAttr* table, size_t stored) {
+  const size_t id = key & 0xFFFF;
+  if (id >= stored || key <= lastKey || !(table[id].kinds & kindBit)) return false;
+  return (key >> 16) <= kMaxSideKey || FindAttr(static_cast<LONG>(id))->scope == FUNCTION;
+}
+
+// The cell sections, which close a stream.
+[[gnu::noinline]] LONG ParseCells(Reader& r, Parsed* out) {
   DWORD sections;
-  if (!r.U32(&sections) || sections > count) return PAGE_E_CONVERT;
+  if (!r.U32(&sections) || sections > out->recs.size()) return PAGE_E_CONVERT;
   for (DWORD i = 0; i < sections; ++i) {
     DWORD id, cols;
     if (!r.U32(&id) || !r.U32(&cols)) return PAGE_E_CONVERT;
@@ -797,6 +925,187 @@ LONG Parse(const void* bytes, size_t size, Parsed* out) {
   }
   if (r.Left() != 0) return PAGE_E_CONVERT;
   return PAGE_OK;
+}
+
+// A stream in the places layout, after its format code: the counts, the
+// values, the texts and rectangles, the heads and the cells. The heads are
+// checked first, then each record's run of values.
+[[gnu::noinline]] LONG ParsePlaces(Reader& r, Parsed* out) {
+  DWORD count, valueCount, extraBytes, reserved;
+  if (!r.U32(&count) || !r.U32(&valueCount) || !r.U32(&extraBytes) || !r.U32(&reserved)) return PAGE_E_CONVERT;
+  size_t left = r.Left();
+  if (valueCount > left / sizeof(Slot)) return PAGE_E_CONVERT;
+  left -= size_t{valueCount} * sizeof(Slot);
+  if (extraBytes > left) return PAGE_E_CONVERT;
+  left -= extraBytes;
+  if (count > left / sizeof(PlaceHead)) return PAGE_E_CONVERT;
+  const unsigned char* const values = r.At();
+  out->byPlace = true;
+  out->slots = values;
+  out->extras = values + size_t{valueCount} * sizeof(Slot);
+  const unsigned char* const heads = out->extras + extraBytes;
+  out->heads = reinterpret_cast<const PlaceHead*>(heads);
+  size_t storedCount;
+  const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
+  Rec* const recs = out->recs.Start(count);
+  KeyShape shapes[16];  // by kind
+  size_t used = 0, extraUsed = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    PlaceHead h;
+    std::memcpy(&h, heads + size_t{i} * sizeof(PlaceHead), sizeof h);
+    Rec& rec = recs[i];
+    rec = {nullptr, h.id, kNoParent, 0, h.kind, h.role, false, false};
+    const DWORD up = h.parent - 1;
+    if (h.parent && up >= i) return PAGE_E_CONVERT;
+    if (!CheckRecord(rec, i + 1, h.parent ? &up : nullptr, recs, out)) return PAGE_E_CONVERT;
+    const DWORD n = h.values;
+    if (n > valueCount - used) return PAGE_E_CONVERT;
+    out->values += n;
+    out->shape = (out->shape ^ n) * 0x100000001B3;
+    // Records of a kind mostly hold the same keys: those of the last one
+    // checked are compared first.
+    const unsigned char* const run = values + used * sizeof(Slot);
+    used += n;
+    KeyShape& shape = shapes[rec.kind];
+    DWORD lastKey = 0;
+    if (n && shape.SameKeys(run, out->extras, n)) {
+      lastKey = shape.keys[n - 1];
+      rec.plain = shape.plain;
+    } else {
+      const unsigned kindBit = 1u << rec.kind;
+      bool numbers = n <= KeyShape::kKeys;
+      bool plain = true;
+      for (DWORD k = 0; k < n; ++k) {
+        const unsigned char* at = run + size_t{k} * sizeof(Slot);
+        DWORD key;
+        std::memcpy(&key, at, 4);
+        if (!KeyFits(key, lastKey, kindBit, storedTable, storedCount)) return PAGE_E_CONVERT;
+        lastKey = key;
+        if (numbers) {
+          shape.keys[k] = key;
+          shape.at[k] = static_cast<BYTE>(k * sizeof(Slot));
+        }
+        const StoredAttr& a = storedTable[key & 0xFFFF];
+        if (a.handle) plain = false;
+        if (a.size == 16) {
+          extraUsed += 16;
+          numbers = plain = false;
+        } else if (a.size == 0) {
+          DWORD len;
+          std::memcpy(&len, at + 4, 4);
+          if (len > kMaxText) return PAGE_E_CONVERT;
+          extraUsed += len;
+          numbers = plain = false;
+        }
+      }
+      shape.n = numbers ? n : 0;
+      shape.bytes = static_cast<DWORD>(n * sizeof(Slot));
+      shape.plain = plain;
+      rec.plain = plain;
+    }
+    // The keys rise: the last one's dimension or side is the highest.
+    if ((lastKey >> 16) > kMaxSubKey) return PAGE_E_CONVERT;
+  }
+  if (used != valueCount || extraUsed != extraBytes) return PAGE_E_CONVERT;
+  r.Skip(static_cast<size_t>(heads + size_t{count} * sizeof(PlaceHead) - r.At()));
+  return ParseCells(r, out);
+}
+
+[[gnu::flatten]] LONG Parse(const void* bytes, size_t size, Parsed* out) {
+  Reader r(static_cast<const unsigned char*>(bytes), size);
+  out->bytes = static_cast<const unsigned char*>(bytes);
+  out->size = size;
+  char magic[4];
+  DWORD count, reserved;
+  if (!r.Bytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) return PAGE_E_CONVERT;
+  if (!r.U32(&out->format) || !KnownFormat(out->format)) return PAGE_E_CONVERT;
+  if (out->format >= kPlacesFormat) return ParsePlaces(r, out);
+  if (!r.U32(&count) || !r.U32(&reserved)) return PAGE_E_CONVERT;
+  if (count > r.Left() / 15) return PAGE_E_CONVERT;
+  IdMap& seen = out->index;
+  seen.Start(count);
+  size_t storedCount;
+  const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
+  // Made whole at once (the count is bounded by the bytes above); a stream
+  // refused on the way is dropped with them.
+  Rec* const recs = out->recs.Start(count);
+  const unsigned char* at = r.At();
+  const unsigned char* const end = at + r.Left();
+  KeyShape shapes[16];  // by kind
+  for (DWORD i = 0; i < count; ++i) {
+    if (end - at < 15) return PAGE_E_CONVERT;
+    Rec& rec = recs[i];
+    DWORD n, parentId;
+    rec.made = nullptr;
+    std::memcpy(&rec.id, at, 4);
+    rec.up = kNoParent;
+    rec.waiting = 0;
+    rec.kind = at[4];
+    rec.role = at[9];
+    rec.fresh = false;
+    rec.plain = false;
+    std::memcpy(&parentId, at + 5, 4);
+    std::memcpy(&n, at + 11, 4);
+    at += 15;
+    const DWORD* parent = nullptr;
+    if (parentId && !(parent = seen.find(parentId))) return PAGE_E_CONVERT;
+    if (rec.id == 0 || !CheckRecord(rec, rec.id, parent, recs, out)) return PAGE_E_CONVERT;
+    if (n > static_cast<size_t>(end - at) / 8) return PAGE_E_CONVERT;
+    out->values += n;
+    out->shape = (out->shape ^ n) * 0x100000001B3;
+    // Keys rise (no stored id is 0), each held by the record's kind. Every
+    // value takes at least eight bytes (its key and a number or a text's
+    // length), and eight bytes are left for each value still to come: a
+    // four-byte number keeps that so, any other value is measured. Records
+    // of a kind mostly hold the same keys: those of the last one checked
+    // are compared first.
+    const unsigned char* const values = at;
+    KeyShape& shape = shapes[rec.kind];
+    DWORD lastKey = 0;
+    if (n && shape.SameKeys(at, end, n)) {
+      at += shape.bytes;
+      lastKey = shape.keys[n - 1];
+    } else {
+      const unsigned kindBit = 1u << rec.kind;
+      bool numbers = n <= KeyShape::kKeys;
+      for (DWORD k = 0; k < n; ++k) {
+        DWORD key;
+        std::memcpy(&key, at, 4);
+        if (!KeyFits(key, lastKey, kindBit, storedTable, storedCount)) return PAGE_E_CONVERT;
+        const size_t id = key & 0xFFFF;
+        lastKey = key;
+        if (numbers) {
+          shape.keys[k] = key;
+          shape.at[k] = static_cast<BYTE>(at - values);
+        }
+        size_t size = storedTable[id].size;
+        if (size == 4) {
+          at += 8;
+          continue;
+        }
+        at += 4;
+        if (!size) {
+          DWORD len;
+          std::memcpy(&len, at, 4);
+          if (len > kMaxText) return PAGE_E_CONVERT;
+          size = size_t{4} + len;
+          numbers = false;
+        }
+        // The value and eight bytes for each value after it.
+        if (static_cast<size_t>(end - at) < size + size_t{8} * (n - k - 1)) return PAGE_E_CONVERT;
+        at += size;
+      }
+      shape.n = numbers ? n : 0;
+      shape.bytes = static_cast<DWORD>(at - values);
+    }
+    // The keys rise: the last one's dimension or side is the highest.
+    if ((lastKey >> 16) > kMaxSubKey) return PAGE_E_CONVERT;
+    // Ids are unique; an id is known only once its record is whole (a
+    // record never names itself as parent).
+    if (!seen.insert(rec.id, i)) return PAGE_E_CONVERT;
+  }
+  r.Skip(static_cast<size_t>(at - r.At()));
+  return ParseCells(r, out);
 }
 
 void PutCells(Object& data, const std::vector<CellColumn>& columns) {
@@ -936,8 +1245,9 @@ struct ValueRoom {
   bool inPlace;  // `at` is where the last load's object at this place has its values
   size_t arrays = 1;  // of the page's, used by this load
 };
-LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
-           std::vector<Object*>* suspects, ValueRoom* values) {
+template <bool kPlaces>
+LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
+             std::vector<Object*>* suspects, ValueRoom* values) {
   size_t storedCount;
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
   bool failed = false;
@@ -974,8 +1284,11 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   // What the objects that were there keep, put back once every record is
   // made, so that no value list moves meanwhile.
   std::vector<std::pair<Object*, std::vector<Slot>>> kept;
-  // Checked whole by Parse: the records follow the stream's head.
-  const unsigned char* at = p.bytes + 16;
+  // Checked whole by Parse: the records follow the stream's head; in the
+  // places layout, the values and the texts and rectangles lie apart.
+  const unsigned char* at = kPlaces ? p.slots : p.bytes + 16;
+  const unsigned char* extra = p.extras;
+  constexpr size_t kNumberStep = kPlaces ? sizeof(Slot) : 8;
   Rec* const recs = p.recs.data();
   const DWORD records = static_cast<DWORD>(p.recs.size());
   const Parsed::Finder find(p);
@@ -983,14 +1296,25 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   // A parent among the records holds children (Parse); the object the
   // records go under may be of any kind.
   const bool attachHolds = attach && attach->kind() != PAGE_KIND_DOCUMENT && attach->kind() != PAGE_KIND_DATA;
+  // Kept here while the records are made (written through slots, `values`
+  // would be read again after each), and handed back after.
+  ValueRoom room = values ? *values : ValueRoom{};
   for (DWORD place = 0; place < records; ++place) {
     Rec& rec = recs[place];
-    const bool selected = at[10] != 0;
+    bool selected;
     DWORD count;
-    std::memcpy(&count, at + 11, 4);
-    at += 15;
+    if constexpr (kPlaces) {
+      const auto* head = reinterpret_cast<const unsigned char*>(p.heads + place);
+      selected = head[offsetof(PlaceHead, selected)] != 0;
+      std::memcpy(&count, head + offsetof(PlaceHead, values), 4);
+    } else {
+      selected = at[10] != 0;
+      std::memcpy(&count, at + 11, 4);
+      at += 15;
+    }
     Object* o = rec.made ? rec.made : make(rec);
     if (failed) break;
+    bool keptRange = false;  // the object's values are where the last load put them
     if (rec.role == kRoleTree && o->kind() != PAGE_KIND_PAGE) {
       // Parents come first: made by now.
       if (rec.up != kNoParent || attachHolds) {
@@ -1013,22 +1337,40 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       o->mutable_attrs().resize(count);
     } else if (values) {
       SlotList& list = o->mutable_attrs();
-      if (values->inPlace && !(list.borrowed() && list.data() == values->at && list.size() == count)) {
+      if (room.inPlace && !(list.borrowed() && list.data() == room.at && list.size() == count)) {
         // The objects from here on take new room: their old ranges are
         // theirs until each is given its new one.
-        values->inPlace = false;
-        values->at = NewValueArray(onPage, values->left);
-        if (!values->at) {
+        room.inPlace = false;
+        room.at = NewValueArray(onPage, room.left);
+        if (!room.at) {
           failed = true;
           break;
         }
-        ++values->arrays;
+        ++room.arrays;
       }
-      list.Borrow(values->at, count);
-      values->at += count;
-      values->left -= count;
+      keptRange = room.inPlace;
+      list.Borrow(room.at, count);
+      room.at += count;
+      room.left -= count;
     } else {
       o->mutable_attrs().resize(count);
+    }
+    if constexpr (kPlaces) {
+      if (rec.plain) {
+        // Numbers alone: the run is the values as they lie. Slots of a range
+        // kept in place may hold what the last load gave them.
+        Slot* const d = o->mutable_attrs().data();
+        if (keptRange)
+          for (DWORD k = 0; k < count; ++k)
+            if (d[k].owns() != Owns::kNothing) [[unlikely]]
+              d[k].HoldNumber(0);
+        if (count) std::memcpy(static_cast<void*>(d), at, size_t{count} * sizeof(Slot));
+        at += size_t{count} * sizeof(Slot);
+        o->set_selected(selected);
+        // No links: an object of a kind that needs some is a suspect.
+        if (suspects && kRequiredLinks[rec.kind & 15]) suspects->push_back(o);
+        continue;
+      }
     }
     bool holds = true;
     unsigned have = 0;
@@ -1045,18 +1387,37 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
         std::memcpy(&v, at + 4, 4);
         s.HoldNumber(key);
         s.v.bits_ = v;
-        at += 8;
+        at += kNumberStep;
         continue;
       }
       if (cls == kLoadOther) {
-        at = ReadSlot(at + 4, key, storedTable[key & 0xFFFF], &s);
+        if constexpr (kPlaces) {
+          // Numbers of eight bytes lie in the slot, the rest among the extras.
+          const StoredAttr& a = storedTable[key & 0xFFFF];
+          if (a.size == 8) {
+            s.HoldNumber(key);
+            std::memcpy(static_cast<void*>(&s.v), at + 4, 8);
+          } else if (a.size == 16) {
+            extra = ReadSlot(extra, key, a, &s);
+          } else {
+            // A text: its length in the slot, then its bytes.
+            DWORD len;
+            std::memcpy(&len, at + 4, 4);
+            s.HoldText(key);
+            s.v.s.mut()->assign(reinterpret_cast<const char*>(extra), len);
+            extra += len;
+          }
+          at += sizeof(Slot);
+        } else {
+          at = ReadSlot(at + 4, key, storedTable[key & 0xFFFF], &s);
+        }
         continue;
       }
       // A handle: the stream's id of a record, which names its object.
       DWORD id;
       std::memcpy(&id, at + 4, 4);
-      at += 8;
-      Rec* to = find(id);
+      at += kNumberStep;
+      Rec* to = kPlaces ? (id && id <= records ? &recs[id - 1] : nullptr) : find(id);
       LONG made = 0;
       if (to) {
         if (to->made) {
@@ -1077,6 +1438,7 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
       if (!holds || have != kRequiredLinks[kind & 15]) suspects->push_back(o);
     }
   }
+  if (values) *values = room;
   // The values written may be links (once for them all: nothing above reads it).
   ++g_linkEpoch;
   for (auto& [o, keep] : kept)
@@ -1095,10 +1457,28 @@ LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>
   return PAGE_OK;
 }
 
+LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
+           std::vector<Object*>* suspects, ValueRoom* values) {
+  return p.byPlace ? ApplyIn<true>(p, attachTo, keepIds, roots, reuse, suspects, values)
+                   : ApplyIn<false>(p, attachTo, keepIds, roots, reuse, suspects, values);
+}
+
 }  // namespace
 
 std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format) {
   std::string out;
+  if (format >= kPlacesFormat) {
+    Writer w(&out);
+    PlaceWriter pw(w, format);
+    for (PAGEHANDLE root : roots)
+      if (Object* r = Get(root))
+        ForEachInTree(*r, [&](const Object& o) {
+          if (o.kind() != PAGE_KIND_PAGE) pw.Add(o, o.handle() == root ? 0 : o.parent(), kRoleTree);
+        });
+    pw.Finish();
+    w.U32(0);
+    return out;
+  }
   {
     Writer w(&out);
     w.Bytes(kMagic, 4);
@@ -1139,17 +1519,37 @@ LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PA
   return status;
 }
 
+namespace {
+// A page in the places layout; `cells` is its data object when that keeps
+// cells of its own.
+[[gnu::noinline]] void SavePlaces(Writer& w, DWORD format, Object& page, const Object* doc, const Object* cells,
+                                  const Object* data) {
+  PlaceWriter pw(w, format);
+  if (doc) pw.Add(*doc, 0, kRoleDocument);
+  if (data) pw.Add(*data, 0, kRoleData);
+  ForEachInTree(page, [&](const Object& o) { pw.Add(o, &o == &page ? 0 : o.parent(), kRoleTree); });
+  pw.Finish();
+  w.U32(cells ? 1 : 0);
+  if (cells) WriteCells(w, *cells, pw.PlaceOf(cells->handle()));
+}
+}  // namespace
+
 LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
   Object* p = Get(page);
   if (!p || p->kind() != PAGE_KIND_PAGE || !bytes) return PAGE_E_BADARG;
   if (!KnownFormat(format)) return PAGE_E_BADARG;
   try {
     Writer w = Writer::Over(bytes);
-    w.Bytes(kMagic, 4);
-    w.U32(format);
     PageState* st = p->state();
     Object* doc = Get(st->document);
     Object* data = Get(st->data);
+    const bool own = data && data->ownGrid() && !(FindValue(*data, 3584) && FindValue(*data, 3584)->i);
+    if (format >= kPlacesFormat) {
+      SavePlaces(w, format, *p, doc, own ? data : nullptr, data);
+      return PAGE_OK;
+    }
+    w.Bytes(kMagic, 4);
+    w.U32(format);
     size_t countAt = w.Size();
     w.U32(0);
     w.U32(0);
@@ -1168,9 +1568,8 @@ LONG SavePage(PAGEHANDLE page, std::string* bytes, DWORD format) {
       count += WriteTree(c, stored, *p, 0);
     }
     w.PutU32(countAt, count);
-    bool own = data && data->ownGrid() && !(FindValue(*data, 3584) && FindValue(*data, 3584)->i);
     w.U32(own ? 1 : 0);
-    if (own) WriteCells(w, *data);
+    if (own) WriteCells(w, *data, data->handle());
   } catch (const std::bad_alloc&) {
     return PAGE_E_NOMEMORY;
   }
@@ -1195,8 +1594,9 @@ bool TableHolds(Parsed& parsed, Object& p, bool keepIds) {
     if (&o == &p) return;
     if (!keepIds) {
       ++old;
-    } else if (const Rec* r = parsed.Find(o.handle());
-               r && r->id != parsed.pageId && r->id != parsed.docId && r->id != parsed.dataId) {
+    } else if (const Rec* r = parsed.FindId(o.handle());
+               r && r != parsed.Find(parsed.pageId) && r != parsed.Find(parsed.docId) &&
+               r != parsed.Find(parsed.dataId)) {
       ++old;
     }
   });
@@ -1210,7 +1610,7 @@ namespace {
 // of the page takes them in that order (TakenObjects). Every tree record but
 // the page's own lies below it. A list longer than the walk keeps between
 // loads is not kept.
-void KeepLoadOrder(const Parsed& parsed, const Object& page) {
+[[gnu::noinline, gnu::flatten]] void KeepLoadOrder(const Parsed& parsed, const Object& page) {
   std::vector<Object*>& order = TakenObjects::LoadOrder();
   if (parsed.recs.size() > (size_t{1} << 20)) return;
   try {

@@ -125,7 +125,6 @@ inline void EndPlace(DWORD index, DWORD nextGeneration) {
   std::memset(at, 0, sizeof(PAGEHANDLE));
   std::memcpy(at + sizeof(PAGEHANDLE), &nextGeneration, sizeof nextGeneration);
 }
-inline DWORD NextGeneration(PAGEHANDLE h) { return ((h >> kHandleIndexBits) + 1) % kHandleGenerations; }
 inline bool IsFree(DWORD index) {
   PAGEHANDLE there;
   std::memcpy(&there, PlaceAt(index)->bytes, sizeof there);
@@ -362,13 +361,6 @@ Object* NewObjectWithHandle(int kind, PAGEHANDLE h) {
   return MakeAt(i, kind);
 }
 
-DWORD RetireObject(Object* o) {
-  if (o->ownGrid()) [[unlikely]]
-    ReleaseOwnGrid(o);
-  ++g_linkEpoch;
-  return NextGeneration(o->handle());
-}
-
 void FreeObject(Object* o) {
   const DWORD index = HandlePlace(o->handle());
   const DWORD next = RetireObject(o);
@@ -439,15 +431,6 @@ void DeleteChildren(Object* o) {
     k->set_parent(0);
     DeleteCut(k);
   }
-}
-
-void Object::AddChild(Object& child) {
-  child.set_siblings(lastChild_, 0);
-  if (Object* last = Get(lastChild_))
-    last->nextSibling_ = child.handle();
-  else
-    firstChild_ = child.handle();
-  lastChild_ = child.handle();
 }
 
 void Object::RemoveChild(PAGEHANDLE h) {

@@ -30,8 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (PageLoadFromBytes(page, data, size) == PAGE_OK) {
     std::string dump = PageDumpText(page);
     std::string bytes;
-    if (PageSaveToBytes(page, &bytes, 0) != PAGE_OK) std::abort();
     PAGEHANDLE again = PageCreatePage();
+    // In the places layout, and in the current one.
+    if (PageSaveToBytes(page, &bytes, 0x90000) != PAGE_OK) std::abort();
+    if (PageLoadFromBytes(again, bytes.data(), bytes.size()) != PAGE_OK) std::abort();
+    if (PageDumpText(again) != dump) std::abort();
+    if (PageSaveToBytes(page, &bytes, 0) != PAGE_OK) std::abort();
     if (PageLoadFromBytes(again, bytes.data(), bytes.size()) != PAGE_OK) std::abort();
     if (PageDumpText(again) != dump) std::abort();
     // Loaded again over what it holds.

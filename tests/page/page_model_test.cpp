@@ -364,6 +364,22 @@ TEST_F(PageModelTest, ObjectsReadWhatTheirPageHolds) {
   EXPECT_EQ(PageGetObjectAttribute(document, 3336, PAGE_KIND_DATA), data);
 }
 
+// A step given as bytes of the places layout (which names records by place)
+// still gives the objects back their handles.
+TEST_F(PageModelTest, AnUndoStepOfThePlacesLayoutKeepsHandles) {
+  PAGEHANDLE graph = NewGraph();
+  PAGEHANDLE plot = CurrentPlot(graph);
+  std::string before = PageDumpText(page_);
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0x90000), PAGE_OK);
+  ASSERT_EQ(PageSetUndoStep(page_, bytes, "Deleting Graph"), PAGE_OK);
+  EXPECT_EQ(PageDeleteObject(graph), PAGE_OK);
+  EXPECT_EQ(PageUndo(page_), PAGE_OK);
+  EXPECT_EQ(PageDumpText(page_), before);
+  EXPECT_EQ(PageGetObjectKind(graph), PAGE_KIND_GRAPH);
+  EXPECT_EQ(CurrentPlot(graph), plot);
+}
+
 TEST_F(PageModelTest, UndoSwapsThePageWithTheStepAndRedoes) {
   PAGEHANDLE graph = NewGraph();
   PAGEHANDLE plot = CurrentPlot(graph);

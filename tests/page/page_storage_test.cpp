@@ -80,40 +80,48 @@ class PageStorageTest : public PageFixture {
   }
 };
 
+// The layouts a page is written in: records one after another, each with
+// its values (0x80000), and the places layout (values in runs, heads apart,
+// links as places), whichever of them is current.
+constexpr DWORD kLayouts[] = {0x80000, 0x90000};
+
 TEST_F(PageStorageTest, SaveAndReloadGiveTheSameDump) {
   Populate();
   std::string dump = PageDumpText(page_);
   EXPECT_NE(dump.find("Legend"), std::string::npos);
   EXPECT_NE(dump.find("cells 1: 0 'abc' 3"), std::string::npos) << dump;
-  std::string bytes;
-  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
-  PAGEHANDLE other = PageCreatePage();
-  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
-  EXPECT_EQ(PageDumpText(other), dump);
-  // Loading again into a page that already has objects and more cells
-  // replaces them all.
-  PAGEHANDLE data = PageGetDataObject(other, 313, 0);
-  GridCell extra[2]{};
-  extra[0].bytes[GRIDCELL_OFS_TYPE] = 1;
-  extra[0].bytes[0] = 'z';
-  extra[1] = extra[0];
-  LONG start[2] = {4, 7}, end[2] = {4, 8};
-  PageSetDataAttribute(data, 3594, P(start));
-  PageSetDataAttribute(data, 3595, P(end));
-  ASSERT_EQ(PageSetDataAttribute(data, 3600, P(extra)), PAGE_OK);
-  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
-  EXPECT_EQ(PageDumpText(other), dump);
-  // Saving again and again into one string that held more gives the same
-  // bytes each time, without the string growing on.
-  std::string reused(bytes.size() * 3, 'x');
-  for (int round = 0; round < 6; ++round) {
-    ASSERT_EQ(PageSaveToBytes(page_, &reused, 0), PAGE_OK);
-    EXPECT_EQ(reused, bytes) << round;
-    ASSERT_EQ(PageLoadFromBytes(other, reused.data(), reused.size()), PAGE_OK);
+  for (DWORD format : kLayouts) {
+    SCOPED_TRACE(format);
+    std::string bytes;
+    ASSERT_EQ(PageSaveToBytes(page_, &bytes, format), PAGE_OK);
+    PAGEHANDLE other = PageCreatePage();
+    ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+    EXPECT_EQ(PageDumpText(other), dump);
+    // Loading again into a page that already has objects and more cells
+    // replaces them all.
+    PAGEHANDLE data = PageGetDataObject(other, 313, 0);
+    GridCell extra[2]{};
+    extra[0].bytes[GRIDCELL_OFS_TYPE] = 1;
+    extra[0].bytes[0] = 'z';
+    extra[1] = extra[0];
+    LONG start[2] = {4, 7}, end[2] = {4, 8};
+    PageSetDataAttribute(data, 3594, P(start));
+    PageSetDataAttribute(data, 3595, P(end));
+    ASSERT_EQ(PageSetDataAttribute(data, 3600, P(extra)), PAGE_OK);
+    ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+    EXPECT_EQ(PageDumpText(other), dump);
+    // Saving again and again into one string that held more gives the same
+    // bytes each time, without the string growing on.
+    std::string reused(bytes.size() * 3, 'x');
+    for (int round = 0; round < 6; ++round) {
+      ASSERT_EQ(PageSaveToBytes(page_, &reused, format), PAGE_OK);
+      EXPECT_EQ(reused, bytes) << round;
+      ASSERT_EQ(PageLoadFromBytes(other, reused.data(), reused.size()), PAGE_OK);
+    }
+    EXPECT_LE(reused.capacity(), bytes.size() * 3 + 8192);
+    EXPECT_EQ(PageDumpText(other), dump);
+    PageDestroyPage(other);
   }
-  EXPECT_LE(reused.capacity(), bytes.size() * 3 + 8192);
-  EXPECT_EQ(PageDumpText(other), dump);
-  PageDestroyPage(other);
 }
 
 // Every object of a page, through the engine's walk.
@@ -313,8 +321,8 @@ TEST_F(PageStorageTest, WrongLinksInAStreamArePutRight) {
   PAGEHANDLE axisA = get(a, 588), axisB = get(b, 588);
   PAGEHANDLE legend = PageCreateChildObject(page_, PAGE_KIND_TEXT);
   PageSetObjectAttribute(legend, 1312, a);
-  std::string bytes;
-  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
+  std::string bytes;  // records one after another, links as the ids of records
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0x80000), PAGE_OK);
   PAGEHANDLE other = PageCreatePage();
   ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
   const std::string good = PageDumpText(other);
@@ -353,7 +361,8 @@ TEST_F(PageStorageTest, OlderFormatsKeepWhatTheyCanHold) {
   struct {
     DWORD code;
     bool percentile, legend, sideOption;
-  } cases[] = {{0x80000, true, true, true},
+  } cases[] = {{0x90000, true, true, true},
+               {0x80000, true, true, true},
                {0x70000, false, true, true},
                {0x60000, false, false, true},
                {0x50000, false, false, false},
@@ -373,7 +382,7 @@ TEST_F(PageStorageTest, OlderFormatsKeepWhatTheyCanHold) {
     EXPECT_EQ(dump.find("1312 LegendGraph = #") != std::string::npos, c.legend);
     EXPECT_EQ(dump.find("1059.3 SideOption = 77") != std::string::npos, c.sideOption);
     PAGEHANDLE otherDoc = static_cast<PAGEHANDLE>(PageGetPageAttribute(other, 274, PAGE_KIND_DOCUMENT));
-    EXPECT_EQ(PageGetObjectAttribute(otherDoc, 3352, 0), c.code == 0x80000 ? 0 : static_cast<LONG>(c.code));
+    EXPECT_EQ(PageGetObjectAttribute(otherDoc, 3352, 0), c.code == PAGE_FORMAT_CURRENT ? 0 : static_cast<LONG>(c.code));
     PageDestroyPage(other);
   }
   PageSetObjectAttribute(doc, 3350, 0);
@@ -386,30 +395,33 @@ TEST_F(PageStorageTest, OlderFormatsKeepWhatTheyCanHold) {
 
 TEST_F(PageStorageTest, DamagedBytesGiveAStatusAndKeepThePageWhole) {
   Populate();
-  std::string bytes;
-  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
-  PAGEHANDLE other = PageCreatePage();
-  std::string empty = PageDumpText(other);
-  // Every cut.
-  for (size_t n = 0; n < bytes.size(); n += 1 + n / 64) {
-    EXPECT_EQ(PageLoadFromBytes(other, bytes.data(), n), PAGE_E_CONVERT) << n;
-    EXPECT_EQ(PageDumpText(other), empty) << "a failed load changes nothing";
-  }
-  // Random bytes changed: a status or a page, never a crash or a leak.
-  std::mt19937 rng(7);
-  for (int round = 0; round < 300; ++round) {
-    std::string bad = bytes;
-    for (int k = 0; k < 1 + round % 4; ++k) bad[rng() % bad.size()] = static_cast<char>(rng());
-    LONG st = PageLoadFromBytes(other, bad.data(), bad.size());
-    EXPECT_TRUE(st == PAGE_OK || st == PAGE_E_CONVERT) << st;
-    if (st == PAGE_OK) {
-      std::string dump = PageDumpText(other);
-      EXPECT_EQ(DumpAfterRepair(other), dump) << "a load leaves no link to put right";
+  for (DWORD format : kLayouts) {
+    SCOPED_TRACE(format);
+    std::string bytes;
+    ASSERT_EQ(PageSaveToBytes(page_, &bytes, format), PAGE_OK);
+    PAGEHANDLE other = PageCreatePage();
+    std::string empty = PageDumpText(other);
+    // Every cut.
+    for (size_t n = 0; n < bytes.size(); n += 1 + n / 64) {
+      EXPECT_EQ(PageLoadFromBytes(other, bytes.data(), n), PAGE_E_CONVERT) << n;
+      EXPECT_EQ(PageDumpText(other), empty) << "a failed load changes nothing";
     }
+    // Random bytes changed: a status or a page, never a crash or a leak.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+      std::string bad = bytes;
+      for (int k = 0; k < 1 + round % 4; ++k) bad[rng() % bad.size()] = static_cast<char>(rng());
+      LONG st = PageLoadFromBytes(other, bad.data(), bad.size());
+      EXPECT_TRUE(st == PAGE_OK || st == PAGE_E_CONVERT) << st;
+      if (st == PAGE_OK) {
+        std::string dump = PageDumpText(other);
+        EXPECT_EQ(DumpAfterRepair(other), dump) << "a load leaves no link to put right";
+      }
+    }
+    EXPECT_EQ(PageLoadFromBytes(other, nullptr, 0), PAGE_E_CONVERT);
+    EXPECT_EQ(PageLoadFromBytes(0, bytes.data(), bytes.size()), PAGE_E_BADARG);
+    PageDestroyPage(other);
   }
-  EXPECT_EQ(PageLoadFromBytes(other, nullptr, 0), PAGE_E_CONVERT);
-  EXPECT_EQ(PageLoadFromBytes(0, bytes.data(), bytes.size()), PAGE_E_BADARG);
-  PageDestroyPage(other);
 }
 
 // A page without cells of its own, so that its stream ends with its last
@@ -428,16 +440,74 @@ TEST_F(PageStorageTest, EveryCutOfTheRecordsIsRefused) {
   LONG pair[2] = {5, -6};
   PageSetObjectAttribute(legend, 1299, P(pair));
   PageSetObjectAttribute(legend, 1280, P("last"));
-  std::string bytes;
-  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0), PAGE_OK);
-  PAGEHANDLE other = PageCreatePage();
-  std::string empty = PageDumpText(other);
-  for (size_t n = 0; n < bytes.size(); ++n) {
-    ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), n), PAGE_E_CONVERT) << n;
-    ASSERT_EQ(PageDumpText(other), empty) << n;
+  for (DWORD format : kLayouts) {
+    SCOPED_TRACE(format);
+    std::string bytes;
+    ASSERT_EQ(PageSaveToBytes(page_, &bytes, format), PAGE_OK);
+    PAGEHANDLE other = PageCreatePage();
+    std::string empty = PageDumpText(other);
+    for (size_t n = 0; n < bytes.size(); ++n) {
+      ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), n), PAGE_E_CONVERT) << n;
+      ASSERT_EQ(PageDumpText(other), empty) << n;
+    }
+    ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+    EXPECT_EQ(PageDumpText(other), PageDumpText(page_));
+    PageDestroyPage(other);
   }
-  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
-  EXPECT_EQ(PageDumpText(other), PageDumpText(page_));
+}
+
+// The places layout names parents and links by place and keeps texts apart
+// from the values: a parent that is not an earlier record, a count of
+// values or a text length that does not add up is refused; a link to no
+// record reads as none.
+TEST_F(PageStorageTest, PlacesOfTheNewLayoutAreChecked) {
+  Populate();
+  std::string bytes;
+  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0x90000), PAGE_OK);
+  auto word = [](const std::string& b, size_t at) {
+    DWORD v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+  };
+  const DWORD count = word(bytes, 8), values = word(bytes, 12), extras = word(bytes, 16);
+  const size_t valuesAt = 24, headsAt = valuesAt + size_t{values} * 12 + extras;
+  ASSERT_LE(headsAt + size_t{count} * 16, bytes.size());
+  // The first value of an id, and the last record's head.
+  auto valueOf = [&](DWORD id) {
+    for (size_t k = 0; k < values; ++k)
+      if ((word(bytes, valuesAt + k * 12) & 0xFFFF) == id) return valuesAt + k * 12;
+    ADD_FAILURE() << id;
+    return valuesAt;
+  };
+  const size_t last = headsAt + size_t{count - 1} * 16;
+  struct {
+    const char* what;
+    size_t at;  // the word changed
+    DWORD value;
+    LONG status;
+  } cases[] = {
+      {"its own parent", last + 8, count, PAGE_E_CONVERT},
+      {"a parent that comes later", headsAt + 16 * 3 + 8, 5, PAGE_E_CONVERT},
+      {"more values than there are", last + 12, word(bytes, last + 12) + 1, PAGE_E_CONVERT},
+      {"a text longer than the texts", valueOf(1280) + 4, word(bytes, valueOf(1280) + 4) + 1, PAGE_E_CONVERT},
+      {"a link past the records", valueOf(1312) + 4, count + 1, PAGE_OK},
+  };
+  PAGEHANDLE other = PageCreatePage();
+  const std::string empty = PageDumpText(other);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = bytes;
+    std::memcpy(bad.data() + c.at, &c.value, 4);
+    ASSERT_EQ(PageLoadFromBytes(other, bad.data(), bad.size()), c.status);
+    if (c.status != PAGE_OK) {
+      EXPECT_EQ(PageDumpText(other), empty);
+      continue;
+    }
+    std::string dump = PageDumpText(other);
+    EXPECT_EQ(dump.find("1312 LegendGraph = #"), std::string::npos) << dump;
+    EXPECT_EQ(DumpAfterRepair(other), dump);
+    ASSERT_EQ(PageClear(other), PAGE_OK);
+  }
   PageDestroyPage(other);
 }
 
@@ -451,7 +521,7 @@ struct BareRecord {
 std::string StreamOf(const std::vector<BareRecord>& records) {
   std::string s("VNPG", 4);
   auto u32 = [&s](DWORD v) { s.append(reinterpret_cast<const char*>(&v), 4); };
-  u32(PAGE_FORMAT_CURRENT);
+  u32(0x80000);  // records one after another
   u32(static_cast<DWORD>(records.size()));
   u32(0);
   for (const BareRecord& r : records) {
@@ -550,7 +620,7 @@ TEST_F(PageStorageTest, ValueKeysAreChecked) {
       bytes += '\0';  // not selected
       u32(values);
     };
-    u32(PAGE_FORMAT_CURRENT);
+    u32(0x80000);  // records one after another
     u32(c.before.empty() ? 3 : 4);
     u32(0);
     record(7, PAGE_KIND_PAGE, 0, 0);
