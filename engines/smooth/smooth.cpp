@@ -320,9 +320,12 @@ class Engine final : public SmootherEngine {
       if (start < n) nearest = std::min(nearest, distance(start));
       reach = h * GaussianReach(nearest / h);
     }
-    size_t lo = start, hi = start;
-    while (lo > 0 && distance(lo - 1) <= reach) --lo;
-    while (hi < n && distance(hi) <= reach) ++hi;
+    // Distances grow away from `start` on both sides: the window's ends are
+    // found by halving.
+    auto within = [&](double v) { return std::fabs((v - x) / xscale_) <= reach; };
+    const auto from = sortedX_.begin(), at = from + static_cast<std::ptrdiff_t>(start);
+    const size_t lo = static_cast<size_t>(std::partition_point(from, at, [&](double v) { return !within(v); }) - from);
+    const size_t hi = static_cast<size_t>(std::partition_point(at, sortedX_.end(), within) - from);
     cand_.clear();
     if (inOrder_ || bounded) {
       cand_.assign(order_.begin() + static_cast<std::ptrdiff_t>(lo), order_.begin() + static_cast<std::ptrdiff_t>(hi));
