@@ -288,8 +288,9 @@ class Engine final : public SmootherEngine {
   // How far out, in bandwidths, a Gaussian weight still counts when the
   // nearest point is `nearest` bandwidths away: past it a point's weight,
   // times its offset to the power twice the degree (its pull on the local
-  // polynomial), is below 1e-24 of the nearest point's weight, far under the
-  // rounding of the sums it would join.
+  // polynomial), is below 1e-24 of the nearest point's weight: leaving such
+  // points out moves an estimate no more than adding the points up in
+  // another order does.
   double GaussianReach(double nearest) const {
     constexpr double kNegligible = 55.262042231857095;  // ln 1e24
     const double leverage = IsPolynomial() ? 4.0 * Degree() : 0.0;
@@ -302,9 +303,9 @@ class Engine final : public SmootherEngine {
   // A curve needs only the points that weigh: for a kernel that gives no
   // weight outside the window, those of the window; for the Gaussian, those
   // within its reach. They are found from the points in x order, in time of
-  // their number, and taken in the data's order (so the sums add alike
-  // whichever points are left out). False for every other case (all points
-  // are taken).
+  // their number; the Gaussian's are taken in the data's order, as when all
+  // points were taken, the others' in x order. False for every other case
+  // (all points are taken).
   bool WindowCandidates(double x, double* bandwidth) {
     const bool gaussian = kernel_ == SMOOTH_KERNEL_GAUSSIAN;
     const bool bounded = kernel_ == SMOOTH_KERNEL_UNIFORM || IsBoundedExclusive(kernel_);
@@ -331,7 +332,7 @@ class Engine final : public SmootherEngine {
       cand_.assign(order_.begin() + static_cast<std::ptrdiff_t>(lo), order_.begin() + static_cast<std::ptrdiff_t>(hi));
     } else {
       for (size_t i = 0; i < n; ++i)
-        if (Distance(i, x, 0) <= reach) cand_.push_back(i);
+        if (within(px_[i])) cand_.push_back(i);
     }
     const size_t m = cand_.size();
     offsets_.resize(m);
