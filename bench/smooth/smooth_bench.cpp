@@ -1,7 +1,9 @@
 // A 2-D smooth of 20,000 points with the sampling proportion 0.1, as the
 // Smooth Data dialog runs it: the estimate at one point of the curve's grid
 // or of the data, per method. A final run evaluates 20,101 points (a grid of
-// 100 intervals and every data point), a preview 101.
+// 100 intervals and every data point), a preview 101. The negative
+// exponential also runs with the proportion 0.02, where its Gaussian weights
+// leave most of the points out.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -36,7 +38,7 @@ void BM_CurvePoint(benchmark::State& state) {
   }
   SmootherEngine* engine = CreateSmootherEngine();
   engine->SetData(x.data(), y.data(), nullptr, kPoints);
-  engine->SetBandwidth(SMOOTH_BANDWIDTH_NEAREST, 0.1, 0);
+  engine->SetBandwidth(SMOOTH_BANDWIDTH_NEAREST, state.range(1) / 1000.0, 0);
   engine->SetKernel(method.kernel);
   engine->SetEstimator(method.estimator, 1, 0);
   int i = 0;
@@ -48,7 +50,11 @@ void BM_CurvePoint(benchmark::State& state) {
   }
   engine->Release();
 }
-BENCHMARK(BM_CurvePoint)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+// Arguments: the method and the proportion in thousandths.
+BENCHMARK(BM_CurvePoint)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {100}})
+    ->Args({0, 20})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

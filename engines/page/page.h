@@ -350,6 +350,11 @@ LONG PageDestroyPage(PAGEHANDLE page);
 // Lets the curves of a data object bound to a worksheet (3584) follow whole
 // columns inserted into it or deleted from it (page_columns.cpp).
 void PageFollowWorksheetColumns(PAGEHANDLE data);
+// The contents of page `from` were copied to page `to` (a page window's page,
+// or a closed page read again from its stream): the undo of a deletion of
+// worksheet columns gives their columns back to the plots of `to`, taken in
+// the same order as on `from`.
+void PageFollowMovedPage(PAGEHANDLE from, PAGEHANDLE to);
 // The page an object lives on (0 for none).
 PAGEHANDLE PageGetObjectPage(PAGEHANDLE object);
 // The page window showing a page, or null.

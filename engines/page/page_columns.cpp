@@ -3,6 +3,7 @@
 // spreadsheet's references follow its cells.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engines/grid/grid.h"
@@ -70,8 +71,48 @@ Binding Moved(Binding b, LONG first, LONG count) {
   return b;
 }
 
+// What a deletion changed on one tuple, for its undo. The tuple is known
+// by its handle while its page lives, and by its place among the page's
+// tuples once the page's contents move to another page (a page window's
+// page, a closed page read again).
+struct Taken {
+  PAGEHANDLE page, tuple;
+  size_t place, tuples;  // the tuple's place among the page's tuples, and their number
+  Binding was, now;
+};
+using TakenList = std::vector<Taken>;
+
+// The deletions that may still be undone.
+std::vector<std::weak_ptr<TakenList>>& Pending() {
+  static std::vector<std::weak_ptr<TakenList>> pending;
+  return pending;
+}
+
+std::vector<PAGEHANDLE> Tuples(PAGEHANDLE page) {
+  std::vector<PAGEHANDLE> tuples;
+  for (PAGEHANDLE h : PageObjects(page))
+    if (Object* t = Get(h); t && t->kind() == PAGE_KIND_TUPLE) tuples.push_back(h);
+  return tuples;
+}
+
+// Gives a tuple what a deletion took, unless it was bound otherwise since:
+// the columns put back by the undo (`first`, `count`) have moved it as
+// they would have moved the binding the deletion left.
+void GiveBack(const Taken& t, LONG first, LONG count) {
+  Object* tuple = Get(t.tuple);
+  if (!tuple || tuple->page() != t.page) return;
+  const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(t.tuple, 2307, 0));
+  const Binding expected = Moved(t.now, first, count);
+  const Binding is = ReadBinding(t.tuple, t.now.dimension);
+  PageSetObjectAttribute(t.tuple, 2307, chosen);
+  if (is.column != expected.column || is.count != expected.count) return;
+  Binding was = t.was;
+  was.tuple = t.tuple;  // the tuple may be on another page now
+  WriteBinding(was);
+}
+
 std::function<void()> FollowColumns(GRIDDATA grid, LONG first, LONG count) {
-  std::vector<Binding> before;  // what a deletion changed, for its undo
+  auto taken = std::make_shared<TakenList>();
   auto& bound = BoundData();
   std::erase_if(bound, [](PAGEHANDLE h) {
     Object* d = Get(h);
@@ -80,23 +121,27 @@ std::function<void()> FollowColumns(GRIDDATA grid, LONG first, LONG count) {
   for (PAGEHANDLE dh : std::vector<PAGEHANDLE>(bound)) {
     Object* data = Get(dh);
     if (!data || static_cast<GRIDDATA>(PageGetDataAttribute(dh, 3584, 0)) != grid || !Get(data->page())) continue;
-    for (PAGEHANDLE h : PageObjects(data->page())) {
-      Object* t = Get(h);
-      if (!t || t->kind() != PAGE_KIND_TUPLE) continue;
+    const PAGEHANDLE page = data->page();
+    const std::vector<PAGEHANDLE> tuples = Tuples(page);
+    for (size_t place = 0; place < tuples.size(); ++place) {
+      const PAGEHANDLE h = tuples[place];
       const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(h, 2307, 0));
       for (LONG d = 1; d <= 3; ++d) {
         const Binding was = ReadBinding(h, d);
         const Binding now = Moved(was, first, count);
         if (now.column == was.column && now.count == was.count) continue;
         WriteBinding(now);
-        if (count < 0) before.push_back(was);
+        if (count < 0) taken->push_back(Taken{page, h, place, tuples.size(), was, now});
       }
       PageSetObjectAttribute(h, 2307, chosen);
     }
   }
-  if (before.empty()) return nullptr;
-  return [before = std::move(before)] {
-    for (const Binding& b : before) WriteBinding(b);
+  if (taken->empty()) return nullptr;
+  auto& pending = Pending();
+  std::erase_if(pending, [](const std::weak_ptr<TakenList>& p) { return p.expired(); });
+  pending.push_back(taken);
+  return [taken, first, count] {
+    for (const Taken& t : *taken) GiveBack(t, first, -count);
   };
 }
 
@@ -109,4 +154,25 @@ void PageFollowWorksheetColumns(PAGEHANDLE data) {
   GridSetColumnsMovedHook(&FollowColumns);
   auto& bound = BoundData();
   if (std::find(bound.begin(), bound.end(), data) == bound.end()) bound.push_back(data);
+}
+
+void PageFollowMovedPage(PAGEHANDLE from, PAGEHANDLE to) {
+  using namespace pageengine;
+  if (from == to) return;
+  std::vector<PAGEHANDLE> was, now;
+  bool listed = false;
+  for (const auto& weak : Pending())
+    if (auto taken = weak.lock())
+      for (Taken& t : *taken) {
+        if (t.page != from) continue;
+        if (!listed) was = Tuples(from), now = Tuples(to), listed = true;
+        // A tuple still on its page is known by its place there now.
+        if (const auto it = std::find(was.begin(), was.end(), t.tuple); it != was.end()) {
+          t.place = static_cast<size_t>(it - was.begin());
+          t.tuples = was.size();
+        }
+        t.page = to;
+        // A page that no longer holds as many tuples gives back nothing.
+        t.tuple = now.size() == t.tuples ? now[t.place] : 0;
+      }
 }

@@ -164,6 +164,7 @@ class Engine final : public SmootherEngine {
     robust_.clear();
     order_.clear();
     sortedX_.clear();
+    inOrder_ = false;
     dimension_ = z ? 3 : 2;
     if (!x || !y || count <= 0) return 0;
     try {
@@ -196,6 +197,7 @@ class Engine final : public SmootherEngine {
         for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
         std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t b) { return px_[a] < px_[b]; });
         for (size_t i : order_) sortedX_.push_back(px_[i]);
+        inOrder_ = std::is_sorted(px_.begin(), px_.end());
       } catch (const std::bad_alloc&) {
         order_.clear();  // every point is looked at instead
         sortedX_.clear();
@@ -283,28 +285,65 @@ class Engine final : public SmootherEngine {
     return h;
   }
 
-  // A curve with a kernel that gives no weight outside the window needs only
-  // the points of the window: found from the points in x order, in time of
-  // the window's size. False for every other case (all points are taken).
+  // How far out, in bandwidths, a Gaussian weight still counts when the
+  // nearest point is `nearest` bandwidths away: past it a point's weight,
+  // times its offset to the power twice the degree (its pull on the local
+  // polynomial), is below 1e-24 of the nearest point's weight: leaving such
+  // points out moves an estimate no more than adding the points up in
+  // another order does.
+  double GaussianReach(double nearest) const {
+    constexpr double kNegligible = 55.262042231857095;  // ln 1e24
+    const double leverage = IsPolynomial() ? 4.0 * Degree() : 0.0;
+    const double base = nearest * nearest + 2 * kNegligible;
+    double reach = std::sqrt(base);
+    for (int i = 0; i < 4; ++i) reach = std::sqrt(base + leverage * std::log(std::max(1.0, reach)));
+    return reach;
+  }
+
+  // A curve needs only the points that weigh: for a kernel that gives no
+  // weight outside the window, those of the window; for the Gaussian, those
+  // within its reach. They are found from the points in x order, in time of
+  // their number; the Gaussian's are taken in the data's order, as when all
+  // points were taken, the others' in x order. False for every other case
+  // (all points are taken).
   bool WindowCandidates(double x, double* bandwidth) {
+    const bool gaussian = kernel_ == SMOOTH_KERNEL_GAUSSIAN;
     const bool bounded = kernel_ == SMOOTH_KERNEL_UNIFORM || IsBoundedExclusive(kernel_);
-    if (dimension_ != 2 || !bounded || order_.empty()) return false;
+    if (dimension_ != 2 || !(bounded || gaussian) || order_.empty()) return false;
     const size_t n = order_.size();
     auto distance = [&](size_t position) { return Distance(order_[position], x, 0); };
     const size_t start = StartOf(x);
     const double h = bandwidth_ == SMOOTH_BANDWIDTH_FIXED ? FixedBandwidth() : NearestDistance(x, start, NeighbourCount(n));
-    size_t lo = start, hi = start;
-    while (lo > 0 && distance(lo - 1) <= h) --lo;
-    while (hi < n && distance(hi) <= h) ++hi;
-    cand_.clear();
-    distances_.clear();
-    offsets_.clear();
-    for (size_t position = lo; position < hi; ++position) {
-      const size_t i = order_[position];
-      cand_.push_back(i);
-      offsets_.push_back((px_[i] - x) / xscale_);
-      distances_.push_back(std::fabs(offsets_.back()));
+    double reach = h;
+    if (gaussian && h > 0) {
+      double nearest = std::numeric_limits<double>::infinity();
+      if (start > 0) nearest = distance(start - 1);
+      if (start < n) nearest = std::min(nearest, distance(start));
+      reach = h * GaussianReach(nearest / h);
     }
+    // Distances grow away from `start` on both sides: the window's ends are
+    // found by halving.
+    auto within = [&](double v) { return std::fabs((v - x) / xscale_) <= reach; };
+    const auto from = sortedX_.begin(), at = from + static_cast<std::ptrdiff_t>(start);
+    const size_t lo = static_cast<size_t>(std::partition_point(from, at, [&](double v) { return !within(v); }) - from);
+    const size_t hi = static_cast<size_t>(std::partition_point(at, sortedX_.end(), within) - from);
+    cand_.clear();
+    if (inOrder_ || bounded) {
+      cand_.assign(order_.begin() + static_cast<std::ptrdiff_t>(lo), order_.begin() + static_cast<std::ptrdiff_t>(hi));
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        if (within(px_[i])) cand_.push_back(i);
+    }
+    const size_t m = cand_.size();
+    offsets_.resize(m);
+    distances_.resize(m);
+    const size_t* points = cand_.data();
+    const double* px = px_.data();
+    double* offsets = offsets_.data();
+    double* distances = distances_.data();
+    const double scale = xscale_;
+    for (size_t k = 0; k < m; ++k) offsets[k] = (px[points[k]] - x) / scale;
+    for (size_t k = 0; k < m; ++k) distances[k] = std::fabs(offsets[k]);
     *bandwidth = h;
     return true;
   }
@@ -489,6 +528,7 @@ class Engine final : public SmootherEngine {
   // Curves: the points in x order (positions into px_) and their x.
   std::vector<size_t> order_;
   std::vector<double> sortedX_;
+  bool inOrder_ = false;  // the data came in x order: order_ is 0, 1, 2...
   // Scratch space kept between evaluations: the points looked at and their
   // distances and weights.
   std::vector<size_t> cand_;

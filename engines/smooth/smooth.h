@@ -36,7 +36,10 @@
 //   SMOOTH_KERNEL_UNIFORM          1 for u <= 1, else 0
 //   SMOOTH_KERNEL_BISQUARE         (1 - u^2)^2 for u < 1, else 0
 //   SMOOTH_KERNEL_TRICUBE          (1 - u^3)^3 for u < 1, else 0
-//   SMOOTH_KERNEL_GAUSSIAN         exp(-u^2 / 2) (every point weighs)
+//   SMOOTH_KERNEL_GAUSSIAN         exp(-u^2 / 2) (every point weighs; a
+//                                  curve leaves out the points whose weight,
+//                                  times u^(2 degree), is below 1e-24 of the
+//                                  nearest point's)
 //   SMOOTH_KERNEL_CAUCHY           1 / (1 + u^2) (every point weighs)
 //   SMOOTH_KERNEL_INVERSE_DISTANCE ((h - d)+ / (h d))^e, e the estimator's
 //                                  degree (the exponent; modified Shepard

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "engines/export/page_export.h"
 #include "engines/export/quantize.h"
@@ -60,6 +61,7 @@ bool CopyContents(PAGEHANDLE from, PAGEHANDLE to) {
   if (worksheet)
     if (auto data = static_cast<PAGEHANDLE>(PageGetPageAttribute(to, 313, 0)))
       PageSetDataAttribute(data, 3584, static_cast<PAGEVALUE>(worksheet));
+  PageFollowMovedPage(from, to);
   return true;
 }
 
@@ -164,9 +166,11 @@ int KPageClientItem::Close(BOOL save) {
     SaveToStorage(nullptr, TRUE, TRUE);
     doc->SetModifiedFlag(TRUE);
   }
-  if (doc) doc->SetEntryOpen(doc->FindEntry(m_strName), FALSE);
+  KNBDirectoryEntry* entry = doc ? doc->FindEntry(m_strName) : nullptr;
+  if (doc) doc->SetEntryOpen(entry, FALSE);
   // The page's window goes with it: its view would be left without an item.
   CloseView();
+  if (entry) entry->m_closedPage = m_page;
   DeleteItem();
   return 6;
 }
@@ -318,10 +322,10 @@ BOOL KPageClientItem::LoadFromStorage() {
   if (ok && m_pWorksheetLink) m_pWorksheetLink->LinkPageData(this);
   ForgetStoredFormats(document);
   SetModified(FALSE);
-  if (!ok) {
-    KNotebookDoc* doc = GetDocument();
-    if (KNBDirectoryEntry* entry = doc ? doc->FindEntry(m_strName) : nullptr) entry->ReportOpenError();
-  }
+  KNotebookDoc* doc = GetDocument();
+  KNBDirectoryEntry* entry = doc ? doc->FindEntry(m_strName) : nullptr;
+  if (!ok && entry) entry->ReportOpenError();
+  if (ok && entry && entry->m_closedPage) PageFollowMovedPage(std::exchange(entry->m_closedPage, 0), m_page);
   return ok;
 }
 

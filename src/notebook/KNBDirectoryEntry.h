@@ -128,6 +128,10 @@ class KNBDirectoryEntry {
   BOOL m_bSummaryLoaded = FALSE;
   BOOL m_bSummaryChanged = TRUE;
   WORD m_wFlags = 0;
+  // A graph page closed since it was last read: the graph engine's handle
+  // its contents had (0 otherwise), so that when it is read again what
+  // waits for that page's plots finds them (PageFollowMovedPage).
+  DWORD m_closedPage = 0;
   std::string m_strMacroMenuText;
   std::string m_strPassword;  // scrambled; empty means no password
   bool m_bStorageValid = true;

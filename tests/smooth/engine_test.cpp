@@ -106,6 +106,14 @@ TEST(SmoothEngine, LocalPolynomialsGiveBackPolynomialData) {
     p->SetEstimator(SMOOTH_ESTIMATOR_POLYNOMIAL, 2);
     for (double at : {-2.0, 1.3, 6.88}) EXPECT_NEAR(At(p.get(), at), at * at - 3 * at, 1e-8);
   }
+  // Some 24 bandwidths past the last point the Gaussian weights are tiny, yet
+  // they still make the estimate: the last point's weight is 10^100 times the
+  // next one's, so the line falls back to the mean, the last point's value.
+  auto far = Curve(x, line);
+  far->SetBandwidth(SMOOTH_BANDWIDTH_FIXED, 0.02);
+  far->SetKernel(SMOOTH_KERNEL_GAUSSIAN);
+  far->SetEstimator(SMOOTH_ESTIMATOR_POLYNOMIAL, 1);
+  EXPECT_NEAR(At(far.get(), 9), line.back(), 1e-9);
 }
 
 TEST(SmoothEngine, HighDegreeOnFewDistinctPointsFallsBackToLowerDegree) {
@@ -239,7 +247,7 @@ TEST(SmoothEngine, OrderOfTheDataDoesNotMatter) {
   auto shuffled = Curve(x, y);
   auto sorted = Curve(sx, sy);
   const int32_t kernels[] = {SMOOTH_KERNEL_UNIFORM, SMOOTH_KERNEL_TRICUBE, SMOOTH_KERNEL_BISQUARE,
-                             SMOOTH_KERNEL_INVERSE_DISTANCE};
+                             SMOOTH_KERNEL_INVERSE_DISTANCE, SMOOTH_KERNEL_GAUSSIAN};
   for (int32_t kernel : kernels)
     for (int32_t bandwidth : {SMOOTH_BANDWIDTH_FIXED, SMOOTH_BANDWIDTH_NEAREST})
       for (int32_t estimator : {SMOOTH_ESTIMATOR_MEAN, SMOOTH_ESTIMATOR_MEDIAN, SMOOTH_ESTIMATOR_ROBUST}) {

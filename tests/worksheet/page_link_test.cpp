@@ -230,21 +230,40 @@ TEST_F(PageLink, SectionPagesOpenForTheWorksheetAndCloseAgain) {
   EXPECT_EQ(doc_->GetCurrentPageItem(), open);
 }
 
-// A closed page of the worksheet's section follows whole columns inserted
-// into the worksheet: it is opened while they move and saved with its
-// plot's columns moved; undoing the insertion moves them back the same way.
-TEST_F(PageLink, AClosedPagesPlotFollowsInsertedColumns) {
-  KPageClientItem* page = NewPage();
-  ASSERT_NE(page, nullptr);
-  const std::string name = page->GetName();
-  ASSERT_EQ(static_cast<GRIDDATA>(DataAttribute(page, 3584)), worksheet_->GetDataHandle());
-  PageSetPageAttribute(page->GetPage(), 277, (1 << 16) | 1);
-  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 274, PAGE_KIND_GRAPH));
+// A page's first plot, given a graph plotting columns 1 and 2.
+PAGEHANDLE PlotOnNewGraph(PAGEHANDLE page) {
+  PageSetPageAttribute(page, 277, (1 << 16) | 1);
+  const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
   const auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 587, 0));
   for (LONG d : {1, 2}) {
     PageSetPlotAttribute(plot, 2307, d);
     PageSetPlotAttribute(plot, 2312, d);
   }
+  return plot;
+}
+
+// The x and y columns of a page's first plot.
+std::vector<LONG> PlottedColumns(PAGEHANDLE page) {
+  const auto g = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
+  const auto p = static_cast<PAGEHANDLE>(PageGetGraphAttribute(g, 587, 0));
+  std::vector<LONG> columns;
+  for (LONG d : {1, 2}) {
+    PageSetPlotAttribute(p, 2307, d);
+    columns.push_back(static_cast<LONG>(PageGetPlotAttribute(p, 2312, 0)));
+  }
+  return columns;
+}
+
+// A closed page of the worksheet's section follows whole columns inserted
+// into or deleted from the worksheet: it is opened while they move and saved
+// with its plot's columns moved; undoing the change moves them back the same
+// way.
+TEST_F(PageLink, AClosedPagesPlotFollowsInsertedColumns) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  const std::string name = page->GetName();
+  ASSERT_EQ(static_cast<GRIDDATA>(DataAttribute(page, 3584)), worksheet_->GetDataHandle());
+  PlotOnNewGraph(page->GetPage());
   const std::string path = grid_test::TmpPath("follow-columns.KNB");
   std::filesystem::remove(path);
   ASSERT_TRUE(doc_->SaveAs(path.c_str()));
@@ -253,13 +272,7 @@ TEST_F(PageLink, AClosedPagesPlotFollowsInsertedColumns) {
   auto stored = [&]() -> std::vector<LONG> {
     auto* item = dynamic_cast<KPageClientItem*>(doc_->OpenEntryItem(doc_->FindEntry(name)));
     if (!item) return {};
-    const auto g = static_cast<PAGEHANDLE>(PageGetPageAttribute(item->GetPage(), 274, PAGE_KIND_GRAPH));
-    const auto p = static_cast<PAGEHANDLE>(PageGetGraphAttribute(g, 587, 0));
-    std::vector<LONG> columns;
-    for (LONG d : {1, 2}) {
-      PageSetPlotAttribute(p, 2307, d);
-      columns.push_back(static_cast<LONG>(PageGetPlotAttribute(p, 2312, 0)));
-    }
+    std::vector<LONG> columns = PlottedColumns(item->GetPage());
     item->Close(TRUE);
     return columns;
   };
@@ -272,6 +285,41 @@ TEST_F(PageLink, AClosedPagesPlotFollowsInsertedColumns) {
   EXPECT_EQ(stored(), (std::vector<LONG>{2, 3}));
   SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
   EXPECT_EQ(stored(), (std::vector<LONG>{1, 2}));
+  // Deleting the plotted x column leaves the stored plot without it; the
+  // undo gives it back though the page was closed, and read (stored()) and
+  // closed again, in between.
+  RECT x{1, 0, 1, GRID_MAX_ROWS - 1};
+  view->SetSelection(&x);
+  driver_.Dialog("Delete Cells").Press(IDOK);
+  view->OnDeleteCellsCommand();
+  EXPECT_EQ(stored(), (std::vector<LONG>{PAGE_COLUMN_DELETED, 1}));
+  SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
+  EXPECT_EQ(stored(), (std::vector<LONG>{1, 2}));
+}
+
+// The undo of a deleted plotted column reaches the plot when the page's
+// window closed in between: its contents went back from the window's page to
+// the item's own.
+TEST_F(PageLink, APlotGetsItsDeletedColumnBackAfterItsWindowClosed) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  PlotOnNewGraph(page->GetPage());
+  KDWItemView* sheet = worksheet_->GetWorksheetView();
+  ASSERT_NE(sheet, nullptr);
+  {
+    KPageClientItemView view;
+    page->AttachView(&view);
+    ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+    RECT x{1, 0, 1, GRID_MAX_ROWS - 1};
+    sheet->SetSelection(&x);
+    driver_.Dialog("Delete Cells").Press(IDOK);
+    sheet->OnDeleteCellsCommand();
+    EXPECT_EQ(PlottedColumns(view.GetPage()), (std::vector<LONG>{PAGE_COLUMN_DELETED, 1}));
+  }
+  page->m_pView = nullptr;
+  EXPECT_EQ(PlottedColumns(page->GetPage()), (std::vector<LONG>{PAGE_COLUMN_DELETED, 1}));
+  SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
+  EXPECT_EQ(PlottedColumns(page->GetPage()), (std::vector<LONG>{1, 2}));
 }
 
 }  // namespace
