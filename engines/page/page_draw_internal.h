@@ -178,6 +178,26 @@ int TupleColumnCount(const Object& tuple, int dimension);
 std::vector<double> TuplePlaces(const Object& plot, const Object& tuple, int dimension,
                                 std::vector<std::string>* labels = nullptr);
 
+// What a tuple plots where its dimensions compute their values: a plot of
+// engine style 4, 6, 11 or 15 computes along x, 5, 6, 12 or 16 along y, in
+// each dimension whose symbol-value calculation (2331) is set. The symbol
+// value is the mean (101), median (300), minimum (301) or first value (250)
+// of the dimension's numbers (missing cells and texts left out); the error
+// bars reach from it by the kinds 2329 (upward) and 2330 (downward; 0 as
+// upward). Styles 4, 5 and 6 make one point of each tuple from all the
+// numbers of its columns, standing at the tuple's place: its row of the
+// other dimension's column, or its number (1 for the first tuple) where
+// that dimension reads no column. Styles 11 and 12 make one point of each
+// row, across the dimension's columns; 15 and 16 one point of each value
+// of the other dimension, from the rows that hold it. Error sizes are 0
+// where a side has none (`ex`, `ey` upward, `exLow`, `eyLow` downward).
+struct PlottedValues {
+  std::vector<double> x, y, ex, exLow, ey, eyLow;
+};
+// False when no dimension of the tuple computes. `places` says which of
+// the two dimensions lie on a category axis (the tuple's rows stand at
+// their places there).
+bool ComputedValues(const Object& plot, const Object& tuple, int index, const bool places[2], PlottedValues* out);
 // The axis a plot draws a dimension on: its own (777), else the graph's
 // first axis of that dimension; null when there is none.
 Object* PlotAxisOf(const Object& plot, int dimension);

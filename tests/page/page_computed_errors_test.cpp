@@ -1,0 +1,153 @@
+// Plots of the error-bar styles whose tuples compute their symbol values and
+// error bars from several columns (the calculation kinds 2331, 2329, 2330).
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "draw_fixture.h"
+#include "engines/grid/GridCell.h"
+#include "engines/page/page_canvas.h"
+#include "forwarding_canvas.h"
+
+namespace {
+
+using drawfixture::TestPage;
+
+// Draws through a cairo canvas and keeps the error bars drawn: each bar's
+// line runs from its point to its end (caps lie across it).
+class ErrorBarWatcher : public drawfixture::ForwardingCanvas {
+ public:
+  explicit ErrorBarWatcher(cairo_t* cr) : ForwardingCanvas(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
+  void Tag(DWORD object, LONG part) override { part_ = object ? part : 0; }
+  void Segments(const pageengine::Pt* p, size_t n) override {
+    if (part_ == 2311)
+      for (size_t i = 0; i + 1 < n; i += 2) segments.push_back({p[i], p[i + 1]});
+    ForwardingCanvas::Segments(p, n);
+  }
+  struct Segment {
+    pageengine::Pt from, to;
+  };
+  std::vector<Segment> segments;
+
+ private:
+  LONG part_ = 0;
+};
+
+std::vector<ErrorBarWatcher::Segment> DrawnErrorBars(PAGEHANDLE page) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+  cairo_t* cr = cairo_create(s);
+  ErrorBarWatcher canvas(cr);
+  pageengine::DrawPage(page, canvas, pageengine::PageDrawRequest{}, nullptr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return canvas.segments;
+}
+
+// A point drawn, in values: where it stands, its value, and its bars' ends.
+struct Drawn {
+  double at, value, top, bottom;
+};
+
+// Three columns: A 2 4 6 and a text, B 1 5 9 10, C 3 4 8 12.
+void ThreeColumns(TestPage& t) {
+  t.Column(0, {2, 4, 6});
+  GridCell text{};
+  ASSERT_TRUE(GridCellOfText("n/a", &text));
+  ASSERT_EQ(GridWriteCells(t.grid, &text, 0, 3, 1, 0), GRID_OK);
+  GridCellFreeText(text);
+  t.Column(1, {1, 5, 9, 10});
+  t.Column(2, {3, 4, 8, 12});
+}
+
+struct Case {
+  const char* name;
+  LONG style;         // engine plot style: 5 / 12 compute y, 4 / 11 x
+  bool eachColumn;    // a tuple per column (a point each), else one tuple of three
+  LONG symbol, up, down;
+  std::vector<Drawn> expected;
+};
+
+// The statistics worked by hand. Columns: A {2, 4, 6} mean 4, SD 2, SE
+// 1.1547, t(0.975, 2) = 4.3027; B {1, 5, 9, 10} mean 6.25, SD 4.1130, median
+// 7, quartiles (at (n - 1) p) 4 and 9.25; C {3, 4, 8, 12} mean 6.75, SD
+// 4.1130, median 6, quartiles 3.75 and 9. Rows: {2, 1, 3} mean 2, SD 1;
+// {4, 5, 4} mean 4.3333, SD 0.5774; {6, 9, 8} mean 7.6667, SD 1.5275; {10,
+// 12} (the text left out) mean 11, SD 1.4142, t(0.975, 1) = 12.7062.
+const Case kCases[] = {
+    {"column means and standard deviations", 5, true, 101, 102, 102,
+     {{1, 4, 6, 2}, {2, 6.25, 10.3630, 2.1370}, {3, 6.75, 10.8630, 2.6370}}},
+    {"column means and 95% confidence", 5, true, 101, 95, 0,
+     {{1, 4, 8.9683, -0.9683}, {2, 6.25, 12.7947, -0.2947}, {3, 6.75, 13.2947, 0.2053}}},
+    {"column medians and quartiles", 5, true, 300, 307, 306,
+     {{1, 4, 5, 3}, {2, 7, 9.25, 4}, {3, 6, 9, 3.75}}},
+    {"row means and standard deviations", 12, false, 101, 102, 102,
+     {{1, 2, 3, 1}, {2, 4.3333, 4.9107, 3.7560}, {3, 7.6667, 9.1942, 6.1391}, {4, 11, 12.4142, 9.5858}}},
+    {"row means and 95% confidence, none below", 12, false, 101, 95, 101,
+     {{1, 2, 4.4841, NAN}, {2, 4.3333, 5.7676, NAN}, {3, 7.6667, 11.4613, NAN}, {4, 11, 23.7062, NAN}}},
+    {"row medians and quartiles along x", 11, false, 300, 307, 306,
+     {{1, 2, 2.5, 1.5}, {2, 4, 4.5, 4}, {3, 8, 8.5, 7}, {4, 11, 11.5, 10.5}}},
+    {"column means along x", 4, true, 101, 102, 102,
+     {{1, 4, 6, 2}, {2, 6.25, 10.3630, 2.1370}, {3, 6.75, 10.8630, 2.6370}}},
+};
+
+// The frame runs 1000 to 5000 across and 1000 to 4000 down the paper; the
+// places axis 0 to 5, the values axis -10 to 30.
+constexpr double kLeft = 1000, kTop = 1000, kRight = 5000, kBottom = 4000;
+
+TEST(PageComputedErrorBars, PointsAndBarsAreTheStatisticsOfTheColumns) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TestPage t;
+    ThreeColumns(t);
+    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+    const PAGEHANDLE plot = t.Plot();
+    PageSetPlotAttribute(plot, 832, c.style);
+    const bool alongX = c.style == 4 || c.style == 11;
+    const int dim = alongX ? 1 : 2;
+    for (LONG k = 0; k < (c.eachColumn ? 3 : 1); ++k) {
+      if (k > 0) t.NewTuple(plot);
+      t.Bind(plot, dim, k, c.eachColumn ? 1 : 3);
+      PageSetPlotAttribute(plot, 2307, dim);
+      PageSetPlotAttribute(plot, 2331, c.symbol);
+      PageSetPlotAttribute(plot, 2329, c.up);
+      PageSetPlotAttribute(plot, 2330, c.down);
+    }
+    t.Range(t.Axis(alongX ? 1 : 0), 0, 5);
+    t.Range(t.Axis(alongX ? 0 : 1), -10, 30);
+    // Paper to values: places and values.
+    auto place = [&](const pageengine::Pt& p) {
+      return alongX ? (kBottom - p.y) / (kBottom - kTop) * 5 : (p.x - kLeft) / (kRight - kLeft) * 5;
+    };
+    auto value = [&](double paper) {
+      return alongX ? (paper - kLeft) / (kRight - kLeft) * 40 - 10 : (kBottom - paper) / (kBottom - kTop) * 40 - 10;
+    };
+    std::vector<Drawn> drawn;
+    for (const auto& s : DrawnErrorBars(t.page)) {
+      // A bar's line keeps its place; a cap's runs across.
+      if (alongX ? std::abs(s.from.y - s.to.y) > 0.5 : std::abs(s.from.x - s.to.x) > 0.5) continue;
+      const double at = place(s.from), from = value(alongX ? s.from.x : s.from.y);
+      const double to = value(alongX ? s.to.x : s.to.y);
+      Drawn* d = nullptr;
+      for (Drawn& e : drawn)
+        if (std::abs(e.at - at) < 1e-6) d = &e;
+      if (!d) d = &drawn.emplace_back(Drawn{at, from, NAN, NAN});
+      (to > from ? d->top : d->bottom) = to;
+    }
+    ASSERT_EQ(drawn.size(), c.expected.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(drawn[i].at, c.expected[i].at, 1e-3);
+      EXPECT_NEAR(drawn[i].value, c.expected[i].value, 2e-3);
+      EXPECT_NEAR(drawn[i].top, c.expected[i].top, 2e-3);
+      if (std::isnan(c.expected[i].bottom))
+        EXPECT_TRUE(std::isnan(drawn[i].bottom)) << drawn[i].bottom;
+      else
+        EXPECT_NEAR(drawn[i].bottom, c.expected[i].bottom, 2e-3);
+    }
+  }
+}
+
+}  // namespace
