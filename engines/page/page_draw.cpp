@@ -638,6 +638,9 @@ class Graph2D {
         continue;
       }
       std::vector<double> stackUp, stackDown;
+      // The curve the points of the plot's tuples join where each tuple
+      // makes one point of computed values (styles 4, 5 and 6).
+      size_t joined = curves_.size() + 1;
       int curve = 0;
       for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
         Object* t = Get(th);
@@ -718,6 +721,15 @@ class Graph2D {
         size_t shown = 0;
         for (size_t i = 0; i < n; ++i) shown += std::isfinite(cv.x[i]) && std::isfinite(cv.y[i]);
         if (shown == 0) ctx_.Note(n == 0 ? "a plot has no values to draw" : "a plot's values are all missing");
+        if (computes && style >= 4 && style <= 6) {
+          if (joined < curves_.size()) {
+            Curve2D& to = curves_[joined];
+            for (auto member : {&Curve2D::x, &Curve2D::y, &Curve2D::ex, &Curve2D::exLow, &Curve2D::ey, &Curve2D::eyLow})
+              (to.*member).insert((to.*member).end(), (cv.*member).begin(), (cv.*member).end());
+            continue;
+          }
+          joined = curves_.size();
+        }
         curves_.push_back(std::move(cv));
       }
       (void)index;

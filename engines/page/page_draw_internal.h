@@ -180,21 +180,20 @@ std::vector<double> TuplePlaces(const Object& plot, const Object& tuple, int dim
 
 // What a tuple plots where its dimensions compute their values: a plot of
 // engine style 4, 6, 11 or 15 computes along x, 5, 6, 12 or 16 along y, in
-// each dimension whose symbol-value calculation (2331) is set. The symbol
-// value is the mean (101), median (300), minimum (301) or first value (250)
-// of the dimension's numbers (missing cells and texts left out); the error
-// bars reach from it by the kinds 2329 (upward) and 2330 (downward; 0 as
-// upward). Styles 4, 5 and 6 make one point of each tuple from all the
-// numbers of its columns, standing at the tuple's place: its row of the
-// other dimension's column, or its number (1 for the first tuple) where
-// that dimension reads no column. Styles 11 and 12 make one point of each
-// row, across the dimension's columns; 15 and 16 one point of each value
-// of the other dimension, from the rows that hold it. Error sizes are 0
-// where a side has none (`ex`, `ey` upward, `exLow`, `eyLow` downward).
+// each dimension whose symbol-value calculation (2331) is set. Each point's
+// value is a statistic of the dimension's numbers (missing cells and texts
+// left out), its error bars reach from it by the kinds 2329 (up) and 2330
+// (down); the meanings of the codes are those attributes' in
+// attributes.def. Styles 4, 5 and 6 make one point of each tuple from all
+// the numbers of its columns; 11 and 12 one point of each row, across the
+// columns; 15 and 16 one point of each value of the other dimension, from
+// the rows that hold it. An error size is NaN where that side has no bar
+// (`ex`, `ey` up, `exLow`, `eyLow` down).
 struct PlottedValues {
   std::vector<double> x, y, ex, exLow, ey, eyLow;
 };
-// False when no dimension of the tuple computes. `places` says which of
+// False when no dimension of the tuple computes. `index` is the tuple's
+// number in its plot (0 the first); `places` says which of
 // the two dimensions lie on a category axis (the tuple's rows stand at
 // their places there).
 bool ComputedValues(const Object& plot, const Object& tuple, int index, const bool places[2], PlottedValues* out);

@@ -22,6 +22,10 @@ class ErrorBarWatcher : public drawfixture::ForwardingCanvas {
  public:
   explicit ErrorBarWatcher(cairo_t* cr) : ForwardingCanvas(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
   void Tag(DWORD object, LONG part) override { part_ = object ? part : 0; }
+  void Polyline(const pageengine::Pt* p, size_t n) override {
+    if (part_ == 2306) lines.emplace_back(p, p + n);
+    ForwardingCanvas::Polyline(p, n);
+  }
   void Segments(const pageengine::Pt* p, size_t n) override {
     if (part_ == 2311)
       for (size_t i = 0; i + 1 < n; i += 2) segments.push_back({p[i], p[i + 1]});
@@ -31,19 +35,21 @@ class ErrorBarWatcher : public drawfixture::ForwardingCanvas {
     pageengine::Pt from, to;
   };
   std::vector<Segment> segments;
+  std::vector<std::vector<pageengine::Pt>> lines;  // the plots' lines
 
  private:
   LONG part_ = 0;
 };
 
-std::vector<ErrorBarWatcher::Segment> DrawnErrorBars(PAGEHANDLE page) {
+template <class Kept>
+Kept DrawWatched(PAGEHANDLE page, Kept ErrorBarWatcher::*kept) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
   cairo_t* cr = cairo_create(s);
   ErrorBarWatcher canvas(cr);
   pageengine::DrawPage(page, canvas, pageengine::PageDrawRequest{}, nullptr);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
-  return canvas.segments;
+  return canvas.*kept;
 }
 
 // A point drawn, in values: where it stands, its value, and its bars' ends.
@@ -125,7 +131,7 @@ TEST(PageComputedErrorBars, PointsAndBarsAreTheStatisticsOfTheColumns) {
       return alongX ? (paper - kLeft) / (kRight - kLeft) * 40 - 10 : (kBottom - paper) / (kBottom - kTop) * 40 - 10;
     };
     std::vector<Drawn> drawn;
-    for (const auto& s : DrawnErrorBars(t.page)) {
+    for (const auto& s : DrawWatched(t.page, &ErrorBarWatcher::segments)) {
       // A bar's line keeps its place; a cap's runs across.
       if (alongX ? std::abs(s.from.y - s.to.y) > 0.5 : std::abs(s.from.x - s.to.x) > 0.5) continue;
       const double at = place(s.from), from = value(alongX ? s.from.x : s.from.y);
@@ -147,6 +153,33 @@ TEST(PageComputedErrorBars, PointsAndBarsAreTheStatisticsOfTheColumns) {
       else
         EXPECT_NEAR(drawn[i].bottom, c.expected[i].bottom, 2e-3);
     }
+  }
+}
+
+// The means of a tuple per column make one curve: its line runs through
+// them, from the first column's to the last's.
+TEST(PageComputedErrorBars, ColumnMeansMakeOneCurve) {
+  TestPage t;
+  ThreeColumns(t);
+  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+  const PAGEHANDLE plot = t.Plot();
+  PageSetPlotAttribute(plot, 832, 5);
+  PageSetPlotAttribute(plot, 1538, 2);  // a solid line
+  for (LONG k = 0; k < 3; ++k) {
+    if (k > 0) t.NewTuple(plot);
+    t.Bind(plot, 2, k);
+    PageSetPlotAttribute(plot, 2307, 2);
+    PageSetPlotAttribute(plot, 2331, 101);
+  }
+  t.Range(t.Axis(0), 0, 5);
+  t.Range(t.Axis(1), -10, 30);
+  const auto lines = DrawWatched(t.page, &ErrorBarWatcher::lines);
+  ASSERT_EQ(lines.size(), 1u);
+  const double means[] = {4, 6.25, 6.75};
+  ASSERT_EQ(lines[0].size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(lines[0][i].x, kLeft + (i + 1) * 800, 0.5);
+    EXPECT_NEAR(lines[0][i].y, kBottom - (means[i] + 10) * 75, 0.5);
   }
 }
 
