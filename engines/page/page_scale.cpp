@@ -738,7 +738,14 @@ bool ComputedValues(const Object& plot, const Object& tuple, int index, const bo
       columns.push_back(TupleColumn(plot, tuple, d, k));
       rows = std::max(rows, columns.back().size());
     }
-    const std::vector<double> at = positions(other);
+    // Without a column of places the rows stand at their numbers, as many
+    // as the longest of the columns.
+    std::vector<double> at = positions(other);
+    if (!ReadsColumn(tuple, other)) {
+      const LONG first = IntOf(plot, 788) ? std::max<LONG>(0, IntOf(plot, 789)) : 0;
+      at.resize(rows);
+      for (size_t i = 0; i < rows; ++i) at[i] = places[other - 1] ? i + 1.0 : static_cast<double>(first + i + 1);
+    }
     rows = std::min(rows, at.size());
     for (size_t i = 0; i < rows; ++i) {
       std::vector<double> across;

@@ -183,4 +183,28 @@ TEST(PageComputedErrorBars, ColumnMeansMakeOneCurve) {
   }
 }
 
+// A point of each row stands at its row's number while the places read no
+// column, as many as the longest column holds: the rows {1, 2, 3} and {4, 6}
+// of the columns {1}, {2, 4}, {3, 6} give means 2 and 5 at 1 and 2.
+TEST(PageComputedErrorBars, RowMeansReachTheLongestColumn) {
+  TestPage t;
+  t.Column(0, {1});
+  t.Column(1, {2, 4});
+  t.Column(2, {3, 6});
+  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+  const PAGEHANDLE plot = t.Plot();
+  PageSetPlotAttribute(plot, 832, 12);
+  PageSetPlotAttribute(plot, 1538, 2);
+  t.Bind(plot, 2, 0, 3);
+  PageSetPlotAttribute(plot, 2307, 2);
+  PageSetPlotAttribute(plot, 2331, 101);
+  t.Range(t.Axis(0), 0, 5);
+  t.Range(t.Axis(1), -10, 30);
+  const auto lines = DrawWatched(t.page, &ErrorBarWatcher::lines);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].size(), 2u);
+  EXPECT_NEAR(lines[0][1].x, kLeft + 2 * 800, 0.5);
+  EXPECT_NEAR(lines[0][1].y, kBottom - (5 + 10) * 75, 0.5);
+}
+
 }  // namespace
