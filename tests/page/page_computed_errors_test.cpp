@@ -14,6 +14,7 @@
 
 namespace {
 
+using drawfixture::DrawWatched;
 using drawfixture::TestPage;
 
 // Draws through a cairo canvas and keeps the error bars drawn: each bar's
@@ -40,17 +41,6 @@ class ErrorBarWatcher : public drawfixture::ForwardingCanvas {
  private:
   LONG part_ = 0;
 };
-
-template <class Kept>
-Kept DrawWatched(PAGEHANDLE page, Kept ErrorBarWatcher::*kept) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
-  cairo_t* cr = cairo_create(s);
-  ErrorBarWatcher canvas(cr);
-  pageengine::DrawPage(page, canvas, pageengine::PageDrawRequest{}, nullptr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
-  return canvas.*kept;
-}
 
 // A point drawn, in values: where it stands, its value, and its bars' ends.
 struct Drawn {
@@ -103,26 +93,40 @@ const Case kCases[] = {
 // places axis 0 to 5, the values axis -10 to 30.
 constexpr double kLeft = 1000, kTop = 1000, kRight = 5000, kBottom = 4000;
 
+// A graph of one plot of an engine style whose `tuples` tuples compute
+// along a dimension from column 0 on, each of `count` columns; the places
+// axis runs 0 to 5, the values axis -10 to 30.
+PAGEHANDLE ComputedPlot(TestPage& t, LONG style, int dim, LONG tuples, LONG count, LONG symbol, LONG up = 0,
+                        LONG down = 0) {
+  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+  const PAGEHANDLE plot = t.Plot();
+  PageSetPlotAttribute(plot, 832, style);
+  for (LONG k = 0; k < tuples; ++k) {
+    if (k > 0) t.NewTuple(plot);
+    t.Bind(plot, dim, k * count, count);
+    PageSetPlotAttribute(plot, 2307, dim);
+    PageSetPlotAttribute(plot, 2331, symbol);
+    PageSetPlotAttribute(plot, 2329, up);
+    PageSetPlotAttribute(plot, 2330, down);
+  }
+  t.Range(t.Axis(dim == 1 ? 1 : 0), 0, 5);
+  t.Range(t.Axis(dim == 1 ? 0 : 1), -10, 30);
+  return plot;
+}
+
+// The lines of a plot of means along y, drawn solid.
+std::vector<std::vector<pageengine::Pt>> MeansLines(TestPage& t, LONG style, LONG tuples, LONG count) {
+  PageSetPlotAttribute(ComputedPlot(t, style, 2, tuples, count, 101), 1538, 2);
+  return DrawWatched(t.page, &ErrorBarWatcher::lines);
+}
+
 TEST(PageComputedErrorBars, PointsAndBarsAreTheStatisticsOfTheColumns) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TestPage t;
     ThreeColumns(t);
-    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
-    const PAGEHANDLE plot = t.Plot();
-    PageSetPlotAttribute(plot, 832, c.style);
     const bool alongX = c.style == 4 || c.style == 11;
-    const int dim = alongX ? 1 : 2;
-    for (LONG k = 0; k < (c.eachColumn ? 3 : 1); ++k) {
-      if (k > 0) t.NewTuple(plot);
-      t.Bind(plot, dim, k, c.eachColumn ? 1 : 3);
-      PageSetPlotAttribute(plot, 2307, dim);
-      PageSetPlotAttribute(plot, 2331, c.symbol);
-      PageSetPlotAttribute(plot, 2329, c.up);
-      PageSetPlotAttribute(plot, 2330, c.down);
-    }
-    t.Range(t.Axis(alongX ? 1 : 0), 0, 5);
-    t.Range(t.Axis(alongX ? 0 : 1), -10, 30);
+    ComputedPlot(t, c.style, alongX ? 1 : 2, c.eachColumn ? 3 : 1, c.eachColumn ? 1 : 3, c.symbol, c.up, c.down);
     // Paper to values: places and values.
     auto place = [&](const pageengine::Pt& p) {
       return alongX ? (kBottom - p.y) / (kBottom - kTop) * 5 : (p.x - kLeft) / (kRight - kLeft) * 5;
@@ -161,19 +165,7 @@ TEST(PageComputedErrorBars, PointsAndBarsAreTheStatisticsOfTheColumns) {
 TEST(PageComputedErrorBars, ColumnMeansMakeOneCurve) {
   TestPage t;
   ThreeColumns(t);
-  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
-  const PAGEHANDLE plot = t.Plot();
-  PageSetPlotAttribute(plot, 832, 5);
-  PageSetPlotAttribute(plot, 1538, 2);  // a solid line
-  for (LONG k = 0; k < 3; ++k) {
-    if (k > 0) t.NewTuple(plot);
-    t.Bind(plot, 2, k);
-    PageSetPlotAttribute(plot, 2307, 2);
-    PageSetPlotAttribute(plot, 2331, 101);
-  }
-  t.Range(t.Axis(0), 0, 5);
-  t.Range(t.Axis(1), -10, 30);
-  const auto lines = DrawWatched(t.page, &ErrorBarWatcher::lines);
+  const auto lines = MeansLines(t, 5, 3, 1);
   ASSERT_EQ(lines.size(), 1u);
   const double means[] = {4, 6.25, 6.75};
   ASSERT_EQ(lines[0].size(), 3u);
@@ -191,16 +183,7 @@ TEST(PageComputedErrorBars, RowMeansReachTheLongestColumn) {
   t.Column(0, {1});
   t.Column(1, {2, 4});
   t.Column(2, {3, 6});
-  t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
-  const PAGEHANDLE plot = t.Plot();
-  PageSetPlotAttribute(plot, 832, 12);
-  PageSetPlotAttribute(plot, 1538, 2);
-  t.Bind(plot, 2, 0, 3);
-  PageSetPlotAttribute(plot, 2307, 2);
-  PageSetPlotAttribute(plot, 2331, 101);
-  t.Range(t.Axis(0), 0, 5);
-  t.Range(t.Axis(1), -10, 30);
-  const auto lines = DrawWatched(t.page, &ErrorBarWatcher::lines);
+  const auto lines = MeansLines(t, 12, 1, 3);
   ASSERT_EQ(lines.size(), 1u);
   ASSERT_EQ(lines[0].size(), 2u);
   EXPECT_NEAR(lines[0][1].x, kLeft + 2 * 800, 0.5);
