@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "engines/colstats/colstats.h"
@@ -761,15 +762,18 @@ bool ComputedValues(const Object& plot, const Object& tuple, int index, const bo
     // hold it, in the order the values first come.
     const int d = computes == 1 ? 1 : 2;
     const std::vector<double> at = positions(other), values = TupleColumn(plot, tuple, d);
-    std::vector<double> seen;
+    std::map<double, size_t> groupOf;
+    std::vector<std::vector<double>> groups;
+    std::vector<double> where;
     for (size_t i = 0; i < std::min(at.size(), values.size()); ++i) {
-      if (!std::isfinite(at[i]) || std::find(seen.begin(), seen.end(), at[i]) != seen.end()) continue;
-      seen.push_back(at[i]);
-      std::vector<double> group;
-      for (size_t j = i; j < std::min(at.size(), values.size()); ++j)
-        if (at[j] == at[i]) group.push_back(values[j]);
-      push(d, Compute(tuple, d, group));
-      push(other, Computed{at[i], kNaN, kNaN});
+      if (!std::isfinite(at[i])) continue;
+      auto [g, added] = groupOf.try_emplace(at[i], groups.size());
+      if (added) groups.emplace_back(), where.push_back(at[i]);
+      groups[g->second].push_back(values[i]);
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+      push(d, Compute(tuple, d, groups[g]));
+      push(other, Computed{where[g], kNaN, kNaN});
     }
     return true;
   }

@@ -190,4 +190,25 @@ TEST(PageComputedErrorBars, RowMeansReachTheLongestColumn) {
   EXPECT_NEAR(lines[0][1].y, kBottom - (5 + 10) * 75, 0.5);
 }
 
+// Styles 15 and 16 make a point of each value of the other dimension, from
+// the rows holding it, in the order the values first come: x 2 1 2 3 1 with
+// y 5 2 7 9 4 give the means 6, 3 and 9 at 2, 1 and 3.
+TEST(PageComputedErrorBars, EachPlaceMeansItsRows) {
+  TestPage t;
+  t.Column(0, {2, 1, 2, 3, 1});
+  t.Column(1, {5, 2, 7, 9, 4});
+  const PAGEHANDLE plot = ComputedPlot(t, 16, 2, 1, 2, 101);
+  t.Bind(plot, 2, 1);
+  t.Bind(plot, 1, 0);
+  PageSetPlotAttribute(plot, 1538, 2);
+  const auto lines = DrawWatched(t.page, &ErrorBarWatcher::lines);
+  ASSERT_EQ(lines.size(), 1u);
+  const double at[] = {2, 1, 3}, means[] = {6, 3, 9};
+  ASSERT_EQ(lines[0].size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(lines[0][i].x, kLeft + at[i] * 800, 0.5);
+    EXPECT_NEAR(lines[0][i].y, kBottom - (means[i] + 10) * 75, 0.5);
+  }
+}
+
 }  // namespace
