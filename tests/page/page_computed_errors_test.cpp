@@ -190,6 +190,21 @@ TEST(PageComputedErrorBars, RowMeansReachTheLongestColumn) {
   EXPECT_NEAR(lines[0][1].y, kBottom - (5 + 10) * 75, 0.5);
 }
 
+// A press finds the plot at its computed points, not at the cells' own:
+// column B's last row (4, 10) has no point of its own.
+TEST(PageComputedErrorBars, PressesFindTheComputedPoints) {
+  TestPage t;
+  ThreeColumns(t);
+  const PAGEHANDLE plot = ComputedPlot(t, 5, 2, 3, 1, 101);
+  auto pageAt = [&](double x, double y) {
+    return PageHitTest(t.page, static_cast<LONG>(std::lround(-2000 + 800 * x)),
+                       static_cast<LONG>(std::lround(-1500 + 75 * (y + 10))));
+  };
+  EXPECT_EQ(pageAt(1, 4), plot);
+  EXPECT_EQ(pageAt(2, 6.25), plot);
+  EXPECT_NE(pageAt(4, 10), plot);
+}
+
 // Styles 15 and 16 make a point of each value of the other dimension, from
 // the rows holding it, in the order the values first come: x 2 1 2 3 1 with
 // y 5 2 7 9 4 give the means 6, 3 and 9 at 2, 1 and 3.
