@@ -661,7 +661,8 @@ BarEnd ErrorEnd(LONG kind, const StatsResult& s, bool up) {
     case 305: return {kNaN, v[STAT_MAX]};
     case 306: return {kNaN, v[STAT_P25]};
     case 307: return {kNaN, v[STAT_P75]};
-    default: return {};  // 0, 101 and the kinds with no bar
+    case 0: return {kNaN, v[up ? STAT_MAX : STAT_MIN]};  // the range
+    default: return {};  // 101 and the kinds with no bar
   }
 }
 
@@ -676,10 +677,8 @@ Computed Compute(const Object& tuple, int dimension, const std::vector<double>& 
   Computed c;
   c.value = SymbolValue(IntOf(tuple, 2331, dimension), values, s);
   if (!std::isfinite(c.value)) return c;
-  const LONG upKind = IntOf(tuple, 2329, dimension);
-  LONG downKind = IntOf(tuple, 2330, dimension);
-  if (downKind == 0) downKind = upKind;
-  const BarEnd up = ErrorEnd(upKind, s, true), down = ErrorEnd(downKind, s, false);
+  const BarEnd up = ErrorEnd(IntOf(tuple, 2329, dimension), s, true);
+  const BarEnd down = ErrorEnd(IntOf(tuple, 2330, dimension), s, false);
   c.up = std::isfinite(up.end) ? up.end - c.value : up.reach;
   c.down = std::isfinite(down.end) ? c.value - down.end : down.reach;
   return c;

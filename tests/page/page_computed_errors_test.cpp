@@ -75,8 +75,8 @@ struct Case {
 const Case kCases[] = {
     {"column means and standard deviations", 5, true, 101, 102, 102,
      {{1, 4, 6, 2}, {2, 6.25, 10.3630, 2.1370}, {3, 6.75, 10.8630, 2.6370}}},
-    {"column means and 95% confidence", 5, true, 101, 95, 0,
-     {{1, 4, 8.9683, -0.9683}, {2, 6.25, 12.7947, -0.2947}, {3, 6.75, 13.2947, 0.2053}}},
+    {"column means, 95% confidence above, the range below", 5, true, 101, 95, 0,
+     {{1, 4, 8.9683, 2}, {2, 6.25, 12.7947, 1}, {3, 6.75, 13.2947, 3}}},
     {"column medians and quartiles", 5, true, 300, 307, 306,
      {{1, 4, 5, 3}, {2, 7, 9.25, 4}, {3, 6, 9, 3.75}}},
     {"row means and standard deviations", 12, false, 101, 102, 102,
