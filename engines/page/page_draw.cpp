@@ -410,6 +410,9 @@ struct Curve2D {
   std::vector<double> stackFrom;
   // Where the points stand on the canvas.
   std::vector<Pt> pts;
+  // A missing low error draws no bar (computed errors); otherwise the
+  // bar below is as long as the one above.
+  bool lowAlone = false;
 };
 
 bool IsBar(LONG plotType) { return plotType == 2 || plotType == 3; }
@@ -635,6 +638,9 @@ class Graph2D {
         continue;
       }
       std::vector<double> stackUp, stackDown;
+      // The curve the points of the plot's tuples join where each tuple
+      // makes one point of computed values (styles 4, 5 and 6).
+      size_t joined = curves_.size() + 1;
       int curve = 0;
       for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
         Object* t = Get(th);
@@ -647,18 +653,27 @@ class Graph2D {
           (a == ax ? cv.x : cv.y) = TuplePlaces(*plot, *t, a->dim, a->categorized ? nullptr : &labels);
           if (!a->categorized) a->categories = std::move(labels), a->categorized = true;
         }
+        LONG style = IntOf(*plot, 832);
+        const bool errors = type == 1 || type == 2;
+        PlottedValues computed;
+        const bool places[2] = {ax && ax->scale.type == kCategoryScale, ay && ay->scale.type == kCategoryScale};
+        const bool computes = errors && ComputedValues(*plot, *t, cv.index, places, &computed);
+        if (computes) {
+          cv.x = std::move(computed.x), cv.y = std::move(computed.y);
+          cv.ex = std::move(computed.ex), cv.exLow = std::move(computed.exLow);
+          cv.ey = std::move(computed.ey), cv.eyLow = std::move(computed.eyLow);
+          cv.lowAlone = true;
+        }
         size_t n = std::min(cv.x.size(), cv.y.size());
         cv.x.resize(n), cv.y.resize(n);
         // Every place of the plotted rows is on the axis, an empty one too.
         for (AxisInfo* a : {ax, ay})
           if (a && a->scale.type == kCategoryScale && n > 0) a->Take(1), a->Take(static_cast<double>(n));
-        LONG style = IntOf(*plot, 832);
-        const bool errors = type == 1 || type == 2;
-        if (errors && (style == 4 || style == 6 || style == 11 || style == 15)) {
+        if (!computes && errors && (style == 4 || style == 6 || style == 11 || style == 15)) {
           cv.ex = TupleColumn(*plot, *t, 1, 1);
           cv.exLow = TupleColumn(*plot, *t, 1, 2);
         }
-        if (errors && (style == 5 || style == 6 || style == 12 || style == 16)) {
+        if (!computes && errors && (style == 5 || style == 6 || style == 12 || style == 16)) {
           cv.ey = TupleColumn(*plot, *t, 2, 1);
           cv.eyLow = TupleColumn(*plot, *t, 2, 2);
         }
@@ -683,12 +698,13 @@ class Graph2D {
         }
         for (size_t i = 0; i < n; ++i) {
           double ex = At(cv.ex, i), ey = At(cv.ey, i);
-          double exl = std::isfinite(At(cv.exLow, i)) ? At(cv.exLow, i) : ex;
-          double eyl = std::isfinite(At(cv.eyLow, i)) ? At(cv.eyLow, i) : ey;
+          double exl = LowError(cv, cv.exLow, i, ex), eyl = LowError(cv, cv.eyLow, i, ey);
           if (ax) ax->TakeForScale(cv.x[i], ax->scale.type);
           if (ay) ay->TakeForScale(cv.y[i], ay->scale.type);
-          if (ax && std::isfinite(ex)) ax->TakeForScale(cv.x[i] + ex, ax->scale.type), ax->TakeForScale(cv.x[i] - exl, ax->scale.type);
-          if (ay && std::isfinite(ey)) ay->TakeForScale(cv.y[i] + ey, ay->scale.type), ay->TakeForScale(cv.y[i] - eyl, ay->scale.type);
+          if (ax && std::isfinite(ex)) ax->TakeForScale(cv.x[i] + ex, ax->scale.type);
+          if (ax && std::isfinite(exl)) ax->TakeForScale(cv.x[i] - exl, ax->scale.type);
+          if (ay && std::isfinite(ey)) ay->TakeForScale(cv.y[i] + ey, ay->scale.type);
+          if (ay && std::isfinite(eyl)) ay->TakeForScale(cv.y[i] - eyl, ay->scale.type);
         }
         if (IsBar(type)) {
           if (va && va->scale.type == 1) va->Take(0);
@@ -705,6 +721,15 @@ class Graph2D {
         size_t shown = 0;
         for (size_t i = 0; i < n; ++i) shown += std::isfinite(cv.x[i]) && std::isfinite(cv.y[i]);
         if (shown == 0) ctx_.Note(n == 0 ? "a plot has no values to draw" : "a plot's values are all missing");
+        if (computes && style >= 4 && style <= 6) {
+          if (joined < curves_.size()) {
+            Curve2D& to = curves_[joined];
+            for (auto member : {&Curve2D::x, &Curve2D::y, &Curve2D::ex, &Curve2D::exLow, &Curve2D::ey, &Curve2D::eyLow})
+              (to.*member).insert((to.*member).end(), (cv.*member).begin(), (cv.*member).end());
+            continue;
+          }
+          joined = curves_.size();
+        }
         curves_.push_back(std::move(cv));
       }
       (void)index;
@@ -713,6 +738,11 @@ class Graph2D {
   }
 
   static double At(const std::vector<double>& v, size_t i) { return i < v.size() ? v[i] : kNaN; }
+  // A point's error below, of the sizes `low`; `up` its error above.
+  static double LowError(const Curve2D& cv, const std::vector<double>& low, size_t i, double up) {
+    const double l = At(low, i);
+    return std::isfinite(l) || cv.lowAlone ? l : up;
+  }
 
   AxisInfo* Info(Object& plot, int dim) {
     Object* a = PlotAxisOf(plot, dim);
@@ -986,9 +1016,8 @@ class Graph2D {
       const Pt& p = pts[i];
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
       double ey = At(cv.ey, i), ex = At(cv.ex, i);
-      double eyl = std::isfinite(At(cv.eyLow, i)) ? At(cv.eyLow, i) : ey;
-      double exl = std::isfinite(At(cv.exLow, i)) ? At(cv.exLow, i) : ex;
-      if (std::isfinite(ey)) {
+      double eyl = LowError(cv, cv.eyLow, i, ey), exl = LowError(cv, cv.exLow, i, ex);
+      if (std::isfinite(ey) || (cv.lowAlone && std::isfinite(eyl))) {
         if (direction != 2) bar(true, p.y, PY(ay, cv.y[i] + ey), p);
         if (direction != 1) {
           double to = PY(ay, cv.y[i] - eyl);
@@ -996,7 +1025,7 @@ class Graph2D {
           bar(true, p.y, to, p, !cut);
         }
       }
-      if (std::isfinite(ex)) {
+      if (std::isfinite(ex) || (cv.lowAlone && std::isfinite(exl))) {
         if (direction != 2) bar(false, p.x, PX(ax, cv.x[i] + ex), p);
         if (direction != 1) {
           double to = PX(ax, cv.x[i] - exl);

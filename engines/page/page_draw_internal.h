@@ -178,6 +178,25 @@ int TupleColumnCount(const Object& tuple, int dimension);
 std::vector<double> TuplePlaces(const Object& plot, const Object& tuple, int dimension,
                                 std::vector<std::string>* labels = nullptr);
 
+// What a tuple plots where its dimensions compute their values: a plot of
+// engine style 4, 6, 11 or 15 computes along x, 5, 6, 12 or 16 along y, in
+// each dimension whose symbol-value calculation (2331) is set. Each point's
+// value is a statistic of the dimension's numbers (missing cells and texts
+// left out), its error bars reach from it by the kinds 2329 (up) and 2330
+// (down); the meanings of the codes are those attributes' in
+// attributes.def. Styles 4, 5 and 6 make one point of each tuple from all
+// the numbers of its columns; 11 and 12 one point of each row, across the
+// columns; 15 and 16 one point of each value of the other dimension, from
+// the rows that hold it. An error size is NaN where that side has no bar
+// (`ex`, `ey` up, `exLow`, `eyLow` down).
+struct PlottedValues {
+  std::vector<double> x, y, ex, exLow, ey, eyLow;
+};
+// False when no dimension of the tuple computes. `index` is the tuple's
+// number in its plot (0 the first); `places` says which of
+// the two dimensions lie on a category axis (the tuple's rows stand at
+// their places there).
+bool ComputedValues(const Object& plot, const Object& tuple, int index, const bool places[2], PlottedValues* out);
 // The axis a plot draws a dimension on: its own (777), else the graph's
 // first axis of that dimension; null when there is none.
 Object* PlotAxisOf(const Object& plot, int dimension);

@@ -151,11 +151,20 @@ PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
     Object* plot = Get(ph);
     if (!plot || plot->kind() != PAGE_KIND_PLOT) continue;
     double reach = std::max(30.0, IntOf(*plot, 1793) / 2.0);
+    int index = 0;
     for (PAGEHANDLE th : plot->children()) {
       Object* t = Get(th);
       if (!t || t->kind() != PAGE_KIND_TUPLE) continue;
-      std::vector<double> xs = sx.type == kCategoryScale ? TuplePlaces(*plot, *t, 1) : TupleColumn(*plot, *t, 1);
-      std::vector<double> ys = sy.type == kCategoryScale ? TuplePlaces(*plot, *t, 2) : TupleColumn(*plot, *t, 2);
+      std::vector<double> xs, ys;
+      const bool places[2] = {sx.type == kCategoryScale, sy.type == kCategoryScale};
+      const LONG type = IntOf(*plot, 769);
+      if (PlottedValues computed; (type == 1 || type == 2) && ComputedValues(*plot, *t, index, places, &computed)) {
+        xs = std::move(computed.x), ys = std::move(computed.y);
+      } else {
+        xs = places[0] ? TuplePlaces(*plot, *t, 1) : TupleColumn(*plot, *t, 1);
+        ys = places[1] ? TuplePlaces(*plot, *t, 2) : TupleColumn(*plot, *t, 2);
+      }
+      ++index;
       for (size_t i = 0; i < std::min(xs.size(), ys.size()); ++i) {
         double px = x0 + sx.Frac(xs[i]) * (x1 - x0), py = y0 + sy.Frac(ys[i]) * (y1 - y0);
         if (std::hypot(px - x, py - y) <= reach) return ph;

@@ -1,10 +1,13 @@
 // Axis scales and ticks, plotted values and attribute reads for drawing.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <utility>
 
+#include "engines/colstats/colstats.h"
 #include "engines/grid/GridCell.h"
 #include "engines/grid/grid.h"
 #include "engines/grid/gridwnd.h"
@@ -607,6 +610,186 @@ std::vector<double> TuplePlaces(const Object& plot, const Object& tuple, int dim
     GridCellFreeText(cell);
   }
   return out;
+}
+
+// --- computed symbol values and error bars ------------------------------------
+
+namespace {
+
+// The symbol-value calculations (2331).
+enum SymbolKind : LONG { kSymbolMean = 101, kSymbolFirst = 250, kSymbolMedian = 300, kSymbolMinimum = 301 };
+
+StatsResult StatsOf(const std::vector<double>& values) {
+  StatsResult r;
+  StatsComputeValues(values.data(), values.size(), &r);
+  return r;
+}
+
+double SymbolValue(LONG kind, const std::vector<double>& values, const StatsResult& s) {
+  switch (kind) {
+    case kSymbolMedian: return s.value[STAT_MEDIAN];
+    case kSymbolMinimum: return s.value[STAT_MIN];
+    case kSymbolFirst:
+      for (double v : values)
+        if (std::isfinite(v)) return v;
+      return kNaN;
+    default: return s.value[STAT_MEAN];
+  }
+}
+
+// Where an error kind puts a bar's end on a side: a distance from the symbol
+// value (`reach`) or a value of its own (`end`).
+struct BarEnd {
+  double reach = kNaN, end = kNaN;
+};
+
+BarEnd ErrorEnd(LONG kind, const StatsResult& s, bool up) {
+  const double* v = s.value;
+  const double sd = v[STAT_STDDEV];
+  switch (kind) {
+    case 102: return {sd, kNaN};
+    case 103: return {v[STAT_STDERR], kNaN};
+    case 95: return {v[STAT_CONF95], kNaN};
+    case 99: return {v[STAT_CONF99], kNaN};
+    case 275: return {StatsStudentT(0.90, v[STAT_COUNT] - 1) * v[STAT_STDERR], kNaN};
+    case 210: return {2 * sd, kNaN};
+    case 225: return {3 * sd, kNaN};
+    case 303: return {v[STAT_VARIANCE], kNaN};
+    case 300: return {v[STAT_IQR], kNaN};
+    case 302: return {kNaN, v[up ? STAT_P95 : STAT_P5]};
+    case 304: return {kNaN, v[STAT_MIN]};
+    case 305: return {kNaN, v[STAT_MAX]};
+    case 306: return {kNaN, v[STAT_P25]};
+    case 307: return {kNaN, v[STAT_P75]};
+    case 0: return {kNaN, v[up ? STAT_MAX : STAT_MIN]};  // the range
+    default: return {};  // 101 and the kinds with no bar
+  }
+}
+
+// One computed point of a dimension: the symbol value and the bar sizes
+// up and down (NaN where a side has none).
+struct Computed {
+  double value = kNaN, up = kNaN, down = kNaN;
+};
+
+Computed Compute(const Object& tuple, int dimension, const std::vector<double>& values) {
+  const StatsResult s = StatsOf(values);
+  Computed c;
+  c.value = SymbolValue(IntOf(tuple, 2331, dimension), values, s);
+  if (!std::isfinite(c.value)) return c;
+  const BarEnd up = ErrorEnd(IntOf(tuple, 2329, dimension), s, true);
+  const BarEnd down = ErrorEnd(IntOf(tuple, 2330, dimension), s, false);
+  c.up = std::isfinite(up.end) ? up.end - c.value : up.reach;
+  c.down = std::isfinite(down.end) ? c.value - down.end : down.reach;
+  return c;
+}
+
+// The dimensions a plot's engine style computes, as bits 1 (x) and 2 (y).
+int ComputingDimensions(const Object& plot) {
+  switch (IntOf(plot, 832)) {
+    case 4: case 11: case 15: return 1;
+    case 5: case 12: case 16: return 2;
+    case 6: return 3;
+    default: return 0;
+  }
+}
+
+bool ReadsColumn(const Object& tuple, int dimension) {
+  const LONG source = IntOf(tuple, 2325, dimension);
+  return IntOf(tuple, 2312, dimension) >= 0 && source != 2 && source != 5;
+}
+
+}  // namespace
+
+bool ComputedValues(const Object& plot, const Object& tuple, int index, const bool places[2], PlottedValues* out) {
+  int computes = 0;
+  for (int d = 1; d <= 2; ++d)
+    if ((ComputingDimensions(plot) & d) && IntOf(tuple, 2331, d) != 0) computes |= d;
+  if (!computes) return false;
+  *out = PlottedValues{};
+  std::vector<double>* value[2] = {&out->x, &out->y};
+  std::vector<double>* up[2] = {&out->ex, &out->ey};
+  std::vector<double>* down[2] = {&out->exLow, &out->eyLow};
+  auto push = [&](int d, const Computed& c) {
+    value[d - 1]->push_back(c.value);
+    up[d - 1]->push_back(c.up);
+    down[d - 1]->push_back(c.down);
+  };
+  auto positions = [&](int d) {
+    return places[d - 1] ? TuplePlaces(plot, tuple, d) : TupleColumn(plot, tuple, d);
+  };
+  // Every number of a dimension's columns, column after column.
+  auto allOf = [&](int d) {
+    std::vector<double> all;
+    for (int k = 0; k < TupleColumnCount(tuple, d); ++k) {
+      std::vector<double> column = TupleColumn(plot, tuple, d, k);
+      all.insert(all.end(), column.begin(), column.end());
+    }
+    return all;
+  };
+  const LONG style = IntOf(plot, 832);
+  const int other = computes == 1 ? 2 : 1;  // the dimension of the places
+  if (style == 11 || style == 12) {
+    // A point of each row, across the columns.
+    const int d = computes == 1 ? 1 : 2;
+    std::vector<std::vector<double>> columns;
+    size_t rows = 0;
+    for (int k = 0; k < TupleColumnCount(tuple, d); ++k) {
+      columns.push_back(TupleColumn(plot, tuple, d, k));
+      rows = std::max(rows, columns.back().size());
+    }
+    // Without a column of places the rows stand at their numbers, as many
+    // as the longest of the columns.
+    std::vector<double> at = positions(other);
+    if (!ReadsColumn(tuple, other)) {
+      const LONG first = IntOf(plot, 788) ? std::max<LONG>(0, IntOf(plot, 789)) : 0;
+      at.resize(rows);
+      for (size_t i = 0; i < rows; ++i) at[i] = places[other - 1] ? i + 1.0 : static_cast<double>(first + i + 1);
+    }
+    rows = std::min(rows, at.size());
+    for (size_t i = 0; i < rows; ++i) {
+      std::vector<double> across;
+      for (const std::vector<double>& c : columns)
+        if (i < c.size()) across.push_back(c[i]);
+      push(d, Compute(tuple, d, across));
+      push(other, Computed{at[i], kNaN, kNaN});
+    }
+    return true;
+  }
+  if (style == 15 || style == 16) {
+    // A point of each value of the other dimension, from the rows that
+    // hold it, in the order the values first come.
+    const int d = computes == 1 ? 1 : 2;
+    const std::vector<double> at = positions(other), values = TupleColumn(plot, tuple, d);
+    std::map<double, size_t> groupOf;
+    std::vector<std::vector<double>> groups;
+    std::vector<double> where;
+    for (size_t i = 0; i < std::min(at.size(), values.size()); ++i) {
+      if (!std::isfinite(at[i])) continue;
+      auto [g, added] = groupOf.try_emplace(at[i], groups.size());
+      if (added) groups.emplace_back(), where.push_back(at[i]);
+      groups[g->second].push_back(values[i]);
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+      push(d, Compute(tuple, d, groups[g]));
+      push(other, Computed{where[g], kNaN, kNaN});
+    }
+    return true;
+  }
+  // One point of the whole tuple.
+  for (int d = 1; d <= 2; ++d) {
+    if (computes & d) {
+      push(d, Compute(tuple, d, allOf(d)));
+    } else {
+      double at = static_cast<double>(index + 1);
+      if (ReadsColumn(tuple, d) && !places[d - 1]) {
+        const std::vector<double> column = TupleColumn(plot, tuple, d);
+        at = static_cast<size_t>(index) < column.size() ? column[static_cast<size_t>(index)] : kNaN;
+      }
+      push(d, Computed{at, kNaN, kNaN});
+    }
+  }
+  return true;
 }
 
 Object* PlotAxisOf(const Object& plot, int dimension) {

@@ -2,11 +2,15 @@
 // watch one kind of call (texts, say) of a real drawing.
 #pragma once
 
+#include <cairo.h>
+
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "engines/page/page.h"
 #include "engines/page/page_canvas.h"
+#include "engines/page/page_draw.h"
 
 namespace drawfixture {
 
@@ -33,5 +37,18 @@ class ForwardingCanvas : public pageengine::Canvas {
  private:
   std::unique_ptr<pageengine::Canvas> inner_;
 };
+
+// Draws the page through a watching canvas (made on a cairo context) and
+// answers what it kept.
+template <class Watcher, class Kept>
+Kept DrawWatched(PAGEHANDLE page, Kept Watcher::*kept) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
+  cairo_t* cr = cairo_create(s);
+  Watcher canvas(cr);
+  pageengine::DrawPage(page, canvas, pageengine::PageDrawRequest{}, nullptr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return canvas.*kept;
+}
 
 }  // namespace drawfixture

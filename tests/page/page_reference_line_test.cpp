@@ -201,19 +201,7 @@ class TextBoxes : public drawfixture::ForwardingCanvas {
   std::vector<Box> boxes;
 };
 
-// Draws the page through a watching canvas and answers what it kept.
-template <class Watcher, class Kept>
-Kept DrawWatched(PAGEHANDLE page, Kept Watcher::*kept) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 500);
-  cairo_t* cr = cairo_create(s);
-  Watcher canvas(cr);
-  pageengine::DrawPage(page, canvas, pageengine::PageDrawRequest{}, nullptr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
-  return canvas.*kept;
-}
-
-std::vector<TextBoxes::Box> DrawnTexts(PAGEHANDLE page) { return DrawWatched(page, &TextBoxes::boxes); }
+std::vector<TextBoxes::Box> DrawnTexts(PAGEHANDLE page) { return drawfixture::DrawWatched(page, &TextBoxes::boxes); }
 
 const TextBoxes::Box* Find(const std::vector<TextBoxes::Box>& boxes, const std::string& text) {
   for (const TextBoxes::Box& b : boxes)
@@ -361,7 +349,7 @@ class PartOrder : public drawfixture::ForwardingCanvas {
   LONG part_ = 0;
 };
 
-std::vector<LONG> DrawnParts(PAGEHANDLE page) { return DrawWatched(page, &PartOrder::parts); }
+std::vector<LONG> DrawnParts(PAGEHANDLE page) { return drawfixture::DrawWatched(page, &PartOrder::parts); }
 
 // Values 4 6 5 3 7 at places 1 to 5 as bars (plot type 2, 3 stacked),
 // standing or lying (along x), on the Residuals graph's frame, the axes
