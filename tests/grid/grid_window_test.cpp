@@ -602,6 +602,12 @@ TEST_F(GridWindow, QuotedFieldsOfPastedTextAreOneCell) {
   Select(0, 4, 1, 4);
   Cmd(GRIDC_COPY);
   EXPECT_STREQ(platform::GetClipboardText(), "\"\"\"a\"\" b\"\t6\r\n");
+  // Quotes only delimit: quoted numbers are numbers, as in imported files.
+  platform::SetClipboardText("\"1\"\t\"2.5\"\r\n");
+  GoTo(3, 0);
+  ASSERT_EQ(Cmd(GRIDC_PASTE, 0), 1);
+  EXPECT_EQ(GridCellToNumber(Cell(3, 0)), 1.0);
+  EXPECT_EQ(GridCellDouble(Cell(4, 0)), 2.5);
 }
 
 // In insertion mode pasted cells push the cells below them down, as typed
