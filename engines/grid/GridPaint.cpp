@@ -136,19 +136,28 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
       if (GridCellType(cell) == GRIDCELL_EMPTY) continue;
       GridCellStyle(w.data, c, top + r, &style);
       std::string s = GridDisplayText(cell, &style, w.display);
-      RECT rc{xs[c - left] + pad, ys[r], std::min(xs[c - left + 1], o.visibleRight) - pad, ys[r + 1]};
+      // A column cut by the window's right edge shows its cells in the part
+      // that shows.
+      const int cellRight = xs[c - left + 1] - pad;
+      RECT rc{xs[c - left] + pad, ys[r], std::min(cellRight, o.visibleRight - pad), ys[r + 1]};
       if (rc.right <= rc.left) continue;  // too little of the cell shows
       UINT align = IsNumberCell(cell) ? DT_RIGHT : DT_LEFT;
-      if (align == DT_RIGHT && TextWidth(dc, s) > rc.right - rc.left) {
+      if (align == DT_RIGHT) {
         // A number too wide for its cell is never cut short, as what shows
         // would read as another number (123456789. of 123456789.123): in the
         // general notation it rounds to fewer decimals or takes its exponent
         // form, else it shows "#" marks, as does a date (cut, "Jan 15, 200"
-        // reads as another date).
-        const int room = rc.right - rc.left;
-        auto fits = [&](const std::string& t) { return TextWidth(dc, t) <= room; };
-        std::string narrow = GridNarrowNumberText(cell, &style, w.display, fits);
-        s = narrow.empty() ? Hashes(dc, room) : narrow;
+        // reads as another date). The cell's whole width counts, not the
+        // part of it in view.
+        const int room = cellRight - rc.left;
+        if (TextWidth(dc, s) > room) {
+          auto fits = [&](const std::string& t) { return TextWidth(dc, t) <= room; };
+          std::string narrow = GridNarrowNumberText(cell, &style, w.display, fits);
+          s = narrow.empty() ? Hashes(dc, room) : narrow;
+        }
+        // One that fits its cell but not the part in view starts at the
+        // cell's left and is cut by the window's edge.
+        rc.right = std::max<LONG>(rc.right, rc.left + TextWidth(dc, s));
       }
       Text(dc, s, rc, align);
     }

@@ -135,12 +135,21 @@ GridCell TextCell(const std::string& text) {
   return cell;
 }
 
-// A field as a cell: quoted fields are texts as they stand, others are read
-// as typing.
+// A field as a cell. Quotes only delimit: a quoted field that reads as a
+// number is that number (many programs quote every field); any other quoted
+// field is a text as it stands, blanks and line ends kept. Unquoted fields
+// are read as typing.
 GridCell FieldCell(const std::string& field, bool quoted) {
   GridCell cell = EmptyCell();
   if (field.empty()) return cell;
-  if (quoted) return TextCell(field);
+  if (quoted) {
+    std::string unused;
+    if (GridParseEntry(field, -1, &cell, &unused) &&
+        (GridCellType(cell) == GRIDCELL_LONG || GridCellType(cell) == GRIDCELL_DOUBLE))
+      return cell;
+    GridCellFreeText(cell);
+    return TextCell(field);
+  }
   if (double word; GridNumberWord(field, &word)) return GridCellOfNumber(word);
   std::string unused;
   if (!GridParseEntry(field, -1, &cell, &unused)) {

@@ -602,6 +602,12 @@ TEST_F(GridWindow, QuotedFieldsOfPastedTextAreOneCell) {
   Select(0, 4, 1, 4);
   Cmd(GRIDC_COPY);
   EXPECT_STREQ(platform::GetClipboardText(), "\"\"\"a\"\" b\"\t6\r\n");
+  // Quotes only delimit: quoted numbers are numbers, as in imported files.
+  platform::SetClipboardText("\"1\"\t\"2.5\"\r\n");
+  GoTo(3, 0);
+  ASSERT_EQ(Cmd(GRIDC_PASTE, 0), 1);
+  EXPECT_EQ(GridCellToNumber(Cell(3, 0)), 1.0);
+  EXPECT_EQ(GridCellDouble(Cell(4, 0)), 2.5);
 }
 
 // In insertion mode pasted cells push the cells below them down, as typed
@@ -1692,6 +1698,41 @@ TEST_F(GridWindow, CellsCutByTheWindowsEdgesAreDrawn) {
       {"the cut row's number in the cut column", 279, 135, 320, 150},
   };
   for (const auto& p : places) EXPECT_GT(dark(p.l, p.t, p.r, p.b), 5) << p.what;
+  ReleaseDC(grid_, dc);
+}
+
+// A number that fits its cell but not the part of it the window shows is
+// neither rounded nor "#" marks: it starts at the cell's left, as a text
+// does, and the window's edge cuts it.
+TEST_F(GridWindow, NumbersInAColumnCutByTheWindowsEdgeShowAsThemselves) {
+  // The fourth column starts at 278; 20 of its 74 pixels show, left of the
+  // scroll bar.
+  RECT client{};
+  MoveWindow(grid_, 0, 0, 298, 150, FALSE);
+  GetClientRect(grid_, &client);
+  MoveWindow(grid_, 0, 0, 298 + 298 - client.right, 150, FALSE);
+  const char* values[] = {"0.54", "0.06", "0.48"};
+  WriteTexts(3, values);
+  for (LONG r = 0; r < 3; ++r) {
+    GoTo(3, r + 3);
+    Type(values[r]);
+  }
+  GoTo(0, 0);
+  InvalidateRect(grid_, nullptr, TRUE);
+  UpdateWindow(grid_);
+  HDC dc = GetDC(grid_);
+  for (LONG r = 0; r < 3; ++r) {
+    const int textTop = 21 + 19 * r, numberTop = textTop + 3 * 19;
+    int dark = 0, differ = 0;
+    for (int y = 0; y < 17; ++y)
+      for (int x = 279; x < 295; ++x) {  // a text stops 3 pixels short of the edge
+        const COLORREF text = GetPixel(dc, x, textTop + y), number = GetPixel(dc, x, numberTop + y);
+        dark += GetRValue(text) + GetGValue(text) + GetBValue(text) < 300;
+        differ += text != number;
+      }
+    EXPECT_GT(dark, 5) << values[r];
+    EXPECT_EQ(differ, 0) << values[r];
+  }
   ReleaseDC(grid_, dc);
 }
 

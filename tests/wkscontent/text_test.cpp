@@ -59,7 +59,7 @@ class WksText : public ::testing::Test {
     cell.bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_EMPTY;
     GridReadCells(data, &cell, column, row, 1, 0);
     Seen s{GridCellType(cell), 0, {}};
-    if (s.type == GRIDCELL_DOUBLE) s.number = GridCellDouble(cell);
+    if (s.type == GRIDCELL_DOUBLE || s.type == GRIDCELL_LONG) s.number = GridCellToNumber(cell);
     if (s.type == GRIDCELL_HEAPTEXT) {
       s.text.assign(static_cast<const char*>(GridCellTextData(cell)), GridCellTextSize(cell) - 1);
       GridCellFreeText(cell);
@@ -80,7 +80,7 @@ class WksText : public ::testing::Test {
   GRIDDATA data = 0;
 };
 
-TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsStayTexts) {
+TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsAreNumbersOrTexts) {
   const std::string text =
       "\xEF\xBB\xBF"
       "x,\"y, with comma\",3.5\r\n"
@@ -99,8 +99,8 @@ TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsStayTexts) {
   EXPECT_EQ(At(3, 2).number, 3.5);
   EXPECT_EQ(At(1, 3).number, 1000.0);
   EXPECT_EQ(At(2, 3).type, GRIDCELL_MISSING);
-  EXPECT_TRUE(IsText(At(3, 3).type));
-  EXPECT_EQ(At(3, 3).text, "12");
+  EXPECT_EQ(At(3, 3).type, GRIDCELL_DOUBLE);  // quotes only delimit
+  EXPECT_EQ(At(3, 3).number, 12.0);
   EXPECT_EQ(At(4, 3).text, "say \"hi\"");
   EXPECT_EQ(At(1, 4).type, GRIDCELL_EMPTY);
   EXPECT_EQ(At(3, 4).text, "two\nlines");
@@ -112,11 +112,30 @@ TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsStayTexts) {
     const std::string sep(1, separator);
     const std::string line = "\"abc\" " + sep + "\"12\"  " + sep + "\"a \" " + sep + "\"q\" x \r\n";
     ASSERT_EQ(WksImportTextBytes(data, 10, 0, line, separator, &message, nullptr), WKSTEXT_OK) << message;
-    const char* read[] = {"abc", "12", "a ", "q x"};
+    const char* read[] = {"abc", nullptr, "a ", "q x"};
     for (LONG c = 0; c < 4; ++c) {
+      if (!read[c]) continue;
       EXPECT_TRUE(IsText(At(10 + c, 0).type)) << line;
       EXPECT_EQ(At(10 + c, 0).text, read[c]) << line;
     }
+    EXPECT_EQ(At(11, 0).number, 12.0) << line;
+  }
+  // A file that quotes every field: what reads as a number is a number;
+  // other quoted fields, words for numbers, dates and "--" among them, stay
+  // texts.
+  const std::string quotedAll =
+      "\"1\",\"2.5\",\"-4e-2\",\"1.5e-3x\",\"NaN\",\"3/4/2021\",\"--\",\"1e999\"\r\n"
+      "\"2\",3.5,1.5e-3\r\n";
+  ASSERT_EQ(WksImportTextBytes(data, 20, 0, quotedAll, ',', &message, nullptr), WKSTEXT_OK) << message;
+  const double numbers[][3] = {{1, 2.5, -4e-2}, {2, 3.5, 1.5e-3}};
+  for (LONG r = 0; r < 2; ++r)
+    for (LONG c = 0; c < 3; ++c) {
+      EXPECT_EQ(At(20 + c, r).number, numbers[r][c]) << c << "," << r;
+    }
+  const char* texts[] = {"1.5e-3x", "NaN", "3/4/2021", "--", "1e999"};
+  for (LONG c = 0; c < 5; ++c) {
+    EXPECT_TRUE(IsText(At(23 + c, 0).type)) << texts[c];
+    EXPECT_EQ(At(23 + c, 0).text, texts[c]);
   }
   // A tab outside quotes anywhere makes the text tab-separated (a title
   // line may hold commas); only text without one is comma-separated.
@@ -146,7 +165,9 @@ TEST_F(WksText, WrittenTextReadsBackTheSameCells) {
                                        -2.5e17,  4.9e-324, 1.0 / 3.0, HUGE_VAL,
                                        -HUGE_VAL, std::numeric_limits<double>::quiet_NaN()};
   GridWriteNumbers(data, 0, 0, static_cast<LONG>(numbers.size()), numbers.data());
-  const char* texts[] = {"plain", "with, comma", "quote \" inside", "two\r\nlines", "12", "--", "  padded", "3/4/2021", "+Inf"};
+  // A text that reads as a number ("12") comes back as the number, quoted
+  // or not, as from any other program's file.
+  const char* texts[] = {"plain", "with, comma", "quote \" inside", "two\r\nlines", "--", "  padded", "3/4/2021", "+Inf"};
   for (LONG r = 0; r < static_cast<LONG>(std::size(texts)); ++r) {
     GridCell cell{};
     std::string unused;
