@@ -282,6 +282,26 @@ TEST_F(KeysTest, DataKeyInANotebookWindowShowsThatNotebooksWorksheet) {
   EXPECT_EQ(app_->m_pActiveNotebook, notebook_);
 }
 
+// F6 opens the worksheet's statistics, F4 there brings the worksheet back
+// and F6 again brings the open statistics window to the front.
+TEST_F(KeysTest, StatisticsAndDataKeysGoBackAndForth) {
+  auto* main = dynamic_cast<CMDIFrameWnd*>(app_->m_pMainWnd);
+  ASSERT_NE(main, nullptr);
+  CFrameWnd* worksheet = view_->GetParentFrame();
+  main->MDIActivate(worksheet);
+  Press(grid_, Key{VK_F1 + 5});  // F6
+  ASSERT_NE(view_->m_pColStatView, nullptr);
+  CFrameWnd* statistics = view_->m_pColStatView->GetParentFrame();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(main->MDIGetActive(), statistics);
+    HWND sheet = ::GetWindow(view_->m_pColStatView->m_hWnd, GW_CHILD);
+    Press(sheet ? sheet : view_->m_pColStatView->m_hWnd, Key{VK_F1 + 3});  // F4
+    EXPECT_EQ(main->MDIGetActive(), worksheet);
+    Press(grid_, Key{VK_F1 + 5});  // F6
+  }
+}
+
 TEST_F(KeysTest, ReportPasteRunsOnceForItsKeyAndCharacter) {
   KItem* report = nullptr;
   ASSERT_TRUE(notebook_->CreateItem(NBE_REPORT, nullptr, TRUE, &report, TRUE));
