@@ -281,7 +281,8 @@ int SetOption(CfEngine* e, const char* key, const char* text) {
   // Callers save an option (42-44), set another value and put the saved one
   // back. Where the section had no line, the saved text is the default that
   // the absent line stood for: putting it back must leave no line, so the
-  // line this engine added is taken out again, and none is added for it.
+  // line this engine added is taken out again. Any other value set, the
+  // default too, is written: the equation keeps what its editor showed.
   const bool isDefault = value == DefaultOptionText(key);
   const bool added = e->addedOptions.count(key) != 0;
   std::string out;
@@ -304,10 +305,9 @@ int SetOption(CfEngine* e, const char* key, const char* text) {
       out += st.raw + "\r\n";
     }
   }
-  if (!done && isDefault) return 1;
   if (!done) {
     out += std::string(key) + "=" + value + "\r\n";
-    e->addedOptions.insert(key);
+    if (!isDefault) e->addedOptions.insert(key);
   } else if (added && isDefault) {
     e->addedOptions.erase(key);
   }

@@ -1317,7 +1317,13 @@ void RtPaint(HWND w, cairo_t* cr) {
   if (win->ruler) {
     // The ruler: inches or centimetres, the paragraph's indents and tab stops.
     cairo_set_source_rgb(cr, 0.96, 0.96, 0.96);
-    cairo_rectangle(cr, 0, 0, std::max<double>(client.right, kPageGap * 2 + pg.paperW * kScreenScale), kRulerHeight);
+    const double width = std::max<double>(client.right, kPageGap * 2 + pg.paperW * kScreenScale);
+    cairo_rectangle(cr, 0, 0, width, kRulerHeight);
+    cairo_fill(cr);
+    // An edge under the band: a line scrolled under the ruler shows as cut
+    // there, not as specks among the marks.
+    cairo_set_source_rgb(cr, 0.63, 0.63, 0.63);
+    cairo_rectangle(cr, 0, kRulerHeight - 1, width, 1);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
     cairo_set_line_width(cr, 1);

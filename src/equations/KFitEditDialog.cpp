@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "equations/KFitSettings.h"
 #include "notebook/KNotebookDoc.h"
@@ -117,8 +118,14 @@ BOOL KCurveFitEditDialog::OnInitDialog() {
     static constexpr Option kOptions[] = {{kTolerance, 2179, cf::CfGetTolerance},
                                           {kStepSize, 2178, cf::CfGetStepSize},
                                           {kIterations, 2177, cf::CfGetIterations}};
-    for (const Option& o : kOptions) {
-      std::string text;
+    std::string all, section;
+    for (auto get : {cf::CfGetVariables, cf::CfGetInitialParameters, cf::CfGetEquation, cf::CfGetConstraints,
+                     cf::CfGetOptions})
+      if (m_pEngine && get(m_pEngine, section, 1) == 0) all += section;
+    m_bNewEquation = all.find_first_not_of(" \t\r\n") == std::string::npos;
+    for (size_t i = 0; i < std::size(kOptions); ++i) {
+      const Option& o = kOptions[i];
+      std::string& text = m_shownOptions[i];
       if (m_pEngine) o.get(m_pEngine, text);
       SetDlgItemText(o.edit, text.c_str());
       ShowControl(m_hWnd, o.edit, true);
@@ -226,10 +233,18 @@ void KCurveFitEditDialog::ApplyEdits() {
   cf::CfSetInitialParameters(m_pEngine, EditText(kParameters).c_str());
   cf::CfSetEquation(m_pEngine, EditText(kEquation).c_str());
   cf::CfSetConstraints(m_pEngine, EditText(kConstraints).c_str());
-  // An empty option leaves the engine's as it is.
-  if (const std::string t = FirstVisibleLine(kTolerance); !t.empty()) cf::CfSetTolerance(m_pEngine, t.c_str());
-  if (const std::string s = FirstVisibleLine(kStepSize); !s.empty()) cf::CfSetStepSize(m_pEngine, s.c_str());
-  if (const std::string n = FirstVisibleLine(kIterations); !n.empty()) cf::CfSetIterations(m_pEngine, n.c_str());
+  // An empty option leaves the engine's as it is, and so does one left as
+  // shown, but a new equation keeps the options it was written with.
+  struct Option {
+    int edit;
+    int (*set)(cf::CfEngine*, const char*);
+  };
+  static constexpr Option kOptions[] = {
+      {kTolerance, cf::CfSetTolerance}, {kStepSize, cf::CfSetStepSize}, {kIterations, cf::CfSetIterations}};
+  for (size_t i = 0; i < std::size(kOptions); ++i)
+    if (const std::string value = FirstVisibleLine(kOptions[i].edit);
+        !value.empty() && (m_bNewEquation || value != m_shownOptions[i]))
+      kOptions[i].set(m_pEngine, value.c_str());
 }
 
 BOOL EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& text) {
@@ -239,12 +254,11 @@ BOOL EditNewEquation(KNotebookDoc* notebook, std::string& name, std::string& tex
   KCurveFitEditDialog dialog(notebook, name, engine, false);
   const BOOL ok = dialog.DoModal() == IDOK;
   if (ok) {
-    // Sections left empty make no equation, whatever its angle units.
+    // Sections left empty make no equation, whatever its options and angle
+    // units.
     std::string whole, section, all;
     cf::CfGetText(engine, whole, 1);
-    cf::CfSetTrigUnits(engine, 314);
-    for (auto get : {cf::CfGetVariables, cf::CfGetInitialParameters, cf::CfGetEquation, cf::CfGetConstraints,
-                     cf::CfGetOptions}) {
+    for (auto get : {cf::CfGetVariables, cf::CfGetInitialParameters, cf::CfGetEquation, cf::CfGetConstraints}) {
       get(engine, section, 1);
       all += section;
     }

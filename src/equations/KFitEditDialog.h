@@ -117,6 +117,10 @@ class KCurveFitEditDialog : public CDialog {
   int m_nOneEditWindow = 0;
   bool m_readOnly[3] = {false, false, false};
   std::string m_strTitle;
+  // The option edits as they were shown (tolerance, step size, iterations),
+  // and whether the equation was empty then: a new one.
+  std::string m_shownOptions[3];
+  bool m_bNewEquation = false;
 };
 
 // File/New Equation's editor: a new engine context holding the text given

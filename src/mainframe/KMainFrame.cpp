@@ -876,11 +876,13 @@ void KMainFrame::OnUpdateFrameTitle(BOOL addToTitle) {
     UpdateFrameTitleForDocument(title.c_str());
   } else if (child && maximised) {
     // The maximised window has no caption of its own: its name shows in
-    // brackets after the program's.
+    // brackets after the program's, and a changed notebook keeps its mark
+    // after them unless the name carries one already.
     CString name;
     child->GetWindowText(name);
     CString title = m_strTitle;
     if (!name.IsEmpty()) title += " - [" + name + "]";
+    if (doc && doc->IsModified() && (name.IsEmpty() || name[name.GetLength() - 1] != '*')) title += "*";
     CString now;
     GetWindowText(now);
     if (now != title) SetWindowText(title);

@@ -700,7 +700,7 @@ void KDWItemView::PrintItem(BOOL withDialog) {
 
 void KDWItemView::ShowColumnStatistics() {
   if (m_pColStatView) {
-    if (CFrameWnd* frame = m_pColStatView->GetParentFrame()) ::SetActiveWindow(frame->m_hWnd);
+    if (CFrameWnd* frame = m_pColStatView->GetParentFrame()) frame->ActivateFrame();
     return;
   }
   std::string name = m_pItem ? m_pItem->GetName() : "";

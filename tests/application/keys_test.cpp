@@ -21,6 +21,7 @@
 #include "platform/controls/controls.h"
 #include "platform/core/winuser.h"
 #include "tests/application/app_fixture.h"
+#include "worksheet/KColStatView.h"
 #include "worksheet/KDWItemView.h"
 
 namespace {
@@ -146,12 +147,20 @@ TEST_F(KeysTest, EachWindowKindBringsItsKeysToTheirCommands) {
       {"report", Ctrl('U'), 35101},  // Underline
       {"report", Ctrl('I'), 32773},  // Import, as its menu entry shows
       {"report", Key{VK_DELETE}, 0},  // the editor deletes forward itself
+      {"statistics", Key{VK_F1 + 3}, 32791},  // View/Data from any window
+      {"statistics", Key{VK_F1 + 6}, 32790},  // View/Page
+      {"statistics", Ctrl('C'), 57634},
   };
+  view_->ShowColumnStatistics();
+  CView* statistics = view_->m_pColStatView;
+  ASSERT_NE(statistics, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.window) + " key " + std::to_string(c.key.vk));
-    CView* view = std::string(c.window) == "report" ? report->GetView() : view_;
+    const std::string window = c.window;
+    CView* view = window == "report" ? report->GetView() : window == "statistics" ? statistics : view_;
     CommandTrap trap(Frame(view));
-    Press(view->m_hWnd == view_->m_hWnd ? grid_ : view->m_hWnd, c.key);
+    HWND sheet = ::GetWindow(view->m_hWnd, GW_CHILD);
+    Press(view == view_ ? grid_ : view == statistics && sheet ? sheet : view->m_hWnd, c.key);
     std::vector<UINT> expected;
     if (c.command) expected.push_back(c.command);
     EXPECT_EQ(trap.Take(), expected);
@@ -271,6 +280,26 @@ TEST_F(KeysTest, DataKeyInANotebookWindowShowsThatNotebooksWorksheet) {
   EXPECT_EQ(main->MDIGetActive(), worksheet);
   EXPECT_TRUE(worksheet->IsWindowVisible());
   EXPECT_EQ(app_->m_pActiveNotebook, notebook_);
+}
+
+// F6 opens the worksheet's statistics, F4 there brings the worksheet back
+// and F6 again brings the open statistics window to the front.
+TEST_F(KeysTest, StatisticsAndDataKeysGoBackAndForth) {
+  auto* main = dynamic_cast<CMDIFrameWnd*>(app_->m_pMainWnd);
+  ASSERT_NE(main, nullptr);
+  CFrameWnd* worksheet = view_->GetParentFrame();
+  main->MDIActivate(worksheet);
+  Press(grid_, Key{VK_F1 + 5});  // F6
+  ASSERT_NE(view_->m_pColStatView, nullptr);
+  CFrameWnd* statistics = view_->m_pColStatView->GetParentFrame();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(main->MDIGetActive(), statistics);
+    HWND sheet = ::GetWindow(view_->m_pColStatView->m_hWnd, GW_CHILD);
+    Press(sheet ? sheet : view_->m_pColStatView->m_hWnd, Key{VK_F1 + 3});  // F4
+    EXPECT_EQ(main->MDIGetActive(), worksheet);
+    Press(grid_, Key{VK_F1 + 5});  // F6
+  }
 }
 
 TEST_F(KeysTest, ReportPasteRunsOnceForItsKeyAndCharacter) {

@@ -105,13 +105,19 @@ TEST(CurveFitMends, PuttingBackASavedOptionLeavesTheTextAsItWas) {
       EXPECT_EQ(after, before);
     }
   }
-  // A value set on purpose is written.
+  // A value set on purpose is written, the default too (the equation
+  // editor's OK), and stays when it is set again.
   EngineFixture f;
   f.SetText("[Options]\n");
   CfSetIterations(f.e, "50");
   std::string s;
   CfGetOptions(f.e, s, 1);
   EXPECT_EQ(s, "iterations=50\r\n");
+  for (int again = 0; again < 2; ++again) {
+    CfSetTolerance(f.e, "1e-10");
+    CfGetOptions(f.e, s, 1);
+    EXPECT_EQ(s, "iterations=50\r\ntolerance=1e-10\r\n");
+  }
 }
 
 // Both comment characters are reported; the first is the one to write.

@@ -226,6 +226,9 @@ TEST_F(EditDialogTest, NewEquationOfANotebookIsEditedInTheDialog) {
   KFitDocItem* item = OpenFitItem(&doc, "Line");
   ASSERT_TRUE(item);
   EXPECT_NE(item->GetText().find("fit f to y"), std::string::npos);
+  // The options the dialog showed are kept with the equation.
+  for (const char* option : {"tolerance=1e-10", "stepsize=100", "iterations=200"})
+    EXPECT_NE(item->GetText().find(option), std::string::npos) << option;
   item->Close(FALSE);
 }
 

@@ -90,8 +90,9 @@ TEST_F(ItemFrameTest, NotebookFrameKeepsItsTitleAndSize) {
   EXPECT_EQ(limits.ptMinTrackSize.y, kBrowserMinSize);
 }
 
-// A maximised item window's name shows in the main window's title, and goes
-// again when the window is restored.
+// A maximised item window's name shows in the main window's title, with the
+// changed notebook's mark after it, and goes again when the window is
+// restored.
 TEST_F(ItemFrameTest, MaximisedItemWindowNamedInTheMainTitle) {
   CMDIChildWnd* child = Open(RUNTIME_CLASS(KMDIFrameBrat));
   ASSERT_NE(child, nullptr);
@@ -105,6 +106,25 @@ TEST_F(ItemFrameTest, MaximisedItemWindowNamedInTheMainTitle) {
   const std::string restored = title();
   child->MDIMaximize();
   EXPECT_EQ(title(), std::string(app.GetString()) + " - [Data 1]");
+  struct Case {
+    const char* caption;
+    bool modified;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"Data 1", true, " - [Data 1]*"},
+      {"Data 1*", true, " - [Data 1*]"},  // one mark, the item's
+      {"Data 1", false, " - [Data 1]"},
+  };
+  CDocument* doc = child->GetActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.caption) + (c.modified ? ", changed" : ""));
+    child->SetWindowText(c.caption);
+    doc->SetModifiedFlag(c.modified);
+    frame()->OnUpdateFrameTitle(TRUE);  // as the idle time does
+    EXPECT_EQ(title(), std::string(app.GetString()) + c.title);
+  }
   child->MDIRestore();
   EXPECT_EQ(title(), restored);
 }
