@@ -499,9 +499,9 @@ TEST_F(Framework, RelativeNamesBecomeFullPathsAndSaveToTheSameFile) {
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}).find("changed"), std::string::npos);
 }
 
-// A save to a name chosen in the dialog that fails removes only a file the
-// save made: a file that was there before stays as it was, and a save that
-// made nothing fails as it is (nothing to remove).
+// A save to a name chosen in the dialog that fails takes no file away: a
+// file that was there before stays as it was, as does one written under the
+// name while the save ran, and a save that made nothing fails as it is.
 TEST_F(Framework, FailedSaveAsKeepsTheFileThatWasThere) {
   auto* doc = static_cast<DemoDoc*>(NewChild()->GetActiveDocument());
   const struct {
@@ -511,7 +511,7 @@ TEST_F(Framework, FailedSaveAsKeepsTheFileThatWasThere) {
     const char* after;  // null: no file of that name
   } cases[] = {
       {"a file that was there", "kept", DemoDoc::Fail::kUntouched, "kept"},
-      {"a new file, partly written", nullptr, DemoDoc::Fail::kPartly, nullptr},
+      {"a file written meanwhile", nullptr, DemoDoc::Fail::kPartly, "partial"},
       {"a new name, nothing written", nullptr, DemoDoc::Fail::kUntouched, nullptr},
   };
   const std::string name = TmpPath("failed_save.dmo");
