@@ -137,14 +137,6 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         else CheckDlgButton(dialog, c.id, value == c.value ? BST_CHECKED : BST_UNCHECKED);
       }
       CentreOverOwner(dialog);
-      // A group of radio buttons (the first stop of a dialog that has one)
-      // is entered at its checked button: "Entire row" offered for whole
-      // rows has the focus, not the first button of the group.
-      for (const Control& c : run->layout->controls)
-        if (c.kind == Kind::kRadio && IsDlgButtonChecked(dialog, c.id) == BST_CHECKED) {
-          SetFocus(GetDlgItem(dialog, c.id));
-          return FALSE;
-        }
       return TRUE;
     }
     case WM_COMMAND: {

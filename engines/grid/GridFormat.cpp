@@ -227,9 +227,11 @@ std::string FormatDatePart(const std::string& p, int year, int month, int day) {
       // that the year 5 reads back as itself and not as 2005.
       // Years before 1 AD keep their sign in every width (-44 for 44 BC).
       // Two letters show the whole year when its last two digits would read
-      // back as another century (7/4/1776 is not 7/4/76).
-      if (n <= 2 && year > 0 && TwoDigitYear(year % 100) != year) out += Num(year, 4);
-      else if (n <= 2) out += (year < 0 ? "-" : "") + Num(std::abs(year) % 100, 2);
+      // back as another year (7/4/1776 is not 7/4/76): a year before 1 AD is
+      // read with no century, so it shows all its digits (-4713, not -13).
+      if (n <= 2 && year < 0) out += "-" + Num(-year, 2);
+      else if (n <= 2 && TwoDigitYear(year % 100) != year) out += Num(year, 4);
+      else if (n <= 2) out += Num(year % 100, 2);
       else if (n == 3) out += std::to_string(year);
       else out += (year < 0 ? "-" : "") + Num(std::abs(year), 4);
     } else if (c == 'm') {

@@ -234,15 +234,8 @@ BOOL CDocument::DoSave(LPCSTR path, BOOL replace) {
     if (!app || !app->DoPromptFileName(newName, 0, 0x0002 /* OFN_OVERWRITEPROMPT */, FALSE, m_pDocTemplate))
       return FALSE;
   }
-  // A file the failed save made goes again; one that was there before stays.
-  const bool existed = GetFileAttributesA(newName) != 0xFFFFFFFF;
-  if (!OnSaveDocument(newName)) {
-    // The save may have failed before making anything: there is then nothing
-    // to remove, and the failure is what the caller hears of.
-    std::error_code ignored;
-    if (!path && !existed) std::filesystem::remove(newName.GetString(), ignored);
-    return FALSE;
-  }
+  // A failed save takes no file away: what is under the name stays as it is.
+  if (!OnSaveDocument(newName)) return FALSE;
   if (replace) SetPathName(newName);
   return TRUE;
 }

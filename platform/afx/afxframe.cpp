@@ -21,9 +21,10 @@ CString ResourceTitle(UINT id) {
   return nl < 0 ? s : s.Left(nl);
 }
 
-// Keys an edit box uses itself (deleting, inserting, the clipboard and undo)
-// stay with the edit box that has them, whatever a frame's table binds to
-// them: Delete in a cell being typed deletes a character, not the cells.
+// Keys an edit box uses itself (deleting, inserting, selecting all, the
+// clipboard and undo) stay with the edit box that has them, whatever a
+// frame's table binds to them: Delete in a cell being typed deletes a
+// character, not the cells, and Ctrl+A in a box of a bar selects its text.
 bool EditBoxKeepsKey(const MSG* msg) {
   if (msg->message != WM_KEYDOWN || !msg->hwnd || ::GetKeyState(VK_MENU) < 0) return false;
   char cls[16] = "";
@@ -34,6 +35,7 @@ bool EditBoxKeepsKey(const MSG* msg) {
     case VK_INSERT:
     case VK_BACK:
       return true;
+    case 'A':
     case 'C':
     case 'X':
     case 'V':

@@ -1191,7 +1191,8 @@ LRESULT Tree::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSEWHEEL: {
-      int steps = -static_cast<short>(HIWORD(static_cast<DWORD>(wParam))) / 40;
+      // The rows of the other lists: three a notch, one for any smaller turn.
+      const long long steps = WheelRows(wParam);
       uintptr_t to = top_;
       for (int k = 0; k < std::abs(steps) && to; ++k) {
         uintptr_t n = steps > 0 ? NextVisible(to) : PrevVisible(to);

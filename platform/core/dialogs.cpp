@@ -133,6 +133,33 @@ char MnemonicOf(HWND control) {
 
 bool Usable(HWND control) { return IsWindowVisible(control) && IsWindowEnabled(control); }
 
+bool IsRadio(HWND control) { return (DialogCode(control) & kRadio) != 0; }
+
+// The controls of c's group: from the last WS_GROUP at or before it to the
+// next WS_GROUP among its siblings.
+std::vector<HWND> GroupOf(HWND c) {
+  const std::vector<HWND> siblings = platform::ChildWindows(GetParent(c));
+  const auto it = std::find(siblings.begin(), siblings.end(), c);
+  if (it == siblings.end()) return {c};
+  auto first = it, last = it + 1;
+  while (first != siblings.begin() && !(GetWindowLongA(*first, GWL_STYLE) & WS_GROUP)) --first;
+  while (last != siblings.end() && !(GetWindowLongA(*last, GWL_STYLE) & WS_GROUP)) ++last;
+  return std::vector<HWND>(first, last);
+}
+
+// Where the keyboard lands on a tab stop: a radio button stands for its
+// group, entered at the group's checked button. Siblings share their
+// parent's visibility, so a button's own WS_VISIBLE is enough here, also
+// in a dialog not shown yet.
+HWND StopOf(HWND c) {
+  if (!IsRadio(c)) return c;
+  for (HWND m : GroupOf(c))
+    if (m != c && (GetWindowLongA(m, GWL_STYLE) & WS_VISIBLE) && IsWindowEnabled(m) && IsRadio(m) &&
+        SendMessageA(m, BM_GETCHECK, 0, 0) == BST_CHECKED)
+      return m;
+  return c;
+}
+
 // A child whose own controls take part in its parent dialog's keys (Tab,
 // mnemonics) as if they were the parent's: one with WS_EX_CONTROLPARENT,
 // and a dialog made a child of another (a property page in its sheet).
@@ -307,9 +334,11 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
       st.hasDef = true;
     }
   }
+  // The first stop takes the keyboard once WM_INITDIALOG has set the
+  // controls: a group of radio buttons at the button it checked.
   if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) && IsWindow(dialog) && firstTab &&
       IsWindow(firstTab))
-    FocusControl(firstTab);
+    FocusControl(StopOf(firstTab));
   if (IsWindow(dialog) && (t->style & WS_VISIBLE)) ShowWindow(dialog, SW_SHOW);
   return IsWindow(dialog) ? dialog : nullptr;
 }
@@ -483,31 +512,16 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   auto stop = [](HWND c) {
     return (GetWindowLongA(c, GWL_STYLE) & WS_TABSTOP) && IsWindowEnabled(c) && IsWindowVisible(c);
   };
-  auto radio = [](HWND c) { return (DialogCode(c) & kRadio) != 0; };
-  // The controls of c's group: from the last WS_GROUP at or before it to
-  // the next WS_GROUP among its siblings.
-  auto group = [](HWND c) {
-    const std::vector<HWND> siblings = platform::ChildWindows(GetParent(c));
-    const auto it = std::find(siblings.begin(), siblings.end(), c);
-    if (it == siblings.end()) return std::vector<HWND>{c};
-    auto first = it, last = it + 1;
-    while (first != siblings.begin() && !(GetWindowLongA(*first, GWL_STYLE) & WS_GROUP)) --first;
-    while (last != siblings.end() && !(GetWindowLongA(*last, GWL_STYLE) & WS_GROUP)) ++last;
-    return std::vector<HWND>(first, last);
-  };
   const auto at = std::find(all.begin(), all.end(), control);
   const size_t start = at != all.end() ? static_cast<size_t>(at - all.begin()) : previous ? 0 : n - 1;
   std::vector<HWND> fromGroup;
-  if (control && at != all.end() && radio(control)) fromGroup = group(control);
+  if (control && at != all.end() && IsRadio(control)) fromGroup = GroupOf(control);
   for (size_t k = 1; k <= n; ++k) {
     HWND c = all[previous ? (start + n - k % n) % n : (start + k) % n];
     if (!stop(c)) continue;
-    if (!radio(c)) return c;
     // A group of radio buttons is one stop, at its checked button.
-    if (std::find(fromGroup.begin(), fromGroup.end(), c) != fromGroup.end()) continue;
-    for (HWND m : group(c))
-      if (m != c && Usable(m) && radio(m) && SendMessageA(m, BM_GETCHECK, 0, 0) == BST_CHECKED) return m;
-    return c;
+    if (IsRadio(c) && std::find(fromGroup.begin(), fromGroup.end(), c) != fromGroup.end()) continue;
+    return StopOf(c);
   }
   return control && at != all.end() && stop(control) ? control : nullptr;
 }

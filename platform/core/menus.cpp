@@ -307,6 +307,7 @@ UINT ChoosePopupCommand(HMENU h, HWND owner, int x, int y, LPARAM initParam, boo
                         bool fromKeyboard) {
   if (across) *across = 0;
   if (!::FindMenu(h)) return 0;
+  const CaretHiddenForMenu caret;
   if (owner && notify) SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(h), initParam);
   if (owner) SendMessageA(owner, WM_ENTERIDLE, 2 /* MSGF_MENU */, 0);
   if (!::FindMenu(h)) return 0;

@@ -212,25 +212,10 @@ int NextBarDropDown(HMENU bar, int position, int dir) {
   return -1;
 }
 
-// While a menu has the keyboard no caret blinks in the window that had it;
-// the caret comes back as the menu closes, unless it went meanwhile.
-class CaretHiddenForMenu {
- public:
-  CaretHiddenForMenu() : owner_(CaretOwner()), hidden_(owner_ && HideCaret(owner_)) {}
-  ~CaretHiddenForMenu() {
-    if (hidden_ && CaretOwner() == owner_) ShowCaret(owner_);
-  }
-  CaretHiddenForMenu(const CaretHiddenForMenu&) = delete;
-  CaretHiddenForMenu& operator=(const CaretHiddenForMenu&) = delete;
-
- private:
-  HWND owner_;
-  bool hidden_;
-};
-
 // A drop-down of the menu bar opened at its item, answered by the UI driver;
 // Left and Right past its items open the bar's neighbours (from the keyboard).
 void TrackMenuBar(HWND hwnd, int position, bool fromKeyboard) {
+  // The caret stays hidden also from one drop-down to its neighbour.
   const CaretHiddenForMenu caret;
   HMENU bar = GetMenu(hwnd);
   UINT state = bar ? GetMenuState(bar, static_cast<UINT>(position), MF_BYPOSITION) : static_cast<UINT>(-1);
@@ -272,7 +257,6 @@ void TrackMenuBar(HWND hwnd, int position, bool fromKeyboard) {
 void TrackSystemMenu(HWND hwnd, bool fromKeyboard) {
   HMENU sys = GetSystemMenu(hwnd, FALSE);
   if (!sys) return;
-  const CaretHiddenForMenu caret;
   NonClientLayout l;
   GetLayoutNow(hwnd, false, &l);
   POINT at = WindowOrigin(hwnd, l);

@@ -98,9 +98,26 @@ void InvalidateFrame(HWND hwnd);
 // Works the window's frame out again (WM_NCCALCSIZE); WM_SIZE follows when
 // the client size changes.
 void RecalcFrame(HWND hwnd);
-// A pop-up menu answered by the UI driver: WM_INITMENUPOPUP (with initParam,
-// when notify) and WM_ENTERIDLE to the owner, then the command chosen (0 for
-// none, or one that is not an enabled command of the menu).
+// While a menu has the keyboard no caret blinks in the window that had it;
+// the caret comes back as the menu closes, unless it went meanwhile.
+class CaretHiddenForMenu {
+ public:
+  CaretHiddenForMenu() : owner_(CaretOwner()), hidden_(owner_ && HideCaret(owner_)) {}
+  ~CaretHiddenForMenu() {
+    if (hidden_ && CaretOwner() == owner_) ShowCaret(owner_);
+  }
+  CaretHiddenForMenu(const CaretHiddenForMenu&) = delete;
+  CaretHiddenForMenu& operator=(const CaretHiddenForMenu&) = delete;
+
+ private:
+  HWND owner_;
+  bool hidden_;
+};
+
+// A pop-up menu answered by the UI driver, the caret hidden while it is
+// open: WM_INITMENUPOPUP (with initParam, when notify) and WM_ENTERIDLE to
+// the owner, then the command chosen (0 for none, or one that is not an
+// enabled command of the menu).
 // For a drop-down of a menu bar, `across` receives the driver's request to
 // open the bar's item before (-1) or after (+1) instead. fromKeyboard: the
 // menu is opened from the keyboard.

@@ -694,6 +694,9 @@ HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
 // entry become WM_COMMAND (HIWORD 1) sent to the window. The shift states come
 // from GetKeyState.
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg);
+constexpr int VK_LBUTTON = 0x01;
+constexpr int VK_RBUTTON = 0x02;
+constexpr int VK_MBUTTON = 0x04;
 constexpr int VK_BACK = 0x08;
 constexpr int VK_TAB = 0x09;
 constexpr int VK_RETURN = 0x0D;

@@ -591,18 +591,21 @@ void ShowCursorShape(xcb_window_t window, uintptr_t id) {
   xcb_change_window_attributes(d.conn, window, XCB_CW_CURSOR, &c);
 }
 
-// Shift, Ctrl and Alt as the server reports them with a key or mouse event:
-// the messages posted for the event carry them.
+// Shift, Ctrl, Alt and the mouse buttons as the server reports them with a
+// key or mouse event: the messages posted for the event carry them.
 void KeepModifiers(uint16_t state) {
   SetAsyncKeyState(VK_SHIFT, state & XCB_MOD_MASK_SHIFT);
   SetAsyncKeyState(VK_CONTROL, state & XCB_MOD_MASK_CONTROL);
   SetAsyncKeyState(VK_MENU, state & XCB_MOD_MASK_1);
+  SetAsyncKeyState(VK_LBUTTON, state & XCB_BUTTON_MASK_1);
+  SetAsyncKeyState(VK_MBUTTON, state & XCB_BUTTON_MASK_2);
+  SetAsyncKeyState(VK_RBUTTON, state & XCB_BUTTON_MASK_3);
 }
 
 // A button or motion: the hit test decides between the client area's
 // messages (client coordinates) and the frame's (screen coordinates).
 void Mouse(xcb_window_t id, int px, int py, int rootX, int rootY, uint16_t state, UINT clientMsg, UINT ncMsg,
-           WPARAM extraKeys, UINT doubleMsg = 0) {
+           UINT doubleMsg = 0) {
   HWND top = WindowOf(id);
   if (!top) return;
   KeepModifiers(state);
@@ -616,7 +619,7 @@ void Mouse(xcb_window_t id, int px, int py, int rootX, int rootY, uint16_t state
     double s = DisplayScale();
     POINT p{static_cast<LONG>(rootX / s), static_cast<LONG>(rootY / s)};
     ScreenToClient(holder, &p);
-    PostMessageA(holder, clientMsg, MouseKeys(state) | extraKeys, Pack(p.x, p.y));
+    PostMessageA(holder, clientMsg, MouseKeys(state), Pack(p.x, p.y));
     return;
   }
   // A disabled window (one under a modal dialog, a bar floating off it) and
@@ -635,7 +638,7 @@ void Mouse(xcb_window_t id, int px, int py, int rootX, int rootY, uint16_t state
     if (doubleMsg && TakesDoubleClicks(hwnd)) clientMsg = doubleMsg;
     POINT p = screen;
     ScreenToClient(hwnd, &p);
-    PostMessageA(hwnd, clientMsg, MouseKeys(state) | extraKeys, Pack(p.x, p.y));
+    PostMessageA(hwnd, clientMsg, MouseKeys(state), Pack(p.x, p.y));
   } else if (ncMsg) {
     // On the frame every window takes double clicks, whatever its class.
     if (doubleMsg) ncMsg += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
@@ -665,27 +668,25 @@ void Button(const xcb_button_press_event_t* e, bool press) {
     return;
   }
   UINT client = 0, nc = 0;
-  WPARAM extra = 0;
   switch (e->detail) {
     case 1:
       client = press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
       nc = press ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP;
-      extra = press ? MK_LBUTTON : 0;
       break;
     case 2:
       client = press ? WM_MBUTTONDOWN : WM_MBUTTONUP;
       break;
     case 3:
       client = press ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-      extra = press ? MK_RBUTTON : 0;
       break;
     default:
       return;
   }
   // The state is the one before the event: the pressed button is added, the
-  // released one taken away.
+  // released one taken away (for the message's keys and GetKeyState).
   uint16_t state = e->state;
-  if (!press) state &= static_cast<uint16_t>(~(XCB_BUTTON_MASK_1 << (e->detail - 1)));
+  const auto button = static_cast<uint16_t>(XCB_BUTTON_MASK_1 << (e->detail - 1));
+  state = press ? static_cast<uint16_t>(state | button) : static_cast<uint16_t>(state & ~button);
   // A second press of the same button soon after at about the same place on
   // the screen is a double click (WM_xBUTTONDBLCLK = WM_xBUTTONDOWN + 2); a
   // third starts over. The place is the screen's: a window dragged by its
@@ -703,7 +704,7 @@ void Button(const xcb_button_press_event_t* e, bool press) {
     d.lastX = e->root_x;
     d.lastY = e->root_y;
   }
-  Mouse(e->event, e->event_x, e->event_y, e->root_x, e->root_y, state, client, nc, extra, doubleMsg);
+  Mouse(e->event, e->event_x, e->event_y, e->root_x, e->root_y, state, client, nc, doubleMsg);
 }
 
 // Virtual keys of the keys that carry no letter or digit of their own.
@@ -1455,7 +1456,7 @@ void Event(xcb_generic_event_t* ev) {
       break;
     case XCB_MOTION_NOTIFY: {
       auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(ev);
-      Mouse(e->event, e->event_x, e->event_y, e->root_x, e->root_y, e->state, WM_MOUSEMOVE, WM_NCMOUSEMOVE, 0);
+      Mouse(e->event, e->event_x, e->event_y, e->root_x, e->root_y, e->state, WM_MOUSEMOVE, WM_NCMOUSEMOVE);
       break;
     }
     case XCB_KEY_PRESS:

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "equations/KHeldComboChoice.h"
 #include "foundation/CDIB.h"
+#include "foundation/KHeldComboChoice.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/afx/afxwin.h"
 

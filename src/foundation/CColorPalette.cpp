@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kVkLButton = 0x01;
-constexpr int kVkRButton = 0x02;
 constexpr int kVkCancel = 0x03;
 constexpr int kVkSelect = 0x29;
 constexpr UINT kCmdSystemColor = 2343;
@@ -233,7 +231,7 @@ int CColorPalette::Popup(CWnd* owner, CPoint at, int current, COLORREF* color) {
   if (r.right > screenW) OffsetRect(&r, -r.Width(), 0);
   if (r.bottom > screenH) OffsetRect(&r, 0, -r.Height());
   m_rcWindow = r;
-  m_bCloseOnRelease = IsDown(kVkLButton) || IsDown(kVkRButton);
+  m_bCloseOnRelease = IsDown(VK_LBUTTON) || IsDown(VK_RBUTTON);
   m_nSelected = m_nPressed = m_nHover = std::clamp(current, -1, GetCount() - 1);
   m_nContext = -1;
   m_bDialogOpen = FALSE;

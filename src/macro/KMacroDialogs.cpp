@@ -295,13 +295,7 @@ void KMacrosDlg::UpdateButtons(const std::string& name) {
   SetDescription("");
 }
 
-void KMacrosDlg::SetDefaultButton() {
-  const int def = m_bCreateMode ? IDOK : kRunButton;
-  const int other = m_bCreateMode ? kRunButton : IDOK;
-  SetDefID(static_cast<UINT>(def));
-  if (HWND b = ::GetDlgItem(m_hWnd, def)) ::SendMessageA(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-  if (HWND b = ::GetDlgItem(m_hWnd, other)) ::SendMessageA(b, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-}
+void KMacrosDlg::SetDefaultButton() { SetDefID(static_cast<UINT>(m_bCreateMode ? IDOK : kRunButton)); }
 
 void KMacrosDlg::OnNameEdited() {
   m_strName = ControlText(kName);

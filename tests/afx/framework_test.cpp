@@ -344,6 +344,28 @@ TEST_F(Framework, CommandsRouteThroughViewDocumentFrameAndApplication) {
   platform::SetKeyState(VK_CONTROL, false);
   EXPECT_FALSE(view->toggled);
 
+  // Keys an edit box uses itself stay with it; in the view they are the
+  // frame's accelerators.
+  HWND box = CreateWindowExA(0, "Edit", "text", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, view->m_hWnd, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(box);
+  struct Key {
+    const char* name;
+    WPARAM vk;
+    bool ctrl;
+  } keys[] = {{"Ctrl+A", 'A', true}, {"Delete", VK_DELETE, false}};
+  for (const Key& k : keys) {
+    platform::SetKeyState(VK_CONTROL, k.ctrl);
+    MSG inBox{box, WM_KEYDOWN, k.vk, 0, 0, {}}, inView{view->m_hWnd, WM_KEYDOWN, k.vk, 0, 0, {}};
+    EXPECT_FALSE(app_->PreTranslateMessage(&inBox)) << k.name;
+    EXPECT_EQ(doc->docCommands, 1) << k.name;
+    EXPECT_TRUE(app_->PreTranslateMessage(&inView)) << k.name;
+    EXPECT_EQ(doc->docCommands, 2) << k.name;
+    doc->docCommands = 1;
+  }
+  platform::SetKeyState(VK_CONTROL, false);
+  ::DestroyWindow(box);
+
   // Menu popups: checks and enables come from the update handlers; a command
   // nobody handles is grayed.
   HMENU edit = GetSubMenu(GetMenu(frame_->m_hWnd), 1);
@@ -477,9 +499,9 @@ TEST_F(Framework, RelativeNamesBecomeFullPathsAndSaveToTheSameFile) {
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(saved), {}).find("changed"), std::string::npos);
 }
 
-// A save to a name chosen in the dialog that fails removes only a file the
-// save made: a file that was there before stays as it was, and a save that
-// made nothing fails as it is (nothing to remove).
+// A save to a name chosen in the dialog that fails takes no file away: a
+// file that was there before stays as it was, as does one written under the
+// name while the save ran, and a save that made nothing fails as it is.
 TEST_F(Framework, FailedSaveAsKeepsTheFileThatWasThere) {
   auto* doc = static_cast<DemoDoc*>(NewChild()->GetActiveDocument());
   const struct {
@@ -489,7 +511,7 @@ TEST_F(Framework, FailedSaveAsKeepsTheFileThatWasThere) {
     const char* after;  // null: no file of that name
   } cases[] = {
       {"a file that was there", "kept", DemoDoc::Fail::kUntouched, "kept"},
-      {"a new file, partly written", nullptr, DemoDoc::Fail::kPartly, nullptr},
+      {"a file written meanwhile", nullptr, DemoDoc::Fail::kPartly, "partial"},
       {"a new name, nothing written", nullptr, DemoDoc::Fail::kUntouched, nullptr},
   };
   const std::string name = TmpPath("failed_save.dmo");

@@ -542,6 +542,35 @@ TEST(Dialog, TabTakesARadioGroupAsOneStopAtItsCheckedButton) {
   platform::DestroyResourceModule(module);
 }
 
+// A dialog whose first stop is a group of radio buttons gives the keyboard
+// to the button its WM_INITDIALOG checked; with none checked, to the first.
+INT_PTR CheckingDialogProc(HWND dialog, UINT msg, WPARAM, LPARAM param) {
+  if (msg == WM_INITDIALOG && param) CheckDlgButton(dialog, static_cast<int>(param), BST_CHECKED);
+  return msg == WM_INITDIALOG;
+}
+
+TEST(Dialog, TheFirstFocusOfARadioGroupIsItsCheckedButton) {
+  platform::RegisterControlClasses();
+  HINSTANCE module = platform::CreateResourceModule("dialogfirst.dll");
+  platform::DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION;
+  t.cx = 120;
+  t.cy = 80;
+  constexpr DWORD v = WS_VISIBLE;
+  t.items = {{"Button", "&Down", 40, v | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 0, 4, 4, 60, 10},
+             {"Button", "&Right", 41, v | BS_AUTORADIOBUTTON, 0, 4, 16, 60, 10},
+             {"Button", "&Column", 42, v | BS_AUTORADIOBUTTON, 0, 4, 28, 60, 10},
+             {"Button", "OK", IDOK, v | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 4, 44, 40, 14}};
+  platform::AddDialog(module, "FIRST", t);
+  for (int checked : {42, 0}) {
+    HWND dialog = CreateDialogParamA(module, "FIRST", nullptr, CheckingDialogProc, checked);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), checked ? checked : 40);
+    DestroyWindow(dialog);
+  }
+  platform::DestroyResourceModule(module);
+}
+
 // The button with the focus shows it: a dotted ring inside a push button's
 // edge, around a check box's label; none without the focus.
 TEST(Button, TheFocusedButtonShowsTheFocus) {

@@ -329,6 +329,21 @@ TEST_F(NotebookTree, ScrollsByItselfAndShowsItsTopWhenAllFits) {
   EXPECT_FALSE(bar());
 }
 
+// The wheel scrolls three rows a notch and one for a smaller turn, as the
+// other lists do.
+TEST_F(NotebookTree, TheWheelScrollsRowsForEveryTurn) {
+  const int row = static_cast<int>(SendMessageA(tree, TVM_GETITEMHEIGHT, 0, 0));
+  MoveWindow(tree, 10, 10, 200, 2 * row, TRUE);
+  struct Case {
+    int delta;
+    HTREEITEM top;
+  } cases[] = {{-30, s1}, {-120, s2}, {30, b}, {120, book}};
+  for (const Case& w : cases) {
+    SendMessageA(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(w.delta)), 0);
+    EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0), reinterpret_cast<LRESULT>(w.top)) << w.delta;
+  }
+}
+
 TEST_F(NotebookTree, PressAndMoveBeginsADrag) {
   LPARAM dragged = 0;
   host.onNotify = [&](NMHDR* h) -> LRESULT {

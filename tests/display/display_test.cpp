@@ -1061,6 +1061,33 @@ TEST_F(DisplayTest, AButtonClicksOnlyOnAReleaseOverIt) {
   DestroyWindow(button);
 }
 
+// A mouse button is down in the key state while it is held: the button's
+// press carries it, its release no more.
+TEST_F(DisplayTest, TheMouseButtonsAreInTheKeyState) {
+  HWND hwnd = FocusedFrame("Buttons");
+  ASSERT_TRUE(hwnd);
+  const std::string xdo = "DISPLAY=" + display_ + " xdotool ";
+  struct Case {
+    int button, vk;
+    UINT down, up;
+  } cases[] = {{1, VK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP},
+               {2, VK_MBUTTON, WM_MBUTTONDOWN, WM_MBUTTONUP},
+               {3, VK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP}};
+  auto got = [&](UINT msg) {
+    return std::any_of(log_.begin(), log_.end(), [&](const MSG& m) { return m.hwnd == hwnd && m.message == msg; });
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    const std::string button = std::to_string(c.button);
+    ASSERT_EQ(std::system((xdo + "mousemove 100 100 mousedown " + button).c_str()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return got(c.down); })) << c.button;
+    EXPECT_LT(GetKeyState(c.vk), 0) << c.button;
+    ASSERT_EQ(std::system((xdo + "mouseup " + button).c_str()), 0);
+    ASSERT_TRUE(PumpUntil([&] { return got(c.up); })) << c.button;
+    EXPECT_GE(GetKeyState(c.vk), 0) << c.button;
+  }
+}
+
 // The wheel scrolls the text box under the pointer while the focus is on a
 // button beside it, as in a dialog showing results; a window holding the
 // mouse takes it wherever the pointer is.

@@ -956,13 +956,14 @@ TEST(GridFormat, DisplayTextsByNotation) {
   EXPECT_EQ(GridFormatDate(date, "d 'de' MMMM", "H 'h' mm"), "31 de December 23 h 59");
   EXPECT_EQ(GridFormatDate(date, "", "H 'o''clock'"), "23 o'clock");
   EXPECT_EQ(GridFormatDate(date, "", "HH:mm 'team'"), "23:59 team");
-  // Years before 1 AD keep their minus sign in every width.
+  // Years before 1 AD keep their minus sign in every width; two letters
+  // show all the digits of a year of more than two, as that reads back.
   const struct {
     const char* typed;
     const char* yy;
     const char* yyyy;
-  } beforeChrist[] = {{"1/1/-4713", "1/1/-13", "1/1/-4713"}, {"3/15/-0044", "3/15/-44", "3/15/-0044"},
-                      {"6/1/-0005", "6/1/-05", "6/1/-0005"}, {"6/1/-0100", "6/1/-00", "6/1/-0100"}};
+  } beforeChrist[] = {{"1/1/-4713", "1/1/-4713", "1/1/-4713"}, {"3/15/-0044", "3/15/-44", "3/15/-0044"},
+                      {"6/1/-0005", "6/1/-05", "6/1/-0005"}, {"6/1/-0100", "6/1/-100", "6/1/-0100"}};
   // A date written year first (ISO 8601) reads one way only; an impossible
   // one stays a text.
   ASSERT_TRUE(GridParseEntry("2024-01-15", -1, &date, nullptr));
@@ -978,6 +979,9 @@ TEST(GridFormat, DisplayTextsByNotation) {
     ASSERT_TRUE(GridParseEntry(y.typed, -1, &date, nullptr)) << y.typed;
     EXPECT_EQ(GridFormatDate(date, "M/d/yy", ""), y.yy);
     EXPECT_EQ(GridFormatDate(date, "M/d/yyyy", ""), y.yyyy);
+    GridCell back{};
+    ASSERT_TRUE(GridParseEntry(y.yy, -1, &back, nullptr)) << y.yy;
+    EXPECT_EQ(std::memcmp(back.bytes, date.bytes, sizeof back.bytes), 0) << y.yy << " reads back";
   }
   // A time typed alone shows as that time (midnight too), a date at midnight
   // as the date.

@@ -135,9 +135,9 @@ class CaretWatchingDriver : public platform::ScriptedUiDriver {
   HWND watched_;
 };
 
-// While the menu bar or the window menu has the keyboard (F10, Alt+Space, a
-// click on the bar) the caret does not blink; it is back once the menu
-// closes, as many hides as shows.
+// While the menu bar, the window menu or a context menu has the keyboard
+// (F10, Alt+Space, a click on the bar, TrackPopupMenu) the caret does not
+// blink; it is back once the menu closes, as many hides as shows.
 TEST(Caret, HiddenWhileAMenuHasTheKeyboard) {
   HWND w = MakeWindow();
   HMENU bar = CreateMenu();
@@ -154,12 +154,14 @@ TEST(Caret, HiddenWhileAMenuHasTheKeyboard) {
   platform::ScopedUiDriver scope(driver);
   struct Case {
     const char* keys;
-    UINT message;
+    UINT message;  // 0: a context menu
     WPARAM key;
-  } cases[] = {{"F10", WM_SYSKEYDOWN, VK_F10}, {"Alt+F", WM_SYSCHAR, 'f'}, {"Alt+Space", WM_SYSCHAR, ' '}};
+  } cases[] = {
+      {"F10", WM_SYSKEYDOWN, VK_F10}, {"Alt+F", WM_SYSCHAR, 'f'}, {"Alt+Space", WM_SYSCHAR, ' '}, {"context", 0, 0}};
   for (const Case& c : cases) {
     driver.drawnWhileOpen.clear();
-    SendMessageA(w, c.message, c.key, 1L << 29);
+    if (c.message) SendMessageA(w, c.message, c.key, 1L << 29);
+    else TrackPopupMenu(file, TPM_RETURNCMD, 0, 0, 0, w, nullptr);
     EXPECT_EQ(driver.drawnWhileOpen, std::vector<bool>{false}) << c.keys;
     EXPECT_TRUE(Drawn(w)) << c.keys << ": back after the menu";
   }

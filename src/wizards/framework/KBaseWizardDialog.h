@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "equations/KHeldComboChoice.h"
+#include "foundation/KHeldComboChoice.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/afx/afxcmn.h"
 #include "platform/afx/afxwin.h"

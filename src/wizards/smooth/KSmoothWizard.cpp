@@ -359,11 +359,11 @@ bool KSmoothWizard::ComboGivesRolesColumns() {
 }
 
 void KSmoothWizard::TakeColumnComboChoice(bool moveFocus) {
-  if (m_bInSelEndOk || !m_pGuru) return;
-  m_bInSelEndOk = true;
+  if (m_bInComboChange || !m_pGuru) return;
+  m_bInComboChange = TRUE;
   if (m_columnCombo.GetCurSel() < 0) {
     m_columnCombo.SetCurSel(0);
-    m_bInSelEndOk = false;
+    m_bInComboChange = FALSE;
     return;
   }
   switch (GetLayout()) {
@@ -372,7 +372,7 @@ void KSmoothWizard::TakeColumnComboChoice(bool moveFocus) {
       if (!ComboMatchesSelectedRole()) {
         if (!AssignComboColumnToRole(0, kPickWholeColumnLastRow)) {
           RefreshPage();
-          m_bInSelEndOk = false;
+          m_bInComboChange = FALSE;
           return;
         }
         if (moveFocus) m_columnList.SetFocus();
@@ -398,7 +398,7 @@ void KSmoothWizard::TakeColumnComboChoice(bool moveFocus) {
       break;
   }
   RefreshPage();
-  m_bInSelEndOk = false;
+  m_bInComboChange = FALSE;
 }
 
 void KSmoothWizard::OnFormatChange() {

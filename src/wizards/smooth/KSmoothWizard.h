@@ -50,5 +50,4 @@ class KSmoothWizard : public KBaseWizardDialog {
   KColWizSmoothGuru* SmoothGuru() const;
   void Place(int id, int left, int top, int right, int bottom);
   void SetRow(int position, LONG code);
-  bool m_bInSelEndOk = false;
 };

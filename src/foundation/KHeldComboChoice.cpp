@@ -1,4 +1,4 @@
-#include "equations/KHeldComboChoice.h"
+#include "foundation/KHeldComboChoice.h"
 
 void KHeldComboChoice::OnSelEndOk(HWND combo) {
   m_bHeld = false;
