@@ -244,6 +244,7 @@ BENCHMARK(BM_SaveAndReloadBigPage)->Unit(benchmark::kMillisecond)->Iterations(30
 // `format` 0 saves in the current format.
 void SaveAndReloadBytes(benchmark::State& state, DWORD format) {
   PAGEHANDLE page = BigPage();
+  const size_t others = PageObjectCount();  // the saved page's and any left by earlier benchmarks
   PAGEHANDLE target = PageCreatePage();
   std::string bytes, back;
   PageSaveToBytes(page, &bytes, format);
@@ -262,7 +263,8 @@ void SaveAndReloadBytes(benchmark::State& state, DWORD format) {
       [&] { plainMs.push_back(PlainFileRoundTrip(bytes, plainPath, false, &back)); });
   ReportPair(state, pageMs, plainMs, "plain_ms");
   state.counters["save_ms"] = Median(saveMs);
-  state.counters["objects"] = static_cast<double>(PageObjectCount());
+  // The reloaded page's objects (the saved page holds as many again).
+  state.counters["objects"] = static_cast<double>(PageObjectCount() - others);
   state.SetLabel("in memory: plain file without sync");
   PageDestroyPage(target);
   std::remove(plainPath.c_str());

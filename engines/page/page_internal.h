@@ -535,6 +535,10 @@ class Object final {
   }
   // Adds a child at the end (its parent is the caller's to set).
   inline void AddChild(Object& child);
+  // AddChild for a load, which makes objects by the thousand: the chain's
+  // last child, if any, is live (as every child in a chain is), so its
+  // place is written without looking its handle up.
+  inline void AppendChild(Object& child);
   // Takes a child out of the chain (nothing when it is not there).
   void RemoveChild(PAGEHANDLE h);
   // Forgets the chain: its children are taken or go their own way.
@@ -695,6 +699,16 @@ inline void Object::AddChild(Object& child) {
   else
     firstChild_ = child.handle();
   lastChild_ = child.handle();
+}
+
+inline void Object::AppendChild(Object& child) {
+  const PAGEHANDLE h = child.handle();
+  child.set_siblings(lastChild_, 0);
+  if (lastChild_)
+    std::launder(reinterpret_cast<Object*>(g_placeView.places + HandlePlace(lastChild_)))->nextSibling_ = h;
+  else
+    firstChild_ = h;
+  lastChild_ = h;
 }
 
 inline ChildRange::iterator& ChildRange::iterator::operator++() {

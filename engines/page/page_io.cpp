@@ -1322,7 +1322,7 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
         // Made by this load: no parent and no children yet.
         o->set_parent(parent->handle());
         o->set_page(parent->page());
-        parent->AddChild(*o);
+        parent->AppendChild(*o);
         if (rec.up == kNoParent && roots) roots->push_back(o->handle());
       }
     }
