@@ -249,6 +249,13 @@ BOOL BasicEngine::OnItemClosing() {
   return TRUE;
 }
 
+void BasicEngine::SetBreakpoints(std::set<int> lines) {
+  lines.erase(lines.begin(), lines.lower_bound(1));
+  // A paused run goes on over the text it was compiled from: its own
+  // breakpoints stay on that text's lines.
+  breakpoints_ = std::move(lines);
+}
+
 int BasicEngine::ExecutionLine() const { return paused_ && machine_ ? machine_->Line() : 0; }
 
 void BasicEngine::Fire(BasicEvent& e) {

@@ -167,6 +167,9 @@ class BasicEngine {
   bool IsHostName(const std::string& name) const;
 
   const std::set<int>& Breakpoints() const { return breakpoints_; }
+  // The breakpoints anew (the editor moves them with the lines they are on
+  // when lines come and go). Lines below 1 are dropped.
+  void SetBreakpoints(std::set<int> lines);
   // The line of the execution point while paused (0 otherwise).
   int ExecutionLine() const;
   const BasicFailure& LastError() const { return failure_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "engines/basic/highlight.h"
@@ -24,7 +25,8 @@ constexpr char kCtlProp[] = "KBasicIdeCtl";
 // The colour properties.
 constexpr DISPID kReservedColor = 2, kExtensionColor = 3, kBuiltinColor = 4, kCommentColor = 5, kErrorColor = 6,
                  kBreakColor = 79, kExecColor = 80;
-constexpr UINT IDD_MACRO_FIND = 330;
+constexpr UINT IDD_MACRO_FIND = 330, IDD_MACRO_WATCH = 331;
+constexpr int kWatchExpression = 1153, kWatchValue = 1154;
 constexpr WPARAM kCtrlY = 0x19, kCtrlZ = 0x1A;
 
 // The messages after which the edit shows its changes before the next one.
@@ -81,6 +83,68 @@ ChangedLines LinesChanged(const std::string& was, const std::string& now) {
   return c;
 }
 
+// Where the text's line (from 0) begins; npos when the text has fewer lines.
+size_t LineStart(const std::string& text, size_t line) {
+  size_t at = 0;
+  for (; line > 0; --line) {
+    at = text.find("\r\n", at);
+    if (at == std::string::npos) return at;
+    at += 2;
+  }
+  return at;
+}
+
+// The breakpoints (lines from 1) after the text changed from `was` to `now`:
+// lines below the change move with it, a line whose beginning is kept stays,
+// and a line that was taken out (its start and its line break inside the
+// change) loses its breakpoint.
+std::set<int> MovedBreakpoints(const std::set<int>& lines, const std::string& was, const std::string& now) {
+  const size_t shorter = std::min(was.size(), now.size());
+  size_t prefix = 0;
+  while (prefix < shorter && was[prefix] == now[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix < shorter - prefix && was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+  size_t changeEnd = was.size() - suffix;  // in `was`
+  // Text taken out or put in whole may be seen at more than one place ("L2\r\n"
+  // or "2\r\nL" out of "L1\r\nL2\r\nL3"): the place where a line begins is the
+  // one meant.
+  auto atLineStart = [](const std::string& t, size_t at) { return at == 0 || t[at - 1] == '\n'; };
+  auto slide = [&](const std::string& t, size_t from, size_t to) {
+    size_t a = from, b = to;
+    while (a > 0 && !atLineStart(t, a) && t[a - 1] == t[b - 1]) --a, --b;
+    if (!atLineStart(t, a)) return to;
+    prefix = a;
+    return b;
+  };
+  if (now.size() - suffix == prefix && changeEnd > prefix) {
+    changeEnd = slide(was, prefix, changeEnd);
+  } else if (changeEnd == prefix && now.size() - suffix > prefix) {
+    slide(now, prefix, now.size() - suffix);
+    changeEnd = prefix;
+  }
+  const long long moved = static_cast<long long>(LineCount(now)) - static_cast<long long>(LineCount(was));
+  std::set<int> out;
+  for (int line : lines) {
+    const size_t start = line > 0 ? LineStart(was, static_cast<size_t>(line - 1)) : std::string::npos;
+    if (start == std::string::npos) continue;
+    if (start < prefix) {
+      out.insert(line);
+    } else if (start >= changeEnd) {
+      out.insert(static_cast<int>(line + moved));
+    } else {
+      const size_t lineBreak = was.find("\r\n", start);
+      if (start == prefix && (lineBreak == std::string::npos ? was.size() : lineBreak) >= changeEnd) out.insert(line);
+    }
+  }
+  return out;
+}
+
+std::string Trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
 bool SameFailure(const basic::BasicFailure& a, const basic::BasicFailure& b) {
   return a.number == b.number && a.syntax == b.syntax && a.text == b.text && a.line == b.line && a.column == b.column;
 }
@@ -98,6 +162,12 @@ KBasicIdeCtl::Typing KBasicIdeCtl::TypingOf(WPARAM c) {
 KBasicIdeCtl::KBasicIdeCtl() { engine_.SetEvents(this); }
 
 KBasicIdeCtl::~KBasicIdeCtl() {
+  if (find_) {
+    KMacroFindDlg* find = std::exchange(find_, nullptr);
+    find->onFindNext = nullptr;
+    find->onGone = nullptr;
+    find->DestroyWindow();
+  }
   Attach(nullptr);
   if (font_) ::DeleteObject(font_);
 }
@@ -337,6 +407,7 @@ void KBasicIdeCtl::SetEditText(const std::string& given) {
       text += c;
     }
   }
+  MoveBreakpoints(text_, text);
   text_ = text;
   if (!edit_) return;
   settingText_ = true;
@@ -406,11 +477,17 @@ void KBasicIdeCtl::OnEdited() {
   run_ = typing_;
   runCaret_ = now.selEnd;
   redo_.clear();
+  MoveBreakpoints(text_, now.text);
   text_ = now.text;
   modified_ = true;
   basic::BasicEvent e;
   e.id = basic::event::kTextChanged;
   if (onEvent) onEvent(e);
+}
+
+void KBasicIdeCtl::MoveBreakpoints(const std::string& was, const std::string& now) {
+  if (engine_.Breakpoints().empty() || was == now) return;
+  engine_.SetBreakpoints(MovedBreakpoints(engine_.Breakpoints(), was, now));
 }
 
 int KBasicIdeCtl::CaretLine() const {
@@ -485,6 +562,8 @@ BOOL KBasicIdeCtl::RunCommand(int c) {
     case kReferences:
     case basic::command::kPageSetup:
       return FALSE;
+    case basic::command::kQuickWatch:
+      return QuickWatch();
     default:
       break;
   }
@@ -512,6 +591,7 @@ void KBasicIdeCtl::OnEvent(basic::BasicEvent& e) {
   if (e.id == basic::event::kRuntimeError ||
       (e.id == basic::event::kQuery && e.code == basic::event::kSyntaxErrorCode))
     errorEdited_ = false;
+  if (e.id == basic::event::kQuickWatch) watchText_ = e.text;
   if (edit_ && e.id != basic::event::kYield && e.id != basic::event::kStatus && ::IsWindow(edit_))
     ::InvalidateRect(edit_, nullptr, FALSE);
   if (onEvent) onEvent(e);
@@ -533,15 +613,85 @@ BOOL KBasicIdeCtl::FindNext(const std::string& what, bool matchCase) {
   return TRUE;
 }
 
+void KBasicIdeCtl::ShowNotFound(const std::string& what) {
+  const std::string text = "Cannot find \"" + what + "\".";
+  AfxMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
 void KBasicIdeCtl::Find() {
-  KMacroFindDlg dlg(CWnd::FromHandle(::GetParent(edit_)));
-  dlg.m_strFind = findText_;
-  dlg.m_bMatchCase = findCase_;
-  if (dlg.DoModal() != IDOK) return;
-  if (!FindNext(dlg.m_strFind, dlg.m_bMatchCase)) {
-    const std::string text = "Cannot find \"" + dlg.m_strFind + "\".";
-    AfxMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION);
+  if (find_) {
+    ::ShowWindow(find_->m_hWnd, SW_SHOW);
+    ::SetActiveWindow(find_->m_hWnd);
+    ::SetFocus(::GetDlgItem(find_->m_hWnd, kFindWhat));
+    return;
   }
+  auto* dlg = new KMacroFindDlg(nullptr);
+  dlg->m_strFind = findText_;
+  dlg->m_bMatchCase = findCase_;
+  dlg->onFindNext = [this](KMacroFindDlg& d) {
+    if (!FindNext(d.m_strFind, d.m_bMatchCase)) ShowNotFound(d.m_strFind);
+  };
+  dlg->onGone = [this] { find_ = nullptr; };
+  if (!dlg->Create(IDD_MACRO_FIND, nullptr)) {
+    delete dlg;
+    return;
+  }
+  find_ = dlg;
+  dlg->ShowWindow(SW_SHOW);
+}
+
+void KBasicIdeCtl::FindAgain() {
+  if (!edit_) return;
+  if (findText_.empty()) {
+    Find();
+    return;
+  }
+  if (!FindNext(findText_, findCase_)) ShowNotFound(findText_);
+}
+
+HWND KBasicIdeCtl::FindDialog() const { return find_ ? find_->m_hWnd : nullptr; }
+
+std::string KBasicIdeCtl::WatchExpression() const {
+  if (!edit_) return {};
+  const std::string text = GetText();
+  DWORD a = 0, b = 0;
+  ::SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  if (a > b) std::swap(a, b);
+  b = std::min<DWORD>(b, static_cast<DWORD>(text.size()));
+  a = std::min(a, b);
+  if (a < b) {
+    const std::string selected = text.substr(a, b - a);
+    if (selected.find_first_of("\r\n") == std::string::npos) return Trimmed(selected);
+  }
+  auto inName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
+  size_t from = b, to = b;
+  while (from > 0 && inName(text[from - 1])) --from;
+  while (to < text.size() && inName(text[to])) ++to;
+  while (from < to && text[from] == '.') ++from;
+  while (to > from && text[to - 1] == '.') --to;
+  return text.substr(from, to - from);
+}
+
+std::string KBasicIdeCtl::WatchValue(const std::string& expression) {
+  if (expression.empty()) return {};
+  watchText_.clear();
+  engine_.SetWatchName(expression);
+  if (!engine_.RunCommand(basic::command::kQuickWatch)) return {};
+  const std::string head = expression + " = ";
+  return watchText_.compare(0, head.size(), head) == 0 ? watchText_.substr(head.size()) : watchText_;
+}
+
+// Quick Watch looks into a paused run; with none there is nothing to show.
+BOOL KBasicIdeCtl::QuickWatch() {
+  if (!engine_.IsPaused()) {
+    ::MessageBeep(MB_OK);
+    return FALSE;
+  }
+  KMacroWatchDlg dlg([this](const std::string& expression) { return WatchValue(expression); },
+                     edit_ ? CWnd::FromHandle(::GetParent(edit_)) : nullptr);
+  dlg.m_strExpression = WatchExpression();
+  dlg.DoModal();
+  return TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -558,10 +708,47 @@ BOOL KMacroFindDlg::OnInitDialog() {
   return TRUE;
 }
 
+// Find Next: the dialog stays open for the next one.
 void KMacroFindDlg::OnOK() {
   char text[512] = {};
   ::GetDlgItemTextA(m_hWnd, kFindWhat, text, sizeof text);
   m_strFind = text;
   m_bMatchCase = ::IsDlgButtonChecked(m_hWnd, kMatchCase) == BST_CHECKED;
-  CDialog::OnOK();
+  if (onFindNext) onFindNext(*this);
+}
+
+void KMacroFindDlg::OnCancel() { DestroyWindow(); }
+
+void KMacroFindDlg::PostNcDestroy() {
+  if (onGone) onGone();
+  delete this;
+}
+
+// ---------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(KMacroWatchDlg, CDialog)
+END_MESSAGE_MAP()
+
+KMacroWatchDlg::KMacroWatchDlg(std::function<std::string(const std::string&)> evaluate, CWnd* parent)
+    : CDialog(IDD_MACRO_WATCH, parent), evaluate_(std::move(evaluate)) {
+  EnsureMacroResources();
+}
+
+BOOL KMacroWatchDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  ::SetDlgItemTextA(m_hWnd, kWatchExpression, m_strExpression.c_str());
+  Evaluate();
+  return TRUE;
+}
+
+void KMacroWatchDlg::Evaluate() {
+  m_strValue = evaluate_ ? evaluate_(m_strExpression) : std::string();
+  ::SetDlgItemTextA(m_hWnd, kWatchValue, m_strValue.c_str());
+}
+
+void KMacroWatchDlg::OnOK() {
+  char text[512] = {};
+  ::GetDlgItemTextA(m_hWnd, kWatchExpression, text, sizeof text);
+  m_strExpression = Trimmed(text);
+  Evaluate();
 }

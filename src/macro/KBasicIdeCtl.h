@@ -14,6 +14,8 @@
 #include "engines/basic/basic.h"
 #include "platform/afx/afxwin.h"
 
+class KMacroFindDlg;
+
 class KBasicIdeCtl : public basic::BasicEvents {
  public:
   static constexpr int kUndo = 22, kRedo = 63, kCut = 23, kCopy = 24, kPaste = 25, kSelectAll = 31, kFind = 26,
@@ -68,6 +70,14 @@ class KBasicIdeCtl : public basic::BasicEvents {
   // Find: the text looked for and whether case matters; FALSE when it is
   // not found after the caret (the search wraps to the start once).
   BOOL FindNext(const std::string& what, bool matchCase);
+  // F3: the next match of the last text looked for (the Find dialog when
+  // nothing was looked for yet); tells when there is none.
+  void FindAgain();
+  // The Find dialog while it is open (it stays open between matches).
+  HWND FindDialog() const;
+  // What Quick Watch shows first: the selection when it is on one line,
+  // else the name (with its dots) at the caret.
+  std::string WatchExpression() const;
 
  private:
   void OnEvent(basic::BasicEvent& e) override;
@@ -86,7 +96,13 @@ class KBasicIdeCtl : public basic::BasicEvents {
   View ViewNow(DWORD selA, DWORD selB) const;
   void InvalidateChanged(const View& was, const View& now);
   void SetEditText(const std::string& text);
+  // The breakpoints follow their lines when the text changes from `was`.
+  void MoveBreakpoints(const std::string& was, const std::string& now);
   void Find();
+  BOOL QuickWatch();
+  // The value of an expression in the paused run (as Quick Watch shows it).
+  std::string WatchValue(const std::string& expression);
+  void ShowNotFound(const std::string& what);
 
   // What the edit's text and selection were before a change, for undo.
   struct Snapshot {
@@ -119,16 +135,40 @@ class KBasicIdeCtl : public basic::BasicEvents {
   bool errorEdited_ = false;
   std::string findText_;
   bool findCase_ = false;
+  KMacroFindDlg* find_ = nullptr;  // the open Find dialog
+  std::string watchText_;  // the last quick watch event's text
   HFONT font_ = nullptr;
 };
 
-// The Find dialog of the macro editor (Find What, Match Case).
+// The Find dialog of the macro editor (Find What, Match Case): modeless,
+// Find Next selects the next match in the text and the dialog stays open
+// until it is closed; it deletes itself.
 class KMacroFindDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
  public:
   explicit KMacroFindDlg(CWnd* parent = nullptr);
   BOOL OnInitDialog() override;
   void OnOK() override;
+  void OnCancel() override;
+  void PostNcDestroy() override;
   std::string m_strFind;
   bool m_bMatchCase = false;
+  std::function<void(KMacroFindDlg&)> onFindNext;
+  std::function<void()> onGone;
+};
+
+// Quick Watch: an expression and its value in the paused macro; Evaluate
+// shows the value of the expression typed.
+class KMacroWatchDlg : public CDialog {
+  DECLARE_MESSAGE_MAP()
+ public:
+  KMacroWatchDlg(std::function<std::string(const std::string&)> evaluate, CWnd* parent = nullptr);
+  BOOL OnInitDialog() override;
+  void OnOK() override;  // Evaluate
+  std::string m_strExpression;
+  std::string m_strValue;
+
+ private:
+  void Evaluate();
+  std::function<std::string(const std::string&)> evaluate_;
 };

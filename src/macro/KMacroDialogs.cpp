@@ -711,19 +711,30 @@ void KMacroOptions::Refuse(const char* text, int focus) {
 
 BOOL KMacroOptions::CheckMenuName() {
   m_strMenuName = TextOf(::GetDlgItem(m_hWnd, kOptMenu));
-  if (m_strMenuName == "&Window") {
-    Refuse("This menu is a system menu.  Please select another menu for your macro.", kOptMenu);
-    return FALSE;
-  }
+  const char* refusal = nullptr;
+  if (m_strMenuName == "&Window") refusal = "This menu is a system menu.  Please select another menu for your macro.";
   for (const char* internal : {"PlotStatistics", "PlotStatStatistics", "PlotHelp", "PlotStatHelp"})
-    if (m_strMenuName == internal) {
-      Refuse("This menu name is used internally.  Please select another menu for your macro.", kOptMenu);
-      return FALSE;
-    }
-  return TRUE;
+    if (m_strMenuName == internal)
+      refusal = "This menu name is used internally.  Please select another menu for your macro.";
+  if (!refusal) return TRUE;
+  // The box takes the focus from the field, and the focus comes back to it
+  // afterwards: neither is a leaving of the field to check again.
+  m_bCheckingMenu = true;
+  Refuse(refusal, kOptMenu);
+  m_bCheckingMenu = false;
+  return FALSE;
 }
 
-void KMacroOptions::OnMenuNameKillFocus() { CheckMenuName(); }
+// The menu name is checked once each time the user leaves the field for
+// another control of this dialog; not for Cancel, nor when the focus goes
+// out of the dialog (its own message box, another window, the dialog
+// closing). OK checks it again.
+void KMacroOptions::OnMenuNameKillFocus() {
+  if (m_bCheckingMenu) return;
+  HWND to = ::GetFocus();
+  if (!to || !::IsChild(m_hWnd, to) || ::GetDlgCtrlID(to) == IDCANCEL) return;
+  CheckMenuName();
+}
 
 void KMacroOptions::OnHelpButton() { HelpTopic(25); }
 
@@ -735,6 +746,8 @@ void KMacroOptions::OnOK() {
     Refuse("Macro name cannot contain an exclamation mark (!).", kOptName);
     return;
   }
+  // Enter in the menu name field reaches OK without leaving the field.
+  if (!CheckMenuName()) return;
   if (m_nMode == kRecordOver || m_nMode == kRecordNew || m_nMode == kCreate) {
     // A notebook that is not open (the default library when its file is
     // missing, a typed name) could not take the macro: it would be lost.

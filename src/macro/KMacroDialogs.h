@@ -155,6 +155,7 @@ class KMacroOptions : public CDialog {
   void TakeData();
   KNotebookDoc* SavedInNotebook() const;
   void Refuse(const char* text, int focus);
+  bool m_bCheckingMenu = false;  // a refusal of the menu name is being shown
 };
 
 class KMacroNewProc : public CDialog {

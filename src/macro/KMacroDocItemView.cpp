@@ -29,7 +29,7 @@ std::string PrefText(const char* key) {
 
 bool KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
 
-constexpr WPARAM kF5 = 0x74, kF7 = 0x76, kF8 = 0x77, kF9 = 0x78;
+constexpr WPARAM kF3 = 0x72, kF5 = 0x74, kF7 = 0x76, kF8 = 0x77, kF9 = 0x78;
 // File commands the view disables: Print Preview and Send.
 constexpr UINT kPrintPreview = 57609, kSend = 57612;
 
@@ -445,6 +445,7 @@ BOOL KMacroDocItemView::PreTranslateMessage(MSG* msg) {
   if (m == WM_KEYDOWN) {
     switch (key) {
       case VK_F2: SendMessage(WM_COMMAND, macro_cmd::kObjectBrowser, 0); return TRUE;
+      case kF3: m_ctl.FindAgain(); return TRUE;
       case kF5: SendMessage(WM_COMMAND, macro_cmd::kStart, 0); return TRUE;
       case kF7: SendMessage(WM_COMMAND, macro_cmd::kRunToCursor, 0); return TRUE;
       case kF8:

@@ -426,8 +426,8 @@ TEST_F(MacroDialogsTest, MacroOptionsRefusals) {
     const char* box;
     bool ended;
   } cases[] = {
-      {KMacroOptions::kExisting, "Fill", "&Window", 0, "This menu is a system menu.  Please select another menu for your macro.", true},
-      {KMacroOptions::kExisting, "Fill", "PlotHelp", 0, "This menu name is used internally.  Please select another menu for your macro.", true},
+      {KMacroOptions::kExisting, "Fill", "&Window", 0, "This menu is a system menu.  Please select another menu for your macro.", false},
+      {KMacroOptions::kExisting, "Fill", "PlotHelp", 0, "This menu name is used internally.  Please select another menu for your macro.", false},
       {KMacroOptions::kExisting, "Fill", "&window", 0, nullptr, true},
       {KMacroOptions::kExisting, "Bad!", "", 0, "Macro name cannot contain an exclamation mark (!).", false},
       {KMacroOptions::kRecordNew, "taken", "", IDNO,
@@ -443,7 +443,10 @@ TEST_F(MacroDialogsTest, MacroOptionsRefusals) {
     ui_.Dialog()
         .Set(1328, c.name)
         .Set(1341, c.menu)
-        .Call([](HWND d) { SendMessageA(d, WM_COMMAND, MAKEWPARAM(1341, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(d, 1341))); })
+        .Call([](HWND d) {
+          SetFocus(GetDlgItem(d, 1341));
+          SetFocus(GetDlgItem(d, 1328));
+        })
         .Press(IDOK);
     KMacroOptions dlg(c.mode);
     dlg.m_strSavedIn = "First";
@@ -457,6 +460,72 @@ TEST_F(MacroDialogsTest, MacroOptionsRefusals) {
     EXPECT_EQ(ui_.boxes()[0].text.rfind(c.box, 0), 0u) << ui_.boxes()[0].text;
     if (c.answer == IDYES) { EXPECT_EQ(dlg.m_pExistingEntry, first_.FindEntry("Taken")); }
   }
+}
+
+// A refused menu name is told once each time the user leaves the field: the
+// box taking the focus, and giving it back to the field, asks nothing more;
+// neither does Cancel nor a window outside the dialog. Enter (OK without
+// leaving the field) refuses too.
+TEST_F(MacroDialogsTest, AMenuNameIsRefusedOnceEachTimeTheFieldIsLeft) {
+  // As a box on the screen: it takes the focus while it is up.
+  HWND focusAfterBox = nullptr;
+  auto box = [&](const platform::MessageBoxRecord&) {
+    HWND shown = CreateWindowExA(0, "STATIC", "box", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetFocus(shown);
+    DestroyWindow(shown);
+    return IDOK;
+  };
+  struct Case {
+    const char* menu;
+    int leaveTo;  // the control the focus goes to
+    size_t boxes;
+  } cases[] = {
+      {"&Window", 1328, 1}, {"PlotStatHelp", 1214, 1}, {"&Window", IDCANCEL, 0}, {"&Window", 0, 0}, {"&Tools", 1328, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.menu) + " " + std::to_string(c.leaveTo));
+    ui_.Clear();
+    for (int i = 0; i < 3; ++i) ui_.Answer(box);
+    HWND focus = nullptr;
+    ui_.Dialog()
+        .Set(1341, c.menu)
+        .Call([&](HWND d) {
+          SetFocus(GetDlgItem(d, 1341));
+          SetFocus(c.leaveTo ? GetDlgItem(d, c.leaveTo) : nullptr);
+          focus = GetFocus();
+          focusAfterBox = GetDlgItem(d, 1341);
+        })
+        .Press(IDCANCEL);
+    KMacroOptions dlg(KMacroOptions::kExisting);
+    dlg.m_strName = "Fill";
+    dlg.m_strSavedIn = "First";
+    dlg.DoModal();
+    EXPECT_EQ(ui_.boxes().size(), c.boxes);
+    if (c.boxes) EXPECT_EQ(focus, focusAfterBox);
+  }
+  // Enter in the field: OK refuses the name and the dialog stays.
+  ui_.Clear();
+  for (int i = 0; i < 3; ++i) ui_.Answer(box);
+  HWND focus = nullptr, field = nullptr;
+  ui_.Dialog()
+      .Set(1341, "&Window")
+      .Call([](HWND d) { SetFocus(GetDlgItem(d, 1341)); })
+      .Press(IDOK)
+      .Call([&](HWND d) {
+        focus = GetFocus();
+        field = GetDlgItem(d, 1341);
+      })
+      .Set(1341, "&Tools")
+      .Press(IDOK);
+  KMacroOptions dlg(KMacroOptions::kExisting);
+  dlg.m_strName = "Fill";
+  dlg.m_strSavedIn = "First";
+  dlg.m_strBinding = "Fill{{{on}}}";
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, "This menu is a system menu.  Please select another menu for your macro.");
+  EXPECT_EQ(focus, field);
+  EXPECT_EQ(dlg.m_strCommand, "Fill{{{on}}}&Tools");
 }
 
 TEST_F(MacroDialogsTest, AddProcedureChecksTheNameAndMakesTheText) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <cairo.h>
@@ -209,16 +210,48 @@ TEST_F(MacroEditorTest, EditedInTheViewSavedAndReopened) {
   EXPECT_EQ(view->Control().GetText(), typed);
   EXPECT_FALSE(view->Control().CanRunCommand(KBasicIdeCtl::kRedo));
 
-  // Find selects the next match; a missing text says so.
-  ui_.Dialog("Find").Set(1152, "SUB MAIN").Press(IDOK);
+  // Find selects the next match and stays open: Find Next, or Return in its
+  // field, goes on to the next one (the code keeps its text), and so does
+  // F3 in the text; a missing text says so; Close ends it.
   Command(view, macro_cmd::kFind);
-  DWORD a = 0, b = 0;
-  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  HWND find = view->Control().FindDialog();
+  ASSERT_TRUE(find);
+  auto selected = [&] {
+    DWORD a = 0, b = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    return std::make_pair(a, b);
+  };
+  auto press = [&](int id) {
+    SendMessageA(find, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(find, id)));
+  };
+  SetDlgItemTextA(find, 1152, "SUB MAIN");
+  press(IDOK);
+  auto [a, b] = selected();
   EXPECT_EQ(typed.substr(a, b - a), "Sub Main");
-  ui_.Dialog("Find").Set(1152, "SUB MAIN").Check(1041, true).Press(IDOK);
-  Command(view, macro_cmd::kFind);
+  EXPECT_EQ(view->Control().FindDialog(), find);
+  SetDlgItemTextA(find, 1152, "end function");
+  press(IDOK);
+  const auto first = selected();
+  EXPECT_EQ(typed.substr(first.first, first.second - first.first), "End Function");
+  MSG enter{GetDlgItem(find, 1152), WM_KEYDOWN, VK_RETURN, 0};
+  EXPECT_TRUE(AfxGetApp()->PreTranslateMessage(&enter));
+  const auto second = selected();
+  EXPECT_GT(second.first, first.first);
+  EXPECT_EQ(typed.substr(second.first, second.second - second.first), "End Function");
+  EXPECT_EQ(view->Control().GetText(), typed);
+  MSG f3{edit, WM_KEYDOWN, 0x72 /* F3 */, 0};
+  EXPECT_TRUE(view->PreTranslateMessage(&f3));
+  EXPECT_EQ(selected(), first);  // round to the first again
+  CheckDlgButton(find, 1041, BST_CHECKED);
+  SetDlgItemTextA(find, 1152, "SUB MAIN");
+  press(IDOK);
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].text, "Cannot find \"SUB MAIN\".");
+  EXPECT_TRUE(view->PreTranslateMessage(&f3));
+  EXPECT_EQ(ui_.boxes().size(), 2u);
+  press(IDCANCEL);
+  EXPECT_FALSE(IsWindow(find));
+  EXPECT_FALSE(view->Control().FindDialog());
 
   // Close saves the item with the window's text; the notebook keeps it.
   Command(view, macro_cmd::kClose);
@@ -480,6 +513,108 @@ namespace {
 
 // A runaway macro in the editor: Esc, waiting in the message queue, reaches
 // the run through the messages the run lets through, and stops it.
+// Quick Watch, while the macro is paused, shows the name at the caret (or
+// the selection on one line) with its value, and the value of any
+// expression typed there; with no paused macro it has nothing to show.
+TEST_F(MacroEditorTest, QuickWatchShowsAnExpressionAndItsValue) {
+  AddMacro("Watched", "  Dim total As Long\r\n  total = 6 * 7\r\n  total = total + 1\r\n");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Watched");
+  ASSERT_TRUE(view);
+  KBasicIdeCtl& ctl = view->Control();
+  HWND edit = ctl.GetSafeHwnd();
+  const std::string text = ctl.GetText();
+  auto caretAt = [&](const std::string& what, size_t from, size_t length) {
+    const size_t at = text.find(what) + from;
+    SendMessageA(edit, EM_SETSEL, at, at + length);
+  };
+  Command(view, macro_cmd::kQuickWatch);
+  EXPECT_TRUE(ui_.dialogs().empty());
+  EXPECT_EQ(ui_.beeps().size(), 1u);
+
+  caretAt("total = total + 1", 0, 0);
+  Command(view, macro_cmd::kToggleBreakpoint);
+  Command(view, macro_cmd::kStart);
+  ASSERT_TRUE(ctl.GetPaused());
+  auto field = [](HWND d, int id) {
+    char t[256] = {};
+    GetDlgItemTextA(d, id, t, sizeof t);
+    return std::string(t);
+  };
+  struct Case {
+    const char* line;
+    size_t from, length;  // the caret or selection in that line
+    const char* typed;    // an expression typed and evaluated (null: none)
+    const char* expression;
+    const char* value;
+  } cases[] = {
+      {"total = total + 1", 10, 0, nullptr, "total", "42"},
+      {"total = 6 * 7", 8, 5, nullptr, "6 * 7", "42"},
+      {"total = total + 1", 0, 0, "total * 2 + Len(\"ab\")", "total * 2 + Len(\"ab\")", "86"},
+      {"Dim total", 0, 3, "total +", "total +", "<Expected: expression>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    ui_.Clear();
+    caretAt(c.line, c.from, c.length);
+    std::string expression, value;
+    auto& script = ui_.Dialog("Quick Watch");
+    if (c.typed) script.Set(1153, c.typed).Press(IDOK);
+    script.Call([&](HWND d) {
+      expression = field(d, 1153);
+      value = field(d, 1154);
+    }).Press(IDCANCEL);
+    Command(view, macro_cmd::kQuickWatch);
+    ASSERT_EQ(ui_.dialogs().size(), 1u);
+    EXPECT_EQ(expression, c.expression);
+    EXPECT_EQ(value, c.value);
+  }
+  EXPECT_TRUE(ctl.GetPaused());
+  Command(view, macro_cmd::kStop);
+  EXPECT_FALSE(ctl.GetPaused());
+  Command(view, macro_cmd::kClose);
+}
+
+// Breakpoints stay on the lines they were set on while lines come and go
+// above them, and go with the lines that are taken out.
+TEST_F(MacroEditorTest, BreakpointsMoveWithTheirLines) {
+  AddMacro("Marked", "");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Marked");
+  ASSERT_TRUE(view);
+  KBasicIdeCtl& ctl = view->Control();
+  HWND edit = ctl.GetSafeHwnd();
+  const std::string lines = "L1\r\nL2\r\nL3\r\nL4\r\nL5";
+  struct Case {
+    const char* change;
+    size_t from, to;  // the text replaced
+    const char* by;
+    std::set<int> after;  // from breakpoints on lines 2 and 4
+  } cases[] = {
+      {"a line above", 0, 0, "L0\r\n", {3, 5}},
+      {"a line break ending line 2", 6, 6, "\r\n", {2, 5}},
+      {"typed at the start of line 2", 4, 4, "x", {2, 4}},
+      {"the first character of line 2 deleted", 4, 5, "", {2, 4}},
+      {"line 2 deleted", 4, 8, "", {3}},
+      {"lines 2 and 3 replaced by one", 4, 10, "X", {3}},
+      {"lines 1 and 2 joined", 2, 4, "", {1, 3}},
+      {"lines 3 and 4 replaced by three", 8, 14, "A\r\nB\r\nC", {2}},
+      {"everything replaced", 0, 18, "Sub Main\r\nEnd Sub", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    ctl.Engine().SetBreakpoints({});
+    ctl.PutText(lines);
+    for (size_t at : {4u, 12u}) {
+      SendMessageA(edit, EM_SETSEL, at, at);
+      Command(view, macro_cmd::kToggleBreakpoint);
+    }
+    ASSERT_EQ(ctl.Engine().Breakpoints(), (std::set<int>{2, 4}));
+    SendMessageA(edit, EM_SETSEL, c.from, c.to);
+    SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.by));
+    EXPECT_EQ(ctl.Engine().Breakpoints(), c.after);
+  }
+  Command(view, macro_cmd::kClose);
+}
+
 TEST_F(MacroEditorTest, EscStopsARunawayMacro) {
   AddMacro("Forever", "  Dim n As Long\r\n  Do\r\n    n = n + 1\r\n  Loop\r\n");
   KMacroDocItemView* view = EditMacroEntry(doc_, "Forever");
