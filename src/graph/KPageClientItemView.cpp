@@ -232,26 +232,75 @@ const ExportType kExportTypes[] = {{"PNG", {"png", nullptr}}, {"JPG", {"jpg", "j
 
 }  // namespace
 
-const char* KPageClientItemView::ExportFormatFor(const std::string& path, DWORD filterIndex) {
+namespace {
+
+// The extension a path ends in, in lower case, without its point.
+std::string LowerExtension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
   if (!ext.empty()) ext.erase(0, 1);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+const ExportType* TypeOfExtension(const std::string& ext) {
   for (const ExportType& type : kExportTypes)
     for (const char* known : type.extensions)
-      if (known && ext == known) return type.format;
-  return filterIndex >= 1 && filterIndex <= std::size(kExportTypes) ? kExportTypes[filterIndex - 1].format
-                                                                   : kExportTypes[0].format;
+      if (known && ext == known) return &type;
+  return nullptr;
+}
+
+const ExportType& TypeAt(DWORD filterIndex) {
+  return filterIndex >= 1 && filterIndex <= std::size(kExportTypes) ? kExportTypes[filterIndex - 1] : kExportTypes[0];
+}
+
+// The save dialog of File Export. The name chosen is the one the picture
+// goes to: one with no picture extension gets the chosen type's, and the
+// question whether to replace an existing file is asked of that name.
+class KExportFileDialog : public CFileDialog {
+ public:
+  using CFileDialog::CFileDialog;
+  BOOL OnFileNameOK() override {
+    const std::string path = KPageClientItemView::ExportPathFor(m_strPath.GetString(), m_ofn.nFilterIndex);
+    CString text;
+    if (path.size() >= MAX_PATH) {
+      text.Format("%s\nThe file name is too long.\nPlease choose a name of at most %d characters.", path.c_str(),
+                  MAX_PATH - 1);
+      AfxMessageBox(text, MB_ICONEXCLAMATION);
+      return TRUE;
+    }
+    if (::GetFileAttributesA(path.c_str()) != 0xFFFFFFFF) {
+      text.Format("%s already exists.\nDo you want to replace it?", path.c_str());
+      if (AfxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return TRUE;
+    }
+    m_strPath = path.c_str();
+    lstrcpynA(m_szFileName, path.c_str(), MAX_PATH);
+    return FALSE;
+  }
+};
+
+}  // namespace
+
+const char* KPageClientItemView::ExportFormatFor(const std::string& path, DWORD filterIndex) {
+  const ExportType* typed = TypeOfExtension(LowerExtension(path));
+  return typed ? typed->format : TypeAt(filterIndex).format;
+}
+
+std::string KPageClientItemView::ExportPathFor(const std::string& path, DWORD filterIndex) {
+  if (TypeOfExtension(LowerExtension(path))) return path;
+  return path + "." + TypeAt(filterIndex).extensions[0];
 }
 
 void KPageClientItemView::OnFileExport() {
   KPageClientItem* item = GetPageItem();
   PAGEHANDLE page = m_hPageWindow ? GetPage() : item ? item->GetPage() : 0;
   if (!page) return;
-  CFileDialog dialog(FALSE, "png", nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
-                     "PNG Picture (*.png)|*.png|JPEG Picture (*.jpg)|*.jpg|TIFF Picture (*.tif)|*.tif|"
-                     "Encapsulated PostScript (*.eps)|*.eps|Bitmap (*.bmp)|*.bmp|GIF Picture (*.gif)|*.gif|"
-                     "Windows Metafile (*.wmf)|*.wmf||",
-                     this);
+  // The replace question comes from the dialog's own check, on the name the
+  // picture is written to.
+  KExportFileDialog dialog(FALSE, "png", nullptr, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                           "PNG Picture (*.png)|*.png|JPEG Picture (*.jpg)|*.jpg|TIFF Picture (*.tif)|*.tif|"
+                           "Encapsulated PostScript (*.eps)|*.eps|Bitmap (*.bmp)|*.bmp|GIF Picture (*.gif)|*.gif|"
+                           "Windows Metafile (*.wmf)|*.wmf||",
+                           this);
   dialog.m_ofn.lpstrTitle = "Export Graph";
   if (dialog.DoModal() != IDOK) return;
   const std::string path = dialog.GetPathName().GetString();

@@ -71,6 +71,11 @@ class KPageClientItemView : public KPickeeView {
   // type at filterIndex (1-based): a typed extension of one of the offered
   // types wins over the type shown in the list, so "x.jpg" is a JPEG.
   static const char* ExportFormatFor(const std::string& path, DWORD filterIndex);
+  // The file such a choice writes: the path as chosen when it ends in the
+  // extension of an offered type, else with the extension of the type at
+  // filterIndex appended ("g4.pdf" as PNG is "g4.pdf.png"), so that no file
+  // holds another format than its extension says.
+  static std::string ExportPathFor(const std::string& path, DWORD filterIndex);
 
   // Copy and Cut: the engine takes the selected objects in its own format,
   // and the clipboard gets a PNG picture of them (kCopyPictureDpi) that other

@@ -2,10 +2,37 @@
 
 #include <algorithm>
 
+#include "notebook/KItem.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/winuser.h"
 
 KNBUndoInfo::~KNBUndoInfo() = default;
+
+namespace {
+
+// A worksheet put back in its section: pages of the section opened while it
+// was gone plot nothing; they plot it again, as when a page opens after its
+// worksheet. The worksheet opens for them (its data lives in its item).
+void LinkOpenPagesTo(KNotebookDoc* doc, KNBDirectoryEntry* worksheet) {
+  std::vector<KItem*> pages;
+  for (const auto& e : doc->m_directory) {
+    if (e->m_pParent != worksheet->m_pParent || e->m_nType != NBE_GRAPH_PAGE) continue;
+    KItem* page = doc->FindItem(e->m_strName);
+    KItem *sheet = nullptr, *excel = nullptr;
+    if (page) page->GetDataItem(sheet, excel);
+    if (page && !sheet && !excel) pages.push_back(page);
+  }
+  if (pages.empty()) return;
+  KItem* item = doc->FindItem(worksheet->m_strName);
+  if (!item) item = doc->OpenEntryItem(worksheet);
+  if (!item) return;
+  for (KItem* page : pages) {
+    item->AttachPage(page);
+    item->LinkPageData(page);
+  }
+}
+
+}  // namespace
 
 void KNBUndoInfo::Record(int action, KNBDirectoryEntry* entry) {
   Clear();
@@ -42,6 +69,8 @@ void KNBUndoInfo::Undo() {
     }
     for (auto& owned : m_owned) owned.release()->InsertIntoDirectory(TRUE);
     m_owned.clear();
+    if (first->m_nType == NBE_WORKSHEET || first->m_nType == NBE_EXCEL_WORKSHEET)
+      LinkOpenPagesTo(m_pDocument, first);
   }
   m_nAction = kNothing;
   m_entries.clear();

@@ -244,7 +244,10 @@ void KDWDocItem::AttachPage(KItem* page) {
   m_pageDataSeen[page] = DataChangeCount();
   // The page tells this worksheet when it goes, so the list never names a
   // closed page.
-  if (auto* item = dynamic_cast<KPageClientItem*>(page)) item->SetWorksheetLink(this);
+  if (auto* item = dynamic_cast<KPageClientItem*>(page)) {
+    item->SetWorksheetLink(this);
+    item->SetFrameTitle();  // "Page - Worksheet" once its window shows
+  }
 }
 
 void KDWDocItem::DetachPage(KItem* page) {
@@ -308,7 +311,11 @@ void KDWDocItem::LinkPageData(KItem* page) {
   if (dataObject.SetAttribute(kDataShownIn, handle) != PAGE_OK) return;
   dataObject.SetAttribute(kDataWorksheet, handle);
   HWND grid = GetGridWindow();
-  if (HWND window = PageWindowOf(page)) SendMessageA(window, PM_SETGRIDWINDOW, 1, reinterpret_cast<LPARAM>(grid));
+  if (HWND window = PageWindowOf(page)) {
+    SendMessageA(window, PM_SETGRIDWINDOW, 1, reinterpret_cast<LPARAM>(grid));
+    // A page already shown (its worksheet put back) draws the data at once.
+    ::InvalidateRect(window, nullptr, TRUE);
+  }
   if (auto* view = dynamic_cast<KPageClientItemView*>(page->GetView())) view->m_hDataWindow = grid;
 }
 

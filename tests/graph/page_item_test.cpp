@@ -374,12 +374,19 @@ TEST(PageView, PagesMatchTheNearestPaper) {
 }
 
 TEST(PageView, ATypedPictureExtensionChoosesTheExportFormat) {
-  // Filter 1 is PNG, 2 JPEG, 3 TIFF.
-  const std::tuple<const char*, DWORD, const char*> cases[] = {
-      {"/tmp/a.jpg", 1, "JPG"},  {"/tmp/a.JPEG", 1, "JPG"}, {"/tmp/a.tiff", 1, "TIFRGB"}, {"/tmp/a.wmf", 2, "WMF"},
-      {"/tmp/a.png", 3, "PNG"},  {"/tmp/a", 3, "TIFRGB"},    {"/tmp/a.dat", 2, "JPG"},     {"/tmp/a.png.x", 0, "PNG"}};
-  for (auto [path, filter, format] : cases)
+  // Filter 1 is PNG, 2 JPEG, 3 TIFF. A name without a picture extension is
+  // written with that of the type chosen: never one format under another's
+  // extension.
+  const std::tuple<const char*, DWORD, const char*, const char*> cases[] = {
+      {"/tmp/a.jpg", 1, "JPG", "/tmp/a.jpg"},          {"/tmp/a.JPEG", 1, "JPG", "/tmp/a.JPEG"},
+      {"/tmp/a.tiff", 1, "TIFRGB", "/tmp/a.tiff"},     {"/tmp/a.wmf", 2, "WMF", "/tmp/a.wmf"},
+      {"/tmp/a.png", 3, "PNG", "/tmp/a.png"},          {"/tmp/a", 3, "TIFRGB", "/tmp/a.tif"},
+      {"/tmp/a.dat", 2, "JPG", "/tmp/a.dat.jpg"},      {"/tmp/a.png.x", 0, "PNG", "/tmp/a.png.x.png"},
+      {"/tmp/g4.pdf", 1, "PNG", "/tmp/g4.pdf.png"},    {"/tmp/v1.2/g", 6, "GIF", "/tmp/v1.2/g.gif"}};
+  for (auto [path, filter, format, written] : cases) {
     EXPECT_STREQ(KPageClientItemView::ExportFormatFor(path, filter), format) << path << " " << filter;
+    EXPECT_EQ(KPageClientItemView::ExportPathFor(path, filter), written) << path << " " << filter;
+  }
 }
 
 // A view's page window sits inside it and takes the mouse.
@@ -652,6 +659,36 @@ TEST(PageView, FileExportRecordsOnlyAPictureWritten) {
   std::string recorded;
   recorder.TakeText(recorded);
   EXPECT_EQ(recorded, "ActiveDocument.CurrentItem.Export(\"" + written + "\", \"PNG\")\r\n");
+}
+
+// A name typed with another extension than the picture type's gets the
+// type's appended: the file beside it is left alone, and the replace
+// question is about the file written.
+TEST(PageView, FileExportNeverWritesAPictureUnderAnotherExtension) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  KPageClientItemView view;
+  ASSERT_EQ(view.CreatePageWindow("Notebook!Graph Page 1", FALSE, nullptr), 0);
+  const std::string typed = TempDir() + "/g4.pdf", written = typed + ".png";
+  fs::remove(written);
+  std::ofstream(typed, std::ios::binary) << "keep";
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ui.CommonDialog("save", {{"file", typed}, {"type", "1"}}).Dialog().Press(IDOK);
+  view.OnFileExport();
+  EXPECT_EQ(bytes(typed), "keep");
+  EXPECT_EQ(bytes(written).substr(0, 4), "\x89PNG");
+  EXPECT_TRUE(ui.boxes().empty());
+  // Again: declining to replace g4.pdf.png brings the file dialog back.
+  ui.Answer(IDNO);
+  ui.CommonDialog("save", {{"file", typed}, {"type", "1"}}).CommonDialog("save", {{"file", typed}}, false);
+  view.OnFileExport();
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].text, written + " already exists.\nDo you want to replace it?");
+  EXPECT_EQ(ui.commonDialogs().size(), 3u);
+  EXPECT_EQ(bytes(typed), "keep");
 }
 
 // Copy and Cut hand the selection to the engine and put a PNG picture of it

@@ -3,6 +3,7 @@
 // opened and closed again for the worksheet.
 #include "graph/KPageClientItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNBUndoInfo.h"
 #include "recorder/CRecorder.h"
 #include "tests/grid/picture_check.h"
 #include "tests/worksheet/item_fixture.h"
@@ -497,6 +498,35 @@ TEST_F(PageReopen, AReopenedPagePlotsItsOwnSectionsWorksheetAndFollowsItsEdits) 
   page = open(firstName);
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(rows(page, 1), 4);
+}
+
+// A page opened while its section's worksheet was deleted plots nothing;
+// undoing the deletion gives it the worksheet back (opened for it) with its
+// data, as when the page opens after its worksheet.
+TEST_F(PageLink, APageOpenedWhileItsWorksheetWasDeletedPlotsItAgainAfterTheUndo) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  PlotOnNewGraph(page->GetPage());
+  const std::string pageName = page->GetName(), sheetName = worksheet_->GetName();
+  const std::string path = grid_test::TmpPath("undo-worksheet.KNB");
+  std::filesystem::remove(path);
+  ASSERT_TRUE(doc_->SaveAs(path.c_str()));
+  ASSERT_EQ(page->Close(TRUE), 6);
+  // Deleted as the notebook window deletes an entry: closed, then held by
+  // the undo record.
+  ASSERT_TRUE(doc_->FindEntry(sheetName)->CloseItem());
+  doc_->GetUndoInfo()->RecordClear(doc_->FindEntry(sheetName));
+  page = dynamic_cast<KPageClientItem*>(doc_->OpenEntryItem(doc_->FindEntry(pageName)));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(WorksheetOf(page), nullptr);
+  doc_->GetUndoInfo()->Undo();
+  auto* sheet = dynamic_cast<KDWDocItem*>(doc_->FindItem(sheetName));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(WorksheetOf(page), sheet);
+  EXPECT_EQ(sheet->GetAttachedPages(), std::vector<KItem*>{page});
+  const auto handle = static_cast<LONG>(sheet->GetDataHandle());
+  for (LONG id : {3584, 3590}) EXPECT_EQ(DataAttribute(page, id), handle) << id;
+  EXPECT_EQ(PlottedColumns(page->GetPage()), (std::vector<LONG>{1, 2}));
 }
 
 // A page closed before it was ever written opens again, empty, with its

@@ -1088,7 +1088,10 @@ void KExcelClientItem::AttachPage(KItem* page) {
   if (std::find(m_pages.begin(), m_pages.end(), page) == m_pages.end()) m_pages.push_back(page);
   // The page tells this item when it goes, so the list never names a closed
   // page.
-  if (auto* item = dynamic_cast<KPageClientItem*>(page)) item->SetWorksheetLink(this);
+  if (auto* item = dynamic_cast<KPageClientItem*>(page)) {
+    item->SetWorksheetLink(this);
+    item->SetFrameTitle();  // "Page - Workbook" once its window shows
+  }
 }
 
 void KExcelClientItem::DetachPage(KItem* page) {
