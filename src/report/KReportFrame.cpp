@@ -182,11 +182,17 @@ void KReportToolBar::UpdateFontCombos() {
   RtGetInfo(m_hEditor, &info);
   if (!RtGetFontInfo(m_hEditor, RtGetSelectionFont(m_hEditor), face, &twips, 0, &charset, info.dc, 0, 0, 1)) return;
   const std::string shownFace(face, strnlen(face, sizeof face));
-  // A selection of several faces or sizes shows that box empty.
-  const richtext::Editor* editor = RtEditorOf(m_hEditor);
-  const bool oneFace =
-      !editor || editor->SelectionAll([&](const richtext::CharFormat& f) { return f.font == shownFace; });
-  const bool oneSize = !editor || editor->SelectionAll([&](const richtext::CharFormat& f) { return f.twips == twips; });
+  // A selection of several faces or sizes shows that box empty: one pass
+  // over the selection's runs, ended once both are known to differ.
+  bool oneFace = true, oneSize = true;
+  if (const richtext::Editor* editor = RtEditorOf(m_hEditor)) {
+    const richtext::CharFormat first = editor->SelectionFormat();  // the face in full
+    editor->SelectionAll([&](const richtext::CharFormat& f) {
+      oneFace = oneFace && f.font == first.font;
+      oneSize = oneSize && f.twips == first.twips;
+      return oneFace || oneSize;
+    });
+  }
   if (oneFace) {
     m_fontCombo.SelectFont(shownFace);
   } else if (!TextOf(m_fontCombo).empty()) {
