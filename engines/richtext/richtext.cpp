@@ -1332,8 +1332,8 @@ void RtPaint(HWND w, cairo_t* cr) {
     double origin = kPageGap + pg.marginL * kScreenScale - win->scrollX;
     for (int k = 0; k * unit <= pg.paperW - pg.marginL - pg.marginR; ++k) {
       double x = origin + k * unit * kScreenScale;
-      cairo_move_to(cr, x + 0.5, kRulerHeight - (k % major == 0 ? 10 : 4));
-      cairo_line_to(cr, x + 0.5, kRulerHeight);
+      cairo_move_to(cr, x + 0.5, kRulerHeight - 1 - (k % major == 0 ? 9 : 3));
+      cairo_line_to(cr, x + 0.5, kRulerHeight - 1);  // standing on the edge line
     }
     cairo_stroke(cr);
     const richtext::ParaFormat& pf = ed.SelectionPara();
@@ -1343,15 +1343,25 @@ void RtPaint(HWND w, cairo_t* cr) {
       cairo_line_to(cr, x, 10);
       cairo_line_to(cr, x + (t.kind == richtext::TabKind::Right ? -4 : 4), 10);
     }
-    double li = origin + pf.left * kScreenScale, fi = origin + (pf.left + pf.first) * kScreenScale;
-    cairo_move_to(cr, fi - 4, 0);
-    cairo_line_to(cr, fi + 4, 0);
-    cairo_line_to(cr, fi, 5);
+    // The indent marks stand inside the band, clear of its edge line: the
+    // first line's hangs from the top, the left indent's rests on the row
+    // above the edge. Their outlines run along the middles of whole pixels.
+    const double li = std::floor(origin + pf.left * kScreenScale) + 0.5;
+    const double fi = std::floor(origin + (pf.left + pf.first) * kScreenScale) + 0.5;
+    const double top = 0.5, base = kRulerHeight - 1.5;
+    cairo_stroke(cr);  // the tab stops
+    cairo_move_to(cr, fi - 4, top);
+    cairo_line_to(cr, fi + 4, top);
+    cairo_line_to(cr, fi, top + 5);
     cairo_close_path(cr);
-    cairo_move_to(cr, li - 4, kRulerHeight);
-    cairo_line_to(cr, li + 4, kRulerHeight);
-    cairo_line_to(cr, li, kRulerHeight - 5);
+    cairo_move_to(cr, li - 4, base);
+    cairo_line_to(cr, li + 4, base);
+    cairo_line_to(cr, li, base - 5);
     cairo_close_path(cr);
+    // Filled with the band's grey, they hide the scale's marks under them.
+    cairo_set_source_rgb(cr, 0.96, 0.96, 0.96);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
     cairo_stroke(cr);
   }
   cairo_restore(cr);

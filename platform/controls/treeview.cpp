@@ -562,6 +562,14 @@ int Tree::Row(uintptr_t id) {
 }
 
 void Tree::ScrollTo(uintptr_t top) {
+  // No further down than where the last row stands at the bottom: the rows
+  // from the new top fill the window, or it starts higher.
+  const int page = VisibleRows();
+  if (top && page > 0) {
+    int rows = 0;
+    for (uintptr_t c = top; c && rows < page; c = NextVisible(c)) ++rows;
+    for (; rows < page && PrevVisible(top); ++rows) top = PrevVisible(top);
+  }
   if (top == top_) return;
   if (edit_) EndEdit(false);
   top_ = top;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
 #include "platform/core/uidriver.h"
 #include "platform/core/wingdi.h"
 
@@ -29,9 +31,19 @@ void RegisterOnce(const char* name, WNDPROC proc, int background);
 // of buttons; works it modally over its owner until a button (IDOK..IDNO)
 // answers, and returns that button. beforeEnd sees the window and the answer
 // before it goes.
+// `icon` (the MB_ICONMASK bits of a message box's style) puts that kind's
+// picture left of the text.
 int RunBox(HWND owner, const std::string& caption, const std::string& text, const std::vector<ButtonSpec>& buttons,
            int defaultId, int cancelId, int extraHeight, const std::function<void(HWND, int)>& extra,
-           const std::function<void(HWND, int)>& beforeEnd = nullptr);
+           const std::function<void(HWND, int)>& beforeEnd = nullptr, UINT icon = 0);
+// The side of a message box's icon in window units (24 points), and where it
+// stands in the box's client area; the text begins kMargin right of it.
+int BoxIconSize();
+RECT BoxIconRect();
+// Draws the flat picture of a message box's icon kind (MB_ICONERROR,
+// MB_ICONWARNING, MB_ICONQUESTION or MB_ICONINFORMATION) filling the square
+// of side `size` at (x, y); nothing for any other value.
+void DrawBoxIcon(cairo_t* cr, UINT icon, double x, double y, double size);
 // The text of a list's line (a drop-down list's with `combo`), empty when
 // there is no such line.
 std::string ListLineText(HWND list, LRESULT index, bool combo = false);

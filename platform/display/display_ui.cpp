@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/core/wingdi.h"
 #include "platform/display/display.h"
 #include "platform/display/display_dialogs.h"
+#include "platform/gdi/gdi.h"
 
 namespace platform::display {
 
@@ -369,6 +371,7 @@ UINT TrackMenu(HMENU menu, HWND owner, int x, int y, bool barDropDown, bool keyb
 
 struct Box {
   std::string text;
+  UINT icon = 0;  // the MB_ICONMASK bits
   int answer = 0;
   int cancel = 0;  // what Escape and the close box answer, 0: nothing
   RECT textRect{};
@@ -404,6 +407,14 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       RECT r = b.textRect;
       DrawTextA(dc, b.text.c_str(), -1, &r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
       SelectObject(dc, old);
+      if (cairo_surface_t* surface = b.icon ? WindowSurface(hwnd) : nullptr) {
+        // Straight onto the surface, in window units: it maps them to the display's pixels.
+        cairo_t* cr = cairo_create(surface);
+        const RECT i = BoxIconRect();
+        DrawBoxIcon(cr, b.icon, i.left, i.top, i.right - i.left);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+      }
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -425,6 +436,73 @@ std::vector<ButtonSpec> ButtonsOf(UINT style) {
 
 }  // namespace
 
+int BoxIconSize() { return (24 * 96 + 36) / 72; }  // 24 points
+
+RECT BoxIconRect() { return RECT{kMargin, kMargin, kMargin + BoxIconSize(), kMargin + BoxIconSize()}; }
+
+void DrawBoxIcon(cairo_t* cr, UINT icon, double x, double y, double size) {
+  const UINT kind = icon & MB_ICONMASK;
+  if (!cr || size <= 0 ||
+      (kind != MB_ICONERROR && kind != MB_ICONWARNING && kind != MB_ICONQUESTION && kind != MB_ICONINFORMATION))
+    return;
+  // Flat pictures in the desktop's palette: a red disc with a cross, an
+  // amber triangle with an exclamation mark, blue discs with a question mark
+  // or an "i". Drawn in a unit square.
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, size, size);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  auto dot = [&](double cx, double cy, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_fill(cr);
+  };
+  if (kind == MB_ICONWARNING) {
+    cairo_move_to(cr, 0.5, 0.08);
+    cairo_line_to(cr, 0.95, 0.88);
+    cairo_line_to(cr, 0.05, 0.88);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0xE5 / 255.0, 0xA5 / 255.0, 0x0A / 255.0);
+    cairo_set_line_width(cr, 0.08);  // rounds the corners
+    cairo_fill_preserve(cr);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0x24 / 255.0, 0x1F / 255.0, 0x31 / 255.0);
+    cairo_set_line_width(cr, 0.1);
+    cairo_move_to(cr, 0.5, 0.36);
+    cairo_line_to(cr, 0.5, 0.6);
+    cairo_stroke(cr);
+    dot(0.5, 0.75, 0.06);
+  } else {
+    if (kind == MB_ICONERROR)
+      cairo_set_source_rgb(cr, 0xE0 / 255.0, 0x1B / 255.0, 0x24 / 255.0);
+    else
+      cairo_set_source_rgb(cr, 0x35 / 255.0, 0x84 / 255.0, 0xE4 / 255.0);
+    dot(0.5, 0.5, 0.47);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 0.1);
+    if (kind == MB_ICONERROR) {
+      cairo_move_to(cr, 0.34, 0.34);
+      cairo_line_to(cr, 0.66, 0.66);
+      cairo_move_to(cr, 0.66, 0.34);
+      cairo_line_to(cr, 0.34, 0.66);
+      cairo_stroke(cr);
+    } else if (kind == MB_ICONQUESTION) {
+      cairo_arc(cr, 0.5, 0.38, 0.13, M_PI, 2.5 * M_PI);
+      cairo_line_to(cr, 0.5, 0.6);
+      cairo_stroke(cr);
+      dot(0.5, 0.75, 0.06);
+    } else {
+      dot(0.5, 0.27, 0.065);
+      cairo_set_line_width(cr, 0.12);
+      cairo_move_to(cr, 0.5, 0.43);
+      cairo_line_to(cr, 0.5, 0.74);
+      cairo_stroke(cr);
+    }
+  }
+  cairo_restore(cr);
+}
+
 void SetBoxCommand(HWND box, std::function<void(WPARAM, LPARAM)> command) {
   auto it = Boxes().find(box);
   if (it != Boxes().end()) it->second->command = std::move(command);
@@ -432,12 +510,22 @@ void SetBoxCommand(HWND box, std::function<void(WPARAM, LPARAM)> command) {
 
 int RunBox(HWND owner, const std::string& caption, const std::string& text, const std::vector<ButtonSpec>& buttons,
            int defaultId, int cancelId, int extraHeight, const std::function<void(HWND, int)>& extra,
-           const std::function<void(HWND, int)>& beforeEnd) {
+           const std::function<void(HWND, int)>& beforeEnd, UINT icon) {
   RegisterOnce("VennoraMessageBox", BoxProc, COLOR_BTNFACE);
   owner = RootOf(owner);
   Box box;
   box.text = text;
   box.cancel = cancelId;
+  switch (icon & MB_ICONMASK) {
+    case MB_ICONERROR:
+    case MB_ICONWARNING:
+    case MB_ICONQUESTION:
+    case MB_ICONINFORMATION:
+      box.icon = icon & MB_ICONMASK;
+      break;
+    default:
+      break;
+  }
   HWND hwnd = CreateWindowExA(WS_EX_DLGMODALFRAME, "VennoraMessageBox", caption.c_str(),
                               WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 100, 100, owner, nullptr, nullptr, nullptr);
   if (!hwnd) return defaultId;
@@ -452,7 +540,9 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
     ReleaseDC(hwnd, dc);
   }
   int rowWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kGap) - kGap;
-  int clientW = std::max<int>({t.right - t.left, rowWidth, extraHeight ? 400 : 0}) + 2 * kMargin;
+  // An icon stands left of the text, which moves right for it.
+  const int iconSize = box.icon ? BoxIconSize() : 0, textLeft = kMargin + (box.icon ? iconSize + kMargin : 0);
+  int clientW = std::max<int>({textLeft - kMargin + (t.right - t.left), rowWidth, extraHeight ? 400 : 0}) + 2 * kMargin;
   // Wide enough for the caption to show whole, as far as the screen allows.
   const auto style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
   const auto exStyle = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE));
@@ -461,8 +551,10 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
   const int frameWidth = sides.right - sides.left;
   const int titleWidth = std::min(platform::WindowWidthForTitle(style, exStyle, caption), GetSystemMetrics(SM_CXSCREEN));
   clientW = std::max(clientW, titleWidth - frameWidth);
-  box.textRect = RECT{kMargin, kMargin, kMargin + (t.right - t.left), kMargin + (t.bottom - t.top)};
-  int y = box.textRect.bottom + (text.empty() ? 0 : kMargin);
+  // A text lower than the icon is centred beside it.
+  const int textTop = kMargin + std::max<int>(0, (iconSize - (t.bottom - t.top)) / 2);
+  box.textRect = RECT{textLeft, textTop, textLeft + (t.right - t.left), textTop + (t.bottom - t.top)};
+  int y = std::max<int>(box.textRect.bottom, box.icon ? kMargin + iconSize : 0) + (text.empty() && !box.icon ? 0 : kMargin);
   if (extra) extra(hwnd, y);
   y += extraHeight;
   int x = clientW - kMargin - rowWidth;
@@ -746,7 +838,7 @@ class Driver : public UiDriver {
     bool hasCancel = std::any_of(buttons.begin(), buttons.end(), [](const ButtonSpec& b) { return b.id == IDCANCEL; });
     int cancel = hasCancel ? IDCANCEL : buttons.size() == 1 ? buttons[0].id : 0;
     return RunBox(box.owner, box.caption.empty() ? kDefaultMessageBoxCaption : box.caption, box.text, buttons, def,
-                  cancel, 0, nullptr);
+                  cancel, 0, nullptr, nullptr, box.style & MB_ICONMASK);
   }
 
   void RunDialog(DialogRecord& dialog) override {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engines/richtext/editor.h"
 #include "engines/richtext/richtext.h"
 #include "foundation/MessageBox.h"
 #include "notebook/KNotebookDoc.h"
@@ -180,8 +181,30 @@ void KReportToolBar::UpdateFontCombos() {
   RtInfo info;
   RtGetInfo(m_hEditor, &info);
   if (!RtGetFontInfo(m_hEditor, RtGetSelectionFont(m_hEditor), face, &twips, 0, &charset, info.dc, 0, 0, 1)) return;
-  m_fontCombo.SelectFont(std::string(face, strnlen(face, sizeof face)));
-  m_sizeCombo.SetTwipsSize(twips);
+  const std::string shownFace(face, strnlen(face, sizeof face));
+  // A selection of several faces or sizes shows that box empty: one pass
+  // over the selection's runs, ended once both are known to differ.
+  bool oneFace = true, oneSize = true;
+  if (const richtext::Editor* editor = RtEditorOf(m_hEditor)) {
+    const richtext::CharFormat first = editor->SelectionFormat();  // the face in full
+    editor->SelectionAll([&](const richtext::CharFormat& f) {
+      oneFace = oneFace && f.font == first.font;
+      oneSize = oneSize && f.twips == first.twips;
+      return oneFace || oneSize;
+    });
+  }
+  if (oneFace) {
+    m_fontCombo.SelectFont(shownFace);
+  } else if (!TextOf(m_fontCombo).empty()) {
+    m_fontCombo.SetCurSel(-1);
+    m_fontCombo.SetWindowText("");
+  }
+  if (oneSize) {
+    m_sizeCombo.SetTwipsSize(twips);
+  } else if (!TextOf(m_sizeCombo).empty()) {
+    m_sizeCombo.SetCurSel(-1);
+    m_sizeCombo.SetWindowText("");
+  }
   m_shownFace = TextOf(m_fontCombo);
   m_shownSize = TextOf(m_sizeCombo);
   m_fontPicked = m_sizePicked = false;
@@ -269,7 +292,10 @@ void KReportToolBar::OnSizeDropDown() {
     twips = m_sizeCombo.GetLastValid();
   }
   m_sizeCombo.FillSizeList();
-  m_sizeCombo.SetTwipsSize(twips == report::kSizeEmpty ? m_sizeCombo.GetLastValid() : twips);
+  // An empty box (a selection of several sizes) stays empty: the list offers
+  // sizes without choosing one.
+  if (twips == report::kSizeEmpty) m_sizeCombo.SetWindowText("");
+  else m_sizeCombo.SetTwipsSize(twips);
 }
 
 BOOL KReportToolBar::PreTranslateMessage(MSG* msg) {

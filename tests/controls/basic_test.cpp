@@ -387,6 +387,7 @@ INT_PTR RecordingDialogProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 TEST(Dialog, TabMnemonicsAndArrowsMoveAndClick) {
+  platform::RegisterControlClasses();
   HINSTANCE module = platform::CreateResourceModule("dialogkeys.dll");
   platform::DialogTemplate t;
   t.caption = "Keys";

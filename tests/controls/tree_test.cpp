@@ -330,14 +330,18 @@ TEST_F(NotebookTree, ScrollsByItselfAndShowsItsTopWhenAllFits) {
 }
 
 // The wheel scrolls three rows a notch and one for a smaller turn, as the
-// other lists do.
+// other lists do, and stops where the last row is at the bottom (the rows:
+// book, s1, a, b, s2; two fit).
 TEST_F(NotebookTree, TheWheelScrollsRowsForEveryTurn) {
   const int row = static_cast<int>(SendMessageA(tree, TVM_GETITEMHEIGHT, 0, 0));
-  MoveWindow(tree, 10, 10, 200, 2 * row, TRUE);
+  RECT frame{0, 0, 200, 2 * row};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(tree, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongA(tree, GWL_EXSTYLE)));
+  MoveWindow(tree, 10, 10, 200, frame.bottom - frame.top, TRUE);
   struct Case {
     int delta;
     HTREEITEM top;
-  } cases[] = {{-30, s1}, {-120, s2}, {30, b}, {120, book}};
+  } cases[] = {{-30, s1}, {-120, b}, {-120, b}, {30, a}, {120, book}, {120, book}};
   for (const Case& w : cases) {
     SendMessageA(tree, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(w.delta)), 0);
     EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0), reinterpret_cast<LRESULT>(w.top)) << w.delta;

@@ -35,6 +35,7 @@
 #include "platform/core/uidriver.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
+#include "platform/display/display_dialogs.h"
 #include "platform/gdi/gdi.h"
 #include "tests/display/xvfb.h"
 
@@ -1305,6 +1306,88 @@ TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
     EXPECT_GE(std::atoi(out.c_str() + at + 6),
               platform::WindowWidthForTitle(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, caption));
     EXPECT_GT(platform::WindowWidthForTitle(WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, caption), 200);
+  }
+}
+
+// A message box with an icon shows it left of its text, which moves right
+// for it: red for an error, amber for a warning, blue for a question or a
+// notice; without one the text starts at the margin.
+struct BoxLook {
+  bool seen = false;
+  uint32_t sample = 0;         // a pixel inside the icon, off its mark
+  int firstText = -1;          // the leftmost dark pixel right of the icon's column, or anywhere without one
+  bool darkInTheGap = false;   // a dark pixel between the icon and the text
+};
+BoxLook g_boxLook;
+
+void LookAtTheBox(HWND owner, UINT, UINT_PTR id, DWORD) {
+  KillTimer(owner, id);
+  HWND box = FindWindowA("VennoraMessageBox", nullptr);
+  if (!box) return;
+  UpdateWindow(box);
+  if (const char* dir = std::getenv("VENNORA_BOX_PICTURES")) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/box%lu.png", static_cast<unsigned long>(id));
+    platform::CaptureWindowPng(box, std::string(dir) + name);
+  }
+  cairo_surface_t* s = platform::WindowSurface(box);
+  RECT client{};
+  GetClientRect(box, &client);
+  if (s && client.right > 0) {
+    cairo_surface_flush(s);
+    const int scale = cairo_image_surface_get_width(s) / client.right;
+    auto at = [&](int x, int y) {
+      return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                               static_cast<size_t>(y * scale) * cairo_image_surface_get_stride(s))[x * scale] &
+             0xFFFFFF;
+    };
+    auto dark = [&](int x, int y) {
+      const uint32_t v = at(x, y);
+      return ((v >> 16) & 0xFF) < 0x70 && ((v >> 8) & 0xFF) < 0x70 && (v & 0xFF) < 0x70;
+    };
+    const RECT icon = platform::display::BoxIconRect();
+    const int size = icon.right - icon.left;
+    g_boxLook.sample = at(icon.left + size * 35 / 100, icon.top + size * 80 / 100);
+    const bool none = id == 1;
+    const int from = none ? 0 : icon.right;
+    for (int y = 0; y < icon.bottom + platform::display::kMargin; ++y)
+      for (int x = from; x < client.right; ++x)
+        if (dark(x, y)) {
+          if (x < icon.right + platform::display::kMargin && !none) g_boxLook.darkInTheGap = true;
+          if (g_boxLook.firstText < 0 || x < g_boxLook.firstText) g_boxLook.firstText = x;
+        }
+  }
+  g_boxLook.seen = true;
+  PostMessageA(box, WM_CLOSE, 0, 0);
+}
+
+TEST_F(DisplayTest, MessageBoxesShowTheirIconLeftOfTheText) {
+  platform::RegisterControlClasses();
+  platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
+  HWND hwnd = FocusedFrame("Icons");
+  ASSERT_TRUE(hwnd);
+  struct Case {
+    UINT style;
+    uint32_t colour;  // 0: no icon
+  } cases[] = {{MB_ICONSTOP, 0xE01B24},      {MB_ICONERROR, 0xE01B24},       {MB_ICONWARNING, 0xE5A50A},
+               {MB_ICONEXCLAMATION, 0xE5A50A}, {MB_ICONQUESTION, 0x3584E4}, {MB_ICONINFORMATION, 0x3584E4},
+               {0, 0}};
+  const RECT icon = platform::display::BoxIconRect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    g_boxLook = BoxLook{};
+    // The timer's id says whether an icon is wanted (1: none) and names the picture.
+    SetTimer(hwnd, 1 + (c.style >> 4), 300, LookAtTheBox);
+    EXPECT_EQ(MessageBoxA(hwnd, "The number must be between 1 and 1638.", "Icons", MB_OK | c.style), IDOK);
+    ASSERT_TRUE(g_boxLook.seen);
+    if (c.colour) {
+      EXPECT_EQ(g_boxLook.sample, c.colour) << std::hex << g_boxLook.sample;
+      EXPECT_FALSE(g_boxLook.darkInTheGap);
+      EXPECT_GE(g_boxLook.firstText, icon.right + platform::display::kMargin);
+    } else {
+      EXPECT_GE(g_boxLook.firstText, platform::display::kMargin);
+      EXPECT_LT(g_boxLook.firstText, icon.right);
+    }
   }
 }
 

@@ -439,10 +439,11 @@ TEST_F(ReportWindowTest, AClickIntoAComboSelectsItsTextSoTypingReplacesIt) {
   item->Close(FALSE);
 }
 
-// Over a selection of mixed faces and sizes the combos show those of its
-// first character; going into a combo and out again, Esc, or a list dropped,
-// moved through and left without a choice changes nothing. A face or size
-// the user picks or types, the shown one too, goes to the whole selection.
+// Over a selection of mixed faces and sizes the combos show nothing, and
+// the face and size again once the selection has one; going into a combo
+// and out again, Esc, or a list dropped, moved through and left without a
+// choice changes nothing. A face or size the user picks or types goes to the
+// whole selection.
 TEST_F(ReportWindowTest, CombosLeftUnchangedKeepAMixedSelection) {
   KReportClientItem* item = NewReport(doc_);
   ASSERT_TRUE(item);
@@ -469,7 +470,20 @@ TEST_F(ReportWindowTest, CombosLeftUnchangedKeepAMixedSelection) {
   };
   auto key = [](HWND window, UINT vk) { SendMessageA(window, WM_KEYDOWN, vk, 0); };
   auto field = [](CWnd& combo) { return ::GetWindow(combo.m_hWnd, GW_CHILD); };
+  auto shown = [](CWnd& combo) {
+    CString text;
+    combo.GetWindowText(text);
+    return std::string(text.GetString());
+  };
   mix();
+  EXPECT_EQ(shown(bar->m_fontCombo), "");
+  EXPECT_EQ(shown(bar->m_sizeCombo), "");
+  view->SetSelection(3, 5);
+  bar->OnUpdateCmdUI(frame, FALSE);
+  EXPECT_EQ(shown(bar->m_fontCombo), "Courier New");
+  EXPECT_EQ(shown(bar->m_sizeCombo), "16");
+  view->SetSelection(0, -1);
+  bar->OnUpdateCmdUI(frame, FALSE);
   {
     SCOPED_TRACE("in and out");
     bar->m_sizeCombo.SetFocus();
@@ -495,17 +509,23 @@ TEST_F(ReportWindowTest, CombosLeftUnchangedKeepAMixedSelection) {
     expectMixed();
   }
   {
-    SCOPED_TRACE("face picked: the one shown");
+    SCOPED_TRACE("face picked from the list");
     bar->m_fontCombo.SetFocus();
     bar->m_fontCombo.SendMessage(CB_SHOWDROPDOWN, TRUE);
+    key(bar->m_fontCombo.m_hWnd, VK_DOWN);
     key(bar->m_fontCombo.m_hWnd, VK_RETURN);
     EXPECT_EQ(GetFocus(), editor);
-    EXPECT_EQ(format(4).font, "Times New Roman");
+    const std::string picked = shown(bar->m_fontCombo);
+    ASSERT_FALSE(picked.empty());
+    const report::FontEntry* entry = bar->m_fontCombo.EntryOf(picked);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(format(0).font, entry->face);
+    EXPECT_EQ(format(4).font, entry->face);
     EXPECT_EQ(format(4).twips, 320);
   }
   mix();
   {
-    SCOPED_TRACE("size typed: the one shown");
+    SCOPED_TRACE("size typed");
     bar->m_sizeCombo.SetFocus();
     Type(field(bar->m_sizeCombo), "10");
     view->SetFocus();

@@ -1683,6 +1683,8 @@ TEST_F(EditorWindow, KeysMoveByTheLinesShown) {
 
 // The ruler is drawn in the pages' own measure at every display scale: its
 // inch marks lie one page inch apart, the first at the page's left margin.
+// Its edge line runs unbroken under them: the marks and the indent
+// triangles stand above it.
 TEST(EditorRuler, MarksLieOnThePagesInchesAtEveryScale) {
   ASSERT_TRUE(RtRegisterClass());
   for (int scale : {1, 2}) {
@@ -1722,6 +1724,25 @@ TEST(EditorRuler, MarksLieOnThePagesInchesAtEveryScale) {
     ASSERT_GE(marks.size(), 3u);
     EXPECT_EQ(marks[0] - pageLeft, ed.doc.page.marginL * inch / 1440);
     for (size_t k = 1; k < marks.size(); ++k) EXPECT_EQ(marks[k] - marks[k - 1], inch) << k;
+    auto green = [&](int x, int y) {
+      return (reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                static_cast<size_t>(y) * cairo_image_surface_get_stride(s))[x] >>
+              8) &
+             0xFF;
+    };
+    const uint32_t edge = green(0, 19 * scale);
+    EXPECT_GT(edge, 0x80u);  // a light grey
+    for (int y = 19 * scale; y < 20 * scale; ++y)
+      for (int x = 0; x < 800 * scale; ++x)
+        if (green(x, y) != edge) {
+          ADD_FAILURE() << "the edge line is broken at " << x << "," << y;
+          y = 20 * scale;
+          break;
+        }
+    // Both indents are at the margin: the first line's mark hangs from the
+    // top, the left indent's rests just above the edge.
+    EXPECT_TRUE(dark(marks[0], 0));
+    EXPECT_TRUE(dark(marks[0] - 3 * scale, 19 * scale - 1));
     DestroyWindow(w);
   }
   platform::SetDisplayScale(1);
