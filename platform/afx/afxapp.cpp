@@ -21,6 +21,11 @@ CWinApp* g_app = nullptr;
 }
 
 CWinApp* AfxGetApp() { return g_app; }
+
+BOOL AfxTakeThreadMessage(MSG* msg) {
+  if (!msg || msg->hwnd || msg->message == WM_TIMER || !g_app) return FALSE;
+  return g_app->PreTranslateMessage(msg);
+}
 CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
 LPCSTR AfxGetAppName() { return g_app ? g_app->m_pszAppName.GetString() : "Vennora"; }
 

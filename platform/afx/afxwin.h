@@ -1057,6 +1057,12 @@ UINT DragQueryFileA(HANDLE drop, UINT index, LPSTR file, UINT size);
 void DragFinish(HANDLE drop);
 
 CWinApp* AfxGetApp();
+// A message posted to the thread itself (no window) that a message loop of
+// its own took from the queue goes to the application's PreTranslateMessage,
+// as the main loop would give it; TRUE when the application took it. Loops
+// that run inside a command (a macro's run, a wait, a modal sheet) call it
+// so that such requests are not lost.
+BOOL AfxTakeThreadMessage(MSG* msg);
 CWnd* AfxGetMainWnd();
 LPCSTR AfxGetAppName();
 // Runs the application: InitInstance, then Run (or ExitInstance when

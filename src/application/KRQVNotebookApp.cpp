@@ -464,6 +464,10 @@ int KRQVNotebookApp::ExitInstance() {
     ::KillTimer(nullptr, m_nInstanceTimer);
     m_nInstanceTimer = 0;
   }
+  if (m_nBatchDoneTimer) {
+    ::KillTimer(nullptr, m_nBatchDoneTimer);
+    m_nBatchDoneTimer = 0;
+  }
   // A copy that handed over after the last look starts again on its own.
   m_instanceServer.reset();
   if (m_nStartedModules & kPropertyModuleStarted) PropStopModule(m_hInstance);
@@ -478,6 +482,12 @@ int KRQVNotebookApp::ExitInstance() {
 }
 
 void KRQVNotebookApp::OnBatchDone() {
+  // The command line's macro is still running (a window or a wait inside
+  // it took this message from the queue): the program ends once it has.
+  if (m_bMenuMacroRunning || m_pRunningMacro) {
+    if (!m_nBatchDoneTimer) m_nBatchDoneTimer = ::SetTimer(nullptr, 0, 100, &KRQVNotebookApp::BatchDoneTimerProc);
+    return;
+  }
   StopListening();
   OnAppExit();
   if (m_pMainWnd && m_pMainWnd->m_hWnd) {
@@ -549,6 +559,14 @@ int KRQVNotebookApp::DoMessageBox(LPCSTR text, UINT type, UINT helpId) {
 }
 
 // --- The running copy -----------------------------------------------------------------------------
+
+void KRQVNotebookApp::BatchDoneTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  KRQVNotebookApp* app = GetRQVApp();
+  if (!app || !app->m_nBatchDoneTimer) return;
+  ::KillTimer(nullptr, app->m_nBatchDoneTimer);
+  app->m_nBatchDoneTimer = 0;
+  ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
+}
 
 void KRQVNotebookApp::InstanceTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   if (KRQVNotebookApp* app = GetRQVApp()) app->PollRunningCopies();

@@ -180,6 +180,9 @@ class KRQVNotebookApp : public KNotebookApp {
   std::unique_ptr<instance::Server> m_instanceServer;
   UINT_PTR m_nInstanceTimer = 0;
   static void InstanceTimerProc(HWND, UINT, UINT_PTR, DWORD);
+  // Asks again for the end of the batch once the macro it waited for ended.
+  UINT_PTR m_nBatchDoneTimer = 0;
+  static void BatchDoneTimerProc(HWND, UINT, UINT_PTR, DWORD);
 };
 
 KRQVNotebookApp* GetRQVApp();

@@ -144,6 +144,7 @@ void KAutoFitItem::WaitForWizard(bool open) {
         PostQuitMessage(static_cast<int>(msg.wParam));
         return;
       }
+      if (AfxTakeThreadMessage(&msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
       if (open ? gColumnWizard != nullptr : gColumnGuru == nullptr && gColumnWizard == nullptr) return;

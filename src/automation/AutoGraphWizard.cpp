@@ -187,7 +187,7 @@ class KAutoGraphWizard : public automation::Object {
         if (::IsWindow(window)) ::DestroyWindow(window);
         break;
       }
-      if (::IsDialogMessageA(window, &msg)) continue;
+      if (AfxTakeThreadMessage(&msg) || ::IsDialogMessageA(window, &msg)) continue;
       ::TranslateMessage(&msg);
       ::DispatchMessageA(&msg);
     }

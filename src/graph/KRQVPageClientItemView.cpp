@@ -421,6 +421,7 @@ void KRQVPageClientItemView::HandleRedraw(int code, LRESULT* answer, bool abando
           m_bStopRequested = TRUE;
           break;
         }
+        if (AfxTakeThreadMessage(&msg)) continue;
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
       }

@@ -38,6 +38,7 @@ struct RunEvents : basic::BasicEvents {
         ::PostQuitMessage(static_cast<int>(msg.wParam));
         break;
       }
+      if (AfxTakeThreadMessage(&msg)) continue;
       ::TranslateMessage(&msg);
       ::DispatchMessageA(&msg);
     }

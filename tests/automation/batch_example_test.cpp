@@ -132,4 +132,48 @@ TEST_F(BatchExample, TheProgramRunsTheExampleMacroHeadless) {
   EXPECT_EQ(Get(table.Disp(), 506, {L(1)}).Text(), "n squared");
 }
 
+// Macros whose run lets the program's messages through (DoEvents, the wait
+// for the Regression Wizard of a fit item) and then go on working: the
+// program ends only after the macro has, with its notebooks still open to it
+// and its last line run.
+TEST_F(BatchExample, TheProgramEndsAfterAMacroThatLetsMessagesThrough) {
+  struct Case {
+    const char* name;
+    const char* work;
+    const char* items;  // the notebook's entries at the end
+  };
+  const Case cases[] = {
+      {"Yield", "DoEvents\r\n", "5"},
+      {"FitWait", "Set fit = book.NotebookItems.Add(6)\r\nfit.Open\r\nfit.Close False\r\n", "6"},
+  };
+  const char* scratch = getenv("VENNORA_TEST_TMP");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = std::string(scratch ? scratch : "/tmp") + "/batch_yield_" + c.name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    {
+      KNotebookDoc doc;
+      doc.m_bAutoDelete = FALSE;
+      ASSERT_TRUE(doc.OnNewDocument());
+      KMacroDocItem* item = CreateMacroItem(&doc, "Work");
+      ASSERT_TRUE(item);
+      item->SetText(std::string("Sub Main\r\nDim book As Object, fit As Object\r\nSet book = Notebooks.Add\r\n") + c.work +
+                    "book.NotebookItems.Add 1\r\nOpen \"done.txt\" For Output As #1\r\n"
+                    "Print #1, CStr(book.NotebookItems.Count)\r\nClose #1\r\nbook.Close False\r\nEnd Sub\r\n");
+      item->SetModified(TRUE);
+      ASSERT_EQ(item->Close(TRUE), 6);
+      ASSERT_TRUE(doc.SaveAs((folder + "/work.KNB").c_str()));
+      doc.OnCloseDocument();
+    }
+    const std::string command = "cd " + Quote(folder) + " && XDG_RUNTIME_DIR=" + Quote(folder) +
+                                " ASAN_OPTIONS=detect_leaks=0 timeout 120 " + Quote(VENNORA_PROGRAM) +
+                                " /RunMacro:Work work.KNB >/dev/null 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(folder + "/stderr.txt");
+    EXPECT_EQ(ReadText(folder + "/done.txt"), std::string(c.items) + "\r\n") << ReadText(folder + "/stderr.txt");
+  }
+}
+
 }  // namespace

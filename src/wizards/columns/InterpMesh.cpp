@@ -9,6 +9,7 @@
 
 #include "foundation/KDataTable.h"
 #include "foundation/MessageBox.h"
+#include "platform/afx/afxwin.h"
 #include "foundation/NumberFormat.h"
 #include "recorder/CRecorder.h"
 #include "wizards/columns/ColumnStrings.h"
@@ -28,6 +29,7 @@ bool PumpMessages() {
       ::PostQuitMessage(static_cast<int>(msg.wParam));
       return false;
     }
+    if (AfxTakeThreadMessage(&msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageA(&msg);
   }
