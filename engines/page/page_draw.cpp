@@ -677,6 +677,11 @@ class Graph2D {
           cv.ey = TupleColumn(*plot, *t, 2, 1);
           cv.eyLow = TupleColumn(*plot, *t, 2, 2);
         }
+        // Errors named by worksheet column (the plain error-bar styles).
+        if (!computes && errors) {
+          if (cv.ex.empty()) TupleErrorColumns(*plot, *t, 1, &cv.ex, &cv.exLow);
+          if (cv.ey.empty()) TupleErrorColumns(*plot, *t, 2, &cv.ey, &cv.eyLow);
+        }
         bool horizontal = IsBar(type) && Horizontal(*plot);
         std::vector<double>& value = horizontal ? cv.x : cv.y;
         AxisInfo* va = horizontal ? ax : ay;

@@ -168,6 +168,20 @@ std::vector<Tick> CategoryTicks(const Scale& s, const std::vector<std::string>& 
 // The values of one dimension of a tuple, row by row (missing and text
 // cells as NaN), so dimensions stay paired.
 std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dimension, int offset = 0);
+// A plot dimension whose error values come from worksheet columns carries
+// 782 = 130 (one column: bars of that size both ways) or 129 (two: the
+// tuple dimension's row end 2328 then names the column of the values
+// below, and is no row end); the column of the values above is the tuple
+// dimension's column reference (2313).
+inline constexpr LONG kTwoErrorColumns = 129;
+inline constexpr LONG kOneErrorColumn = 130;
+// The last row read of a tuple dimension (2328), -2 for all.
+LONG TupleRowEnd(const Object& plot, const Object& tuple, int dimension);
+// The error values of a tuple dimension taken from worksheet columns, row
+// by row as its values (`down` empty when the errors below are those
+// above); false when the dimension names no error column.
+bool TupleErrorColumns(const Object& plot, const Object& tuple, int dimension, std::vector<double>* up,
+                       std::vector<double>* down);
 // Number of adjacent columns of a dimension.
 int TupleColumnCount(const Object& tuple, int dimension);
 // The places of one dimension of a tuple on a category axis, row by row:

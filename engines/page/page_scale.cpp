@@ -503,6 +503,11 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
 
 // --- values -----------------------------------------------------------------
 
+LONG TupleRowEnd(const Object& plot, const Object& tuple, int dimension) {
+  if (IntOf(plot, 782, dimension) == kTwoErrorColumns && IntOf(tuple, 2313, dimension) >= 0) return -2;
+  return IntOf(tuple, 2328, dimension);
+}
+
 int TupleColumnCount(const Object& tuple, int dimension) { return std::max<LONG>(1, IntOf(tuple, 2315, dimension)); }
 
 namespace {
@@ -530,7 +535,7 @@ bool SpanOf(const Object& plot, const Object& tuple, int dimension, int offset, 
     LONG source = IntOf(tuple, 2325, d);
     if (c < 0 || !grid || source == 2 || source == 5) return 0;
     LONG stepCols = std::max<LONG>(1, IntOf(tuple, 2327, d));
-    return RowsShown(GridGetColumnLength(grid, c + off * stepCols), IntOf(tuple, 2328, d), last);
+    return RowsShown(GridGetColumnLength(grid, c + off * stepCols), TupleRowEnd(plot, tuple, d), last);
   };
   span->grid = grid;
   span->first = first;
@@ -578,6 +583,26 @@ std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dim
     GridCellFreeText(cells[i]);
   }
   return out;
+}
+
+bool TupleErrorColumns(const Object& plot, const Object& tuple, int dimension, std::vector<double>* up,
+                       std::vector<double>* down) {
+  const LONG column = IntOf(tuple, 2313, dimension);
+  const LONG option = IntOf(plot, 782, dimension);
+  if (column < 0 || (option != kOneErrorColumn && option != kTwoErrorColumns)) return false;
+  ColumnSpan span;
+  // The error rows pair with the plotted ones: the same first row and count.
+  if (!SpanOf(plot, tuple, dimension, 0, &span) || !span.grid) return false;
+  auto read = [&](LONG c, std::vector<double>* out) {
+    out->assign(span.len > span.first ? static_cast<size_t>(span.len - span.first) : 0, kNaN);
+    if (out->empty() || c < 0) return;
+    const LONG rows = std::min(span.len, GridGetColumnLength(span.grid, c)) - span.first;
+    if (rows > 0 && GridReadNumbers(span.grid, c, span.first, rows, out->data()) != GRID_OK) out->assign(out->size(), kNaN);
+  };
+  read(column, up);
+  if (option == kTwoErrorColumns) read(IntOf(tuple, 2328, dimension), down);
+  else down->clear();
+  return true;
 }
 
 std::vector<double> TuplePlaces(const Object& plot, const Object& tuple, int dimension, std::vector<std::string>* labels) {

@@ -74,7 +74,9 @@ LONG PageReadTupleValues(PAGEHANDLE plotHandle, int dimension, std::vector<doubl
   auto length = [&](int d) -> LONG {
     LONG c = columnOf(d);
     if (c < 0 || !grid) return 0;
-    return RowsShown(GridGetColumnLength(grid, c), Stored(*tuple, Dim(2328, d), -2), last);
+    // With two error columns the row end names the column of the errors below.
+    const bool errorColumn = Stored(*plot, Dim(782, d), 0) == 129 && Stored(*tuple, Dim(2313, d), -2) >= 0;
+    return RowsShown(GridGetColumnLength(grid, c), errorColumn ? -2 : Stored(*tuple, Dim(2328, d), -2), last);
   };
   try {
     LONG source = sourceOf(dimension);

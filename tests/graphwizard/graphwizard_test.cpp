@@ -462,6 +462,36 @@ TEST(ErrorBarCodes, EveryCalculationReadsBackAsItself) {
   EXPECT_EQ(wzd_builder::ErrorBarCalcOfCode(777), 0) << "an unknown code";
 }
 
+// Error bars from worksheet columns ("Worksheet Columns" one column,
+// "Worksheet Columns, Asymmetric" two) are named on the y dimension of the
+// tuple and marked on the plot's own y dimension, where the page reads them.
+TEST_F(GraphWizardTest, ErrorColumnsAreMarkedOnTheirDimension) {
+  struct Case {
+    LONG calc, option, rowEnd;
+  };
+  for (const Case c : {Case{1, 130, -2}, Case{2, 129, 3}}) {
+    SCOPED_TRACE(c.calc);
+    Put(0, {1, 2, 3});
+    Put(1, {2, 4, 6});
+    Put(2, {1, 1, 1});
+    Put(3, {2, 2, 2});
+    KRWzdGraphFinish bars(&source_, FALSE);
+    bars.SetGraphStyle(5);  // Simple Error Bars
+    bars.SetDataFormat(18);  // X Many Y with Errors
+    bars.SetCalculations(c.calc, 0, 0);
+    Pick(bars, 0, {0, 1, 2});
+    ASSERT_TRUE(bars.Finish());
+    const PAGEHANDLE plot = Child(Child(PageOf(Pages().size() - 1), 283, 0), 583, 0);
+    ASSERT_NE(plot, 0u);
+    PageSetObjectAttribute(plot, 776, 2);
+    EXPECT_EQ(Attr(plot, 782), c.option);
+    PageSetObjectAttribute(plot, 843, 0);
+    PageSetObjectAttribute(plot, 2307, 2);
+    EXPECT_EQ(Attr(plot, 2313), 2);
+    EXPECT_EQ(Attr(plot, 2328), c.rowEnd);
+  }
+}
+
 TEST_F(GraphWizardTest, ModifyingWithoutAChangeKeepsRangeErrorBars) {
   Put(0, {1, 2, 3});
   Put(1, {2, 4, 6});

@@ -1265,6 +1265,55 @@ TEST_F(PageDrawTest, ErrorBarStylesOfBarChartsDrawErrorBars) {
   }
 }
 
+// Scatter plots whose errors come from worksheet columns (plain style 2 or
+// 3, the error column named on the tuple dimension) draw them: one column
+// both ways (782 = 130), or two, the row end naming the column below (129),
+// which then cuts none of the plotted rows. Values 4 at places 1 to 3 with
+// errors 1 2 1 (and 3 3 3 below), the axes running 0 to 10.
+TEST_F(PageDrawTest, ErrorBarsFromWorksheetColumnsAreDrawn) {
+  struct Case {
+    const char* name;
+    bool onX;
+    LONG option;
+    double at;  // an error bar's end along the value axis, place 2
+    double beyond;
+  };
+  const Case cases[] = {
+      {"y, one column", false, 130, 4 - 1.8, 4 - 2.4},
+      {"y, two columns", false, 129, 4 - 2.8, 4 - 3.4},
+      {"x, one column", true, 130, 4 + 1.8, 4 + 2.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPage t;
+    t.Column(0, {1, 2, 3});
+    t.Column(1, {4, 4, 4});
+    t.Column(2, {1, 2, 1});
+    t.Column(3, {3, 3, 3});
+    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+    const PAGEHANDLE plot = t.Plot();
+    PageSetPlotAttribute(plot, 832, c.onX ? 3 : 2);
+    t.Bind(plot, c.onX ? 2 : 1, 0), t.Bind(plot, c.onX ? 1 : 2, 1);
+    const int d = c.onX ? 1 : 2;
+    PageSetPlotAttribute(plot, 2307, d);
+    PageSetPlotAttribute(plot, 2313, 2);
+    PageSetPlotAttribute(plot, 776, d);
+    PageSetPlotAttribute(plot, 782, c.option);
+    if (c.option == 129) PageSetPlotAttribute(plot, 2328, 3);
+    t.Range(t.Axis(0), 0, 10), t.Range(t.Axis(1), 0, 10);
+    auto partAt = [&](double place, double value) {
+      const double x = c.onX ? value : place, y = c.onX ? place : value;
+      LONG part = 0;
+      const PAGEHANDLE hit = PageHitPart(t.page, static_cast<LONG>(std::lround(-2000 + 400 * x)),
+                                         static_cast<LONG>(std::lround(-1500 + 300 * y)), &part);
+      return hit ? part : 0;
+    };
+    EXPECT_EQ(partAt(2, c.at), 2311) << "on the second point's error bar";
+    EXPECT_NE(partAt(2, c.beyond), 2311) << "past its end";
+    EXPECT_EQ(partAt(3, c.onX ? 4.8 : 3.2), 2311) << "the third point is plotted with its error";
+  }
+}
+
 // Where the edges of a 3-D box or a ternary triangle meet, their tick labels
 // stay apart: none touch, and none stand on one line so close to another
 // that the two read as one number ("3-3", "0 100"). Each ternary corner keeps

@@ -162,8 +162,9 @@ bool KRWzdGraphFinish::AddNextColumnSet(KGraphPlot& plot, LONG& cursor) {
     if (column == -2) continue;
     tuple.SetDimension(d);
     tuple.SetColumnReference(column);
+    // 782 is kept per plot dimension: the error column's own.
+    plot.SetDimension(d);
     if (m_nSymbolCalc == 2) {
-      plot.SetDimension(d);
       plot.SetAttribute(782, 129);
       tuple.SetRowEnd(column + 1);
     } else {
