@@ -555,13 +555,9 @@ class Object final {
   PageState* state() const { return state_.get(); }
   void set_state(std::unique_ptr<PageState> s) { state_ = std::move(s); }
   int kind() const { return kind_; }
-  void set_kind(int kind) { kind_ = static_cast<BYTE>(kind); }
+  void set_kind(int kind) { kind_ = kind; }
   bool selected() const { return selected_; }
   void set_selected(bool on) { selected_ = on; }
-  // Its record's place + 1 in the stream being written (a save's note:
-  // stale once that save ends, and checked against its records).
-  DWORD mark() const { return mark_; }
-  void set_mark(DWORD place) const { mark_ = place; }
   // Its values, sorted by key: a range of its page's value array when a load
   // made it, else a block of its own (and from then on once it has more).
   // Written
@@ -581,9 +577,8 @@ class Object final {
   PAGEHANDLE firstChild_ = 0, lastChild_ = 0;
   PAGEHANDLE prevSibling_ = 0, nextSibling_ = 0;  // among its parent's children
   std::unique_ptr<PageState> state_;
-  BYTE kind_ = 0;
+  int kind_ = 0;
   bool selected_ = false;
-  mutable DWORD mark_ = 0;
   SlotList attrs_;
 };
 // A cache line each, on a 64-byte boundary (a place of a page's storage).

@@ -557,83 +557,110 @@ struct PlaceHead {
 static_assert(sizeof(PlaceHead) == 16 && std::is_trivial_v<PlaceHead>);
 
 // Writes records in the places layout. The records are numbered first
-// (Number: each object notes its record's place + 1 in itself,
-// Object::mark, and its head here names it), so that a handle is written
-// as the place of the record it names as it comes; then Write writes each
-// record's values as slots of twelve bytes, keeping the texts, rectangles
-// and heads aside, and puts them after the values.
+// (Number), in the order they are written: a record's head names its
+// object's handle, and a table by the handle's place in the objects'
+// storage gives the record, so that a handle is written as the place of the
+// record it names as it comes. Write then writes each record's values as
+// slots of twelve bytes, keeping the texts, rectangles and heads aside, and
+// puts them after the values. The work goes through local copies of the
+// tables: what a write through a byte pointer could change is read again.
 class PlaceWriter {
  public:
   PlaceWriter(Writer& w, DWORD format) : w_(w), steps_(PlaceSteps(format)) {
-    std::swap(room_, KeptRoom());
-    std::swap(places_, KeptPlaces());
+    std::swap(n_, Kept());
     w.Bytes(kMagic, 4);
     w.U32(format);
     countsAt_ = w.Size();
     for (int k = 0; k < 4; ++k) w.U32(0);
   }
   ~PlaceWriter() {
-    if (room_.size * (sizeof(PlaceHead) + sizeof(void*)) <= kKeepBytes && room_.size > KeptRoom().size) std::swap(room_, KeptRoom());
-    std::free(room_.heads);
-    std::free(room_.objects);
-    if (places_.size > KeptPlaces().size) std::swap(places_, KeptPlaces());
-    std::free(places_.at);
+    n_.count = 0;
+    const size_t bytes = n_.room * (sizeof(PlaceHead) + sizeof(void*)) + n_.placesSize * sizeof(DWORD);
+    if (bytes <= kKeepBytes && n_.room >= Kept().room && n_.placesSize >= Kept().placesSize) std::swap(n_, Kept());
+    std::free(n_.heads);
+    std::free(n_.objects);
+    std::free(n_.places);
   }
   PlaceWriter(const PlaceWriter&) = delete;
   PlaceWriter& operator=(const PlaceWriter&) = delete;
 
-  // Gives an object the next record; `root` records name no parent.
-  [[gnu::always_inline]] void Number(const Object& o, BYTE role, bool root) {
-    if (count_ == room_.size) [[unlikely]]
-      More();
-    room_.objects[count_] = &o;
-    // The head's id now, for PlaceOf; the rest once the record is written
-    // (its kind byte holds, until then, whether it is a root).
-    const PAGEHANDLE h = o.handle();
-    room_.heads[count_] = {static_cast<DWORD>(h), static_cast<BYTE>(root), role, 0, 0, 0, 0};
-    ++count_;
-    const DWORD at = HandlePlace(h);
-    if (at >= places_.size) [[unlikely]]
-      MorePlaces(at);
-    places_.at[at] = count_;
+  // Numbers an object's record and those of everything below it that
+  // `keep` keeps, in the order of PageObjects; the object's own record
+  // names no parent.
+  template <class Keep>
+  [[gnu::flatten]] void Number(const Object& root, BYTE role, Keep keep) {
+    Numbering n = n_;
+    ForEachInTree(const_cast<Object&>(root), [&](const Object& o) {
+      if (!keep(o)) return;
+      if (n.count == n.room) [[unlikely]]
+        n = More(n);
+      n.objects[n.count] = &o;
+      // The head's id now, for PlaceOf; the rest once the record is
+      // written (its kind byte holds, until then, whether it is the root).
+      const PAGEHANDLE h = o.handle();
+      n.heads[n.count] = {static_cast<DWORD>(h), static_cast<BYTE>(&o == &root), role, 0, 0, 0, 0};
+      ++n.count;
+      const DWORD at = HandlePlace(h);
+      if (at >= n.placesSize) [[unlikely]]
+        n = MorePlaces(n, at);
+      n.places[at] = n.count;
+    });
+    n_ = n;
   }
-  // A numbered object's place + 1 (0 for one not numbered): the place its
-  // mark notes, when the record there is its own.
-  [[gnu::always_inline]] DWORD PlaceOf(PAGEHANDLE h) const {
-    const DWORD at = HandlePlace(h);
-    if (at >= places_.size) return 0;
-    const DWORD m = places_.at[at];
-    return m - 1 < count_ && room_.heads[m - 1].id == h ? m : 0;
-  }
+  // A numbered object's place + 1 (0 for one not numbered).
+  DWORD PlaceOf(PAGEHANDLE h) const { return n_.PlaceOf(h); }
   // Writes the records, then the texts, rectangles and heads.
   [[gnu::flatten]] void Write() {
+    const Numbering n = n_;
+    const BYTE* const steps = steps_;
+    size_t values = 0;
     {
       Cursor c(w_);
       constexpr DWORD kAhead = 8;
-      for (DWORD i = 0; i < count_ && i < kAhead; ++i) PrefetchValues(*room_.objects[i]);
-      for (DWORD i = 0; i < count_; ++i) {
-        if (i + kAhead < count_) PrefetchValues(*room_.objects[i + kAhead]);
-        WriteRecord(c, *room_.objects[i], room_.heads[i]);
+      for (DWORD i = 0; i < n.count && i < kAhead; ++i) PrefetchValues(*n.objects[i]);
+      for (DWORD i = 0; i < n.count; ++i) {
+        if (i + kAhead < n.count) PrefetchValues(*n.objects[i + kAhead]);
+        values += WriteRecord(c, n, steps, *n.objects[i], n.heads[i]);
       }
     }
-    w_.PutU32(countsAt_, count_);
-    w_.PutU32(countsAt_ + 4, static_cast<DWORD>(values_));
+    w_.PutU32(countsAt_, n.count);
+    w_.PutU32(countsAt_ + 4, static_cast<DWORD>(values));
     w_.PutU32(countsAt_ + 8, static_cast<DWORD>(extras_.size()));
     w_.Bytes(extras_.data(), extras_.size());
-    w_.Bytes(room_.heads, size_t{count_} * sizeof(PlaceHead));
+    w_.Bytes(n.heads, size_t{n.count} * sizeof(PlaceHead));
   }
 
  private:
+  // The records numbered, and room for more: kept from writer to writer,
+  // never filled in ahead. `places` gives, by the place of an object's
+  // handle in the objects' storage, the place + 1 of the record it was last
+  // given, by this writer or one before (PlaceOf checks the record's head).
+  struct Numbering {
+    PlaceHead* heads = nullptr;
+    const Object** objects = nullptr;
+    DWORD count = 0;
+    size_t room = 0;
+    DWORD* places = nullptr;
+    size_t placesSize = 0;
+    [[gnu::always_inline]] DWORD PlaceOf(PAGEHANDLE h) const {
+      const DWORD at = HandlePlace(h);
+      if (at >= placesSize) return 0;
+      const DWORD m = places[at];
+      return m - 1 < count && heads[m - 1].id == h ? m : 0;
+    }
+  };
   // The bits of a slot's value the stream keeps, by step: four bytes of a
   // number or handle, eight of a wider number, none of the rest.
   static constexpr uint64_t kKeep[] = {0, 0xFFFFFFFFu, ~uint64_t{0}, 0xFFFFFFFFu, 0, 0};
-  [[gnu::always_inline]] void WriteRecord(Cursor& c, const Object& o, PlaceHead& head) {
-    const size_t n = o.attrs().size();
-    c.Need(n * sizeof(Slot));
+  // Writes an object's values and fills its head; returns how many.
+  [[gnu::always_inline]] DWORD WriteRecord(Cursor& c, const Numbering& n, const BYTE* steps, const Object& o,
+                                           PlaceHead& head) {
+    const size_t count = o.attrs().size();
+    c.Need(count * sizeof(Slot));
     char* at = c.at;
-    DWORD written = 0;
-    for (const Slot *s = o.attrs().data(), *const last = s + n; s != last; ++s) {
-      const BYTE step = steps_[s->key & 0xFFFF];
+    char* const first = at;
+    for (const Slot *s = o.attrs().data(), *const last = s + count; s != last; ++s) {
+      const BYTE step = steps[s->key & 0xFFFF];
       uint64_t bits;
       std::memcpy(&bits, &s->v, 8);
       bits &= kKeep[step];
@@ -641,7 +668,7 @@ class PlaceWriter {
       std::memcpy(at + 4, &bits, 8);
       if (step >= kPlaceHandle) [[unlikely]] {
         if (step == kPlaceHandle) {
-          const DWORD place = PlaceOf(static_cast<PAGEHANDLE>(bits));
+          const DWORD place = n.PlaceOf(static_cast<PAGEHANDLE>(bits));
           std::memcpy(at + 4, &place, 4);
         } else if (step == kPlaceRect) {
           const char* r = reinterpret_cast<const char*>(&s->v.rect.get());
@@ -654,63 +681,50 @@ class PlaceWriter {
         }
       }
       // A value not written is written over by the next.
-      const DWORD kept = step != kPlaceSkip;
-      written += kept;
-      at += kept * sizeof(Slot);
+      if (step != kPlaceSkip) [[likely]]
+        at += sizeof(Slot);
     }
     c.at = at;
-    values_ += written;
+    const DWORD written = static_cast<DWORD>(static_cast<size_t>(at - first) / sizeof(Slot));
     const bool root = head.kind != 0;
     head.kind = static_cast<BYTE>(o.kind());
     head.selected = o.selected() ? 1 : 0;
-    head.parent = root ? 0 : PlaceOf(o.parent());
+    head.parent = root ? 0 : n.PlaceOf(o.parent());
     head.values = written;
+    return written;
   }
-  // Room for the records: kept from writer to writer, never filled in ahead.
-  struct Room {
-    PlaceHead* heads = nullptr;
-    const Object** objects = nullptr;
-    size_t size = 0;
-  };
-  static constexpr size_t kKeepBytes = size_t{32} << 20;
-  static Room& KeptRoom() {
-    static Room kept;  // its blocks are never freed
+  static constexpr size_t kKeepBytes = size_t{48} << 20;
+  static Numbering& Kept() {
+    static Numbering kept;  // its blocks are never freed
     return kept;
   }
-  // By the place of an object's handle in the objects' storage, the place +
-  // 1 of its record when it was last numbered (by this writer or one
-  // before: PlaceOf checks the record). Kept from writer to writer.
-  struct Places {
-    DWORD* at = nullptr;
-    size_t size = 0;
-  };
-  static Places& KeptPlaces() {
-    static Places kept;  // its block is never freed
-    return kept;
-  }
-  [[gnu::noinline]] void MorePlaces(DWORD at) {
-    const size_t size = std::max<size_t>({size_t{at} + 1, g_placeView.size, places_.size * 2});
-    void* more = std::realloc(places_.at, size * sizeof(DWORD));
-    if (!more) throw std::bad_alloc();
-    places_ = {static_cast<DWORD*>(more), size};
-  }
-  [[gnu::noinline]] void More() {
-    const size_t size = std::max<size_t>(256, room_.size * 2);
-    void* heads = std::realloc(room_.heads, size * sizeof(PlaceHead));
+  [[gnu::noinline]] Numbering More(const Numbering& now) {
+    n_ = now;
+    const size_t room = std::max<size_t>(256, n_.room * 2);
+    void* heads = std::realloc(n_.heads, room * sizeof(PlaceHead));
     if (!heads) throw std::bad_alloc();
-    room_.heads = static_cast<PlaceHead*>(heads);
-    void* objects = std::realloc(room_.objects, size * sizeof(const Object*));
+    n_.heads = static_cast<PlaceHead*>(heads);
+    void* objects = std::realloc(n_.objects, room * sizeof(const Object*));
     if (!objects) throw std::bad_alloc();
-    room_.objects = static_cast<const Object**>(objects);
-    room_.size = size;
+    n_.objects = static_cast<const Object**>(objects);
+    n_.room = room;
+    return n_;
+  }
+  [[gnu::noinline]] Numbering MorePlaces(const Numbering& now, DWORD at) {
+    n_ = now;
+    const size_t size = std::max<size_t>({size_t{at} + 1, g_placeView.size, n_.placesSize * 2});
+    void* more = std::realloc(n_.places, size * sizeof(DWORD));
+    if (!more) throw std::bad_alloc();
+    // A place never given reads as no record.
+    std::memset(static_cast<DWORD*>(more) + n_.placesSize, 0, (size - n_.placesSize) * sizeof(DWORD));
+    n_.places = static_cast<DWORD*>(more);
+    n_.placesSize = size;
+    return n_;
   }
   Writer& w_;
   const BYTE* steps_;
   size_t countsAt_ = 0;
-  size_t values_ = 0;
-  DWORD count_ = 0;  // records numbered
-  Room room_;  // the first count_ numbered
-  Places places_;
+  Numbering n_;
   std::vector<char> extras_;
 };
 
@@ -781,6 +795,20 @@ struct CellColumn {
   std::vector<char> isText;
 };
 
+// How a load in the places layout reads a record's run of values: one by
+// one (kRunEach), as they lie (kRunPlain: numbers alone), or as they lie
+// and then its handles put right (kRunShape + the place of its RunShape:
+// numbers and handles, the keys of a shape seen before).
+enum RunKind : DWORD { kRunEach = 0, kRunPlain = 1, kRunShape = 2 };
+// Where the handles of a run of numbers and handles lie, and the link rule
+// each one is checked by (its place in kLinkRules + 1, 0 for none).
+struct RunShape {
+  static constexpr DWORD kKeys = 8;
+  BYTE handles = 0;
+  BYTE at[kKeys];
+  BYTE link[kKeys];
+};
+
 // A checked stream: its records, whose values are read only once the stream
 // is known whole and the page's old objects are gone.
 struct Parsed {
@@ -797,10 +825,10 @@ struct Parsed {
   const PlaceHead* heads = nullptr;
   const unsigned char* slots = nullptr;
   const unsigned char* extras = nullptr;
-  // In the places layout, whether each record's values are all numbers
-  // (Rec::plain); its records are made from the heads only when asked
-  // for (FillRecs).
-  KeptArray<bool> plain;
+  // In the places layout, how each record's values are read (RunKind);
+  // its records are made from the heads only when asked for (FillRecs).
+  KeptArray<DWORD> runs;
+  std::vector<RunShape> runShapes;
   DWORD count = 0;  // records
   RecList recs;
   IdMap index;  // record ids to places in recs (in the places layout, made when FindId first asks)
@@ -827,7 +855,7 @@ struct Parsed {
     Rec* const r = recs.Start(count);
     for (DWORD i = 0; i < count; ++i) {
       const PlaceHead h = Head(i);
-      r[i] = {nullptr, h.id, h.parent ? h.parent - 1 : kNoParent, 0, h.kind, h.role, false, plain[i]};
+      r[i] = {nullptr, h.id, h.parent ? h.parent - 1 : kNoParent, 0, h.kind, h.role, false, runs[i] == kRunPlain};
     }
   }
   // The kind of the record a stream names `name`, 0 for none.
@@ -879,6 +907,7 @@ struct KeyShape {
   DWORD keys[kKeys];
   BYTE at[kKeys];  // where each key lies among the values
   bool plain = false;  // in the places layout: Rec::plain
+  DWORD run = 0;  // in the places layout: the records' RunKind
   // Whether the `n` values at `values` have these keys.
   bool SameKeys(const unsigned char* values, const unsigned char* end, DWORD count) const {
     if (count != n || static_cast<size_t>(end - values) < bytes) return false;
@@ -980,6 +1009,82 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
   return PAGE_OK;
 }
 
+// The link rules as a load reads them, eight bytes each: `key` is a
+// required link's whole key (0: any dimension or side).
+struct LoadLink {
+  BYTE holder, target, child, bit;
+  DWORD key;
+};
+inline constexpr auto kLoadLinks = [] {
+  std::array<LoadLink, std::size(kLinkRules)> t{};
+  for (size_t k = 0; k < t.size(); ++k) {
+    const LinkRule& r = kLinkRules[k];
+    t[k] = {static_cast<BYTE>(r.holder), static_cast<BYTE>(r.target), static_cast<BYTE>(r.child),
+            static_cast<BYTE>(r.bit), r.bit ? r.id : 0};
+  }
+  return t;
+}();
+static_assert(std::all_of(std::begin(kLinkRules), std::end(kLinkRules),
+                          [](const LinkRule& r) { return r.holder < 256 && r.target < 256 && r.bit < 256; }));
+
+// Whether a link a load reads is one FixCurrentsOf would keep (LinkRuleOf):
+// the record it names (null for none) is of the kind the link wants and,
+// where the link names a child, a child of the record holding it, the one at
+// `place`. `have` gathers the required links found. A link's id is an
+// attribute of its holder's kind alone (no kind answers it as a facet), and
+// Parse takes an id only in a record of a kind that holds it: the record
+// holding the value is of the rule's kind.
+inline bool LinkHolds(DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
+  // A required link's id under a dimension: no link.
+  if (r.key && key != r.key) return true;
+  if (!to) return !r.bit;
+  if (to->kind != r.target || (r.child && to->up != place)) return false;
+  *have |= r.bit;
+  return true;
+}
+
+// How a load reads the values of each stored id, by id: a number of four
+// bytes, another number, rectangle or text (ReadSlot), a handle, or a handle
+// that may be a link (kLoadLink + its place in kLinkRules).
+enum : BYTE { kLoadNumber, kLoadOther, kLoadHandle, kLoadLink };
+static_assert(kLoadLink + std::size(kLinkRules) <= 256);
+const BYTE* LoadClasses() {
+  static const BYTE* const table = [] {
+    size_t n;
+    const StoredAttr* stored = StoredAttrs(kAnyFormat, &n);
+    auto* t = new BYTE[n];  // never destroyed
+    for (size_t id = 0; id < n; ++id) {
+      const StoredAttr& a = stored[id];
+      if (a.handle)
+        t[id] = static_cast<BYTE>(a.link ? kLoadLink + a.link - 1 : kLoadHandle);
+      else
+        t[id] = a.size == 4 ? kLoadNumber : kLoadOther;
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The RunKind of records of numbers and handles with a shape's keys: where
+// their handles lie and which link rule checks each.
+DWORD NoteRunShape(const KeyShape& shape, Parsed* out) {
+  RunShape r;
+  for (DWORD k = 0; k < shape.n; ++k) {
+    const BYTE cls = LoadClasses()[shape.keys[k] & 0xFFFF];
+    if (cls < kLoadHandle) continue;
+    BYTE link = 0;
+    if (cls >= kLoadLink) {
+      // A required link's id under a dimension is no link.
+      const LoadLink& rule = kLoadLinks[cls - kLoadLink];
+      if (!rule.key || shape.keys[k] == rule.key) link = static_cast<BYTE>(cls - kLoadLink + 1);
+    }
+    r.at[r.handles] = static_cast<BYTE>(k);
+    r.link[r.handles++] = link;
+  }
+  out->runShapes.push_back(r);
+  return kRunShape + static_cast<DWORD>(out->runShapes.size() - 1);
+}
+
 // A stream in the places layout, after its format code: the counts, the
 // values, the texts and rectangles, the heads and the cells. The heads are
 // checked first, then each record's run of values.
@@ -1001,7 +1106,8 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
   size_t storedCount;
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
   out->count = count;
-  bool* const plainOut = out->plain.Start(count);
+  DWORD* const runsOut = out->runs.Start(count);
+  out->runShapes.clear();
   KeyShape shapes[16];  // by kind
   size_t used = 0, extraUsed = 0;
   for (DWORD i = 0; i < count; ++i) {
@@ -1026,9 +1132,10 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
     used += n;
     KeyShape& shape = shapes[rec.kind];
     DWORD lastKey = 0;
+    DWORD runKind;
     if (n && shape.SameKeys(run, out->extras, n)) {
       lastKey = shape.keys[n - 1];
-      rec.plain = shape.plain;
+      runKind = shape.run;
     } else {
       const unsigned kindBit = 1u << rec.kind;
       bool numbers = n <= KeyShape::kKeys;
@@ -1058,12 +1165,12 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
       }
       shape.n = numbers ? n : 0;
       shape.bytes = static_cast<DWORD>(n * sizeof(Slot));
-      shape.plain = plain;
-      rec.plain = plain;
+      runKind = plain ? kRunPlain : numbers ? NoteRunShape(shape, out) : kRunEach;
+      shape.run = runKind;
     }
     // The keys rise: the last one's dimension or side is the highest.
     if ((lastKey >> 16) > kMaxSubKey) return PAGE_E_CONVERT;
-    plainOut[i] = rec.plain;
+    runsOut[i] = runKind;
   }
   if (used != valueCount || extraUsed != extraBytes) return PAGE_E_CONVERT;
   r.Skip(static_cast<size_t>(heads + size_t{count} * sizeof(PlaceHead) - r.At()));
@@ -1233,61 +1340,6 @@ struct LaterValue {
   DWORD next;
 };
 
-// The link rules as a load reads them, eight bytes each: `key` is a
-// required link's whole key (0: any dimension or side).
-struct LoadLink {
-  BYTE holder, target, child, bit;
-  DWORD key;
-};
-inline constexpr auto kLoadLinks = [] {
-  std::array<LoadLink, std::size(kLinkRules)> t{};
-  for (size_t k = 0; k < t.size(); ++k) {
-    const LinkRule& r = kLinkRules[k];
-    t[k] = {static_cast<BYTE>(r.holder), static_cast<BYTE>(r.target), static_cast<BYTE>(r.child),
-            static_cast<BYTE>(r.bit), r.bit ? r.id : 0};
-  }
-  return t;
-}();
-static_assert(std::all_of(std::begin(kLinkRules), std::end(kLinkRules),
-                          [](const LinkRule& r) { return r.holder < 256 && r.target < 256 && r.bit < 256; }));
-
-// Whether a link a load reads is one FixCurrentsOf would keep (LinkRuleOf):
-// the record it names (null for none) is of the kind the link wants and,
-// where the link names a child, a child of the record holding it, the one at
-// `place`. `have` gathers the required links found. A link's id is an
-// attribute of its holder's kind alone (no kind answers it as a facet), and
-// Parse takes an id only in a record of a kind that holds it: the record
-// holding the value is of the rule's kind.
-inline bool LinkHolds(DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
-  // A required link's id under a dimension: no link.
-  if (r.key && key != r.key) return true;
-  if (!to) return !r.bit;
-  if (to->kind != r.target || (r.child && to->up != place)) return false;
-  *have |= r.bit;
-  return true;
-}
-
-// How a load reads the values of each stored id, by id: a number of four
-// bytes, another number, rectangle or text (ReadSlot), a handle, or a handle
-// that may be a link (kLoadLink + its place in kLinkRules).
-enum : BYTE { kLoadNumber, kLoadOther, kLoadHandle, kLoadLink };
-static_assert(kLoadLink + std::size(kLinkRules) <= 256);
-const BYTE* LoadClasses() {
-  static const BYTE* const table = [] {
-    size_t n;
-    const StoredAttr* stored = StoredAttrs(kAnyFormat, &n);
-    auto* t = new BYTE[n];  // never destroyed
-    for (size_t id = 0; id < n; ++id) {
-      const StoredAttr& a = stored[id];
-      if (a.handle)
-        t[id] = static_cast<BYTE>(a.link ? kLoadLink + a.link - 1 : kLoadHandle);
-      else
-        t[id] = a.size == 4 ? kLoadNumber : kLoadOther;
-    }
-    return t;
-  }();
-  return table;
-}
 
 // Makes the objects of parsed records and gives them their values. Records
 // already naming an object (the page, its document and data) fill that one;
@@ -1517,6 +1569,18 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
   return PAGE_OK;
 }
 
+// Whether the values of a key hold something out of line (OwnsOfKey), by
+// the key's low word, every one: a load asks for each value of a range it
+// writes over.
+const bool* OwnsByKeyId() {
+  static const bool* const table = [] {
+    auto* t = new bool[0x10000]();  // never destroyed
+    for (DWORD id = 0; id < 0x10000; ++id) t[id] = OwnsOfKey(id) != Owns::kNothing;
+    return t;
+  }();
+  return table;
+}
+
 // The object of a handle given out by this load (live: its place holds it).
 [[gnu::always_inline]] inline Object* MadeAt(PAGEHANDLE h) {
   return std::launder(reinterpret_cast<Object*>(g_placeView.places + HandlePlace(h)));
@@ -1564,7 +1628,8 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
   std::vector<std::pair<Object*, std::vector<Slot>>> kept;
   const unsigned char* at = p.slots;
   const unsigned char* extra = p.extras;
-  const bool* const plain = p.plain.data();
+  const DWORD* const runs = p.runs.data();
+  const bool* const ownsByKeyId = OwnsByKeyId();
   ValueRoom room = *values;
   DWORD place = 0;
   bool failed = false;
@@ -1607,22 +1672,48 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
       o->mutable_attrs().resize(count);
     }
     o->set_selected(h.selected != 0);
-    if (plain[place]) {
-      // Numbers alone: the run is the values as they lie. Slots of a range
-      // kept in place may hold what the last load gave them.
+    // Whether the object's links hold (as LinkHolds finds), and the required
+    // ones found.
+    bool holds = true;
+    unsigned have = 0;
+    auto checkLink = [&](BYTE link, DWORD to, bool named) {
+      const LoadLink& r = kLoadLinks[link - 1];
+      if (!named) {
+        if (r.bit) holds = false;
+      } else if (kindAt(to) != r.target || (r.child && p.Head(to).parent != place + 1)) {
+        holds = false;
+      } else {
+        have |= r.bit;
+      }
+    };
+    const DWORD run = runs[place];
+    if (run != kRunEach) {
+      // Numbers, and handles where the run's shape says: the run is the
+      // values as they lie, its handles then named. Slots of a range kept
+      // in place may hold what the last load gave them.
       Slot* const d = o->mutable_attrs().data();
       if (keptRange)
         for (DWORD k = 0; k < count; ++k)
-          if (d[k].owns() != Owns::kNothing) [[unlikely]]
+          if (ownsByKeyId[d[k].key & 0xFFFF]) [[unlikely]]
             d[k].HoldNumber(0);
       if (count) std::memcpy(static_cast<void*>(d), at, size_t{count} * sizeof(Slot));
       at += size_t{count} * sizeof(Slot);
-      // No links: an object of a kind that needs some is a suspect.
-      if (kRequiredLinks[h.kind & 15]) suspects->push_back(o);
+      if (run == kRunPlain) {
+        // No links: an object of a kind that needs some is a suspect.
+        if (kRequiredLinks[h.kind & 15]) suspects->push_back(o);
+        continue;
+      }
+      const RunShape& shape = p.runShapes[run - kRunShape];
+      for (DWORD k = 0; k < shape.handles; ++k) {
+        Slot& s = d[shape.at[k]];
+        const DWORD to = static_cast<DWORD>(s.v.i) - 1;
+        const bool named = to < records;
+        s.v.bits_ = named ? made[to] : 0;
+        if (shape.link[k]) checkLink(shape.link[k], to, named);
+      }
+      if (!holds || have != kRequiredLinks[h.kind & 15]) suspects->push_back(o);
       continue;
     }
-    bool holds = true;
-    unsigned have = 0;
     for (Slot& s : o->mutable_attrs()) {
       DWORD key;
       std::memcpy(&key, at, 4);
@@ -1665,17 +1756,9 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
       // All eight bytes, as ReadSlot writes a number: none left past the handle.
       s.v.bits_ = named ? made[to] : 0;
       if (cls >= kLoadLink) {
-        const LoadLink& r = kLoadLinks[cls - kLoadLink];
         // A required link's id under a dimension: no link.
-        if (r.key && key != r.key) continue;
-        if (!named) {
-          if (r.bit) holds = false;
-          continue;
-        }
-        if (kindAt(to) != r.target || (r.child && p.Head(to).parent != place + 1))
-          holds = false;
-        else
-          have |= r.bit;
+        const LoadLink& r = kLoadLinks[cls - kLoadLink];
+        if (!r.key || key == r.key) checkLink(static_cast<BYTE>(cls - kLoadLink + 1), to, named);
       }
     }
     if (!holds || have != kRequiredLinks[h.kind & 15]) suspects->push_back(o);
@@ -1713,10 +1796,7 @@ std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format) {
     Writer w(&out);
     PlaceWriter pw(w, format);
     for (PAGEHANDLE root : roots)
-      if (Object* r = Get(root))
-        ForEachInTree(*r, [&](const Object& o) {
-          if (o.kind() != PAGE_KIND_PAGE) pw.Number(o, kRoleTree, o.handle() == root);
-        });
+      if (Object* r = Get(root)) pw.Number(*r, kRoleTree, [](const Object& o) { return o.kind() != PAGE_KIND_PAGE; });
     pw.Write();
     w.U32(0);
     return out;
@@ -1772,9 +1852,11 @@ namespace {
 [[gnu::noinline]] void SavePlaces(Writer& w, DWORD format, Object& page, const Object* doc, const Object* cells,
                                   const Object* data) {
   PlaceWriter pw(w, format);
-  if (doc) pw.Number(*doc, kRoleDocument, true);
-  if (data) pw.Number(*data, kRoleData, true);
-  ForEachInTree(page, [&](const Object& o) { pw.Number(o, kRoleTree, &o == &page); });
+  // The document and the data object hold no children.
+  auto one = [](const Object& o) { return [&o](const Object& k) { return &k == &o; }; };
+  if (doc) pw.Number(*doc, kRoleDocument, one(*doc));
+  if (data) pw.Number(*data, kRoleData, one(*data));
+  pw.Number(page, kRoleTree, [](const Object&) { return true; });
   pw.Write();
   w.U32(cells ? 1 : 0);
   if (cells) WriteCells(w, *cells, pw.PlaceOf(cells->handle()));
