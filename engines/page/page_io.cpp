@@ -1108,7 +1108,10 @@ DWORD NoteRunShape(const KeyShape& shape, Parsed* out) {
   out->count = count;
   DWORD* const runsOut = out->runs.Start(count);
   out->runShapes.clear();
-  KeyShape shapes[16];  // by kind
+  // By kind, the keys of the last two records of differing keys (x and y
+  // axes, say, come in turn); a record of other keys takes the older's place.
+  KeyShape shapes[16][2];
+  BYTE older[16] = {};
   size_t used = 0, extraUsed = 0;
   for (DWORD i = 0; i < count; ++i) {
     const PlaceHead h = out->Head(i);
@@ -1130,13 +1133,19 @@ DWORD NoteRunShape(const KeyShape& shape, Parsed* out) {
     // checked are compared first.
     const unsigned char* const run = values + used * sizeof(Slot);
     used += n;
-    KeyShape& shape = shapes[rec.kind];
+    KeyShape* const two = shapes[rec.kind];
     DWORD lastKey = 0;
     DWORD runKind;
-    if (n && shape.SameKeys(run, out->extras, n)) {
-      lastKey = shape.keys[n - 1];
-      runKind = shape.run;
+    const KeyShape* seen = !n ? nullptr
+                           : two[0].SameKeys(run, out->extras, n) ? &two[0]
+                           : two[1].SameKeys(run, out->extras, n) ? &two[1]
+                                                                  : nullptr;
+    if (seen) {
+      lastKey = seen->keys[n - 1];
+      runKind = seen->run;
     } else {
+      KeyShape& shape = two[older[rec.kind]];
+      older[rec.kind] ^= 1;
       const unsigned kindBit = 1u << rec.kind;
       bool numbers = n <= KeyShape::kKeys;
       bool plain = true;
@@ -1198,7 +1207,10 @@ DWORD NoteRunShape(const KeyShape& shape, Parsed* out) {
   out->count = count;
   const unsigned char* at = r.At();
   const unsigned char* const end = at + r.Left();
-  KeyShape shapes[16];  // by kind
+  // By kind, the keys of the last two records of differing keys (x and y
+  // axes, say, come in turn); a record of other keys takes the older's place.
+  KeyShape shapes[16][2];
+  BYTE older[16] = {};
   for (DWORD i = 0; i < count; ++i) {
     if (end - at < 15) return PAGE_E_CONVERT;
     Rec& rec = recs[i];
@@ -1227,12 +1239,18 @@ DWORD NoteRunShape(const KeyShape& shape, Parsed* out) {
     // of a kind mostly hold the same keys: those of the last one checked
     // are compared first.
     const unsigned char* const values = at;
-    KeyShape& shape = shapes[rec.kind];
+    KeyShape* const two = shapes[rec.kind];
     DWORD lastKey = 0;
-    if (n && shape.SameKeys(at, end, n)) {
-      at += shape.bytes;
-      lastKey = shape.keys[n - 1];
+    const KeyShape* same = !n ? nullptr
+                           : two[0].SameKeys(at, end, n) ? &two[0]
+                           : two[1].SameKeys(at, end, n) ? &two[1]
+                                                         : nullptr;
+    if (same) {
+      at += same->bytes;
+      lastKey = same->keys[n - 1];
     } else {
+      KeyShape& shape = two[older[rec.kind]];
+      older[rec.kind] ^= 1;
       const unsigned kindBit = 1u << rec.kind;
       bool numbers = n <= KeyShape::kKeys;
       for (DWORD k = 0; k < n; ++k) {
