@@ -1,6 +1,7 @@
 // The page format (docs/page-format.md): writing, reading and the text dump.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -546,58 +547,6 @@ const BYTE* PlaceSteps(DWORD format) {
   });
 }
 
-// Handles to the places of the records a writer wrote: by the handle's place
-// in the objects' storage, in one array kept from writer to writer, whose
-// entries a writer's own number marks as its own (so nothing is cleared);
-// places far out go to a hashed table.
-class WrittenPlaces {
- public:
-  WrittenPlaces() {
-    Kept().swap(direct_);
-    hashed_.Start(0);
-    static DWORD writers = 0;
-    if (++writers == 0) {
-      // Numbers came round: the marks of the writers before are cleared.
-      std::fill(direct_.begin(), direct_.end(), Entry{});
-      writers = 1;
-    }
-    writer_ = writers;
-  }
-  ~WrittenPlaces() { Kept().swap(direct_); }
-  WrittenPlaces(const WrittenPlaces&) = delete;
-  WrittenPlaces& operator=(const WrittenPlaces&) = delete;
-  void Set(PAGEHANDLE h, DWORD place) {
-    const size_t at = h & kHandleIndexMask;
-    if (at >= direct_.size() && at < kDirect) direct_.resize(std::min(kDirect, std::max(at + 1, direct_.size() * 2)));
-    if (at < direct_.size())
-      direct_[at] = {h, place, writer_};
-    else
-      hashed_.set(h, place);
-  }
-  DWORD Get(PAGEHANDLE h) const {
-    const size_t at = h & kHandleIndexMask;
-    if (at < direct_.size()) {
-      const Entry& e = direct_[at];
-      return e.handle == h && e.writer == writer_ ? e.place : 0;
-    }
-    const DWORD* p = hashed_.find(h);
-    return p ? *p : 0;
-  }
-
- private:
-  struct Entry {
-    DWORD handle = 0, place = 0, writer = 0;
-  };
-  static constexpr size_t kDirect = size_t{1} << 20;
-  static std::vector<Entry>& Kept() {
-    static auto* kept = new std::vector<Entry>;  // never destroyed
-    return *kept;
-  }
-  std::vector<Entry> direct_;
-  HashedIds hashed_;
-  DWORD writer_ = 0;
-};
-
 // An object's head in the places layout.
 struct PlaceHead {
   DWORD id;  // its handle when written
@@ -607,93 +556,176 @@ struct PlaceHead {
 };
 static_assert(sizeof(PlaceHead) == 16 && std::is_trivial_v<PlaceHead>);
 
-// Writes records in the places layout: each value as a slot of twelve bytes
-// as it comes, the texts and rectangles and the heads aside, put after the
-// values by Finish. A handle names the place of the record it names, known
-// only once every record is written: its slot is noted and set then.
+// Writes records in the places layout. The records are numbered first
+// (Number), in the order they are written: a record's head names its
+// object's handle, and a table by the handle's place in the objects'
+// storage gives the record, so that a handle is written as the place of the
+// record it names as it comes. Write then writes each record's values as
+// slots of twelve bytes, keeping the texts, rectangles and heads aside, and
+// puts them after the values. The work goes through local copies of the
+// tables: what a write through a byte pointer could change is read again.
 class PlaceWriter {
  public:
   PlaceWriter(Writer& w, DWORD format) : w_(w), steps_(PlaceSteps(format)) {
-    Spare<PlaceHead>::Take(&heads_);
-    Spare<char>::Take(&extras_);
-    Spare<size_t>::Take(&links_);
+    std::swap(n_, Kept());
     w.Bytes(kMagic, 4);
     w.U32(format);
     countsAt_ = w.Size();
     for (int k = 0; k < 4; ++k) w.U32(0);
-    c_.emplace(w);
   }
   ~PlaceWriter() {
-    Spare<PlaceHead>::Give(&heads_);
-    Spare<char>::Give(&extras_);
-    Spare<size_t>::Give(&links_);
+    n_.count = 0;
+    const size_t bytes = n_.room * (sizeof(PlaceHead) + sizeof(void*)) + n_.placesSize * sizeof(DWORD);
+    if (bytes <= kKeepBytes && n_.room >= Kept().room && n_.placesSize >= Kept().placesSize) std::swap(n_, Kept());
+    std::free(n_.heads);
+    std::free(n_.objects);
+    std::free(n_.places);
   }
   PlaceWriter(const PlaceWriter&) = delete;
   PlaceWriter& operator=(const PlaceWriter&) = delete;
 
-  void Add(const Object& o, PAGEHANDLE parent, BYTE role) {
-    places_.Set(o.handle(), static_cast<DWORD>(heads_.size() + 1));
-    const size_t n = o.attrs().size();
-    Cursor& c = *c_;
-    c.Need(n * sizeof(Slot));
-    char* at = c.at;
-    DWORD written = 0;
-    for (const Slot *s = o.attrs().data(), *const last = s + n; s != last; ++s) {
-      const BYTE step = steps_[s->key & 0xFFFF];
-      if (step == kPlaceSkip) continue;
-      ++written;
-      if (step == kPlaceNumber8) {
-        std::memcpy(at, s, 12);
-        at += 12;
-        continue;
+  // Numbers an object's record and those of everything below it that
+  // `keep` keeps, in the order of PageObjects; the object's own record
+  // names no parent.
+  template <class Keep>
+  [[gnu::flatten]] void Number(const Object& root, BYTE role, Keep keep) {
+    Numbering n = n_;
+    ForEachInTree(const_cast<Object&>(root), [&](const Object& o) {
+      if (!keep(o)) return;
+      if (n.count == n.room) [[unlikely]]
+        n = More(n);
+      n.objects[n.count] = &o;
+      // The head's id now, for PlaceOf; the rest once the record is
+      // written (its kind byte holds, until then, whether it is the root).
+      const PAGEHANDLE h = o.handle();
+      n.heads[n.count] = {static_cast<DWORD>(h), static_cast<BYTE>(&o == &root), role, 0, 0, 0, 0};
+      ++n.count;
+      const DWORD at = HandlePlace(h);
+      if (at >= n.placesSize) [[unlikely]]
+        n = MorePlaces(n, at);
+      n.places[at] = n.count;
+    });
+    n_ = n;
+  }
+  // A numbered object's place + 1 (0 for one not numbered).
+  DWORD PlaceOf(PAGEHANDLE h) const { return n_.PlaceOf(h); }
+  // Writes the records, then the texts, rectangles and heads.
+  [[gnu::flatten]] void Write() {
+    const Numbering n = n_;
+    const BYTE* const steps = steps_;
+    size_t values = 0;
+    {
+      Cursor c(w_);
+      constexpr DWORD kAhead = 8;
+      for (DWORD i = 0; i < n.count && i < kAhead; ++i) PrefetchValues(*n.objects[i]);
+      for (DWORD i = 0; i < n.count; ++i) {
+        if (i + kAhead < n.count) PrefetchValues(*n.objects[i + kAhead]);
+        values += WriteRecord(c, n, steps, *n.objects[i], n.heads[i]);
       }
-      // The key and four bytes, the rest clear.
-      std::memcpy(at, s, 8);
-      std::memset(at + 8, 0, 4);
-      if (step == kPlaceHandle) {
-        links_.push_back(c.Offset(at + 4));
-      } else if (step == kPlaceRect) {
-        std::memset(at + 4, 0, 4);
-        const char* r = reinterpret_cast<const char*>(&s->v.rect.get());
-        extras_.insert(extras_.end(), r, r + 16);
-      } else if (step == kPlaceText) {
-        const std::string& text = s->v.s.str();
-        const DWORD len = static_cast<DWORD>(text.size());
-        std::memcpy(at + 4, &len, 4);
-        extras_.insert(extras_.end(), text.begin(), text.end());
-      }
-      at += 12;
     }
-    c.at = at;
-    values_ += written;
-    heads_.push_back({static_cast<DWORD>(o.handle()), static_cast<BYTE>(o.kind()), role, static_cast<BYTE>(o.selected() ? 1 : 0), 0,
-                      parent ? PlaceOf(parent) : 0, written});
-  }
-  // A written object's place + 1 (0 for one not written).
-  DWORD PlaceOf(PAGEHANDLE h) const {
-    return h ? places_.Get(h) : 0;
-  }
-  // Names the records handles name, and writes the texts, rectangles and heads.
-  void Finish() {
-    c_.reset();
-    for (size_t at : links_) w_.PutU32(at, PlaceOf(w_.GetU32(at)));
-    w_.PutU32(countsAt_, static_cast<DWORD>(heads_.size()));
-    w_.PutU32(countsAt_ + 4, static_cast<DWORD>(values_));
+    w_.PutU32(countsAt_, n.count);
+    w_.PutU32(countsAt_ + 4, static_cast<DWORD>(values));
     w_.PutU32(countsAt_ + 8, static_cast<DWORD>(extras_.size()));
     w_.Bytes(extras_.data(), extras_.size());
-    w_.Bytes(heads_.data(), heads_.size() * sizeof(PlaceHead));
+    w_.Bytes(n.heads, size_t{n.count} * sizeof(PlaceHead));
   }
 
  private:
+  // The records numbered, and room for more: kept from writer to writer,
+  // never filled in ahead. `places` gives, by the place of an object's
+  // handle in the objects' storage, the place + 1 of the record it was last
+  // given, by this writer or one before (PlaceOf checks the record's head).
+  struct Numbering {
+    PlaceHead* heads = nullptr;
+    const Object** objects = nullptr;
+    DWORD count = 0;
+    size_t room = 0;
+    DWORD* places = nullptr;
+    size_t placesSize = 0;
+    [[gnu::always_inline]] DWORD PlaceOf(PAGEHANDLE h) const {
+      const DWORD at = HandlePlace(h);
+      if (at >= placesSize) return 0;
+      const DWORD m = places[at];
+      return m - 1 < count && heads[m - 1].id == h ? m : 0;
+    }
+  };
+  // The bits of a slot's value the stream keeps, by step: four bytes of a
+  // number or handle, eight of a wider number, none of the rest.
+  static constexpr uint64_t kKeep[] = {0, 0xFFFFFFFFu, ~uint64_t{0}, 0xFFFFFFFFu, 0, 0};
+  // Writes an object's values and fills its head; returns how many.
+  [[gnu::always_inline]] DWORD WriteRecord(Cursor& c, const Numbering& n, const BYTE* steps, const Object& o,
+                                           PlaceHead& head) {
+    const size_t count = o.attrs().size();
+    c.Need(count * sizeof(Slot));
+    char* at = c.at;
+    char* const first = at;
+    for (const Slot *s = o.attrs().data(), *const last = s + count; s != last; ++s) {
+      const BYTE step = steps[s->key & 0xFFFF];
+      uint64_t bits;
+      std::memcpy(&bits, &s->v, 8);
+      bits &= kKeep[step];
+      std::memcpy(at, &s->key, 4);
+      std::memcpy(at + 4, &bits, 8);
+      if (step >= kPlaceHandle) [[unlikely]] {
+        if (step == kPlaceHandle) {
+          const DWORD place = n.PlaceOf(static_cast<PAGEHANDLE>(bits));
+          std::memcpy(at + 4, &place, 4);
+        } else if (step == kPlaceRect) {
+          const char* r = reinterpret_cast<const char*>(&s->v.rect.get());
+          extras_.insert(extras_.end(), r, r + 16);
+        } else {
+          const std::string& text = s->v.s.str();
+          const DWORD len = static_cast<DWORD>(text.size());
+          std::memcpy(at + 4, &len, 4);
+          extras_.insert(extras_.end(), text.begin(), text.end());
+        }
+      }
+      // A value not written is written over by the next.
+      if (step != kPlaceSkip) [[likely]]
+        at += sizeof(Slot);
+    }
+    c.at = at;
+    const DWORD written = static_cast<DWORD>(static_cast<size_t>(at - first) / sizeof(Slot));
+    const bool root = head.kind != 0;
+    head.kind = static_cast<BYTE>(o.kind());
+    head.selected = o.selected() ? 1 : 0;
+    head.parent = root ? 0 : n.PlaceOf(o.parent());
+    head.values = written;
+    return written;
+  }
+  static constexpr size_t kKeepBytes = size_t{48} << 20;
+  static Numbering& Kept() {
+    static Numbering kept;  // its blocks are never freed
+    return kept;
+  }
+  [[gnu::noinline]] Numbering More(const Numbering& now) {
+    n_ = now;
+    const size_t room = std::max<size_t>(256, n_.room * 2);
+    void* heads = std::realloc(n_.heads, room * sizeof(PlaceHead));
+    if (!heads) throw std::bad_alloc();
+    n_.heads = static_cast<PlaceHead*>(heads);
+    void* objects = std::realloc(n_.objects, room * sizeof(const Object*));
+    if (!objects) throw std::bad_alloc();
+    n_.objects = static_cast<const Object**>(objects);
+    n_.room = room;
+    return n_;
+  }
+  [[gnu::noinline]] Numbering MorePlaces(const Numbering& now, DWORD at) {
+    n_ = now;
+    const size_t size = std::max<size_t>({size_t{at} + 1, g_placeView.size, n_.placesSize * 2});
+    void* more = std::realloc(n_.places, size * sizeof(DWORD));
+    if (!more) throw std::bad_alloc();
+    // A place never given reads as no record.
+    std::memset(static_cast<DWORD*>(more) + n_.placesSize, 0, (size - n_.placesSize) * sizeof(DWORD));
+    n_.places = static_cast<DWORD*>(more);
+    n_.placesSize = size;
+    return n_;
+  }
   Writer& w_;
   const BYTE* steps_;
-  std::optional<Cursor> c_;
   size_t countsAt_ = 0;
-  size_t values_ = 0;
-  std::vector<PlaceHead> heads_;
+  Numbering n_;
   std::vector<char> extras_;
-  std::vector<size_t> links_;  // where handle values lie
-  WrittenPlaces places_;  // handles to places + 1
 };
 
 // What a record is to the others: the rest (its values, whether it is
@@ -712,37 +744,38 @@ struct Rec {
 };
 static_assert(std::is_trivial_v<Rec>);
 
-// The records of a stream: room for them kept from load to load (a page of
-// many objects would otherwise take and fault in fresh memory each time),
-// handed out as the last load left it, for the check to write.
-class RecList {
+// Room for an array of a load's, kept from load to load (a page of many
+// objects would otherwise take and fault in fresh memory each time), handed
+// out as the last load left it.
+template <class T>
+class KeptArray {
  public:
-  RecList() { std::swap(held_, Kept()); }
-  ~RecList() {
-    if (held_.room * sizeof(Rec) <= kKeepBytes && held_.room > Kept().room) std::swap(held_, Kept());
-    delete[] held_.recs;
+  KeptArray() { std::swap(held_, Kept()); }
+  ~KeptArray() {
+    if (held_.room * sizeof(T) <= kKeepBytes && held_.room > Kept().room) std::swap(held_, Kept());
+    delete[] held_.at;
   }
-  RecList(const RecList&) = delete;
-  RecList& operator=(const RecList&) = delete;
-  // Room for `n` records, their bytes as they are; throws std::bad_alloc.
-  Rec* Start(size_t n) {
+  KeptArray(const KeptArray&) = delete;
+  KeptArray& operator=(const KeptArray&) = delete;
+  // Room for `n` elements, their bytes as they are; throws std::bad_alloc.
+  T* Start(size_t n) {
     if (n > held_.room) {
-      Rec* more = new Rec[n];
-      delete[] held_.recs;
+      T* more = new T[n];
+      delete[] held_.at;
       held_ = {more, n};
     }
     size_ = n;
-    return held_.recs;
+    return held_.at;
   }
-  Rec* data() const { return held_.recs; }
+  T* data() const { return held_.at; }
   size_t size() const { return size_; }
-  Rec& operator[](size_t i) const { return held_.recs[i]; }
-  Rec* begin() const { return held_.recs; }
-  Rec* end() const { return held_.recs + size_; }
+  T& operator[](size_t i) const { return held_.at[i]; }
+  T* begin() const { return held_.at; }
+  T* end() const { return held_.at + size_; }
 
  private:
   struct Held {
-    Rec* recs = nullptr;
+    T* at = nullptr;
     size_t room = 0;
   };
   static constexpr size_t kKeepBytes = size_t{16} << 20;
@@ -753,11 +786,27 @@ class RecList {
   Held held_;
   size_t size_ = 0;
 };
+// The records of a stream, for the check to write.
+using RecList = KeptArray<Rec>;
 
 struct CellColumn {
   std::vector<GridCell> cells;
   std::vector<std::string> texts;  // per cell, for text cells
   std::vector<char> isText;
+};
+
+// How a load in the places layout reads a record's run of values: one by
+// one (kRunEach), as they lie (kRunPlain: numbers alone), or as they lie
+// and then its handles put right (kRunShape + the place of its RunShape:
+// numbers and handles, the keys of a shape seen before).
+enum RunKind : DWORD { kRunEach = 0, kRunPlain = 1, kRunShape = 2 };
+// Where the handles of a run of numbers and handles lie, and the link rule
+// each one is checked by (its place in kLinkRules + 1, 0 for none).
+struct RunShape {
+  static constexpr DWORD kKeys = 8;
+  BYTE handles = 0;
+  BYTE at[kKeys];
+  BYTE link[kKeys];
 };
 
 // A checked stream: its records, whose values are read only once the stream
@@ -776,6 +825,11 @@ struct Parsed {
   const PlaceHead* heads = nullptr;
   const unsigned char* slots = nullptr;
   const unsigned char* extras = nullptr;
+  // In the places layout, how each record's values are read (RunKind);
+  // its records are made from the heads only when asked for (FillRecs).
+  KeptArray<DWORD> runs;
+  std::vector<RunShape> runShapes;
+  DWORD count = 0;  // records
   RecList recs;
   IdMap index;  // record ids to places in recs (in the places layout, made when FindId first asks)
   bool indexed = false;
@@ -788,6 +842,28 @@ struct Parsed {
   uint64_t shape = 0xCBF29CE484222325;  // their counts of values, in order, mixed
   std::map<DWORD, std::vector<CellColumn>> cells;  // by data object id
 
+  // A head of the places layout.
+  PlaceHead Head(DWORD place) const {
+    PlaceHead h;
+    std::memcpy(&h, reinterpret_cast<const unsigned char*>(heads) + size_t{place} * sizeof(PlaceHead), sizeof h);
+    return h;
+  }
+  // The records of a stream in the places layout, from its heads; throws
+  // std::bad_alloc.
+  void FillRecs() {
+    if (!byPlace || recs.size() == count) return;
+    Rec* const r = recs.Start(count);
+    for (DWORD i = 0; i < count; ++i) {
+      const PlaceHead h = Head(i);
+      r[i] = {nullptr, h.id, h.parent ? h.parent - 1 : kNoParent, 0, h.kind, h.role, false, runs[i] == kRunPlain};
+    }
+  }
+  // The kind of the record a stream names `name`, 0 for none.
+  BYTE KindOf(DWORD name) {
+    if (byPlace) return name && name <= count ? Head(name - 1).kind : 0;
+    const Rec* r = FindId(name);
+    return r ? r->kind : 0;
+  }
   // The record a stream names `name` (its id, or its place + 1).
   Rec* Find(DWORD name) {
     if (byPlace) return name && name <= recs.size() ? &recs[name - 1] : nullptr;
@@ -831,6 +907,7 @@ struct KeyShape {
   DWORD keys[kKeys];
   BYTE at[kKeys];  // where each key lies among the values
   bool plain = false;  // in the places layout: Rec::plain
+  DWORD run = 0;  // in the places layout: the records' RunKind
   // Whether the `n` values at `values` have these keys.
   bool SameKeys(const unsigned char* values, const unsigned char* end, DWORD count) const {
     if (count != n || static_cast<size_t>(end - values) < bytes) return false;
@@ -850,6 +927,23 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
 // Checks a record's kind, role and parent (the place of an earlier record,
 // or null), and notes what a whole page needs; `name` is what the stream
 // calls the record. False when the stream is unsound.
+// Notes what a whole page needs of a record: one page record, first among
+// the tree, with every other tree record below it, and at most one document
+// and one data record.
+[[gnu::always_inline]] inline void NoteWholePage(BYTE kind, BYTE role, DWORD name, bool parent, Parsed* out) {
+  if (role == kRoleDocument) {
+    if (out->docId || kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
+    out->docId = name;
+  } else if (role == kRoleData) {
+    if (out->dataId || kind != PAGE_KIND_DATA) out->wholePage = false;
+    out->dataId = name;
+  } else if (kind == PAGE_KIND_PAGE) {
+    if (out->pageId || parent) out->wholePage = false;
+    out->pageId = name;
+  } else if (kind == PAGE_KIND_DOCUMENT || kind == PAGE_KIND_DATA || !out->pageId || !parent) {
+    out->wholePage = false;
+  }
+}
 [[gnu::always_inline]] inline bool CheckRecord(Rec& rec, DWORD name, const DWORD* parent, const Rec* recs, Parsed* out) {
   if (rec.kind < 1 || rec.kind > 14 || rec.role > kRoleData) return false;
   if (parent) {
@@ -858,18 +952,7 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
     if (rec.role != kRoleTree || up.role != kRoleTree || !((kHolders >> up.kind) & 1)) return false;
     rec.up = *parent;
   }
-  if (rec.role == kRoleDocument) {
-    if (out->docId || rec.kind != PAGE_KIND_DOCUMENT) out->wholePage = false;
-    out->docId = name;
-  } else if (rec.role == kRoleData) {
-    if (out->dataId || rec.kind != PAGE_KIND_DATA) out->wholePage = false;
-    out->dataId = name;
-  } else if (rec.kind == PAGE_KIND_PAGE) {
-    if (out->pageId || parent) out->wholePage = false;
-    out->pageId = name;
-  } else if (rec.kind == PAGE_KIND_DOCUMENT || rec.kind == PAGE_KIND_DATA || !out->pageId || !parent) {
-    out->wholePage = false;
-  }
+  NoteWholePage(rec.kind, rec.role, name, parent != nullptr, out);
   return true;
 }
 
@@ -885,12 +968,11 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
 // The cell sections, which close a stream.
 [[gnu::noinline]] LONG ParseCells(Reader& r, Parsed* out) {
   DWORD sections;
-  if (!r.U32(&sections) || sections > out->recs.size()) return PAGE_E_CONVERT;
+  if (!r.U32(&sections) || sections > out->count) return PAGE_E_CONVERT;
   for (DWORD i = 0; i < sections; ++i) {
     DWORD id, cols;
     if (!r.U32(&id) || !r.U32(&cols)) return PAGE_E_CONVERT;
-    Rec* data = out->Find(id);
-    if (!data || data->kind != PAGE_KIND_DATA || out->cells.count(id) || cols > static_cast<DWORD>(GRID_MAX_COLUMNS) ||
+    if (out->KindOf(id) != PAGE_KIND_DATA || out->cells.count(id) || cols > static_cast<DWORD>(GRID_MAX_COLUMNS) ||
         cols > r.Left() / 4)
       return PAGE_E_CONVERT;
     auto& columns = out->cells[id];
@@ -927,6 +1009,82 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
   return PAGE_OK;
 }
 
+// The link rules as a load reads them, eight bytes each: `key` is a
+// required link's whole key (0: any dimension or side).
+struct LoadLink {
+  BYTE holder, target, child, bit;
+  DWORD key;
+};
+inline constexpr auto kLoadLinks = [] {
+  std::array<LoadLink, std::size(kLinkRules)> t{};
+  for (size_t k = 0; k < t.size(); ++k) {
+    const LinkRule& r = kLinkRules[k];
+    t[k] = {static_cast<BYTE>(r.holder), static_cast<BYTE>(r.target), static_cast<BYTE>(r.child),
+            static_cast<BYTE>(r.bit), r.bit ? r.id : 0};
+  }
+  return t;
+}();
+static_assert(std::all_of(std::begin(kLinkRules), std::end(kLinkRules),
+                          [](const LinkRule& r) { return r.holder < 256 && r.target < 256 && r.bit < 256; }));
+
+// Whether a link a load reads is one FixCurrentsOf would keep (LinkRuleOf):
+// the record it names (null for none) is of the kind the link wants and,
+// where the link names a child, a child of the record holding it, the one at
+// `place`. `have` gathers the required links found. A link's id is an
+// attribute of its holder's kind alone (no kind answers it as a facet), and
+// Parse takes an id only in a record of a kind that holds it: the record
+// holding the value is of the rule's kind.
+inline bool LinkHolds(DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
+  // A required link's id under a dimension: no link.
+  if (r.key && key != r.key) return true;
+  if (!to) return !r.bit;
+  if (to->kind != r.target || (r.child && to->up != place)) return false;
+  *have |= r.bit;
+  return true;
+}
+
+// How a load reads the values of each stored id, by id: a number of four
+// bytes, another number, rectangle or text (ReadSlot), a handle, or a handle
+// that may be a link (kLoadLink + its place in kLinkRules).
+enum : BYTE { kLoadNumber, kLoadOther, kLoadHandle, kLoadLink };
+static_assert(kLoadLink + std::size(kLinkRules) <= 256);
+const BYTE* LoadClasses() {
+  static const BYTE* const table = [] {
+    size_t n;
+    const StoredAttr* stored = StoredAttrs(kAnyFormat, &n);
+    auto* t = new BYTE[n];  // never destroyed
+    for (size_t id = 0; id < n; ++id) {
+      const StoredAttr& a = stored[id];
+      if (a.handle)
+        t[id] = static_cast<BYTE>(a.link ? kLoadLink + a.link - 1 : kLoadHandle);
+      else
+        t[id] = a.size == 4 ? kLoadNumber : kLoadOther;
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The RunKind of records of numbers and handles with a shape's keys: where
+// their handles lie and which link rule checks each.
+DWORD NoteRunShape(const KeyShape& shape, Parsed* out) {
+  RunShape r;
+  for (DWORD k = 0; k < shape.n; ++k) {
+    const BYTE cls = LoadClasses()[shape.keys[k] & 0xFFFF];
+    if (cls < kLoadHandle) continue;
+    BYTE link = 0;
+    if (cls >= kLoadLink) {
+      // A required link's id under a dimension is no link.
+      const LoadLink& rule = kLoadLinks[cls - kLoadLink];
+      if (!rule.key || shape.keys[k] == rule.key) link = static_cast<BYTE>(cls - kLoadLink + 1);
+    }
+    r.at[r.handles] = static_cast<BYTE>(k);
+    r.link[r.handles++] = link;
+  }
+  out->runShapes.push_back(r);
+  return kRunShape + static_cast<DWORD>(out->runShapes.size() - 1);
+}
+
 // A stream in the places layout, after its format code: the counts, the
 // values, the texts and rectangles, the heads and the cells. The heads are
 // checked first, then each record's run of values.
@@ -947,17 +1105,26 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
   out->heads = reinterpret_cast<const PlaceHead*>(heads);
   size_t storedCount;
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
-  Rec* const recs = out->recs.Start(count);
-  KeyShape shapes[16];  // by kind
+  out->count = count;
+  DWORD* const runsOut = out->runs.Start(count);
+  out->runShapes.clear();
+  // By kind, the keys of the last two records of differing keys (x and y
+  // axes, say, come in turn); a record of other keys takes the older's place.
+  KeyShape shapes[16][2];
+  BYTE older[16] = {};
   size_t used = 0, extraUsed = 0;
   for (DWORD i = 0; i < count; ++i) {
-    PlaceHead h;
-    std::memcpy(&h, heads + size_t{i} * sizeof(PlaceHead), sizeof h);
-    Rec& rec = recs[i];
-    rec = {nullptr, h.id, kNoParent, 0, h.kind, h.role, false, false};
-    const DWORD up = h.parent - 1;
-    if (h.parent && up >= i) return PAGE_E_CONVERT;
-    if (!CheckRecord(rec, i + 1, h.parent ? &up : nullptr, recs, out)) return PAGE_E_CONVERT;
+    const PlaceHead h = out->Head(i);
+    if (h.kind < 1 || h.kind > 14 || h.role > kRoleData) return PAGE_E_CONVERT;
+    if (h.parent) {
+      // Parents come first and hold children: pages, graphs, plots, axes, groups.
+      if (h.parent > i) return PAGE_E_CONVERT;
+      const PlaceHead up = out->Head(h.parent - 1);
+      if (h.role != kRoleTree || up.role != kRoleTree || !((kHolders >> up.kind) & 1)) return PAGE_E_CONVERT;
+    }
+    NoteWholePage(h.kind, h.role, i + 1, h.parent != 0, out);
+    Rec rec{};  // what the check of the values needs of the record
+    rec.kind = h.kind;
     const DWORD n = h.values;
     if (n > valueCount - used) return PAGE_E_CONVERT;
     out->values += n;
@@ -966,12 +1133,19 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
     // checked are compared first.
     const unsigned char* const run = values + used * sizeof(Slot);
     used += n;
-    KeyShape& shape = shapes[rec.kind];
+    KeyShape* const two = shapes[rec.kind];
     DWORD lastKey = 0;
-    if (n && shape.SameKeys(run, out->extras, n)) {
-      lastKey = shape.keys[n - 1];
-      rec.plain = shape.plain;
+    DWORD runKind;
+    const KeyShape* seen = !n ? nullptr
+                           : two[0].SameKeys(run, out->extras, n) ? &two[0]
+                           : two[1].SameKeys(run, out->extras, n) ? &two[1]
+                                                                  : nullptr;
+    if (seen) {
+      lastKey = seen->keys[n - 1];
+      runKind = seen->run;
     } else {
+      KeyShape& shape = two[older[rec.kind]];
+      older[rec.kind] ^= 1;
       const unsigned kindBit = 1u << rec.kind;
       bool numbers = n <= KeyShape::kKeys;
       bool plain = true;
@@ -1000,11 +1174,12 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
       }
       shape.n = numbers ? n : 0;
       shape.bytes = static_cast<DWORD>(n * sizeof(Slot));
-      shape.plain = plain;
-      rec.plain = plain;
+      runKind = plain ? kRunPlain : numbers ? NoteRunShape(shape, out) : kRunEach;
+      shape.run = runKind;
     }
     // The keys rise: the last one's dimension or side is the highest.
     if ((lastKey >> 16) > kMaxSubKey) return PAGE_E_CONVERT;
+    runsOut[i] = runKind;
   }
   if (used != valueCount || extraUsed != extraBytes) return PAGE_E_CONVERT;
   r.Skip(static_cast<size_t>(heads + size_t{count} * sizeof(PlaceHead) - r.At()));
@@ -1029,9 +1204,13 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
   // Made whole at once (the count is bounded by the bytes above); a stream
   // refused on the way is dropped with them.
   Rec* const recs = out->recs.Start(count);
+  out->count = count;
   const unsigned char* at = r.At();
   const unsigned char* const end = at + r.Left();
-  KeyShape shapes[16];  // by kind
+  // By kind, the keys of the last two records of differing keys (x and y
+  // axes, say, come in turn); a record of other keys takes the older's place.
+  KeyShape shapes[16][2];
+  BYTE older[16] = {};
   for (DWORD i = 0; i < count; ++i) {
     if (end - at < 15) return PAGE_E_CONVERT;
     Rec& rec = recs[i];
@@ -1060,12 +1239,18 @@ constexpr unsigned kHolders = (1u << PAGE_KIND_PAGE) | (1u << PAGE_KIND_GRAPH) |
     // of a kind mostly hold the same keys: those of the last one checked
     // are compared first.
     const unsigned char* const values = at;
-    KeyShape& shape = shapes[rec.kind];
+    KeyShape* const two = shapes[rec.kind];
     DWORD lastKey = 0;
-    if (n && shape.SameKeys(at, end, n)) {
-      at += shape.bytes;
-      lastKey = shape.keys[n - 1];
+    const KeyShape* same = !n ? nullptr
+                           : two[0].SameKeys(at, end, n) ? &two[0]
+                           : two[1].SameKeys(at, end, n) ? &two[1]
+                                                         : nullptr;
+    if (same) {
+      at += same->bytes;
+      lastKey = same->keys[n - 1];
     } else {
+      KeyShape& shape = two[older[rec.kind]];
+      older[rec.kind] ^= 1;
       const unsigned kindBit = 1u << rec.kind;
       bool numbers = n <= KeyShape::kKeys;
       for (DWORD k = 0; k < n; ++k) {
@@ -1173,61 +1358,6 @@ struct LaterValue {
   DWORD next;
 };
 
-// The link rules as a load reads them, eight bytes each: `key` is a
-// required link's whole key (0: any dimension or side).
-struct LoadLink {
-  BYTE holder, target, child, bit;
-  DWORD key;
-};
-inline constexpr auto kLoadLinks = [] {
-  std::array<LoadLink, std::size(kLinkRules)> t{};
-  for (size_t k = 0; k < t.size(); ++k) {
-    const LinkRule& r = kLinkRules[k];
-    t[k] = {static_cast<BYTE>(r.holder), static_cast<BYTE>(r.target), static_cast<BYTE>(r.child),
-            static_cast<BYTE>(r.bit), r.bit ? r.id : 0};
-  }
-  return t;
-}();
-static_assert(std::all_of(std::begin(kLinkRules), std::end(kLinkRules),
-                          [](const LinkRule& r) { return r.holder < 256 && r.target < 256 && r.bit < 256; }));
-
-// Whether a link a load reads is one FixCurrentsOf would keep (LinkRuleOf):
-// the record it names (null for none) is of the kind the link wants and,
-// where the link names a child, a child of the record holding it, the one at
-// `place`. `have` gathers the required links found. A link's id is an
-// attribute of its holder's kind alone (no kind answers it as a facet), and
-// Parse takes an id only in a record of a kind that holds it: the record
-// holding the value is of the rule's kind.
-inline bool LinkHolds(DWORD place, DWORD key, const LoadLink& r, const Rec* to, unsigned* have) {
-  // A required link's id under a dimension: no link.
-  if (r.key && key != r.key) return true;
-  if (!to) return !r.bit;
-  if (to->kind != r.target || (r.child && to->up != place)) return false;
-  *have |= r.bit;
-  return true;
-}
-
-// How a load reads the values of each stored id, by id: a number of four
-// bytes, another number, rectangle or text (ReadSlot), a handle, or a handle
-// that may be a link (kLoadLink + its place in kLinkRules).
-enum : BYTE { kLoadNumber, kLoadOther, kLoadHandle, kLoadLink };
-static_assert(kLoadLink + std::size(kLinkRules) <= 256);
-const BYTE* LoadClasses() {
-  static const BYTE* const table = [] {
-    size_t n;
-    const StoredAttr* stored = StoredAttrs(kAnyFormat, &n);
-    auto* t = new BYTE[n];  // never destroyed
-    for (size_t id = 0; id < n; ++id) {
-      const StoredAttr& a = stored[id];
-      if (a.handle)
-        t[id] = static_cast<BYTE>(a.link ? kLoadLink + a.link - 1 : kLoadHandle);
-      else
-        t[id] = a.size == 4 ? kLoadNumber : kLoadOther;
-    }
-    return t;
-  }();
-  return table;
-}
 
 // Makes the objects of parsed records and gives them their values. Records
 // already naming an object (the page, its document and data) fill that one;
@@ -1457,6 +1587,219 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
   return PAGE_OK;
 }
 
+// Whether the values of a key hold something out of line (OwnsOfKey), by
+// the key's low word, every one: a load asks for each value of a range it
+// writes over.
+const bool* OwnsByKeyId() {
+  static const bool* const table = [] {
+    auto* t = new bool[0x10000]();  // never destroyed
+    for (DWORD id = 0; id < 0x10000; ++id) t[id] = OwnsOfKey(id) != Owns::kNothing;
+    return t;
+  }();
+  return table;
+}
+
+// The object of a handle given out by this load (live: its place holds it).
+[[gnu::always_inline]] inline Object* MadeAt(PAGEHANDLE h) {
+  return std::launder(reinterpret_cast<Object*>(g_placeView.places + HandlePlace(h)));
+}
+
+// Makes a whole page's objects from a stream in the places layout, as
+// ApplyIn does, in one pass over the heads: first each record's object is
+// made (in the records' order, each at the place of the old object `reuse`
+// gives), so that every record's handle is known; then each object is
+// linked below its parent and given its values, a handle value naming
+// the object of the record at its place, and its links checked against the
+// heads. The page, its document and data object (made already) fill those
+// objects, keeping what lives only while running. `made` gets every
+// record's handle.
+[[gnu::flatten]] LONG ApplyPlacesPage(Parsed& p, Object& page, TakenObjects& reuse, std::vector<Object*>* suspects,
+                                      ValueRoom* values, KeptArray<PAGEHANDLE>& madeList) {
+  const DWORD records = p.count;
+  PAGEHANDLE* const made = madeList.data();  // room for every record's
+  const PageState* ps = page.state();
+  const PAGEHANDLE pageHandle = page.handle();
+  const unsigned char* const heads = reinterpret_cast<const unsigned char*>(p.heads);
+  auto kindAt = [&](DWORD place) { return heads[size_t{place} * sizeof(PlaceHead) + offsetof(PlaceHead, kind)]; };
+  auto roleAt = [&](DWORD place) { return heads[size_t{place} * sizeof(PlaceHead) + offsetof(PlaceHead, role)]; };
+  auto fresh = [&](DWORD place) { return roleAt(place) == kRoleTree && kindAt(place) != PAGE_KIND_PAGE; };
+  for (DWORD place = 0; place < records; ++place) {
+    const BYTE kind = kindAt(place), role = roleAt(place);
+    if (role == kRoleDocument) {
+      made[place] = ps->document;
+    } else if (role == kRoleData) {
+      made[place] = ps->data;
+    } else if (kind == PAGE_KIND_PAGE) {
+      made[place] = pageHandle;
+    } else if (Object* o = reuse.Remake(kind)) {
+      made[place] = o->handle();
+    } else {
+      // None of them is linked yet.
+      for (DWORD k = 0; k < place; ++k)
+        if (fresh(k)) FreeObject(MadeAt(made[k]));
+      return PAGE_E_NOMEMORY;
+    }
+  }
+  size_t storedCount;
+  const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
+  const BYTE* const classes = LoadClasses();
+  std::vector<std::pair<Object*, std::vector<Slot>>> kept;
+  const unsigned char* at = p.slots;
+  const unsigned char* extra = p.extras;
+  const DWORD* const runs = p.runs.data();
+  const bool* const ownsByKeyId = OwnsByKeyId();
+  ValueRoom room = *values;
+  DWORD place = 0;
+  bool failed = false;
+  for (; place < records; ++place) {
+    const PlaceHead h = p.Head(place);
+    Object* const o = MadeAt(made[place]);
+    const DWORD count = h.values;
+    bool keptRange = false;  // the object's values are where the last load put them
+    if (h.role == kRoleTree && h.kind != PAGE_KIND_PAGE) {
+      // A whole page: each tree record but the page's has a parent, made
+      // by now and holding children; the object has no parent or children yet.
+      SlotList& list = o->mutable_attrs();
+      if (room.inPlace && !(list.borrowed() && list.data() == room.at && list.size() == count)) {
+        // The objects from here on take new room: their old ranges are
+        // theirs until each is given its new one.
+        room.inPlace = false;
+        room.at = NewValueArray(pageHandle, room.left);
+        if (!room.at) {
+          failed = true;
+          break;
+        }
+        ++room.arrays;
+      }
+      keptRange = room.inPlace;
+      list.Borrow(room.at, count);
+      room.at += count;
+      room.left -= count;
+      Object* parent = MadeAt(made[h.parent - 1]);
+      o->set_parent(made[h.parent - 1]);
+      o->set_page(pageHandle);
+      parent->AppendChild(*o);
+    } else {
+      // An object that was there keeps what lives only while running
+      // (bindings, client data).
+      std::vector<Slot>& keep = kept.emplace_back(o, std::vector<Slot>()).second;
+      for (Slot& s : o->mutable_attrs())
+        if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
+          keep.push_back(std::move(s));
+      o->mutable_attrs().clear();
+      o->mutable_attrs().resize(count);
+    }
+    o->set_selected(h.selected != 0);
+    // Whether the object's links hold (as LinkHolds finds), and the required
+    // ones found.
+    bool holds = true;
+    unsigned have = 0;
+    auto checkLink = [&](BYTE link, DWORD to, bool named) {
+      const LoadLink& r = kLoadLinks[link - 1];
+      if (!named) {
+        if (r.bit) holds = false;
+      } else if (kindAt(to) != r.target || (r.child && p.Head(to).parent != place + 1)) {
+        holds = false;
+      } else {
+        have |= r.bit;
+      }
+    };
+    const DWORD run = runs[place];
+    if (run != kRunEach) {
+      // Numbers, and handles where the run's shape says: the run is the
+      // values as they lie, its handles then named. Slots of a range kept
+      // in place may hold what the last load gave them.
+      Slot* const d = o->mutable_attrs().data();
+      if (keptRange)
+        for (DWORD k = 0; k < count; ++k)
+          if (ownsByKeyId[d[k].key & 0xFFFF]) [[unlikely]]
+            d[k].HoldNumber(0);
+      if (count) std::memcpy(static_cast<void*>(d), at, size_t{count} * sizeof(Slot));
+      at += size_t{count} * sizeof(Slot);
+      if (run == kRunPlain) {
+        // No links: an object of a kind that needs some is a suspect.
+        if (kRequiredLinks[h.kind & 15]) suspects->push_back(o);
+        continue;
+      }
+      const RunShape& shape = p.runShapes[run - kRunShape];
+      for (DWORD k = 0; k < shape.handles; ++k) {
+        Slot& s = d[shape.at[k]];
+        const DWORD to = static_cast<DWORD>(s.v.i) - 1;
+        const bool named = to < records;
+        s.v.bits_ = named ? made[to] : 0;
+        if (shape.link[k]) checkLink(shape.link[k], to, named);
+      }
+      if (!holds || have != kRequiredLinks[h.kind & 15]) suspects->push_back(o);
+      continue;
+    }
+    for (Slot& s : o->mutable_attrs()) {
+      DWORD key;
+      std::memcpy(&key, at, 4);
+      const BYTE cls = classes[key & 0xFFFF];  // a stored id (Parse)
+      if (cls == kLoadNumber) [[likely]] {
+        // A four-byte number: the value's eight bytes with the upper four clear.
+        DWORD v;
+        std::memcpy(&v, at + 4, 4);
+        s.HoldNumber(key);
+        s.v.bits_ = v;
+        at += sizeof(Slot);
+        continue;
+      }
+      if (cls == kLoadOther) {
+        // Numbers of eight bytes lie in the slot, the rest among the extras.
+        const StoredAttr& a = storedTable[key & 0xFFFF];
+        if (a.size == 8) {
+          s.HoldNumber(key);
+          std::memcpy(static_cast<void*>(&s.v), at + 4, 8);
+        } else if (a.size == 16) {
+          extra = ReadSlot(extra, key, a, &s);
+        } else {
+          // A text: its length in the slot, then its bytes.
+          DWORD len;
+          std::memcpy(&len, at + 4, 4);
+          s.HoldText(key);
+          s.v.s.mut()->assign(reinterpret_cast<const char*>(extra), len);
+          extra += len;
+        }
+        at += sizeof(Slot);
+        continue;
+      }
+      // A handle: the place + 1 of the record whose object it names.
+      DWORD id;
+      std::memcpy(&id, at + 4, 4);
+      at += sizeof(Slot);
+      const DWORD to = id - 1;
+      const bool named = to < records;
+      s.HoldNumber(key);
+      // All eight bytes, as ReadSlot writes a number: none left past the handle.
+      s.v.bits_ = named ? made[to] : 0;
+      if (cls >= kLoadLink) {
+        // A required link's id under a dimension: no link.
+        const LoadLink& r = kLoadLinks[cls - kLoadLink];
+        if (!r.key || key == r.key) checkLink(static_cast<BYTE>(cls - kLoadLink + 1), to, named);
+      }
+    }
+    if (!holds || have != kRequiredLinks[h.kind & 15]) suspects->push_back(o);
+  }
+  *values = room;
+  // The values written may be links (once for them all: nothing above reads it).
+  ++g_linkEpoch;
+  for (auto& [o, keep] : kept)
+    for (Slot& s : keep) SetValue(*o, s.key, s.v);
+  if (failed) {
+    // What this load made goes: the objects linked so far lie below the
+    // page, the rest by themselves.
+    DeleteChildren(&page);
+    for (DWORD k = place; k < records; ++k)
+      if (fresh(k)) FreeObject(MadeAt(made[k]));
+    suspects->clear();
+    return PAGE_E_NOMEMORY;
+  }
+  for (const auto& [id, columns] : p.cells)
+    if (id - 1 < records) PutCells(*MadeAt(made[id - 1]), columns);
+  return PAGE_OK;
+}
+
 LONG Apply(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
            std::vector<Object*>* suspects, ValueRoom* values) {
   return p.byPlace ? ApplyIn<true>(p, attachTo, keepIds, roots, reuse, suspects, values)
@@ -1471,11 +1814,8 @@ std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format) {
     Writer w(&out);
     PlaceWriter pw(w, format);
     for (PAGEHANDLE root : roots)
-      if (Object* r = Get(root))
-        ForEachInTree(*r, [&](const Object& o) {
-          if (o.kind() != PAGE_KIND_PAGE) pw.Add(o, o.handle() == root ? 0 : o.parent(), kRoleTree);
-        });
-    pw.Finish();
+      if (Object* r = Get(root)) pw.Number(*r, kRoleTree, [](const Object& o) { return o.kind() != PAGE_KIND_PAGE; });
+    pw.Write();
     w.U32(0);
     return out;
   }
@@ -1510,6 +1850,11 @@ LONG ReadObjectsInto(PAGEHANDLE parent, const std::string& bytes, std::vector<PA
   Parsed p;
   LONG st = Parse(bytes.data(), bytes.size(), &p);
   if (st != PAGE_OK) return st;
+  try {
+    p.FillRecs();
+  } catch (const std::bad_alloc&) {
+    return PAGE_E_NOMEMORY;
+  }
   for (const Rec& rec : p.recs)
     if (rec.role != kRoleTree || rec.kind == PAGE_KIND_PAGE || rec.kind == PAGE_KIND_DOCUMENT ||
         rec.kind == PAGE_KIND_DATA)
@@ -1525,10 +1870,12 @@ namespace {
 [[gnu::noinline]] void SavePlaces(Writer& w, DWORD format, Object& page, const Object* doc, const Object* cells,
                                   const Object* data) {
   PlaceWriter pw(w, format);
-  if (doc) pw.Add(*doc, 0, kRoleDocument);
-  if (data) pw.Add(*data, 0, kRoleData);
-  ForEachInTree(page, [&](const Object& o) { pw.Add(o, &o == &page ? 0 : o.parent(), kRoleTree); });
-  pw.Finish();
+  // The document and the data object hold no children.
+  auto one = [](const Object& o) { return [&o](const Object& k) { return &k == &o; }; };
+  if (doc) pw.Number(*doc, kRoleDocument, one(*doc));
+  if (data) pw.Number(*data, kRoleData, one(*data));
+  pw.Number(page, kRoleTree, [](const Object&) { return true; });
+  pw.Write();
   w.U32(cells ? 1 : 0);
   if (cells) WriteCells(w, *cells, pw.PlaceOf(cells->handle()));
 }
@@ -1586,7 +1933,7 @@ namespace {
 // places beyond them.
 bool TableHolds(Parsed& parsed, Object& p, bool keepIds) {
   const PageState* ps = p.state();
-  const size_t made = parsed.recs.size() - 1 - (parsed.docId ? 1 : 0) - (parsed.dataId ? 1 : 0);
+  const size_t made = parsed.count - 1 - (parsed.docId ? 1 : 0) - (parsed.dataId ? 1 : 0);
   const size_t parts = (Get(ps->document) ? 0 : 1) + (parsed.dataId && !Get(ps->data) ? 1 : 0);
   if (ObjectTableRoom(p.handle(), made + parts) >= made + parts) return true;
   size_t old = 0;
@@ -1610,16 +1957,26 @@ namespace {
 // of the page takes them in that order (TakenObjects). Every tree record but
 // the page's own lies below it. A list longer than the walk keeps between
 // loads is not kept.
-[[gnu::noinline, gnu::flatten]] void KeepLoadOrder(const Parsed& parsed, const Object& page) {
+[[gnu::noinline, gnu::flatten]] void KeepLoadOrder(const Parsed& parsed, const Object& page,
+                                                   const KeptArray<PAGEHANDLE>* made) {
   std::vector<Object*>& order = TakenObjects::LoadOrder();
-  if (parsed.recs.size() > (size_t{1} << 20)) return;
+  if (parsed.count > (size_t{1} << 20)) return;
   try {
-    order.reserve(parsed.recs.size());
+    order.reserve(parsed.count);
   } catch (const std::bad_alloc&) {
     return;
   }
-  for (const Rec* it = parsed.recs.end(); it != parsed.recs.begin();)
-    if (--it; it->role == kRoleTree && it->made != &page) order.push_back(it->made);
+  if (made) {
+    // The places layout's one pass: every record's handle, in the records' order.
+    const unsigned char* const heads = reinterpret_cast<const unsigned char*>(parsed.heads);
+    for (DWORD place = parsed.count; place-- > 0;)
+      if (heads[size_t{place} * sizeof(PlaceHead) + offsetof(PlaceHead, role)] == kRoleTree &&
+          (*made)[place] != page.handle())
+        order.push_back(MadeAt((*made)[place]));
+  } else {
+    for (const Rec* it = parsed.recs.end(); it != parsed.recs.begin();)
+      if (--it; it->role == kRoleTree && it->made != &page) order.push_back(it->made);
+  }
   TakenObjects::KeepLoadOrder(page);
 }
 }  // namespace
@@ -1636,6 +1993,18 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   }
   if (st != PAGE_OK) return st;
   if (!parsed.wholePage || !parsed.pageId) return PAGE_E_CONVERT;
+  // The places layout makes a page in one pass over its heads, unless the
+  // load keeps handles (undo).
+  const bool onePass = parsed.byPlace && !keepIds;
+  KeptArray<PAGEHANDLE> made;  // the one pass's handle of each record
+  try {
+    if (onePass)
+      made.Start(parsed.count);
+    else
+      parsed.FillRecs();
+  } catch (const std::bad_alloc&) {
+    return PAGE_E_NOMEMORY;
+  }
   if (!TableHolds(parsed, *p, keepIds)) return PAGE_E_NOMEMORY;
   DWORD pageId = parsed.pageId, docId = parsed.docId, dataId = parsed.dataId;
   PageState* ps = p->state();
@@ -1650,14 +2019,14 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
   // the stream may be those of old objects: all go first then.
   std::optional<TakenObjects> reuse(std::in_place, p);
   if (keepIds) reuse->DeleteAll();
-  parsed.Find(pageId)->made = p;
+  if (!onePass) parsed.Find(pageId)->made = p;
   if (!Get(ps->document)) {
     Object* d = NewObject(page, PAGE_KIND_DOCUMENT);
     if (!d) return PAGE_E_NOMEMORY;
     d->set_page(page);
     ps->document = d->handle();
   }
-  if (docId) parsed.Find(docId)->made = Get(ps->document);
+  if (docId && !onePass) parsed.Find(docId)->made = Get(ps->document);
   if (dataId) {
     if (!Get(ps->data)) {
       Object* d = NewObject(page, PAGE_KIND_DATA);
@@ -1665,7 +2034,7 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
       d->set_page(page);
       ps->data = d->handle();
     }
-    parsed.Find(dataId)->made = Get(ps->data);
+    if (!onePass) parsed.Find(dataId)->made = Get(ps->data);
     // The data's own cells are replaced by those of the stream.
     if (Object* d = Get(ps->data); d && d->ownGrid()) {
       GridReleaseData(d->ownGrid(), nullptr);
@@ -1673,7 +2042,8 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
     }
   }
   std::vector<Object*> suspects;
-  st = Apply(parsed, page, keepIds, nullptr, &*reuse, &suspects, &values);
+  st = onePass ? ApplyPlacesPage(parsed, *p, *reuse, &suspects, &values, made)
+               : Apply(parsed, page, keepIds, nullptr, &*reuse, &suspects, &values);
   // A page loaded again as it was made last time makes its objects in the
   // order it took them: the list it took them from is the one to keep.
   const bool remadeAll = reuse->RemadeAll();
@@ -1689,7 +2059,7 @@ LONG LoadPage(PAGEHANDLE page, const void* bytes, size_t size, bool keepIds) {
     if (remadeAll)
       TakenObjects::KeepLoadOrder(*p);
     else
-      KeepLoadOrder(parsed, *p);
+      KeepLoadOrder(parsed, *p, onePass ? &made : nullptr);
   }
   return st;
 }

@@ -313,7 +313,7 @@ TEST(PageLinkRules, EachLinkIdBelongsToItsHolderAlone) {
 }
 
 // A stream whose links name the wrong objects loads with the links the page
-// would put right itself.
+// would put right itself, in either layout.
 TEST_F(PageStorageTest, WrongLinksInAStreamArePutRight) {
   PAGEHANDLE a = NewGraph(), b = NewGraph();
   PAGEHANDLE plotA = CurrentPlot(a), plotB = CurrentPlot(b);
@@ -321,11 +321,6 @@ TEST_F(PageStorageTest, WrongLinksInAStreamArePutRight) {
   PAGEHANDLE axisA = get(a, 588), axisB = get(b, 588);
   PAGEHANDLE legend = PageCreateChildObject(page_, PAGE_KIND_TEXT);
   PageSetObjectAttribute(legend, 1312, a);
-  std::string bytes;  // records one after another, links as the ids of records
-  ASSERT_EQ(PageSaveToBytes(page_, &bytes, 0x80000), PAGE_OK);
-  PAGEHANDLE other = PageCreatePage();
-  ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
-  const std::string good = PageDumpText(other);
   struct {
     DWORD key;
     PAGEHANDLE from, to;  // the value as saved, the value put in its place
@@ -338,19 +333,53 @@ TEST_F(PageStorageTest, WrongLinksInAStreamArePutRight) {
       {1312, a, plotB, false},            // a legend of a plot
       {587, plotA, 0x7777, true},         // an object not in the stream
   };
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    char pattern[8];
-    std::memcpy(pattern, &c.key, 4);
-    std::memcpy(pattern + 4, &c.from, 4);
-    std::string bad = bytes;
-    size_t at = bad.find(std::string(pattern, 8));
-    ASSERT_NE(at, std::string::npos);
-    std::memcpy(&bad[at + 4], &c.to, 4);
-    ASSERT_EQ(PageLoadFromBytes(other, bad.data(), bad.size()), PAGE_OK);
-    std::string dump = PageDumpText(other);
-    EXPECT_EQ(dump == good, c.same);
-    EXPECT_EQ(DumpAfterRepair(other), dump);
+  auto word = [](const std::string& bytes, size_t at) {
+    DWORD v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  PAGEHANDLE other = PageCreatePage();
+  for (DWORD format : kLayouts) {
+    SCOPED_TRACE(format);
+    std::string bytes;
+    ASSERT_EQ(PageSaveToBytes(page_, &bytes, format), PAGE_OK);
+    ASSERT_EQ(PageLoadFromBytes(other, bytes.data(), bytes.size()), PAGE_OK);
+    const std::string good = PageDumpText(other);
+    // Records one after another name a record by its id, and a value lies
+    // anywhere after its key; the places layout names the place + 1 of the
+    // record whose head holds the id (one past the records for none), and a
+    // value lies in a twelve-byte slot of the values.
+    const DWORD count = word(bytes, 8), values = word(bytes, 12);
+    auto name = [&](PAGEHANDLE h) -> DWORD {
+      if (format == 0x80000) return h;
+      const size_t heads = 24 + size_t{values} * 12 + word(bytes, 16);
+      for (DWORD i = 0; i < count; ++i)
+        if (word(bytes, heads + size_t{i} * 16) == h) return i + 1;
+      return count + 1;
+    };
+    auto find = [&](DWORD key, DWORD value) -> size_t {
+      if (format == 0x80000) {
+        char pattern[8];
+        std::memcpy(pattern, &key, 4);
+        std::memcpy(pattern + 4, &value, 4);
+        return bytes.find(std::string(pattern, 8));
+      }
+      for (size_t k = 0; k < values; ++k)
+        if (word(bytes, 24 + k * 12) == key && word(bytes, 28 + k * 12) == value) return 24 + k * 12;
+      return std::string::npos;
+    };
+    for (auto& c : cases) {
+      SCOPED_TRACE(c.key);
+      size_t at = find(c.key, name(c.from));
+      ASSERT_NE(at, std::string::npos);
+      std::string bad = bytes;
+      const DWORD to = name(c.to);
+      std::memcpy(&bad[at + 4], &to, 4);
+      ASSERT_EQ(PageLoadFromBytes(other, bad.data(), bad.size()), PAGE_OK);
+      std::string dump = PageDumpText(other);
+      EXPECT_EQ(dump == good, c.same);
+      EXPECT_EQ(DumpAfterRepair(other), dump);
+    }
   }
   PageDestroyPage(other);
 }
