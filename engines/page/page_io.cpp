@@ -1374,7 +1374,38 @@ struct ValueRoom {
   size_t left;  // values of the records still to come
   bool inPlace;  // `at` is where the last load's object at this place has its values
   size_t arrays = 1;  // of the page's, used by this load
+
+  // Gives `list` the next `count` values. False when no room could be had.
+  // `*kept` says whether they are where the last load put them.
+  bool Give(SlotList& list, DWORD count, PAGEHANDLE page, bool* kept) {
+    if (inPlace && !(list.borrowed() && list.data() == at && list.size() == count)) {
+      // The objects from here on take new room: their old ranges are
+      // theirs until each is given its new one.
+      inPlace = false;
+      at = NewValueArray(page, left);
+      if (!at) return false;
+      ++arrays;
+    }
+    *kept = inPlace;
+    list.Borrow(at, count);
+    at += count;
+    left -= count;
+    return true;
+  }
 };
+
+using KeptValues = std::vector<std::pair<Object*, std::vector<Slot>>>;
+
+// An object that was there keeps what lives only while running (bindings,
+// client data); its stored values are emptied to `count` new ones.
+void KeepRunningValues(Object* o, DWORD count, KeptValues* kept) {
+  std::vector<Slot>& keep = kept->emplace_back(o, std::vector<Slot>()).second;
+  for (Slot& s : o->mutable_attrs())
+    if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
+      keep.push_back(std::move(s));
+  o->mutable_attrs().clear();
+  o->mutable_attrs().resize(count);
+}
 template <bool kPlaces>
 LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDLE>* roots, TakenObjects* reuse,
              std::vector<Object*>* suspects, ValueRoom* values) {
@@ -1413,7 +1444,7 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
   };
   // What the objects that were there keep, put back once every record is
   // made, so that no value list moves meanwhile.
-  std::vector<std::pair<Object*, std::vector<Slot>>> kept;
+  KeptValues kept;
   // Checked whole by Parse: the records follow the stream's head; in the
   // places layout, the values and the texts and rectangles lie apart.
   const unsigned char* at = kPlaces ? p.slots : p.bytes + 16;
@@ -1456,32 +1487,14 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
         if (rec.up == kNoParent && roots) roots->push_back(o->handle());
       }
     }
-    // An object that was there keeps what lives only while running
-    // (bindings, client data); a made one has none, whatever memory it took.
+    // A made object has no running values, whatever memory it took.
     if (!rec.fresh) {
-      std::vector<Slot>& keep = kept.emplace_back(o, std::vector<Slot>()).second;
-      for (Slot& s : o->mutable_attrs())
-        if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
-          keep.push_back(std::move(s));
-      o->mutable_attrs().clear();
-      o->mutable_attrs().resize(count);
+      KeepRunningValues(o, count, &kept);
     } else if (values) {
-      SlotList& list = o->mutable_attrs();
-      if (room.inPlace && !(list.borrowed() && list.data() == room.at && list.size() == count)) {
-        // The objects from here on take new room: their old ranges are
-        // theirs until each is given its new one.
-        room.inPlace = false;
-        room.at = NewValueArray(onPage, room.left);
-        if (!room.at) {
-          failed = true;
-          break;
-        }
-        ++room.arrays;
+      if (!room.Give(o->mutable_attrs(), count, onPage, &keptRange)) {
+        failed = true;
+        break;
       }
-      keptRange = room.inPlace;
-      list.Borrow(room.at, count);
-      room.at += count;
-      room.left -= count;
     } else {
       o->mutable_attrs().resize(count);
     }
@@ -1643,7 +1656,7 @@ const bool* OwnsByKeyId() {
   size_t storedCount;
   const StoredAttr* storedTable = StoredAttrs(kAnyFormat, &storedCount);
   const BYTE* const classes = LoadClasses();
-  std::vector<std::pair<Object*, std::vector<Slot>>> kept;
+  KeptValues kept;
   const unsigned char* at = p.slots;
   const unsigned char* extra = p.extras;
   const DWORD* const runs = p.runs.data();
@@ -1659,35 +1672,16 @@ const bool* OwnsByKeyId() {
     if (h.role == kRoleTree && h.kind != PAGE_KIND_PAGE) {
       // A whole page: each tree record but the page's has a parent, made
       // by now and holding children; the object has no parent or children yet.
-      SlotList& list = o->mutable_attrs();
-      if (room.inPlace && !(list.borrowed() && list.data() == room.at && list.size() == count)) {
-        // The objects from here on take new room: their old ranges are
-        // theirs until each is given its new one.
-        room.inPlace = false;
-        room.at = NewValueArray(pageHandle, room.left);
-        if (!room.at) {
-          failed = true;
-          break;
-        }
-        ++room.arrays;
+      if (!room.Give(o->mutable_attrs(), count, pageHandle, &keptRange)) {
+        failed = true;
+        break;
       }
-      keptRange = room.inPlace;
-      list.Borrow(room.at, count);
-      room.at += count;
-      room.left -= count;
       Object* parent = MadeAt(made[h.parent - 1]);
       o->set_parent(made[h.parent - 1]);
       o->set_page(pageHandle);
       parent->AppendChild(*o);
     } else {
-      // An object that was there keeps what lives only while running
-      // (bindings, client data).
-      std::vector<Slot>& keep = kept.emplace_back(o, std::vector<Slot>()).second;
-      for (Slot& s : o->mutable_attrs())
-        if (const AttrInfo* a = FindAttr(static_cast<LONG>(s.key & 0xFFFF)); a && IsRuntimeAttr(*a))
-          keep.push_back(std::move(s));
-      o->mutable_attrs().clear();
-      o->mutable_attrs().resize(count);
+      KeepRunningValues(o, count, &kept);
     }
     o->set_selected(h.selected != 0);
     // Whether the object's links hold (as LinkHolds finds), and the required
