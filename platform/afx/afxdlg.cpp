@@ -960,7 +960,9 @@ INT_PTR CFileDialog::DoModal() {
     if (!m_bOpenFileDialog && (m_ofn.Flags & OFN_OVERWRITEPROMPT) && GetFileAttributesA(file) != 0xFFFFFFFF) {
       CString text;
       text.Format("%s already exists.\nDo you want to replace it?", file.GetString());
-      if (AfxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) continue;
+      // No is the default: Enter, or a run that answers every question with
+      // its default button, keeps the existing file.
+      if (AfxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) continue;
     }
     lstrcpynA(m_szFileName, file, MAX_PATH);
     m_strPath = m_szFileName;

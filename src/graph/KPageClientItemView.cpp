@@ -270,7 +270,7 @@ class KExportFileDialog : public CFileDialog {
     }
     if (::GetFileAttributesA(path.c_str()) != 0xFFFFFFFF) {
       text.Format("%s already exists.\nDo you want to replace it?", path.c_str());
-      if (AfxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return TRUE;
+      if (AfxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return TRUE;
     }
     m_strPath = path.c_str();
     lstrcpynA(m_szFileName, path.c_str(), MAX_PATH);

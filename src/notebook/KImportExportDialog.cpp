@@ -78,5 +78,5 @@ BOOL KImportExportDialog::OnFileNameOK() {
       existing += companion + "\n";
   if (existing.empty()) return FALSE;
   const std::string text = NotebookString(IDS_WEB_COMPANIONS_EXIST) + existing + NotebookString(IDS_WEB_OVERWRITE);
-  return AfxMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES ? FALSE : TRUE;
+  return AfxMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES ? FALSE : TRUE;
 }

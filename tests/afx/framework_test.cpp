@@ -406,6 +406,7 @@ TEST_F(Framework, WindowArrangingCommandsNeedAChild) {
 
 TEST_F(Framework, SaveOpenRecentFilesAndSaveModified) {
   std::string path = TmpPath("demo.dmo");
+  std::remove(path.c_str());  // left by an earlier run: a new file is saved
   CMDIChildWnd* child = NewChild();
   auto* doc = static_cast<DemoDoc*>(child->GetActiveDocument());
   doc->text = "stored text";

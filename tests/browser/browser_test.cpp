@@ -324,7 +324,13 @@ TEST_F(BrowserTest, SaveAsOntoTheFileOfAnotherOpenNotebookIsRefused) {
   for (bool dialog : {false, true}) {
     SCOPED_TRACE(dialog);
     ui_.Clear();
-    if (dialog) ui_.CommonDialog("save", {{"file", path_}});
+    // The user takes the name (typed, or the one offered), chooses to
+    // replace the file, and cancels the dialog that comes back after the
+    // refusal.
+    ui_.CommonDialog("save", dialog ? std::map<std::string, std::string>{{"file", path_}}
+                                    : std::map<std::string, std::string>{});
+    ui_.Answer(IDYES);
+    ui_.CommonDialog("save", {}, false);
     EXPECT_FALSE(first->SaveAs(dialog ? nullptr : path_.c_str()));
     ASSERT_FALSE(ui_.boxes().empty());
     EXPECT_EQ(ui_.boxes().back().text, refused);

@@ -3,8 +3,10 @@
 // when its companion files would overwrite nothing the user wants kept.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "notebook/KImportExportDialog.h"
@@ -69,6 +71,34 @@ TEST(ImportExportDialog, AWebPageNameAsksBeforeItsCompanionsAreOverwritten) {
   dialog.m_strPath = (dir + "/page.txt").c_str();
   EXPECT_FALSE(dialog.OnFileNameOK());
   EXPECT_EQ(ui.boxes().size(), 2u);
+}
+
+// A run that answers every question with its default button (as one without
+// a display does) never replaces a file: the save dialog gives no name back.
+TEST(ImportExportDialog, ReplacingAFileIsNotTheDefaultAnswer) {
+  const std::string dir = storage_test::TempDir() + "/replace_default";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/data.KNB") << "1,2\n";
+  std::ofstream(dir + "/page.KNB") << "x";
+  struct Case {
+    const char* name;
+    bool web;  // through the import/export dialog, whose web page names its companions
+  } const cases[] = {{"data.KNB", false}, {"page.html", true}};
+  for (const auto& c : cases) {
+    platform::ScriptedUiDriver ui;
+    platform::ScopedUiDriver scope(ui);
+    const std::string path = dir + "/" + c.name;
+    std::unique_ptr<CFileDialog> dialog;
+    if (c.web)
+      dialog = std::make_unique<KImportExportDialog>(FALSE, OFN_OVERWRITEPROMPT, kFilter, nullptr);
+    else
+      dialog = std::make_unique<CFileDialog>(FALSE, "KNB", nullptr, OFN_OVERWRITEPROMPT, kFilter);
+    std::snprintf(dialog->m_szFileName, sizeof dialog->m_szFileName, "%s", path.c_str());
+    EXPECT_EQ(dialog->DoModal(), IDCANCEL) << c.name;
+    ASSERT_FALSE(ui.boxes().empty()) << c.name;
+    for (const auto& box : ui.boxes()) EXPECT_EQ(box.answer, IDNO) << c.name << ": " << box.text;
+  }
 }
 
 }  // namespace

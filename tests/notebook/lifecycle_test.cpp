@@ -827,6 +827,7 @@ TEST_F(LifecycleTest, FailedSaveAsOffersTheTypedNameAgain) {
       ui_.CommonDialog("save", {}, false);
     } else {
       ui_.CommonDialog("save", {{"file", type}});
+      ui_.Answer(IDYES);  // replacing an existing file is not the default
     }
     doc.offered = "<none>";
     EXPECT_EQ(doc.SaveAs(nullptr), type == good) << type;

@@ -82,6 +82,7 @@ TEST_F(WorksheetFiles, ImportedAtTheCurrentCellAfterAskingAndExportedBack) {
   RECT block{2, 1, 3, 2};
   view->SetSelection(&block);
   const std::string part = grid_test::TmpPath("part.csv");
+  std::remove(part.c_str());  // left by an earlier run: a new file is written
   driver_.CommonDialog("save", {{"file", part}});
   view->ExportData();
   EXPECT_EQ(Read(part), "a,b\r\n100,200\r\n");

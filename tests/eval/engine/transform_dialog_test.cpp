@@ -212,6 +212,7 @@ TEST_F(TransformDialogTest, SaveAsNewAndOpenOfTransformFiles) {
 TEST_F(TransformDialogTest, OpenStartsInTheFolderOfTheTransformLastSavedOrOpened) {
   const std::string dir = TempDir() + "/kept";
   std::filesystem::create_directories(dir);
+  std::filesystem::remove(dir + "/kept.xfm");  // left by an earlier run: a new file is saved
   ui.CommonDialog("save", {{"file", dir + "/kept.xfm"}});
   ui.CommonDialog("open", {}, false);  // the transform saved: its folder
   ui.CommonDialog("open", {}, false);  // a new one without a file: the folder last used
