@@ -123,6 +123,9 @@ BOOL KNotebookDoc::OpenEntryForSave(KNBDirectoryEntry* entry) {
     AfxThrowUserException();
   }
   m_openedForSave.push_back(item);
+  // Writing a new file, the item took its storage from that file; the save
+  // makes the item's storage there anew, which an open one would refuse.
+  if (!m_bSameAsLoad) item->ReleaseStorage();
   return TRUE;
 }
 

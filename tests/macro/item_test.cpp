@@ -218,6 +218,29 @@ TEST_F(MacroItemTest, CloseWhileRunningIsRefused) {
   EXPECT_EQ(item->Close(FALSE), 6);
 }
 
+// Exporting a notebook to an older format writes a macro that is not open
+// through an item opened for the save: no failure is reported, and the copy
+// holds the macro's text.
+TEST_F(MacroItemTest, ExportedToAnOlderFormatWithoutAFalseFailure) {
+  KMacroDocItem* item = CreateMacroItem(&doc_, "Kept");
+  ASSERT_TRUE(item);
+  item->SetText("Sub Main\r\nEnd Sub");
+  item->SetModified(TRUE);
+  ASSERT_TRUE(doc_.SaveAs(path_.c_str()));
+  EXPECT_EQ(item->Close(FALSE), 6);
+  const std::string saved = path_;
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "open" : "closed");
+    if (open) ASSERT_TRUE(OpenMacroItem(&doc_, "Kept"));
+    path_ = saved + (open ? ".open.KNB" : ".closed.KNB");
+    fs::remove(path_);
+    ui_.Clear();
+    ASSERT_TRUE(doc_.SaveCopyInFormat(path_.c_str(), "Vennora 7.0 Notebook"));
+    for (const auto& box : ui_.boxes()) ADD_FAILURE() << box.text;
+    EXPECT_EQ(Saved("KeptKNB", "KNBContents"), KMacroDocItem::EncodeCountedString("Sub Main\r\nEnd Sub"));
+  }
+}
+
 TEST_F(MacroItemTest, MissingContentsStreamFailsTheLoad) {
   KMacroDocItem* item = CreateMacroItem(&doc_, "Empty");
   ASSERT_TRUE(item);
