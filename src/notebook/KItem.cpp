@@ -218,15 +218,7 @@ CFrameWnd* KItem::OpenFrame(BOOL makeVisible) {
   CFrameWnd* frame = t->CreateNewFrame(doc, nullptr);
   if (!frame) return nullptr;
   t->InitialUpdateFrame(frame, doc, makeVisible);
-  CView* view = AttachView(frame->GetActiveView());
-  // The frame's first activation gave the view the keyboard focus while it
-  // did not know its item yet: the item the focus would have made current
-  // becomes current now (a page made while a worksheet was current would
-  // otherwise stand in front with the worksheet still current).
-  auto* itemView = dynamic_cast<KItemView*>(view);
-  const HWND focus = ::GetFocus();
-  if (itemView && itemView->m_hWnd && focus && (focus == itemView->m_hWnd || ::IsChild(itemView->m_hWnd, focus)))
-    itemView->MakeItemCurrent();
+  AttachView(frame->GetActiveView());
   return frame;
 }
 

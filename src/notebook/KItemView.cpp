@@ -38,10 +38,6 @@ void KItemView::CloseItemWindow() {
 
 void KItemView::OnSetFocus(HWND) {
   Default();
-  MakeItemCurrent();
-}
-
-void KItemView::MakeItemCurrent() {
   auto* doc = dynamic_cast<KNotebookDoc*>(GetDocument());
   if (!doc || !doc->IsShown()) return;
   GetNotebookHost()->SetActiveDocument(doc);

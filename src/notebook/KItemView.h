@@ -50,9 +50,6 @@ class KItemView : public CView {
   virtual void PrintItem(BOOL withDialog) {}
   // Makes the view's notebook the active one and its item current.
   virtual void OnSetFocus(HWND previous);
-  // What the focus does for the view: its notebook, when it shows its item
-  // windows, becomes the active one and the item the current one.
-  void MakeItemCurrent();
   // True when the active notebook's current item is shown by this view.
   virtual BOOL IsCurrentItemView();
   // File/Close of the item window: the item is closed with saving; a failure

@@ -237,22 +237,6 @@ HWND ProgressIn(HWND parent) {
 // afterwards, also when an item's save fails. The main window takes no input
 // meanwhile and is enabled again afterwards. Without a main window (run by
 // automation) nothing is shown.
-// An item opened in a window of its own while another is current (a graph
-// page made for the current worksheet): its view takes the focus as the
-// frame first shows, before it knows its item; the item still becomes
-// current, as the focus makes it.
-TEST_F(ItemWindowTest, AnItemWhoseNewWindowTakesTheFocusBecomesCurrent) {
-  ASSERT_TRUE(doc_->NewWorksheet());
-  KItem* first = doc_->FindItem("Data 1");
-  auto* other = new SheetItem(doc_);  // the notebook closes it
-  other->SetName("Data 2");
-  doc_->SetCurrentItem(first, FALSE);
-  ASSERT_TRUE(other->OpenFrame(TRUE));
-  ASSERT_EQ(::GetFocus(), other->GetView()->m_hWnd);
-  EXPECT_EQ(doc_->GetCurrentItem(), other);
-  EXPECT_TRUE(static_cast<KItemView*>(other->GetView())->IsCurrentItemView());
-}
-
 TEST_F(ItemWindowTest, SavingShowsItsProgressInTheStatusBar) {
   CStatusBar status;
   static const UINT kPanes[] = {ID_SEPARATOR};
