@@ -25,6 +25,7 @@ TEST_F(BuilderTest, ScatterOfPickedColumnsGoesToANewPageOfTheWorksheet) {
   ASSERT_TRUE(finish.Finish());
 
   ASSERT_EQ(Pages().size(), 1u) << "a new page for the worksheet";
+  EXPECT_EQ(doc_->GetCurrentItem(), Pages()[0]) << "the new page in front is the current item";
   const PAGEHANDLE page = PageOf(0);
   const PAGEHANDLE graph = Child(page, 283, 0);
   ASSERT_NE(graph, 0u);

@@ -481,7 +481,12 @@ TEST_F(GraphWizardTest, ErrorColumnsAreMarkedOnTheirDimension) {
     bars.SetCalculations(c.calc, 0, 0);
     Pick(bars, 0, {0, 1, 2});
     ASSERT_TRUE(bars.Finish());
-    const PAGEHANDLE plot = Child(Child(PageOf(Pages().size() - 1), 283, 0), 583, 0);
+    // The first run's page is the current one: later runs add their graph
+    // to it. The plot is the one of the last graph.
+    const PAGEHANDLE page = PageOf(Pages().size() - 1);
+    LONG last = 0;
+    while (Child(page, 283, last + 1)) ++last;
+    const PAGEHANDLE plot = Child(Child(page, 283, last), 583, 0);
     ASSERT_NE(plot, 0u);
     PageSetObjectAttribute(plot, 776, 2);
     EXPECT_EQ(Attr(plot, 782), c.option);

@@ -14,6 +14,7 @@
 #include "foundation/Settings.h"
 #include "graph/KPageClientItem.h"
 #include "notebook/KNotebookDoc.h"
+#include "recorder/CRecorder.h"
 #include "wizards/builder/KRWzdBuilderCommon.h"
 #include "wizards/builder/WzdStrings.h"
 #include "worksheet/KDWDocItem.h"
@@ -132,6 +133,17 @@ KPageClientItem* KRWzdGraphFinish::FindTargetPage() {
     // A new page for the view's worksheet.
     doc->SetCurrentItem(data, TRUE);
     page = doc->NewGraphPage(nullptr, nullptr);
+    // The new page's window took the focus before it knew its page: the
+    // page that comes to the front is made the current item here, as the
+    // focus would have made it (a Regression Wizard started from it then
+    // keeps the page). Its Add is recorded already; no Open goes with it.
+    if (page) {
+      CRecorder* recorder = GetActiveRecorder();
+      const BYTE paused = recorder ? recorder->m_bPaused : 0;
+      if (recorder) recorder->m_bPaused = 1;
+      page->MakeCurrent();
+      if (recorder && GetActiveRecorder() == recorder) recorder->m_bPaused = paused;
+    }
   }
   return dynamic_cast<KPageClientItem*>(page);
 }
