@@ -303,6 +303,9 @@ def lose_the_display():
         program, err = start_program(server.display, folder)
         window = wait_for_window(server.display, "^Vennora", program=program)
         type_into_worksheet(server.display, window, ["4.25"], twice=False)
+        # The typing is taken once the notebook shows itself changed; a busy
+        # machine may take longer than the typing's own pause.
+        wait_for_title(server.display, window, "Vennora - Notebook1*")
     finally:
         server.kill()
     code = program.wait(timeout=60)
