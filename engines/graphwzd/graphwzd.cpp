@@ -249,9 +249,13 @@ class GraphWzdWizard::ColumnsPage : public WizardPage {
     if (WzdBaseDataSource* source = m_sheet.GetDataSource())
       source->FillColumnCombo(::GetDlgItem(m_hWnd, kColumnCombo));
     Send(*this, kColumnCombo, CB_SETCURSEL, 0);
-    // The page opens on the worksheet's selection, as the column wizard
-    // does: columns, or a block of rows, become the first picks. A single
-    // cell is only where the cursor happens to be and picks nothing.
+    PickOpeningSelection();
+  }
+  // The page opens on the worksheet's selection, as the column wizard does:
+  // columns, or a block of rows, become the first picks. A single cell is
+  // only where the cursor happens to be and picks nothing. A sheet finished
+  // before the page was ever shown takes the same picks.
+  void PickOpeningSelection() {
     WzdFinish* finish = m_sheet.GetFinish();
     WzdBaseDataSource* source = m_sheet.GetDataSource();
     LONG r0 = 0, r1 = 0, c0 = 0, c1 = 0;
@@ -519,6 +523,7 @@ BOOL GraphWzdWizard::OnInitDialog() {
 BOOL GraphWzdWizard::FinishWizard() {
   if (!m_pFinish) return FALSE;
   if (IsGalleryPick()) return WzdBaseWizardSheet::FinishWizard();
+  if (m_pColumnsPage && !m_pColumnsPage->m_hWnd) m_pColumnsPage->PickOpeningSelection();
   const LONG needed = std::max<LONG>(1, CatalogGetFormatMinColumns(m_nFormat));
   const LONG most = CatalogGetFormatMaxColumns(m_nFormat);
   const int current = m_pFinish->GetCurrentPlot();

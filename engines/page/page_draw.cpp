@@ -1961,7 +1961,9 @@ class Graph3D {
     for (Data& d : data) {
       if (ctx_.Step()) break;
       LONG type = IntOf(*d.plot, 769);
-      if (type == 8 || d.zColumns > 1) Mesh(*d.plot, d.x, d.y, d.z, d.zColumns > 1);
+      // Type 6 is the mesh of x, y, z triplets (the "3D Mesh Plot" style
+      // and a fitted surface), type 8 a mesh of its own graph type.
+      if (type == 6 || type == 8 || d.zColumns > 1) Mesh(*d.plot, d.x, d.y, d.z, d.zColumns > 1);
       else if (type == 11) Bars(*d.plot, d.x, d.y, d.z);
       else Scatter(*d.plot, d.index, d.x, d.y, d.z);
     }

@@ -206,6 +206,25 @@ TEST_F(GraphWizardTest, TheColumnsPageOpensOnTheSelection) {
   }
 }
 
+// OK on the first pages makes the graph from the worksheet's selection, as
+// the Columns page would have picked it.
+TEST_F(GraphWizardTest, OkBeforeTheColumnsPageTakesTheSelection) {
+  Put(0, {1, 2, 3});
+  Put(1, {2, 4, 6});
+  RECT selection = {0, 0, 1, 2};
+  for (int page : {0, 1}) {
+    view_->SetSelection(&selection);
+    LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+    GraphWzdWizard* sheet = OpenSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(page));
+    Click(sheet->m_hWnd, IDOK);
+    EXPECT_EQ(gGraphWizardSheet, nullptr) << page;
+    ASSERT_EQ(Pages().size(), static_cast<size_t>(page) + 1) << "a graph page each time";
+    EXPECT_NE(Child(PageOf(Pages().size() - 1), 283, 0), 0u) << page;
+  }
+}
+
 // Tab goes through the Columns page as it reads: the list and the buttons
 // beside it from the top, then the column combo box and Add under them.
 TEST_F(GraphWizardTest, TabGoesThroughTheColumnsPageAsItReads) {

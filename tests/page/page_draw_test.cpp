@@ -1314,6 +1314,29 @@ TEST_F(PageDrawTest, ErrorBarsFromWorksheetColumnsAreDrawn) {
   }
 }
 
+// A plot of x, y, z triplets lying on a grid (plot type 6, the mesh style
+// the Graph Wizard makes) draws the same mesh as plot type 8, not points.
+TEST_F(PageDrawTest, TripletPlotOnAGridDrawsAMesh) {
+  cairo_surface_t* pictures[2] = {};
+  const LONG types[2] = {6, 8};
+  for (int i = 0; i < 2; ++i) {
+    TestPage t;
+    t.Column(0, {1, 1, 1, 2, 2, 2, 3, 3, 3});
+    t.Column(1, {1, 2, 3, 1, 2, 3, 1, 2, 3});
+    t.Column(2, {1, 3, 2, 2, 5, 3, 1, 4, 2});
+    t.NewGraph(2, types[i]);
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1), t.Bind(plot, 3, 2);
+    PageSetPlotAttribute(plot, 1794, 0);  // no symbols
+    pictures[i] = drawfixture::Render(t.page, 100);
+  }
+  const int stride = cairo_image_surface_get_stride(pictures[0]), h = cairo_image_surface_get_height(pictures[0]);
+  EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(pictures[0]), cairo_image_surface_get_data(pictures[1]),
+                        static_cast<size_t>(stride) * h),
+            0);
+  for (cairo_surface_t* s : pictures) cairo_surface_destroy(s);
+}
+
 // Where the edges of a 3-D box or a ternary triangle meet, their tick labels
 // stay apart: none touch, and none stand on one line so close to another
 // that the two read as one number ("3-3", "0 100"). Each ternary corner keeps
