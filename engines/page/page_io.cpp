@@ -1351,6 +1351,25 @@ inline const unsigned char* ReadSlot(const unsigned char* at, DWORD key, const S
   return at + a.size;
 }
 
+// Reads a value of the places layout other than a plain number or a handle
+// from its slot at `at`: numbers of eight bytes lie in the slot, the rest
+// among the extras. Returns the extras after it.
+inline const unsigned char* ReadPlacedSlot(const unsigned char* at, const unsigned char* extra, DWORD key,
+                                           const StoredAttr& a, Slot* s) {
+  if (a.size == 8) {
+    s->HoldNumber(key);
+    std::memcpy(static_cast<void*>(&s->v), at + 4, 8);
+    return extra;
+  }
+  if (a.size == 16) return ReadSlot(extra, key, a, s);
+  // A text: its length in the slot, then its bytes.
+  DWORD len;
+  std::memcpy(&len, at + 4, 4);
+  s->HoldText(key);
+  s->v.s.mut()->assign(reinterpret_cast<const char*>(extra), len);
+  return extra + len;
+}
+
 // A value naming a record before it is made, and the one that named it
 // before (its place in the list + 1, 0 for none).
 struct LaterValue {
@@ -1535,21 +1554,7 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
       }
       if (cls == kLoadOther) {
         if constexpr (kPlaces) {
-          // Numbers of eight bytes lie in the slot, the rest among the extras.
-          const StoredAttr& a = storedTable[key & 0xFFFF];
-          if (a.size == 8) {
-            s.HoldNumber(key);
-            std::memcpy(static_cast<void*>(&s.v), at + 4, 8);
-          } else if (a.size == 16) {
-            extra = ReadSlot(extra, key, a, &s);
-          } else {
-            // A text: its length in the slot, then its bytes.
-            DWORD len;
-            std::memcpy(&len, at + 4, 4);
-            s.HoldText(key);
-            s.v.s.mut()->assign(reinterpret_cast<const char*>(extra), len);
-            extra += len;
-          }
+          extra = ReadPlacedSlot(at, extra, key, storedTable[key & 0xFFFF], &s);
           at += sizeof(Slot);
         } else {
           at = ReadSlot(at + 4, key, storedTable[key & 0xFFFF], &s);
@@ -1740,21 +1745,7 @@ const bool* OwnsByKeyId() {
         continue;
       }
       if (cls == kLoadOther) {
-        // Numbers of eight bytes lie in the slot, the rest among the extras.
-        const StoredAttr& a = storedTable[key & 0xFFFF];
-        if (a.size == 8) {
-          s.HoldNumber(key);
-          std::memcpy(static_cast<void*>(&s.v), at + 4, 8);
-        } else if (a.size == 16) {
-          extra = ReadSlot(extra, key, a, &s);
-        } else {
-          // A text: its length in the slot, then its bytes.
-          DWORD len;
-          std::memcpy(&len, at + 4, 4);
-          s.HoldText(key);
-          s.v.s.mut()->assign(reinterpret_cast<const char*>(extra), len);
-          extra += len;
-        }
+        extra = ReadPlacedSlot(at, extra, key, storedTable[key & 0xFFFF], &s);
         at += sizeof(Slot);
         continue;
       }
