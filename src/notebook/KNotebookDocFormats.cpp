@@ -123,9 +123,10 @@ BOOL KNotebookDoc::OpenEntryForSave(KNBDirectoryEntry* entry) {
     AfxThrowUserException();
   }
   m_openedForSave.push_back(item);
-  // Writing a new file, the item took its storage from that file; the save
-  // makes the item's storage there anew, which an open one would refuse.
-  if (!m_bSameAsLoad) item->ReleaseStorage();
+  // Writing a new file, a macro took its storage from that file and holds
+  // its text once loaded; the save makes the macro's storage there anew,
+  // which an open one would refuse.
+  if (!m_bSameAsLoad && entry->m_nType == NBE_MACRO) item->ReleaseStorage();
   return TRUE;
 }
 

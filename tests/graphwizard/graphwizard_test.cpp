@@ -220,8 +220,10 @@ TEST_F(GraphWizardTest, OkBeforeTheColumnsPageTakesTheSelection) {
     ASSERT_TRUE(sheet->SetActivePage(page));
     Click(sheet->m_hWnd, IDOK);
     EXPECT_EQ(gGraphWizardSheet, nullptr) << page;
-    ASSERT_EQ(Pages().size(), static_cast<size_t>(page) + 1) << "a graph page each time";
-    EXPECT_NE(Child(PageOf(Pages().size() - 1), 283, 0), 0u) << page;
+    // The first graph makes a page, which is then current: the second goes
+    // onto it.
+    ASSERT_EQ(Pages().size(), 1u) << page;
+    EXPECT_NE(Child(PageOf(0), 283, page), 0u) << page;
   }
 }
 

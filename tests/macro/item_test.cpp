@@ -231,7 +231,9 @@ TEST_F(MacroItemTest, ExportedToAnOlderFormatWithoutAFalseFailure) {
   const std::string saved = path_;
   for (bool open : {false, true}) {
     SCOPED_TRACE(open ? "open" : "closed");
-    if (open) ASSERT_TRUE(OpenMacroItem(&doc_, "Kept"));
+    if (open) {
+      ASSERT_TRUE(OpenMacroItem(&doc_, "Kept"));
+    }
     path_ = saved + (open ? ".open.KNB" : ".closed.KNB");
     fs::remove(path_);
     ui_.Clear();
