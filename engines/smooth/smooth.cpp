@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -142,19 +143,22 @@ class Engine final : public SmootherEngine {
  public:
   void Release() override { delete this; }
 
+  // The robustness weights depend on the data, the kernel, the bandwidth
+  // and the degree: they are kept while a setting is given its value again
+  // (a run after its preview) or the estimator alone changes.
   void SetKernel(int32_t kernel) override {
+    if (kernel != kernel_) robust_.clear();
     kernel_ = kernel;
-    robust_.clear();
   }
   void SetBandwidth(int32_t method, double proportion, double) override {
+    if (method != bandwidth_ || !(proportion == proportion_)) robust_.clear();
     bandwidth_ = method;
     proportion_ = proportion;
-    robust_.clear();
   }
   void SetEstimator(int32_t estimator, int32_t degree, int32_t) override {
+    if (degree != degree_) robust_.clear();
     estimator_ = estimator;
     degree_ = degree;
-    robust_.clear();
   }
 
   int SetData(const double* x, const double* y, const double* z, int32_t count) override {
@@ -165,6 +169,8 @@ class Engine final : public SmootherEngine {
     order_.clear();
     sortedX_.clear();
     inOrder_ = false;
+    cellStart_.clear();
+    cellPoints_.clear();
     dimension_ = z ? 3 : 2;
     if (!x || !y || count <= 0) return 0;
     try {
@@ -202,6 +208,8 @@ class Engine final : public SmootherEngine {
         order_.clear();  // every point is looked at instead
         sortedX_.clear();
       }
+    } else {
+      BuildCells();
     }
     return 1;
   }
@@ -348,6 +356,131 @@ class Engine final : public SmootherEngine {
     return true;
   }
 
+  // Surfaces: the points are kept in the cells of a square grid over the
+  // predictor ranges (in units of each range), each cell's points in the
+  // data's order, so that the points near a place are found without
+  // measuring the distance of every point.
+  void BuildCells() {
+    const size_t n = px_.size();
+    if (!std::isfinite(xscale_) || !std::isfinite(yscale_)) return;  // ranges past the largest number
+    const size_t side = std::clamp<size_t>(static_cast<size_t>(std::sqrt(static_cast<double>(n) / 2)), 1, 1024);
+    try {
+      std::vector<size_t> start(side * side + 1, 0), points(n), cell(n);
+      for (size_t i = 0; i < n; ++i) {
+        cell[i] = CellOf(px_[i], py_[i], side);
+        ++start[cell[i] + 1];
+      }
+      for (size_t c = 0; c < side * side; ++c) start[c + 1] += start[c];
+      std::vector<size_t> next(start.begin(), start.end() - 1);
+      for (size_t i = 0; i < n; ++i) points[next[cell[i]]++] = i;
+      cellSide_ = side;
+      cellStart_.swap(start);
+      cellPoints_.swap(points);
+    } catch (const std::bad_alloc&) {
+      cellStart_.clear();  // every point is looked at instead
+      cellPoints_.clear();
+    }
+  }
+
+  // The place's coordinates in units of the ranges from their minimum.
+  double CellX(double x) const { return (x - xmin_) / xscale_; }
+  double CellY(double y) const { return (y - ymin_) / yscale_; }
+  size_t CellOf(double x, double y, size_t side) const {
+    auto index = [side](double u) {
+      const double c = std::floor(u * static_cast<double>(side));
+      return !(c > 0) ? size_t{0} : c >= static_cast<double>(side - 1) ? side - 1 : static_cast<size_t>(c);
+    };
+    return index(CellY(y)) * side + index(CellX(x));
+  }
+
+  // Gathers into cand_ the points of every cell that comes within `radius`
+  // of (x, y), with a margin for the rounding of the cells' bounds, cell by
+  // cell. False when every point was taken.
+  bool GatherCells(double x, double y, double radius) {
+    const size_t side = cellSide_;
+    const double reach = radius * (1 + 1e-9) + 1e-9;
+    const double cx = CellX(x) * static_cast<double>(side), cy = CellY(y) * static_cast<double>(side);
+    const double r = reach * static_cast<double>(side);
+    // Cells from floor(c - r) to floor(c + r), cut to the grid (all of it
+    // for a place too far out to say).
+    auto span = [side](double c, double r, size_t* lo, size_t* hi) {
+      const double a = std::floor(c - r), b = std::floor(c + r), last = static_cast<double>(side - 1);
+      *lo = !(a > 0) ? 0 : a >= last ? side - 1 : static_cast<size_t>(a);
+      *hi = !(b < last) ? side - 1 : b <= 0 ? 0 : static_cast<size_t>(b);
+    };
+    size_t x0, x1, y0, y1;
+    span(cx, r, &x0, &x1);
+    span(cy, r, &y0, &y1);
+    cand_.clear();
+    for (size_t row = y0; row <= y1; ++row) {
+      const double dy = std::max({0.0, static_cast<double>(row) - cy, cy - static_cast<double>(row + 1)});
+      for (size_t column = x0; column <= x1; ++column) {
+        const double dx = std::max({0.0, static_cast<double>(column) - cx, cx - static_cast<double>(column + 1)});
+        if (dx * dx + dy * dy > r * r) continue;
+        const size_t c = row * side + column;
+        cand_.insert(cand_.end(), cellPoints_.begin() + static_cast<std::ptrdiff_t>(cellStart_[c]),
+                     cellPoints_.begin() + static_cast<std::ptrdiff_t>(cellStart_[c + 1]));
+      }
+    }
+    return cand_.size() < px_.size();
+  }
+
+  // A surface needs only the points that weigh. For a kernel that gives no
+  // weight outside the window they are those of the window, taken from the
+  // cells near the place in the data's order, as when all points are
+  // looked at: the points left out would have added nothing. The nearest-
+  // neighbour bandwidth widens the search until the q-th nearest point is
+  // sure to be among those found. False for every other case (all points
+  // are taken).
+  bool SurfaceCandidates(double x, double y, double* bandwidth) {
+    const bool bounded = kernel_ == SMOOTH_KERNEL_UNIFORM || IsBoundedExclusive(kernel_);
+    if (dimension_ != 3 || !bounded || cellStart_.empty()) return false;
+    const size_t n = px_.size();
+    auto measure = [&] {
+      distances_.resize(cand_.size());
+      for (size_t k = 0; k < cand_.size(); ++k) distances_[k] = Distance(cand_[k], x, y);
+    };
+    double h = 0;
+    if (bandwidth_ == SMOOTH_BANDWIDTH_FIXED) {
+      h = FixedBandwidth();
+      GatherCells(x, y, h);
+      measure();
+    } else {
+      const size_t q = NeighbourCount(n);
+      // Start where q points fall in the disc on evenly spread data, with
+      // room for a place near an edge.
+      double radius = 1.5 * std::sqrt(static_cast<double>(q) / (kPi * static_cast<double>(n)));
+      for (;;) {
+        const bool some = GatherCells(x, y, radius);
+        measure();
+        size_t inside = 0;
+        for (double d : distances_) inside += d <= radius;
+        if (inside >= q || !some) {
+          sorted_ = distances_;
+          std::nth_element(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(q - 1), sorted_.end());
+          h = sorted_[q - 1];
+          break;
+        }
+        radius *= 2;
+      }
+    }
+    // Only the window's points (and a margin) go on to the estimate, in the
+    // data's order.
+    const double limit = h * (1 + 1e-9);
+    near_.clear();
+    for (size_t k = 0; k < cand_.size(); ++k)
+      if (distances_[k] <= limit) near_.emplace_back(cand_[k], distances_[k]);
+    std::sort(near_.begin(), near_.end());
+    cand_.resize(near_.size());
+    distances_.resize(near_.size());
+    for (size_t k = 0; k < near_.size(); ++k) {
+      cand_[k] = near_[k].first;
+      distances_[k] = near_[k].second;
+    }
+    *bandwidth = h;
+    return true;
+  }
+
   double Weight(double d, double h) const {
     if (!(h > 0)) return d == 0 ? 1.0 : 0.0;
     if (kernel_ == SMOOTH_KERNEL_INVERSE_DISTANCE) {
@@ -384,7 +517,7 @@ class Engine final : public SmootherEngine {
   // The estimate at (x, y), the kernel weights multiplied by `extra` when given.
   double Estimate(double x, double y, const std::vector<double>* extra) {
     double h = 0;
-    if (!WindowCandidates(x, &h)) {
+    if (!WindowCandidates(x, &h) && !SurfaceCandidates(x, y, &h)) {
       const size_t n = px_.size();
       cand_.resize(n);
       distances_.resize(n);
@@ -480,10 +613,20 @@ class Engine final : public SmootherEngine {
         const double sw = std::sqrt(w);
         const double t = (px_[i] - x) / xscale_ / scale;
         const double s = (py_[i] - y) / yscale_ / scale;
+        // The powers of each offset, as std::pow gives them (the first two
+        // exactly 1 and the offset).
+        double tp[SMOOTH_MAX_DEGREE + 1], sp[SMOOTH_MAX_DEGREE + 1];
+        tp[0] = sp[0] = 1;
+        tp[1] = t;
+        sp[1] = s;
+        for (int e = 2; e <= degree; ++e) {
+          tp[e] = std::pow(t, e);
+          sp[e] = std::pow(s, e);
+        }
         size_t column = 0;
         for (int total = 0; total <= degree; ++total)
           for (int e = total; e >= 0; --e) {
-            const double value = sw * std::pow(t, e) * std::pow(s, total - e);
+            const double value = sw * tp[e] * sp[total - e];
             if (column == 0) squares += value * value;
             a[column++ * stride + rows] = value;
           }
@@ -493,12 +636,14 @@ class Engine final : public SmootherEngine {
     return SolveFirstCoefficient(a, stride, b, rows, terms, squares, value);
   }
 
+  // The weights are made aside and kept only once every round is done: an
+  // estimate that runs out of memory leaves none behind.
   void ComputeRobustWeights() {
     const size_t n = px_.size();
-    robust_.assign(n, 1.0);
+    std::vector<double> robust(n, 1.0);
     std::vector<double> residuals(n);
     for (int round = 0; round < SMOOTH_ROBUST_ROUNDS; ++round) {
-      for (size_t i = 0; i < n; ++i) residuals[i] = r_[i] - Estimate(px_[i], py_[i], &robust_);
+      for (size_t i = 0; i < n; ++i) residuals[i] = r_[i] - Estimate(px_[i], py_[i], &robust);
       std::vector<double> magnitudes;
       for (double e : residuals)
         if (std::isfinite(e)) magnitudes.push_back(std::fabs(e));
@@ -507,13 +652,14 @@ class Engine final : public SmootherEngine {
       for (size_t i = 0; i < n; ++i) {
         const double u = residuals[i] / (6 * s);
         if (!std::isfinite(u) || std::fabs(u) >= 1) {
-          robust_[i] = 0;
+          robust[i] = 0;
         } else {
           const double t = 1 - u * u;
-          robust_[i] = t * t;
+          robust[i] = t * t;
         }
       }
     }
+    robust_.swap(robust);
   }
 
   int32_t kernel_ = 0;
@@ -529,6 +675,11 @@ class Engine final : public SmootherEngine {
   std::vector<size_t> order_;
   std::vector<double> sortedX_;
   bool inOrder_ = false;  // the data came in x order: order_ is 0, 1, 2...
+  // Surfaces: the points by grid cell (cellSide_ by cellSide_ cells, row by
+  // row; cell c holds cellPoints_[cellStart_[c] .. cellStart_[c + 1])).
+  size_t cellSide_ = 0;
+  std::vector<size_t> cellStart_, cellPoints_;
+  std::vector<std::pair<size_t, double>> near_;  // scratch: a window's points and distances
   // Scratch space kept between evaluations: the points looked at and their
   // distances and weights.
   std::vector<size_t> cand_;
