@@ -279,17 +279,29 @@ class Engine final : public SmootherEngine {
     return static_cast<size_t>(std::lower_bound(sortedX_.begin(), sortedX_.end(), x) - sortedX_.begin());
   }
 
-  // The distance of a curve's q-th nearest point from x: the points in x
-  // order come in order of distance from both sides of `start`, in time of q.
+  // The distance of a curve's q-th nearest point from x. The points in x
+  // order before `start` come ever farther going left, those from `start`
+  // on ever farther going right: the q-th smallest of the two runs of
+  // distances is found by halving how many the left run gives.
   double NearestDistance(double x, size_t start, size_t q) const {
     const size_t n = order_.size();
-    auto distance = [&](size_t position) { return Distance(order_[position], x, 0); };
-    double h = 0;
-    size_t left = start, right = start;  // the taken points are [left, right)
-    for (size_t taken = 0; taken < q; ++taken) {
-      const bool takeLeft = left > 0 && (right >= n || distance(left - 1) <= distance(right));
-      h = takeLeft ? distance(--left) : distance(right++);
+    auto left = [&](size_t i) { return Distance(order_[start - 1 - i], x, 0); };  // i-th of the left run
+    auto right = [&](size_t j) { return Distance(order_[start + j], x, 0); };
+    const size_t leftCount = start, rightCount = n - start;
+    // The fewest taken from the left such that its next one is no nearer
+    // than the last one taken from the right.
+    size_t lo = q > rightCount ? q - rightCount : 0, hi = std::min(q, leftCount);
+    while (lo < hi) {
+      const size_t i = lo + (hi - lo) / 2, j = q - i;
+      if (j == 0 || left(i) >= right(j - 1))
+        hi = i;
+      else
+        lo = i + 1;
     }
+    const size_t i = lo, j = q - i;
+    double h = 0;
+    if (i > 0) h = left(i - 1);
+    if (j > 0) h = std::max(h, right(j - 1));
     return h;
   }
 
