@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -171,6 +170,7 @@ class Engine final : public SmootherEngine {
     inOrder_ = false;
     cellStart_.clear();
     cellPoints_.clear();
+    spot_.clear();
     dimension_ = z ? 3 : 2;
     if (!x || !y || count <= 0) return 0;
     try {
@@ -378,6 +378,7 @@ class Engine final : public SmootherEngine {
     const size_t side = std::clamp<size_t>(static_cast<size_t>(std::sqrt(static_cast<double>(n) / 2)), 1, 1024);
     try {
       std::vector<size_t> start(side * side + 1, 0), points(n), cell(n);
+      std::vector<double> spot(n, -1.0);
       for (size_t i = 0; i < n; ++i) {
         cell[i] = CellOf(px_[i], py_[i], side);
         ++start[cell[i] + 1];
@@ -388,6 +389,7 @@ class Engine final : public SmootherEngine {
       cellSide_ = side;
       cellStart_.swap(start);
       cellPoints_.swap(points);
+      spot_.swap(spot);
     } catch (const std::bad_alloc&) {
       cellStart_.clear();  // every point is looked at instead
       cellPoints_.clear();
@@ -410,7 +412,7 @@ class Engine final : public SmootherEngine {
   // cell. False when every point was taken.
   bool GatherCells(double x, double y, double radius) {
     const size_t side = cellSide_;
-    const double reach = radius * (1 + 1e-9) + 1e-9;
+    const double reach = radius * (1 + 2e-9) + 1e-9;
     const double cx = CellX(x) * static_cast<double>(side), cy = CellY(y) * static_cast<double>(side);
     const double r = reach * static_cast<double>(side);
     // Cells from floor(c - r) to floor(c + r), cut to the grid (all of it
@@ -442,21 +444,29 @@ class Engine final : public SmootherEngine {
   // cells near the place in the data's order, as when all points are
   // looked at: the points left out would have added nothing. The nearest-
   // neighbour bandwidth widens the search until the q-th nearest point is
-  // sure to be among those found. False for every other case (all points
-  // are taken).
+  // sure to be among those found. The squared distance, which differs from
+  // the distance's square by a few roundings at most, sorts out the points
+  // far from the window before their distance is measured. False for every
+  // other case (all points are taken).
   bool SurfaceCandidates(double x, double y, double* bandwidth) {
     const bool bounded = kernel_ == SMOOTH_KERNEL_UNIFORM || IsBoundedExclusive(kernel_);
     if (dimension_ != 3 || !bounded || cellStart_.empty()) return false;
     const size_t n = px_.size();
-    auto measure = [&] {
-      distances_.resize(cand_.size());
-      for (size_t k = 0; k < cand_.size(); ++k) distances_[k] = Distance(cand_[k], x, y);
+    auto squares = [&] {
+      squares_.resize(cand_.size());
+      for (size_t k = 0; k < cand_.size(); ++k) {
+        const double dx = (px_[cand_[k]] - x) / xscale_, dy = (py_[cand_[k]] - y) / yscale_;
+        squares_[k] = dx * dx + dy * dy;
+      }
     };
+    // Above `square` with room for those roundings (and for squares too
+    // small for a number).
+    auto beyond = [](double value, double square) { return value > square * (1 + 1e-8) + 1e-300; };
     double h = 0;
     if (bandwidth_ == SMOOTH_BANDWIDTH_FIXED) {
       h = FixedBandwidth();
       GatherCells(x, y, h);
-      measure();
+      squares();
     } else {
       const size_t q = NeighbourCount(n);
       // Start where q points fall in the disc on evenly spread data, with
@@ -464,30 +474,54 @@ class Engine final : public SmootherEngine {
       double radius = 1.5 * std::sqrt(static_cast<double>(q) / (kPi * static_cast<double>(n)));
       for (;;) {
         const bool some = GatherCells(x, y, radius);
-        measure();
+        squares();
+        // Squares of distances too large for a number tell nothing: the
+        // search then goes on until every point is found.
         size_t inside = 0;
-        for (double d : distances_) inside += d <= radius;
-        if (inside >= q || !some) {
-          sorted_ = distances_;
-          std::nth_element(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(q - 1), sorted_.end());
-          h = sorted_[q - 1];
-          break;
-        }
+        for (double d : squares_) inside += d <= radius * radius;
+        if ((inside >= q && std::isfinite(radius * radius)) || !some) break;
         radius *= 2;
       }
+      // The q-th nearest point is among those whose square is not beyond
+      // the q-th smallest square; its distance is the q-th smallest of
+      // theirs.
+      sorted_ = squares_;
+      std::nth_element(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(q - 1), sorted_.end());
+      const double qth = sorted_[q - 1];
+      sorted_.clear();
+      for (size_t k = 0; k < cand_.size(); ++k)
+        if (!beyond(squares_[k], qth)) sorted_.push_back(Distance(cand_[k], x, y));
+      std::nth_element(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(q - 1), sorted_.end());
+      h = sorted_[q - 1];
     }
     // Only the window's points (and a margin) go on to the estimate, in the
     // data's order.
+    // Each kept point's distance waits in spot_ (-1 for a point not kept)
+    // until they are read back in the data's order: by sorting the points
+    // kept, or, when they are many, by a pass over all the points.
     const double limit = h * (1 + 1e-9);
-    near_.clear();
-    for (size_t k = 0; k < cand_.size(); ++k)
-      if (distances_[k] <= limit) near_.emplace_back(cand_[k], distances_[k]);
-    std::sort(near_.begin(), near_.end());
-    cand_.resize(near_.size());
-    distances_.resize(near_.size());
-    for (size_t k = 0; k < near_.size(); ++k) {
-      cand_[k] = near_[k].first;
-      distances_[k] = near_[k].second;
+    distances_.resize(cand_.size());  // nothing below asks for memory
+    size_t kept = 0;
+    for (size_t k = 0; k < cand_.size(); ++k) {
+      if (beyond(squares_[k], limit * limit)) continue;
+      const double d = Distance(cand_[k], x, y);
+      if (d <= limit) {
+        spot_[cand_[k]] = d;
+        cand_[kept++] = cand_[k];
+      }
+    }
+    cand_.resize(kept);
+    if (kept * 16 < n) {
+      std::sort(cand_.begin(), cand_.end());
+    } else {
+      kept = 0;
+      for (size_t i = 0; i < n; ++i)
+        if (spot_[i] >= 0) cand_[kept++] = i;
+    }
+    distances_.resize(kept);
+    for (size_t k = 0; k < kept; ++k) {
+      distances_[k] = spot_[cand_[k]];
+      spot_[cand_[k]] = -1;
     }
     *bandwidth = h;
     return true;
@@ -691,7 +725,9 @@ class Engine final : public SmootherEngine {
   // row; cell c holds cellPoints_[cellStart_[c] .. cellStart_[c + 1])).
   size_t cellSide_ = 0;
   std::vector<size_t> cellStart_, cellPoints_;
-  std::vector<std::pair<size_t, double>> near_;  // scratch: a window's points and distances
+  // Scratch space of surfaces: the squared distances of the points found
+  // near a place, and the distance of each point of a window by point.
+  std::vector<double> squares_, spot_;
   // Scratch space kept between evaluations: the points looked at and their
   // distances and weights.
   std::vector<size_t> cand_;

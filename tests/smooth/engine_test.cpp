@@ -360,7 +360,9 @@ TEST(SmoothEngine, SurfaceWindowsHoldTheSamePointsAsAFullSearch) {
   ASSERT_EQ(e->SetData(x.data(), y.data(), z.data(), static_cast<int32_t>(n)), 1);
   e->SetKernel(SMOOTH_KERNEL_UNIFORM);
   e->SetEstimator(SMOOTH_ESTIMATOR_MEAN, 1);
-  const double places[][2] = {{14.5, 29}, {0, 0}, {29, 58}, {1.05, 1.06}, {0, 30}, {-40, 100}, {500, -3}, {7, 14}};
+  const double places[][2] = {{14.5, 29}, {0, 0},     {29, 58},  {1.05, 1.06},
+                              {0, 30},   {-40, 100}, {500, -3}, {7, 14},
+                              {1e200, -1e200}};  // distances whose squares are too large for a number
   for (double p : {0.0, 0.001, 0.05, 0.3, 1.0}) {
     e->SetBandwidth(SMOOTH_BANDWIDTH_NEAREST, p);
     const size_t q = std::max<size_t>(1, static_cast<size_t>(std::ceil(p * static_cast<double>(n) - 1e-9)));
