@@ -689,7 +689,18 @@ class Engine final : public SmootherEngine {
     std::vector<double> robust(n, 1.0);
     std::vector<double> residuals(n);
     for (int round = 0; round < SMOOTH_ROBUST_ROUNDS; ++round) {
-      for (size_t i = 0; i < n; ++i) residuals[i] = r_[i] - Estimate(px_[i], py_[i], &robust);
+      if (dimension_ == 2 && order_.size() == n) {
+        // A curve's estimate depends on x alone: points at one x, next to
+        // each other in x order, share it.
+        double value = 0;
+        for (size_t k = 0; k < n; ++k) {
+          const size_t i = order_[k];
+          if (k == 0 || px_[i] != px_[order_[k - 1]]) value = Estimate(px_[i], 0, &robust);
+          residuals[i] = r_[i] - value;
+        }
+      } else {
+        for (size_t i = 0; i < n; ++i) residuals[i] = r_[i] - Estimate(px_[i], py_[i], &robust);
+      }
       std::vector<double> magnitudes;
       for (double e : residuals)
         if (std::isfinite(e)) magnitudes.push_back(std::fabs(e));
