@@ -142,19 +142,22 @@ class Engine final : public SmootherEngine {
  public:
   void Release() override { delete this; }
 
+  // The robustness weights depend on the data, the kernel, the bandwidth
+  // and the degree: they are kept while a setting is given its value again
+  // (a run after its preview) or the estimator alone changes.
   void SetKernel(int32_t kernel) override {
+    if (kernel != kernel_) robust_.clear();
     kernel_ = kernel;
-    robust_.clear();
   }
   void SetBandwidth(int32_t method, double proportion, double) override {
+    if (method != bandwidth_ || !(proportion == proportion_)) robust_.clear();
     bandwidth_ = method;
     proportion_ = proportion;
-    robust_.clear();
   }
   void SetEstimator(int32_t estimator, int32_t degree, int32_t) override {
+    if (degree != degree_) robust_.clear();
     estimator_ = estimator;
     degree_ = degree;
-    robust_.clear();
   }
 
   int SetData(const double* x, const double* y, const double* z, int32_t count) override {
@@ -165,6 +168,9 @@ class Engine final : public SmootherEngine {
     order_.clear();
     sortedX_.clear();
     inOrder_ = false;
+    cellStart_.clear();
+    cellPoints_.clear();
+    spot_.clear();
     dimension_ = z ? 3 : 2;
     if (!x || !y || count <= 0) return 0;
     try {
@@ -202,6 +208,8 @@ class Engine final : public SmootherEngine {
         order_.clear();  // every point is looked at instead
         sortedX_.clear();
       }
+    } else {
+      BuildCells();
     }
     return 1;
   }
@@ -271,17 +279,29 @@ class Engine final : public SmootherEngine {
     return static_cast<size_t>(std::lower_bound(sortedX_.begin(), sortedX_.end(), x) - sortedX_.begin());
   }
 
-  // The distance of a curve's q-th nearest point from x: the points in x
-  // order come in order of distance from both sides of `start`, in time of q.
+  // The distance of a curve's q-th nearest point from x. The points in x
+  // order before `start` come ever farther going left, those from `start`
+  // on ever farther going right: the q-th smallest of the two runs of
+  // distances is found by halving how many the left run gives.
   double NearestDistance(double x, size_t start, size_t q) const {
     const size_t n = order_.size();
-    auto distance = [&](size_t position) { return Distance(order_[position], x, 0); };
-    double h = 0;
-    size_t left = start, right = start;  // the taken points are [left, right)
-    for (size_t taken = 0; taken < q; ++taken) {
-      const bool takeLeft = left > 0 && (right >= n || distance(left - 1) <= distance(right));
-      h = takeLeft ? distance(--left) : distance(right++);
+    auto left = [&](size_t i) { return Distance(order_[start - 1 - i], x, 0); };  // i-th of the left run
+    auto right = [&](size_t j) { return Distance(order_[start + j], x, 0); };
+    const size_t leftCount = start, rightCount = n - start;
+    // The fewest taken from the left such that its next one is no nearer
+    // than the last one taken from the right.
+    size_t lo = q > rightCount ? q - rightCount : 0, hi = std::min(q, leftCount);
+    while (lo < hi) {
+      const size_t i = lo + (hi - lo) / 2, j = q - i;
+      if (j == 0 || left(i) >= right(j - 1))
+        hi = i;
+      else
+        lo = i + 1;
     }
+    const size_t i = lo, j = q - i;
+    double h = 0;
+    if (i > 0) h = left(i - 1);
+    if (j > 0) h = std::max(h, right(j - 1));
     return h;
   }
 
@@ -348,6 +368,165 @@ class Engine final : public SmootherEngine {
     return true;
   }
 
+  // Surfaces: the points are kept in the cells of a square grid over the
+  // predictor ranges (in units of each range), each cell's points in the
+  // data's order, so that the points near a place are found without
+  // measuring the distance of every point.
+  void BuildCells() {
+    const size_t n = px_.size();
+    if (!std::isfinite(xscale_) || !std::isfinite(yscale_)) return;  // ranges past the largest number
+    const size_t side = std::clamp<size_t>(static_cast<size_t>(std::sqrt(static_cast<double>(n) / 2)), 1, 1024);
+    try {
+      std::vector<size_t> start(side * side + 1, 0), points(n), cell(n);
+      std::vector<double> spot(n, -1.0);
+      for (size_t i = 0; i < n; ++i) {
+        cell[i] = CellOf(px_[i], py_[i], side);
+        ++start[cell[i] + 1];
+      }
+      for (size_t c = 0; c < side * side; ++c) start[c + 1] += start[c];
+      std::vector<size_t> next(start.begin(), start.end() - 1);
+      for (size_t i = 0; i < n; ++i) points[next[cell[i]]++] = i;
+      cellSide_ = side;
+      cellStart_.swap(start);
+      cellPoints_.swap(points);
+      spot_.swap(spot);
+    } catch (const std::bad_alloc&) {
+      cellStart_.clear();  // every point is looked at instead
+      cellPoints_.clear();
+    }
+  }
+
+  // The place's coordinates in units of the ranges from their minimum.
+  double CellX(double x) const { return (x - xmin_) / xscale_; }
+  double CellY(double y) const { return (y - ymin_) / yscale_; }
+  size_t CellOf(double x, double y, size_t side) const {
+    auto index = [side](double u) {
+      const double c = std::floor(u * static_cast<double>(side));
+      return !(c > 0) ? size_t{0} : c >= static_cast<double>(side - 1) ? side - 1 : static_cast<size_t>(c);
+    };
+    return index(CellY(y)) * side + index(CellX(x));
+  }
+
+  // Gathers into cand_ the points of every cell that comes within `radius`
+  // of (x, y), with a margin for the rounding of the cells' bounds, cell by
+  // cell. False when every point was taken.
+  bool GatherCells(double x, double y, double radius) {
+    const size_t side = cellSide_;
+    const double reach = radius * (1 + 2e-9) + 1e-9;
+    const double cx = CellX(x) * static_cast<double>(side), cy = CellY(y) * static_cast<double>(side);
+    const double r = reach * static_cast<double>(side);
+    // Cells from floor(c - r) to floor(c + r), cut to the grid (all of it
+    // for a place too far out to say).
+    auto span = [side](double c, double r, size_t* lo, size_t* hi) {
+      const double a = std::floor(c - r), b = std::floor(c + r), last = static_cast<double>(side - 1);
+      *lo = !(a > 0) ? 0 : a >= last ? side - 1 : static_cast<size_t>(a);
+      *hi = !(b < last) ? side - 1 : b <= 0 ? 0 : static_cast<size_t>(b);
+    };
+    size_t x0, x1, y0, y1;
+    span(cx, r, &x0, &x1);
+    span(cy, r, &y0, &y1);
+    cand_.clear();
+    for (size_t row = y0; row <= y1; ++row) {
+      const double dy = std::max({0.0, static_cast<double>(row) - cy, cy - static_cast<double>(row + 1)});
+      for (size_t column = x0; column <= x1; ++column) {
+        const double dx = std::max({0.0, static_cast<double>(column) - cx, cx - static_cast<double>(column + 1)});
+        if (dx * dx + dy * dy > r * r) continue;
+        const size_t c = row * side + column;
+        cand_.insert(cand_.end(), cellPoints_.begin() + static_cast<std::ptrdiff_t>(cellStart_[c]),
+                     cellPoints_.begin() + static_cast<std::ptrdiff_t>(cellStart_[c + 1]));
+      }
+    }
+    return cand_.size() < px_.size();
+  }
+
+  // A surface needs only the points that weigh. For a kernel that gives no
+  // weight outside the window they are those of the window, taken from the
+  // cells near the place in the data's order, as when all points are
+  // looked at: the points left out would have added nothing. The nearest-
+  // neighbour bandwidth widens the search until the q-th nearest point is
+  // sure to be among those found. The squared distance, which differs from
+  // the distance's square by a few roundings at most, sorts out the points
+  // far from the window before their distance is measured. False for every
+  // other case (all points are taken).
+  bool SurfaceCandidates(double x, double y, double* bandwidth) {
+    const bool bounded = kernel_ == SMOOTH_KERNEL_UNIFORM || IsBoundedExclusive(kernel_);
+    if (dimension_ != 3 || !bounded || cellStart_.empty()) return false;
+    const size_t n = px_.size();
+    auto squares = [&] {
+      squares_.resize(cand_.size());
+      for (size_t k = 0; k < cand_.size(); ++k) {
+        const double dx = (px_[cand_[k]] - x) / xscale_, dy = (py_[cand_[k]] - y) / yscale_;
+        squares_[k] = dx * dx + dy * dy;
+      }
+    };
+    // Above `square` with room for those roundings (and for squares too
+    // small for a number).
+    auto beyond = [](double value, double square) { return value > square * (1 + 1e-8) + 1e-300; };
+    double h = 0;
+    if (bandwidth_ == SMOOTH_BANDWIDTH_FIXED) {
+      h = FixedBandwidth();
+      GatherCells(x, y, h);
+      squares();
+    } else {
+      const size_t q = NeighbourCount(n);
+      // Start where q points fall in the disc on evenly spread data, with
+      // room for a place near an edge.
+      double radius = 1.5 * std::sqrt(static_cast<double>(q) / (kPi * static_cast<double>(n)));
+      for (;;) {
+        const bool some = GatherCells(x, y, radius);
+        squares();
+        // Squares of distances too large for a number tell nothing: the
+        // search then goes on until every point is found.
+        size_t inside = 0;
+        for (double d : squares_) inside += d <= radius * radius;
+        if ((inside >= q && std::isfinite(radius * radius)) || !some) break;
+        radius *= 2;
+      }
+      // The q-th nearest point is among those whose square is not beyond
+      // the q-th smallest square; its distance is the q-th smallest of
+      // theirs.
+      sorted_ = squares_;
+      std::nth_element(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(q - 1), sorted_.end());
+      const double qth = sorted_[q - 1];
+      sorted_.clear();
+      for (size_t k = 0; k < cand_.size(); ++k)
+        if (!beyond(squares_[k], qth)) sorted_.push_back(Distance(cand_[k], x, y));
+      std::nth_element(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(q - 1), sorted_.end());
+      h = sorted_[q - 1];
+    }
+    // Only the window's points (and a margin) go on to the estimate, in the
+    // data's order.
+    // Each kept point's distance waits in spot_ (-1 for a point not kept)
+    // until they are read back in the data's order: by sorting the points
+    // kept, or, when they are many, by a pass over all the points.
+    const double limit = h * (1 + 1e-9);
+    distances_.resize(cand_.size());  // nothing below asks for memory
+    size_t kept = 0;
+    for (size_t k = 0; k < cand_.size(); ++k) {
+      if (beyond(squares_[k], limit * limit)) continue;
+      const double d = Distance(cand_[k], x, y);
+      if (d <= limit) {
+        spot_[cand_[k]] = d;
+        cand_[kept++] = cand_[k];
+      }
+    }
+    cand_.resize(kept);
+    if (kept * 16 < n) {
+      std::sort(cand_.begin(), cand_.end());
+    } else {
+      kept = 0;
+      for (size_t i = 0; i < n; ++i)
+        if (spot_[i] >= 0) cand_[kept++] = i;
+    }
+    distances_.resize(kept);
+    for (size_t k = 0; k < kept; ++k) {
+      distances_[k] = spot_[cand_[k]];
+      spot_[cand_[k]] = -1;
+    }
+    *bandwidth = h;
+    return true;
+  }
+
   double Weight(double d, double h) const {
     if (!(h > 0)) return d == 0 ? 1.0 : 0.0;
     if (kernel_ == SMOOTH_KERNEL_INVERSE_DISTANCE) {
@@ -384,7 +563,7 @@ class Engine final : public SmootherEngine {
   // The estimate at (x, y), the kernel weights multiplied by `extra` when given.
   double Estimate(double x, double y, const std::vector<double>* extra) {
     double h = 0;
-    if (!WindowCandidates(x, &h)) {
+    if (!WindowCandidates(x, &h) && !SurfaceCandidates(x, y, &h)) {
       const size_t n = px_.size();
       cand_.resize(n);
       distances_.resize(n);
@@ -480,10 +659,20 @@ class Engine final : public SmootherEngine {
         const double sw = std::sqrt(w);
         const double t = (px_[i] - x) / xscale_ / scale;
         const double s = (py_[i] - y) / yscale_ / scale;
+        // The powers of each offset, as std::pow gives them (the first two
+        // exactly 1 and the offset).
+        double tp[SMOOTH_MAX_DEGREE + 1], sp[SMOOTH_MAX_DEGREE + 1];
+        tp[0] = sp[0] = 1;
+        tp[1] = t;
+        sp[1] = s;
+        for (int e = 2; e <= degree; ++e) {
+          tp[e] = std::pow(t, e);
+          sp[e] = std::pow(s, e);
+        }
         size_t column = 0;
         for (int total = 0; total <= degree; ++total)
           for (int e = total; e >= 0; --e) {
-            const double value = sw * std::pow(t, e) * std::pow(s, total - e);
+            const double value = sw * tp[e] * sp[total - e];
             if (column == 0) squares += value * value;
             a[column++ * stride + rows] = value;
           }
@@ -493,12 +682,25 @@ class Engine final : public SmootherEngine {
     return SolveFirstCoefficient(a, stride, b, rows, terms, squares, value);
   }
 
+  // The weights are made aside and kept only once every round is done: an
+  // estimate that runs out of memory leaves none behind.
   void ComputeRobustWeights() {
     const size_t n = px_.size();
-    robust_.assign(n, 1.0);
+    std::vector<double> robust(n, 1.0);
     std::vector<double> residuals(n);
     for (int round = 0; round < SMOOTH_ROBUST_ROUNDS; ++round) {
-      for (size_t i = 0; i < n; ++i) residuals[i] = r_[i] - Estimate(px_[i], py_[i], &robust_);
+      if (dimension_ == 2 && order_.size() == n) {
+        // A curve's estimate depends on x alone: points at one x, next to
+        // each other in x order, share it.
+        double value = 0;
+        for (size_t k = 0; k < n; ++k) {
+          const size_t i = order_[k];
+          if (k == 0 || px_[i] != px_[order_[k - 1]]) value = Estimate(px_[i], 0, &robust);
+          residuals[i] = r_[i] - value;
+        }
+      } else {
+        for (size_t i = 0; i < n; ++i) residuals[i] = r_[i] - Estimate(px_[i], py_[i], &robust);
+      }
       std::vector<double> magnitudes;
       for (double e : residuals)
         if (std::isfinite(e)) magnitudes.push_back(std::fabs(e));
@@ -507,13 +709,14 @@ class Engine final : public SmootherEngine {
       for (size_t i = 0; i < n; ++i) {
         const double u = residuals[i] / (6 * s);
         if (!std::isfinite(u) || std::fabs(u) >= 1) {
-          robust_[i] = 0;
+          robust[i] = 0;
         } else {
           const double t = 1 - u * u;
-          robust_[i] = t * t;
+          robust[i] = t * t;
         }
       }
     }
+    robust_.swap(robust);
   }
 
   int32_t kernel_ = 0;
@@ -529,6 +732,13 @@ class Engine final : public SmootherEngine {
   std::vector<size_t> order_;
   std::vector<double> sortedX_;
   bool inOrder_ = false;  // the data came in x order: order_ is 0, 1, 2...
+  // Surfaces: the points by grid cell (cellSide_ by cellSide_ cells, row by
+  // row; cell c holds cellPoints_[cellStart_[c] .. cellStart_[c + 1])).
+  size_t cellSide_ = 0;
+  std::vector<size_t> cellStart_, cellPoints_;
+  // Scratch space of surfaces: the squared distances of the points found
+  // near a place, and the distance of each point of a window by point.
+  std::vector<double> squares_, spot_;
   // Scratch space kept between evaluations: the points looked at and their
   // distances and weights.
   std::vector<size_t> cand_;

@@ -317,3 +317,119 @@ TEST(SmoothEngine, EstimatesStayTheSameToTheLastBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A surface's running average worked out over every point: the mean of the
+// points no farther (in units of each range) than the q-th nearest.
+double AverageOfNearest(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z,
+                        double px, double py, size_t q) {
+  const auto [xlo, xhi] = std::minmax_element(x.begin(), x.end());
+  const auto [ylo, yhi] = std::minmax_element(y.begin(), y.end());
+  std::vector<double> d(x.size());
+  for (size_t i = 0; i < x.size(); ++i) d[i] = std::hypot((x[i] - px) / (*xhi - *xlo), (y[i] - py) / (*yhi - *ylo));
+  std::vector<double> sorted = d;
+  std::sort(sorted.begin(), sorted.end());
+  const double h = sorted[q - 1];
+  double sum = 0, count = 0;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (d[i] <= h) sum += z[i], ++count;
+  return sum / count;
+}
+
+// Surfaces find the points near a place from a grid of cells: the window
+// must hold the same points as when every point is measured, wherever the
+// place is (inside, on an edge or a corner, far outside, on a data point)
+// and however the points crowd (a dense clump beside sparse ones, repeated
+// places, ties at the window's edge).
+TEST(SmoothEngine, SurfaceWindowsHoldTheSamePointsAsAFullSearch) {
+  std::vector<double> x, y, z;
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 30; ++j) {
+      x.push_back(i);
+      y.push_back(j * 2.0);
+      z.push_back(std::sin(i * 0.3) + j * 0.1);
+    }
+  for (int i = 0; i < 300; ++i) {  // a clump near one corner, some on one place
+    x.push_back(1 + (i % 17) * 0.01);
+    y.push_back(1 + (i % 7) * 0.02);
+    z.push_back(5 + i % 3);
+  }
+  const size_t n = x.size();
+  EnginePtr e(CreateSmootherEngine());
+  ASSERT_EQ(e->SetData(x.data(), y.data(), z.data(), static_cast<int32_t>(n)), 1);
+  e->SetKernel(SMOOTH_KERNEL_UNIFORM);
+  e->SetEstimator(SMOOTH_ESTIMATOR_MEAN, 1);
+  const double places[][2] = {{14.5, 29}, {0, 0},     {29, 58},  {1.05, 1.06},
+                              {0, 30},   {-40, 100}, {500, -3}, {7, 14},
+                              {1e200, -1e200}};  // distances whose squares are too large for a number
+  for (double p : {0.0, 0.001, 0.05, 0.3, 1.0}) {
+    e->SetBandwidth(SMOOTH_BANDWIDTH_NEAREST, p);
+    const size_t q = std::max<size_t>(1, static_cast<size_t>(std::ceil(p * static_cast<double>(n) - 1e-9)));
+    for (const auto& at : places)
+      EXPECT_NEAR(At(e.get(), at[0], at[1]), AverageOfNearest(x, y, z, at[0], at[1], q), 1e-12)
+          << "proportion " << p << " at " << at[0] << ", " << at[1];
+  }
+  // A fixed window of a tenth of the area around a grid point: the points
+  // within its radius, r = sqrt(0.1 / pi) of the ranges.
+  e->SetBandwidth(SMOOTH_BANDWIDTH_FIXED, 0.1);
+  const double r = std::sqrt(0.1 / 3.14159265358979323846);
+  double sum = 0, count = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (std::hypot((x[i] - 10) / 29, (y[i] - 20) / 58) <= r) sum += z[i], ++count;
+  EXPECT_NEAR(At(e.get(), 10, 20), sum / count, 1e-12);
+}
+
+// The robustness weights are worked out once for a set of settings: they
+// must follow every setting they come from and the data, and come back the
+// same when a setting is given again.
+TEST(SmoothEngine, RobustnessWeightsFollowTheirSettings) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 40; ++i) {
+    x.push_back(i);
+    y.push_back(std::sin(i * 0.4) + (i % 9 == 4 ? 6 : 0));
+  }
+  struct Settings {
+    const char* what;
+    int32_t kernel, degree, bandwidth;
+    double proportion;
+  };
+  const Settings first = {"loess", SMOOTH_KERNEL_TRICUBE, 1, SMOOTH_BANDWIDTH_NEAREST, 0.3};
+  const Settings changes[] = {
+      {"kernel", SMOOTH_KERNEL_GAUSSIAN, 1, SMOOTH_BANDWIDTH_NEAREST, 0.3},
+      {"degree", SMOOTH_KERNEL_TRICUBE, 2, SMOOTH_BANDWIDTH_NEAREST, 0.3},
+      {"bandwidth", SMOOTH_KERNEL_TRICUBE, 1, SMOOTH_BANDWIDTH_FIXED, 0.3},
+      {"proportion", SMOOTH_KERNEL_TRICUBE, 1, SMOOTH_BANDWIDTH_NEAREST, 0.5},
+      {"nothing", SMOOTH_KERNEL_TRICUBE, 1, SMOOTH_BANDWIDTH_NEAREST, 0.3},
+  };
+  auto set = [](SmootherEngine* e, const Settings& s) {
+    e->SetBandwidth(s.bandwidth, s.proportion);
+    e->SetKernel(s.kernel);
+    e->SetEstimator(SMOOTH_ESTIMATOR_ROBUST, s.degree);
+  };
+  const double at[] = {0, 4, 13.5, 39};
+  for (const Settings& c : changes) {
+    SCOPED_TRACE(c.what);
+    auto fresh = Curve(x, y);
+    set(fresh.get(), c);
+    auto reused = Curve(x, y);
+    set(reused.get(), first);
+    At(reused.get(), 4);  // weights for the first settings
+    reused->SetEstimator(SMOOTH_ESTIMATOR_POLYNOMIAL, first.degree);
+    At(reused.get(), 4);
+    set(reused.get(), c);
+    for (double a : at) EXPECT_EQ(At(reused.get(), a), At(fresh.get(), a)) << a;
+  }
+  // New data brings new weights.
+  auto e = Curve(x, y);
+  set(e.get(), first);
+  At(e.get(), 4);
+  std::vector<double> other = y;
+  other[20] += 9;
+  ASSERT_EQ(e->SetData(x.data(), other.data(), nullptr, 40), 1);
+  auto fresh = Curve(x, other);
+  set(fresh.get(), first);
+  for (double a : at) EXPECT_EQ(At(e.get(), a), At(fresh.get(), a)) << a;
+}
+
+}  // namespace
