@@ -699,6 +699,24 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       st->dirtyData = true;
       return PAGE_OK;
     }
+    case 257:
+    case 258: {
+      // The paper's width or height: the page's rectangle (11), which the
+      // paper is drawn by, takes it, centred on the origin as a new page's.
+      if (t.kind() != PAGE_KIND_PAGE) break;
+      const LONG size = Lo(v);
+      if (size <= 0) return PAGE_E_BADARG;
+      StoreValue(t, a, v);
+      RECT box = RectOf(t);
+      if (box.left == box.right && box.top == box.bottom) return PAGE_OK;
+      if (a.id == 257)
+        box.left = -(size / 2), box.right = size - size / 2;
+      else
+        box.top = size / 2, box.bottom = -(size - size / 2);
+      ValueRef(t, 11).rect = box;
+      RepaintWindowOf(st);
+      return PAGE_OK;
+    }
     case 3584: {
       LONG grid = Lo(v);
       ValueRef(t, 3584).i = grid;
@@ -718,9 +736,10 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
       return status;
     }
     default:
-      *handled = false;
-      return PAGE_OK;
+      break;
   }
+  *handled = false;
+  return PAGE_OK;
 }
 
 PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled) {
@@ -876,15 +895,24 @@ PAGEVALUE GetOperation(Object& t, const AttrInfo& a, PAGEVALUE in, bool* handled
       if (GridGetDataExtent(bound, &col, &row) != GRID_OK) return 0;
       return a.id == 3588 ? row : col;
     }
+    case 257:
+    case 258: {
+      // The paper's size is that of the page's rectangle, once it has one.
+      if (t.kind() != PAGE_KIND_PAGE) break;
+      const RECT box = RectOf(t);
+      if (box.left == box.right && box.top == box.bottom) break;
+      return a.id == 257 ? std::abs(box.right - box.left) : std::abs(box.top - box.bottom);
+    }
     case 3600: return MoveCells(t, in, false);
     case 3602: {
       GRIDDATA grid = DataGrid(t);
       return grid ? GridGetColumnLength(grid, Lo(in)) : 0;
     }
     default:
-      *handled = false;
-      return 0;
+      break;
   }
+  *handled = false;
+  return 0;
 }
 
 bool IsPointerType(PageAttrType t) {

@@ -19,6 +19,11 @@ ON_COMMAND(32834, &KRQVNotebookDoc::OnNewPage)
 ON_UPDATE_COMMAND_UI(32834, &KRQVNotebookDoc::OnUpdateNewPage)
 END_MESSAGE_MAP()
 
+void KRQVNotebookDoc::OnChangedViewList() {
+  if (m_bResident && !GetFirstViewPosition()) return;
+  KNotebookDoc::OnChangedViewList();
+}
+
 void KRQVNotebookDoc::OnTemplates() {
   KItem* page = GetCurrentPageItem();
   if (!page) return;

@@ -16,6 +16,10 @@ class KRQVNotebookDoc : public KNotebookDoc {
 
   BOOL IsResidentNotebook() const override { return m_bResident; }
   void SetResidentNotebook(BOOL resident) override { m_bResident = resident; }
+  // A resident notebook stays open, hidden, when the last window of its
+  // items closes (a gallery style page opened for editing): the program
+  // keeps it, and closes it itself.
+  void OnChangedViewList() override;
   // Saves to `path`, asking for a name when none is given or when the
   // notebook has never been written to a notebook file and replace is set.
   BOOL DoSave(LPCSTR path, BOOL replace = TRUE) override;

@@ -539,6 +539,28 @@ TEST_F(PageModelTest, AnObjectTakenIntoAnotherPageOutlivesItsFirstPage) {
   for (PAGEHANDLE p : pages) EXPECT_EQ(PageDestroyPage(p), PAGE_OK);
 }
 
+// The paper is drawn by the page's rectangle: a new paper width or height
+// (Page Setup's Page Size) resizes it about the origin, and the two sizes
+// read what the rectangle holds, whoever set it.
+TEST_F(PageModelTest, PaperSizeIsThePageRectangle) {
+  auto rect = [&] {
+    RECT r{};
+    PageGetPageAttribute(page_, 11, P(&r));
+    return std::vector<LONG>({r.left, r.top, r.right, r.bottom});
+  };
+  ASSERT_EQ(rect(), std::vector<LONG>({-4250, 5500, 4250, -5500}));
+  EXPECT_EQ(PageSetPageAttribute(page_, 257, 11001), PAGE_OK);
+  EXPECT_EQ(PageSetPageAttribute(page_, 258, 8500), PAGE_OK);
+  EXPECT_EQ(rect(), std::vector<LONG>({-5500, 4250, 5501, -4250}));
+  EXPECT_EQ(PageGetPageAttribute(page_, 257, 0), 11001);
+  RECT layout{-3000, 2000, 3000, -2000};
+  EXPECT_EQ(PageSetPageAttribute(page_, 11, P(&layout)), PAGE_OK);
+  EXPECT_EQ(PageGetPageAttribute(page_, 257, 0), 6000);
+  EXPECT_EQ(PageGetPageAttribute(page_, 258, 0), 4000);
+  EXPECT_EQ(PageSetPageAttribute(page_, 258, 0), PAGE_E_BADARG);
+  EXPECT_EQ(PageGetPageAttribute(page_, 258, 0), 4000);
+}
+
 TEST_F(PageModelTest, DocumentAndDataObjects) {
   PAGEHANDLE doc = static_cast<PAGEHANDLE>(PageGetPageAttribute(page_, 274, PAGE_KIND_DOCUMENT));
   PAGEHANDLE data = PageGetDataObject(page_, 313, 0);

@@ -67,15 +67,16 @@ TEST_F(PageWindowTest, AttributesZoomToolsAndUnits) {
   EXPECT_EQ(back.x, 120);
   EXPECT_EQ(Send(PM_SETZOOM, 0xFFF6, 0), PAGE_OK) << "fit";
   EXPECT_EQ(Send(PM_SETZOOM, 0, 0), PAGE_E_BADARG);
-  // The paper's corner (-4250, 5500) is the window's corner at 100%: page x
-  // 2000 is 6.25 inches in, y 1000 is 4.5 inches down.
+  // The paper, 9 inches wide since 257 was set, has its corner (-4500, 5500)
+  // at the window's corner at 100%: page x 2000 is 6.5 inches in, y 1000 is
+  // 4.5 inches down.
   RECT r{0, 1000, 2000, 0};
   POINT origin{0, 0};
   Send(PM_SETZOOM, 10, reinterpret_cast<LPARAM>(&origin));
   EXPECT_EQ(Send(PM_CONVERTRECT, 2, reinterpret_cast<LPARAM>(&r)), PAGE_OK);
   POINT corner{0, 0};
   ClientToScreen(window_, &corner);
-  EXPECT_EQ(r.right - corner.x, 600);
+  EXPECT_EQ(r.right - corner.x, 624);
   EXPECT_EQ(r.top - corner.y, 432);
 
   EXPECT_EQ(Send(PM_SETTOOL, 3), 1);

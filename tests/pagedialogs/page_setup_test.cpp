@@ -251,6 +251,11 @@ TEST_F(PageSetupTest, OrientationSwapsWidthAndHeight) {
   EXPECT_EQ(h, "8.500in");
   EXPECT_EQ(Attr(257), 11000);
   EXPECT_EQ(Attr(258), 8500);
+  // The paper the page window draws turns with it.
+  RECT paper{};
+  PageGetPageAttribute(v_.page(), 11, reinterpret_cast<PAGEVALUE>(&paper));
+  EXPECT_EQ(paper.right - paper.left, 11000);
+  EXPECT_EQ(paper.top - paper.bottom, 8500);
 }
 
 // The colour in the middle of the page as the page window draws it.

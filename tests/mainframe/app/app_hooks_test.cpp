@@ -278,3 +278,45 @@ TEST_F(AppHooksTest, GalleryBarShowsTheGalleryAndMakesGraphsFromItsStyles) {
   EXPECT_TRUE(frame_->IsGalleryBarVisible());
   EXPECT_GE(clientLeft(), bar.right);
 }
+
+// A style page opened for editing from the bar is the only window of the
+// hidden gallery notebook: closing it ends the edit and leaves the gallery
+// open on the bar, so that the style can be edited again.
+TEST_F(AppHooksTest, ClosingAnEditedStylePageKeepsTheGalleryOpen) {
+  KGalleryBar& gallery = frame_->m_wndGalleryBar;
+  KNotebookDoc* galleryDoc = app_->m_pGalleryDoc;
+  ASSERT_NE(galleryDoc, nullptr);
+  KNotebookDoc* doc = app_->m_pActiveNotebook;
+  ASSERT_NE(doc, nullptr);
+  KItem* item = doc->NewGraphPage();
+  ASSERT_NE(item, nullptr);
+  doc->SetCurrentItem(item, FALSE);
+  auto* view = dynamic_cast<KPageClientItemView*>(item->GetView());
+  ASSERT_NE(view, nullptr);
+  PAGEHANDLE page = view->GetPage();
+  PageSetPageAttribute(page, 277, (1 << 16) | 1);
+  auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 283, 0));
+  ASSERT_NE(graph, 0u);
+  PageSetPageAttribute(page, 282, graph);
+  frame_->SendMessage(WM_COMMAND, KGalleryBar::kAddGraph, 0);
+  ASSERT_EQ(gallery.GetStyleCount(), 1);
+
+  auto styleWindow = [&]() -> KItem* {
+    for (KItem* open : galleryDoc->GetItems())
+      if (open->GetView() && open->GetView()->m_hWnd) return open;
+    return nullptr;
+  };
+  for (int round = 0; round < 2; ++round) {
+    frame_->SendMessage(WM_COMMAND, KGalleryBar::kEdit, 0);
+    EXPECT_EQ(gallery.m_nEditedIndex, 0);
+    KItem* style = styleWindow();
+    ASSERT_NE(style, nullptr) << round;
+    style->GetView()->SendMessage(WM_COMMAND, ID_FILE_CLOSE, 0);
+    const std::vector<KNotebookDoc*> open = app_->GetNotebooks();
+    ASSERT_NE(std::find(open.begin(), open.end(), galleryDoc), open.end()) << round;
+    EXPECT_EQ(gallery.GetGallery(), galleryDoc);
+    EXPECT_EQ(gallery.m_nEditedIndex, -1);
+    EXPECT_EQ(styleWindow(), nullptr);
+    EXPECT_EQ(gallery.GetStyleCount(), 1);
+  }
+}
