@@ -132,7 +132,25 @@ bool InRect(const RECT& r, LONG x, LONG y) {
          y >= std::min(r.top, r.bottom) && y <= std::max(r.top, r.bottom);
 }
 
-// A plot of a 2-D graph with fixed axes whose drawn point lies near (x, y).
+// The scales a graph's axes are drawn at, the graph drawn onto a recording
+// (a range that follows the data is known only then).
+std::map<const Object*, Scale> DrawnScales(Object& graph) {
+  std::map<const Object*, Scale> scales;
+  Object* page = Get(graph.parent());
+  while (page && page->kind() != PAGE_KIND_PAGE) page = Get(page->parent());
+  if (!page) return scales;
+  cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+  cairo_t* cr = cairo_create(recording);
+  {
+    std::unique_ptr<Canvas> canvas = NewCairoCanvas(cr, 1.0, 0, 0);
+    DrawOneGraph(*page, graph, *canvas, &scales);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(recording);
+  return scales;
+}
+
+// A plot of a 2-D graph whose drawn point lies near (x, y).
 PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
   RECT r = RectOf(graph);
   if (r.left == r.right) return 0;
@@ -142,9 +160,15 @@ PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
       int d = IntOf(*a, 1026);
       if ((d == 1 || d == 2) && !axes[d - 1]) axes[d - 1] = a;
     }
-  if (!axes[0] || !axes[1] || AxisFollowsData(axes[0]) || AxisFollowsData(axes[1])) return 0;
+  if (!axes[0] || !axes[1]) return 0;
   Scale sx = MakeScale(axes[0], DoubleOf(*axes[0], 1030), DoubleOf(*axes[0], 1031));
   Scale sy = MakeScale(axes[1], DoubleOf(*axes[1], 1030), DoubleOf(*axes[1], 1031));
+  if (AxisFollowsData(axes[0]) || AxisFollowsData(axes[1])) {
+    const std::map<const Object*, Scale> drawn = DrawnScales(graph);
+    auto ix = drawn.find(axes[0]), iy = drawn.find(axes[1]);
+    if (ix == drawn.end() || iy == drawn.end()) return 0;
+    sx = ix->second, sy = iy->second;
+  }
   double x0 = std::min(r.left, r.right), x1 = std::max(r.left, r.right);
   double y0 = std::min(r.top, r.bottom), y1 = std::max(r.top, r.bottom);
   for (PAGEHANDLE ph : graph.children()) {
@@ -426,16 +450,7 @@ LONG PageGetAxisDrawnRange(PAGEHANDLE axis, double* lo, double* hi) {
   Object* page = graph ? Get(graph->parent()) : nullptr;
   while (page && page->kind() != PAGE_KIND_PAGE) page = Get(page->parent());
   if (!graph || graph->kind() != PAGE_KIND_GRAPH || !page) return PAGE_OK;
-  // The graph drawn onto a recording, which keeps its axes' scales.
-  cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-  cairo_t* cr = cairo_create(recording);
-  std::map<const Object*, Scale> scales;
-  {
-    std::unique_ptr<Canvas> canvas = NewCairoCanvas(cr, 1.0, 0, 0);
-    DrawOneGraph(*page, *graph, *canvas, &scales);
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(recording);
+  const std::map<const Object*, Scale> scales = DrawnScales(*graph);
   if (auto it = scales.find(a); it != scales.end()) *lo = it->second.lo, *hi = it->second.hi;
   return PAGE_OK;
 }
