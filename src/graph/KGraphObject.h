@@ -253,6 +253,13 @@ class KGraphPage : public KGraphObject {
   LONG GetPaperWidth() { return static_cast<LONG>(GetAttribute(257)); }
   LONG SetPaperHeight(LONG v) { return SetAttribute(258, v); }
   LONG GetPaperHeight() { return static_cast<LONG>(GetAttribute(258)); }
+  // A graph just built or extended is selected and made current, as a click
+  // on it would: its current plot (the one built last) is then what the
+  // page's commands aim at (Regression Wizard, smoothing, Plot Equation).
+  void SelectGraph(PAGEHANDLE graph) {
+    if (!graph || SetAttribute(274, static_cast<PAGEVALUE>(graph)) != 0) return;
+    SetAttribute(282, static_cast<PAGEVALUE>(graph));
+  }
 };
 
 class KGraphGraph : public KGraphObject {

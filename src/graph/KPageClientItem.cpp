@@ -20,6 +20,7 @@
 #include "platform/core/afxexcept.h"
 #include "platform/core/unicode.h"
 #include "platform/storage/objidl.h"
+#include "recorder/CRecorder.h"
 
 CDocTemplate* KPageClientItem::s_pTemplate = nullptr;
 
@@ -231,6 +232,14 @@ BOOL KPageClientItem::IsModified() {
 void KPageClientItem::RegisterAsCurrent(KItem*& worksheet, KItem*& excel, KItem*& page) {
   page = this;
   if (m_pWorksheetLink) m_pWorksheetLink->GetDataItem(worksheet, excel);
+}
+
+void KPageClientItem::MakeCurrentAsMade() {
+  CRecorder* recorder = GetActiveRecorder();
+  const BYTE paused = recorder ? recorder->m_bPaused : 0;
+  if (recorder) recorder->m_bPaused = 1;
+  MakeCurrent();
+  if (recorder && GetActiveRecorder() == recorder) recorder->m_bPaused = paused;
 }
 
 void KPageClientItem::UnregisterAsCurrent(KItem*&, KItem*&, KItem*& page) {

@@ -46,6 +46,12 @@ class KPageClientItem : public KOleClientItem {
     excel = nullptr;
   }
   void SetWorksheetLink(KItem* worksheet) { m_pWorksheetLink = worksheet; }
+  // A page just made by a command and brought to the front: its window took
+  // the focus before it knew its page, so the page is made the current item
+  // here, as the focus would have made it (what the user does next on the
+  // page or its worksheet then goes to this page). Its Add is recorded
+  // already: no Open goes with it.
+  void MakeCurrentAsMade();
   // The caption of the view's frame: the page's name, then " - " and the
   // name of the item whose data the page plots, when there is one, and the
   // mark of a page not saved yet. Called when either of them is renamed.

@@ -240,6 +240,7 @@ void InsertGuruGraph(KPageClientItem* page) {
       return;
     }
     graph->SetOwnsHandle(FALSE);
+    graphPage.SelectGraph(graph->GetHandle());
     delete graph;
   }
   BringViewFrameToTop(pageView);
@@ -404,6 +405,7 @@ int KRQVDWClientItemView::CreateGuruGraph() {
     if (doc) {
       doc->SetCurrentItem(worksheet, TRUE);
       page = dynamic_cast<KPageClientItem*>(doc->NewGraphPage());
+      if (page) page->MakeCurrentAsMade();
     }
   }
   InsertGuruGraph(page);

@@ -227,6 +227,32 @@ TEST_F(GraphWizardTest, OkBeforeTheColumnsPageTakesTheSelection) {
   }
 }
 
+// The graph the wizard makes, or adds a plot to, comes out selected with the
+// new plot as its current one, as a click on it leaves it: the page's
+// commands that aim at the selection (Regression Wizard, smoothing, Plot
+// Equation) take that plot at once instead of finding nothing.
+TEST_F(GraphWizardTest, TheNewPlotIsWhatThePageAimsAtNext) {
+  Put(0, {1, 2, 3});
+  Put(1, {2, 4, 6});
+  RECT selection = {0, 0, 1, 2};
+  for (int mode : {0, 1}) {  // create, then add a plot
+    view_->SetSelection(&selection);
+    LaunchGraphWizard(view_, mode, 2000, 0, nullptr, 0);
+    GraphWzdWizard* sheet = OpenSheet();
+    ASSERT_NE(sheet, nullptr) << mode;
+    Click(sheet->m_hWnd, IDOK);
+    ASSERT_EQ(gGraphWizardSheet, nullptr) << mode;
+    ASSERT_EQ(Pages().size(), 1u) << mode;
+    const PAGEHANDLE page = PageOf(0);
+    const PAGEHANDLE graph = Child(page, 283, 0);
+    const PAGEHANDLE plot = Child(graph, 583, mode);
+    ASSERT_NE(plot, 0u) << mode;
+    EXPECT_EQ(Child(page, 283, 1), 0u) << "the plot joined the graph";
+    EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 282, 0)), graph) << mode;
+    EXPECT_EQ(static_cast<PAGEHANDLE>(Attr(graph, 587)), plot) << mode;
+  }
+}
+
 // Tab goes through the Columns page as it reads: the list and the buttons
 // beside it from the top, then the column combo box and Add under them.
 TEST_F(GraphWizardTest, TabGoesThroughTheColumnsPageAsItReads) {

@@ -43,6 +43,20 @@ TEST_F(PlotTest, DefaultEquationFillsTwoNewColumnsAndMakesAGraphPage) {
   EXPECT_EQ(Pages(), 2);
 }
 
+// The page a plot makes comes to the front as the current item with its new
+// graph selected, as the focus and a click leave a page: what the user does
+// next on the page (Add Plot, the Regression Wizard) aims at that graph.
+TEST_F(PlotTest, TheMadePageIsCurrentWithItsGraphSelected) {
+  KFunctionPlotObj& m = Model();
+  ASSERT_EQ(m.Plot(), 0);
+  const PAGEHANDLE graph = m.GetGraphToAddTo();
+  ASSERT_NE(graph, 0u);
+  auto* page = dynamic_cast<KPageClientItem*>(doc_->GetCurrentItem());
+  ASSERT_NE(page, nullptr) << "the new page is current";
+  EXPECT_EQ(doc_->GetCurrentPageItem(), page);
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 282, 0)), graph);
+}
+
 TEST_F(PlotTest, SurfaceRowsRunYFastest) {
   KFunctionPlotObj& m = Model();
   m.Dimension = 2;

@@ -100,6 +100,21 @@ TEST_F(SmoothPlotTest, PreviewsReplaceTheirPlotsInOneGraphThatTheFinalRunKeeps) 
   EXPECT_EQ(PlotCount(graph), 2);
 }
 
+// The preview page the smoother brings to the front is the current item, as
+// the focus makes a page in front; taking it away again leaves no current
+// item behind that is gone.
+TEST_F(SmoothPlotTest, ThePreviewPageInFrontIsTheCurrentItem) {
+  auto s = Curve();
+  ASSERT_EQ(s->Run(), 1);
+  KItem* page = s->previewPageItem;
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(doc_->GetCurrentItem(), page);
+  EXPECT_EQ(doc_->GetCurrentPageItem(), page);
+  s->UndoPreview();
+  EXPECT_EQ(doc_->GetCurrentPageItem(), nullptr);
+  EXPECT_NE(doc_->GetCurrentItem(), page);
+}
+
 TEST_F(SmoothPlotTest, UndoingThePreviewTakesThePageAway) {
   auto s = Curve();
   ASSERT_EQ(s->Run(), 1);

@@ -235,6 +235,27 @@ TEST_F(GraphGuru, TheHistogramGoesFromColumnsToBinsToStyles) {
   delete[] counts;
 }
 
+// A histogram that needs a page of its own leaves that page, which comes to
+// the front, as the current item with its graph selected, as the focus and a
+// click would: the Graph menu and the Regression Wizard then work on it.
+TEST_F(GraphGuru, TheHistogramsNewPageIsCurrentWithItsGraphSelected) {
+  FillColumns(2, 6);
+  Select(0, 0, 0, 5);
+  view_->SendMessage(WM_COMMAND, ID_WKS_HISTOGRAM, 0);
+  ASSERT_NE(Wizard(), nullptr);
+  Next();
+  Next();
+  Finish();
+  ASSERT_EQ(gColumnGuru, nullptr);
+  auto* page = dynamic_cast<KPageClientItem*>(worksheet_->GetFirstAttachedPage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(doc_->GetCurrentItem(), page);
+  EXPECT_EQ(doc_->GetCurrentPageItem(), page);
+  const PAGEHANDLE graph = GraphOnPage();
+  ASSERT_NE(graph, 0u);
+  EXPECT_EQ(static_cast<PAGEHANDLE>(PageGetPageAttribute(page->GetPage(), 282, 0)), graph);
+}
+
 // The histogram never writes over data unasked: an output column holding
 // data (a selection of two columns proposes its second) is replaced only
 // after Yes, in one Undo step; with no output the counts go to the first
@@ -284,6 +305,11 @@ TEST_F(GraphGuru, TheHistogramAsksBeforeItsCountsReplaceData) {
   EXPECT_STREQ(undo, "Histogram");
   view_->OnEditUndo();
   EXPECT_EQ(column(1), second);
+
+  // The histogram's new page came to the front as the current item: the
+  // user goes back to the worksheet, which takes the picks again.
+  view_->SetFocus();
+  ASSERT_EQ(doc_->GetCurrentItem(), worksheet_);
 
   // Cancel writes nothing and asks nothing.
   driver_.Clear();

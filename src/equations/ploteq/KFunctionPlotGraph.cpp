@@ -129,6 +129,7 @@ void KFunctionPlotObj::BuildGraph(int add, bool threeD) {
     if (templates && templates->FindEntry(normal)) page->ApplyPageTemplate(templates, normal, FALSE);
     m_pMadePage = page;
     page->BringToTop();
+    page->MakeCurrentAsMade();
     pageHandle = page->GetPage();
   }
   if (!pageHandle || !gBuilder || !m_pDataTable) return;
@@ -161,6 +162,7 @@ void KFunctionPlotObj::BuildGraph(int add, bool threeD) {
   if (!add) {
     if (page.SetAttribute(kInsertObject, static_cast<PAGEVALUE>(graph->GetHandle())) != PAGE_OK) return;
     if (!m_pGraphView) m_hAddGraph = graph->GetHandle();
+    page.SelectGraph(graph->GetHandle());
   }
   m_nMadeDimension = threeD ? 3 : 2;
   graph->SetOwnsHandle(FALSE);

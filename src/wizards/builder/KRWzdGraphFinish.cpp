@@ -14,7 +14,6 @@
 #include "foundation/Settings.h"
 #include "graph/KPageClientItem.h"
 #include "notebook/KNotebookDoc.h"
-#include "recorder/CRecorder.h"
 #include "wizards/builder/KRWzdBuilderCommon.h"
 #include "wizards/builder/WzdStrings.h"
 #include "worksheet/KDWDocItem.h"
@@ -133,17 +132,9 @@ KPageClientItem* KRWzdGraphFinish::FindTargetPage() {
     // A new page for the view's worksheet.
     doc->SetCurrentItem(data, TRUE);
     page = doc->NewGraphPage(nullptr, nullptr);
-    // The new page's window took the focus before it knew its page: the
-    // page that comes to the front is made the current item here, as the
-    // focus would have made it (a Regression Wizard started from it then
-    // keeps the page). Its Add is recorded already; no Open goes with it.
-    if (page) {
-      CRecorder* recorder = GetActiveRecorder();
-      const BYTE paused = recorder ? recorder->m_bPaused : 0;
-      if (recorder) recorder->m_bPaused = 1;
-      page->MakeCurrent();
-      if (recorder && GetActiveRecorder() == recorder) recorder->m_bPaused = paused;
-    }
+    // The page in front is the current one (a Regression Wizard started
+    // from it keeps it).
+    if (auto* made = dynamic_cast<KPageClientItem*>(page)) made->MakeCurrentAsMade();
   }
   return dynamic_cast<KPageClientItem*>(page);
 }
@@ -163,6 +154,7 @@ BOOL KRWzdGraphFinish::Finish() {
     if (!graph->IsValid() || page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != PAGE_OK)
       return FALSE;
     graph->SetOwnsHandle(FALSE);
+    page.SelectGraph(graph->GetHandle());
   }
   pageItem->BringToTop();
   return TRUE;

@@ -247,6 +247,7 @@ BOOL RQWzdGraphFinish::Finish() {
         (!graph->IsValid() || page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != PAGE_OK))
       return FALSE;
     graph->SetOwnsHandle(FALSE);
+    page.SelectGraph(graph->GetHandle());
   }
   pageItem->BringToTop();
   return TRUE;

@@ -76,6 +76,7 @@ int CSmoother::CreatePreviewPage() {
   previewPage->FromHandle(page->GetPage());
   if (!previewPage->IsValid()) return 0;
   page->BringToTop();
+  page->MakeCurrentAsMade();
   return 1;
 }
 

@@ -249,6 +249,7 @@ int KRQVExcelClientItemView::CreateGuruGraph() {
     } else if (KNotebookDoc* doc = item->GetDocument()) {
       doc->SetCurrentItem(item, TRUE);
       page = dynamic_cast<KPageClientItem*>(doc->NewGraphPage());
+      if (page) page->MakeCurrentAsMade();
     }
     InsertGuruGraph(page);
   } catch (const CException&) {
