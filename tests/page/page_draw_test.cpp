@@ -102,6 +102,28 @@ TEST_F(PageDrawTest, SymbolsLandWhereTheAxisRangesPutThem) {
   cairo_surface_destroy(s);
 }
 
+// A press finds a plot at its points on axes that follow the data, where
+// the axes' ends are known only once the graph is drawn.
+TEST_F(PageDrawTest, PressesFindPointsOnAxesThatFollowTheData) {
+  TestPage t;
+  t.Column(0, {12, 15, 18, 19.5});
+  t.Column(1, {-3, 5, 70, 0.5});
+  const PAGEHANDLE plot = RedSquarePlot(t);
+  double xlo = 0, xhi = 0, ylo = 0, yhi = 0;
+  ASSERT_EQ(PageGetAxisDrawnRange(t.Axis(0), &xlo, &xhi), PAGE_OK);
+  ASSERT_EQ(PageGetAxisDrawnRange(t.Axis(1), &ylo, &yhi), PAGE_OK);
+  ASSERT_LT(xlo, xhi);
+  ASSERT_LT(ylo, yhi);
+  auto at = [&](double x, double y) {
+    return PageHitTest(t.page, static_cast<LONG>(std::lround(-2000 + (x - xlo) / (xhi - xlo) * 4000)),
+                       static_cast<LONG>(std::lround(-1500 + (y - ylo) / (yhi - ylo) * 3000)));
+  };
+  EXPECT_EQ(at(12, -3), plot);
+  EXPECT_EQ(at(18, 70), plot);
+  EXPECT_EQ(at(19.5, 0.5), plot);
+  EXPECT_EQ(at(12, 60), t.graph) << "no point there";
+}
+
 // Red squares at the x values given, all at y 5 of a 0 to 10 y axis, in a
 // graph framed from (-2000, 1500) to (2000, -1500); the x axis is the caller's.
 void RedSquaresAtMidHeight(TestPage& t, const std::vector<double>& xs) {
