@@ -637,6 +637,21 @@ TEST_F(OpenedNotebook, PasteCounterBehindTheStoragesTakesAFreeName) {
   EXPECT_NE(doc->OpenEntryItem(first), nullptr);
 }
 
+// Selecting the notebook itself in the tree leaves the current page and
+// worksheet as they were: the page's window stays the one its commands
+// (Templates, Save as Web Page) work on.
+TEST_F(OpenedNotebook, SelectingTheNotebookKeepsTheCurrentItems) {
+  KItem* page = doc->OpenEntryItem(At(doc, 3));
+  ASSERT_NE(page, nullptr);
+  doc->SetCurrentItem(page, FALSE);
+  ASSERT_EQ(doc->GetCurrentPageItem(), page);
+  KItem* worksheet = doc->GetCurrentWorksheetItem();
+  browser->SelectEntry(At(doc, 0));
+  EXPECT_EQ(doc->GetCurrentEntry(), At(doc, 0));
+  EXPECT_EQ(doc->GetCurrentPageItem(), page);
+  EXPECT_EQ(doc->GetCurrentWorksheetItem(), worksheet);
+}
+
 // Ctrl+click and Shift+click keep a selection of several entries; a section
 // and its items are never selected together.
 TEST_F(OpenedNotebook, CtrlAndShiftClicksSelectSeveralEntries) {
