@@ -32,6 +32,17 @@ std::vector<KNBDirectoryEntry*> WithSubtree(KNBDirectoryEntry* entry) {
   return out;
 }
 
+// Whether an entry of the notebook, or one held for undo, has its contents in
+// the sub-storage of that name.
+bool IsStorageNameTaken(KNotebookDoc* doc, const std::string& storageName) {
+  for (const auto& e : doc->m_directory)
+    if (e->m_strStorageName == storageName) return true;
+  // Held entries are matched by name too: passing over one more number is
+  // harmless.
+  KNBUndoInfo* undo = doc->GetUndoInfo();
+  return undo && undo->Holds(storageName, storageName);
+}
+
 }  // namespace
 
 KNBUndoInfo* KNBKBrowser::GetUndoInfo() {
@@ -293,7 +304,14 @@ KNBDirectoryEntry* KNBKBrowser::PasteEntry(KNBDirectoryEntry* target, KNBDirecto
     return nullptr;
   }
   const std::string name = PastedName(doc, source->m_strName);
-  const std::string storageName = "PasteKNB" + std::to_string(doc->m_nameCounters[0]++);
+  // The counter may lag behind the storages there (a notebook of an older
+  // layout keeps none and starts it at 1 again; the counter wraps): a name an
+  // entry or the undo record already uses is passed over, since creating the
+  // storage would replace that entry's contents.
+  std::string storageName;
+  do {
+    storageName = "PasteKNB" + std::to_string(doc->m_nameCounters[0]++);
+  } while (IsStorageNameTaken(doc, storageName));
   // An open, changed source is saved into its storage first; a save that
   // fails (a full disk) is told and nothing is pasted.
   BOOL isItem = FALSE;

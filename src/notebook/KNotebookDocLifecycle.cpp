@@ -588,7 +588,9 @@ void KNotebookDoc::SetCurrentItem(KItem* item, BOOL select) {
 void KNotebookDoc::SetCurrentEntry(KNBDirectoryEntry* entry) {
   if (entry == m_pCurrentEntry) return;
   m_pCurrentEntry = entry;
-  if (!entry || entry->IsFitOrMacro()) return;
+  // The notebook itself, like a fit or a macro, leaves the current worksheet
+  // and page as they were: their windows stay what their commands work on.
+  if (!entry || entry->IsFitOrMacro() || entry->IsNotebook()) return;
   auto candidateOf = [&](KNBDirectoryEntry* section) {
     KNBDirectoryEntry* c = FindSectionChild(section, NBE_ANY_WORKSHEET);
     return c ? c : FindSectionChild(section, NBE_GRAPH_PAGE);

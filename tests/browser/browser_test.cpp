@@ -610,6 +610,47 @@ TEST_F(OpenedNotebook, CopyPasteAndUndoOfThePaste) {
   EXPECT_EQ(ui_.boxes().back().text, "Requested item for paste is no longer available: " + name);
 }
 
+// A paste counter behind the storages already there (a notebook whose older
+// layout keeps no paste counter starts it at 1 again) does not give a new
+// copy the storage of an earlier one: undoing the new paste leaves the
+// earlier copy whole.
+TEST_F(OpenedNotebook, PasteCounterBehindTheStoragesTakesAFreeName) {
+  KNBDirectoryEntry* page = At(doc, 3);
+  KNBDirectoryEntry* second = At(doc, 4);
+  const WORD counter = doc->m_nameCounters[0];
+  browser->SelectEntry(page);
+  browser->CopyEntry();
+  browser->SelectEntry(second);
+  browser->OnEditPaste();
+  KNBDirectoryEntry* first = doc->FindEntry("Copy of " + page->m_strName);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->m_strStorageName, "PasteKNB" + std::to_string(counter));
+
+  doc->m_nameCounters[0] = counter;
+  browser->SelectEntry(second);
+  browser->OnEditPaste();
+  KNBDirectoryEntry* again = doc->FindEntry("Copy (2) of " + page->m_strName);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again->m_strStorageName, first->m_strStorageName);
+  browser->OnEditUndo();
+  EXPECT_TRUE(HasStorage(doc, first->m_strStorageName));
+  EXPECT_NE(doc->OpenEntryItem(first), nullptr);
+}
+
+// Selecting the notebook itself in the tree leaves the current page and
+// worksheet as they were: the page's window stays the one its commands
+// (Templates, Save as Web Page) work on.
+TEST_F(OpenedNotebook, SelectingTheNotebookKeepsTheCurrentItems) {
+  KItem* page = doc->OpenEntryItem(At(doc, 3));
+  ASSERT_NE(page, nullptr);
+  doc->SetCurrentItem(page, FALSE);
+  ASSERT_EQ(doc->GetCurrentPageItem(), page);
+  KItem* worksheet = doc->GetCurrentWorksheetItem();
+  browser->SelectEntry(At(doc, 0));
+  EXPECT_EQ(doc->GetCurrentEntry(), At(doc, 0));
+  EXPECT_EQ(doc->GetCurrentPageItem(), page);
+  EXPECT_EQ(doc->GetCurrentWorksheetItem(), worksheet);
+}
 
 // Ctrl+click and Shift+click keep a selection of several entries; a section
 // and its items are never selected together.

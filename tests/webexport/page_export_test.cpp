@@ -168,4 +168,23 @@ TEST_F(WebPageExport, A3DPageAsksAndWritesThePictureOnly) {
   page->Close(FALSE);
 }
 
+// Exporting the selected objects only changes nothing on the page: a saved
+// page stays saved.
+TEST_F(WebPageExport, SelectedOnlyLeavesThePageUnchanged) {
+  KPageClientItem* page = ShownPageWithGraph(1, 1);
+  ASSERT_NE(page, nullptr);
+  PAGEHANDLE pageHandle = page->GetPage();
+  PageSetPageAttribute(pageHandle, 282, PageGetPageAttribute(pageHandle, 274, PAGE_KIND_GRAPH));
+  page->SetModified(FALSE);
+  bool checked = false;
+  driver_.Dialog("Export Web Graph")
+      .Call([&](HWND dialog) { checked = ::IsDlgButtonChecked(dialog, IDC_KR_WEB_SELECTED_ONLY) == BST_CHECKED; })
+      .Press(IDOK);
+  ASSERT_TRUE(doc_->ExportWeb((dir_ + "/selected.htm").c_str(), page, FALSE));
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(fs::exists(dir_ + "/selected.KNB"));
+  EXPECT_FALSE(page->IsModified());
+  page->Close(FALSE);
+}
+
 }  // namespace
