@@ -350,6 +350,7 @@ int CatalogFillStyleList(HWND list, LONG type, LONG selected) {
 int CatalogFillFormatList(HWND list, LONG style, LONG calc) {
   int n = 0;
   std::vector<LONG> seen;
+  calc = CatalogRowCalculation(calc);
   for (const auto& row : T().rows) {
     if (row[0] != style || row[4] != calc) continue;
     if (std::find(seen.begin(), seen.end(), row[1]) != seen.end()) continue;

@@ -187,6 +187,8 @@ LONG CatalogGetFormatMaxColumns(LONG format);
 int CatalogFillTypeList(HWND list, LONG selectedType);
 int CatalogAddTypeToList(HWND list, LONG type);
 int CatalogFillStyleList(HWND list, LONG type, LONG selectedStyle);
+// The formats of the style under the calculation's family of symbol values
+// (as the table rows name it, CatalogRowCalculation).
 int CatalogFillFormatList(HWND list, LONG style, LONG calc);
 int CatalogAddComboItem(HWND combo, UINT stringId, LONG itemData);
 BOOL CatalogTypeHasStyles(LONG type);
@@ -202,6 +204,15 @@ const char* CatalogGetPictureName(UINT pictureId);
 LONG CatalogGetTypeParent(LONG id);
 int CatalogGetStyleRowCount();
 BOOL CatalogGetStyleRow(int index, LONG row[5]);
+// The style table names one calculation of each family of symbol values
+// (its fifth column): the median, minimum and first value of each column
+// (4 to 6) go with their mean (0), those of each row (7 to 9) with 3, the
+// first value by category (11) with 10; the others stand for themselves.
+inline LONG CatalogRowCalculation(LONG calc) {
+  if (calc >= 4 && calc <= 6) return 0;
+  if (calc >= 7 && calc <= 9) return 3;
+  return calc == 11 ? 10 : calc;
+}
 HBITMAP CatalogLoadPicture(UINT pictureId);
 void CatalogDrawPicture(HDC dc, const RECT* area, HBITMAP picture);
 BOOL CatalogIsPictureBitmap(HBITMAP bitmap);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "engines/catalog/catalog.h"
@@ -48,12 +49,13 @@ LONG SelectedData(CWnd& page, int id, bool combo) {
   return static_cast<LONG>(Send(page, id, combo ? CB_GETITEMDATA : LB_GETITEMDATA, static_cast<WPARAM>(at)));
 }
 
-void FillCombo(CWnd& page, int id, LONG last, UINT (*nameId)(LONG), LONG selected) {
+void FillCombo(CWnd& page, int id, LONG last, UINT (*nameId)(LONG), LONG selected,
+               const std::function<bool(LONG)>& offered = nullptr) {
   HWND combo = ::GetDlgItem(page.m_hWnd, id);
   if (!combo) return;
   ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   for (LONG i = 0; i <= last; ++i)
-    if (const UINT name = nameId(i)) CatalogAddComboItem(combo, name, i);
+    if (const UINT name = nameId(i); name && (!offered || offered(i))) CatalogAddComboItem(combo, name, i);
   CatalogSelectComboItem(combo, selected);
 }
 
@@ -88,8 +90,10 @@ LONG FirstStyleOf(LONG type) {
   return type;
 }
 
-// The first format of a style under a calculation, or 31 (none).
+// The first format of a style under a calculation (by its family), or 31
+// (none).
 LONG FirstFormatOf(LONG style, LONG calc) {
+  calc = CatalogRowCalculation(calc);
   for (int i = 0; i < CatalogGetStyleRowCount(); ++i) {
     LONG row[5] = {};
     if (CatalogGetStyleRow(i, row) && row[0] == style && row[4] == calc) return row[1];
@@ -98,6 +102,7 @@ LONG FirstFormatOf(LONG style, LONG calc) {
 }
 
 bool FormatFits(LONG style, LONG format, LONG calc) {
+  calc = CatalogRowCalculation(calc);
   for (int i = 0; i < CatalogGetStyleRowCount(); ++i) {
     LONG row[5] = {};
     if (CatalogGetStyleRow(i, row) && row[0] == style && row[1] == format && row[4] == calc) return true;
@@ -234,7 +239,9 @@ class GraphWzdWizard::FormatPage : public WizardPage {
     CatalogSelectListItem(::GetDlgItem(m_hWnd, kFormatList), m_sheet.m_nFormat);
     FitHorizontalExtent(::GetDlgItem(m_hWnd, kFormatList));
     const BOOL errors = CatalogIsErrorBarStyle(m_sheet.m_nStyle);
-    FillCombo(*this, kSymbolCombo, 11, CatalogGetSymbolCalcNameId, m_sheet.m_nSymbolCalc);
+    // Only the calculations the style has formats for.
+    FillCombo(*this, kSymbolCombo, 11, CatalogGetSymbolCalcNameId, m_sheet.m_nSymbolCalc,
+              [&](LONG calc) { return FirstFormatOf(m_sheet.m_nStyle, calc) != 31; });
     FillCombo(*this, kError1Combo, 17, CatalogGetErrorBarCalcNameId, m_sheet.m_nErrorCalc1);
     FillCombo(*this, kError2Combo, 17, CatalogGetErrorBarCalcNameId, m_sheet.m_nErrorCalc2);
     for (int id : {kSymbolCombo, kError1Combo, kError2Combo}) ::EnableWindow(::GetDlgItem(m_hWnd, id), errors);

@@ -137,11 +137,13 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
       GridCellStyle(w.data, c, top + r, &style);
       std::string s = GridDisplayText(cell, &style, w.display);
       // A column cut by the window's right edge shows its cells in the part
-      // that shows.
-      const int cellRight = xs[c - left + 1] - pad;
-      RECT rc{xs[c - left] + pad, ys[r], std::min(cellRight, o.visibleRight - pad), ys[r + 1]};
-      if (rc.right <= rc.left) continue;  // too little of the cell shows
+      // that shows: a number keeps to the right of that part, a text runs on
+      // to the window's edge, which cuts it as it cuts the column.
       UINT align = IsNumberCell(cell) ? DT_RIGHT : DT_LEFT;
+      const int cellRight = xs[c - left + 1] - pad;
+      RECT rc{xs[c - left] + pad, ys[r], std::min(cellRight, o.visibleRight - (align == DT_RIGHT ? pad : 0)),
+              ys[r + 1]};
+      if (rc.right <= rc.left) continue;  // too little of the cell shows
       if (align == DT_RIGHT) {
         // A number too wide for its cell is never cut short, as what shows
         // would read as another number (123456789. of 123456789.123): in the
@@ -182,10 +184,13 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
     for (LONG c = left; c <= right; ++c) {
       int l = xs[c - left], r = xs[c - left + 1];
       if (o.selection && c >= sel.left && c <= sel.right) Fill(dc, l, y0, r, y0 + hh, RGB(192, 200, 224));
-      // A title wider than its column shows its start, cut at the right.
+      // A title wider than its column shows its start, cut at the right (by
+      // the window's edge where that cuts the column).
       const std::string label = ColumnLabel(w, c);
-      const RECT rc{l + pad, y0, std::min(r, o.visibleRight) - pad, y0 + hh};
-      Text(dc, label, rc, TextWidth(dc, label) > rc.right - rc.left ? DT_LEFT : DT_CENTER);
+      RECT rc{l + pad, y0, std::min(r, o.visibleRight) - pad, y0 + hh};
+      const bool wide = TextWidth(dc, label) > rc.right - rc.left;
+      if (wide) rc.right = std::min(r - pad, o.visibleRight);
+      Text(dc, label, rc, wide ? DT_LEFT : DT_CENTER);
       MoveToEx(dc, r, y0, nullptr), LineTo(dc, r, y0 + hh);
     }
     for (LONG r = top; r <= bottom; ++r) {

@@ -22,7 +22,10 @@ constexpr int kCustomColors = 16;
 // The built-in layout's colours, shared by every palette.
 COLORREF g_defaultColors[80];
 
-bool IsDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+// A mouse button as the message being handled (the press that opens the
+// palette) found it, not as it is now: the release of a quick click may
+// already have been read.
+bool IsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 void Fill(HDC dc, const RECT& r, COLORREF c) {
   HBRUSH brush = CreateSolidBrush(c);

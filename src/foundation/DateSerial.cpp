@@ -377,10 +377,13 @@ const char* FormatDate(double serial, const char* picture) {
       case 'y': {
         long shown = era ? std::labs(year) : year;
         // Widths count a sign, as printf's do: the year 5 BC shows as -5 in "yy".
+        // Four or more: at least four digits, after the sign of a year BC.
         if (run <= 2)
           out += Number(shown % 100, static_cast<int>(run));
+        else if (run == 3)
+          out += Number(shown, 1);
         else
-          out += Number(shown, run == 3 ? 1 : 4);
+          out += (shown < 0 ? "-" : "") + Number(std::labs(shown), 4);
         break;
       }
       case 'g':

@@ -21,7 +21,14 @@ class Supplier : public CWnd {
   PaletteDescription description;
   bool answers = true;
   std::map<int, COLORREF> changes;
+  // A press opens this palette, as a toolbar's colour button does.
+  CColorPalette* opens = nullptr;
+  int picked = -2;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_LBUTTONDOWN && opens) {
+      picked = opens->Popup(this, CPoint(100, 100), -1);
+      return 0;
+    }
     if (message == WM_PALETTE_DESCRIBE) {
       if (!answers) return 0;
       *reinterpret_cast<PaletteDescription*>(lParam) = description;
@@ -52,7 +59,7 @@ class Palette : public ::testing::Test {
     app_.m_pMainWnd = nullptr;
     palette_.DestroyWindow();
     main_.DestroyWindow();
-    platform::SetKeyState(0x01, false);
+    platform::SetKeyState(VK_LBUTTON, false);
   }
   // Makes the window with a first popup that ends at once (nothing queued).
   void Open() { EXPECT_EQ(palette_.Popup(&main_, CPoint(100, 100), -1), -1); }
@@ -155,7 +162,7 @@ TEST_F(Palette, KeysWalkAndPick) {
 TEST_F(Palette, MouseReleaseAndClicks) {
   Open();
   // Opened with the button held: releasing on a cell picks it.
-  platform::SetKeyState(0x01, true);
+  platform::SetKeyState(VK_LBUTTON, true);
   POINT c = CellCentre(20);
   Post(WM_MOUSEMOVE, 0, At(c.x, c.y));
   Post(WM_LBUTTONUP, 0, At(c.x, c.y));
@@ -170,10 +177,33 @@ TEST_F(Palette, MouseReleaseAndClicks) {
   Post(WM_LBUTTONUP, 0, At(d.x, d.y));
   Post(WM_KEYDOWN, VK_RETURN);
   EXPECT_EQ(palette_.Popup(&main_, CPoint(100, 100), -1), 33);
-  platform::SetKeyState(0x01, false);
+  platform::SetKeyState(VK_LBUTTON, false);
   // A press outside closes with nothing.
   Post(WM_LBUTTONDOWN, MK_LBUTTON, At(client.right + 50, 10));
   EXPECT_EQ(palette_.Popup(&main_, CPoint(100, 100), 4), -1);
+}
+
+// The button is held as the press that opens the palette found it: by the
+// time that press is handled, a quick click's release may have been read
+// already. Released over the owner, the palette stays and a click on a
+// cell picks it.
+TEST_F(Palette, OpenedByAQuickClickIsOpenedWithTheButtonHeld) {
+  Open();
+  main_.opens = &palette_;
+  platform::SetAsyncKeyState(VK_LBUTTON, true);
+  PostMessageA(main_.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+  platform::SetAsyncKeyState(VK_LBUTTON, false);
+  POINT owner{5, 5};
+  ::ClientToScreen(main_.m_hWnd, &owner);
+  ::ScreenToClient(palette_.m_hWnd, &owner);
+  Post(WM_LBUTTONUP, 0, At(owner.x, owner.y));
+  POINT c = CellCentre(12);
+  Post(WM_LBUTTONDOWN, MK_LBUTTON, At(c.x, c.y));
+  Post(WM_LBUTTONUP, 0, At(c.x, c.y));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, main_.m_hWnd, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+  DispatchMessageA(&msg);
+  EXPECT_EQ(main_.picked, 12);
 }
 
 TEST_F(Palette, DraggedByItsCaption) {

@@ -164,6 +164,8 @@ TEST(DateFormat, Pictures) {
       {2415021, "ddd dd-MMM-yy", "Mon 01-Jan-00"},
       {1721423 - 1461, "yy", "-5"},
       {1721423 - 1461, "yy gg", "05 B.C."},
+      {1721423 - 1461, "yyyy", "-0005"},
+      {1721423 - 1461, "yyy", "-5"},
       {1721424 + 365 * 3 + 366, "yyyy g gg", "0005 g A.D."},
   };
   for (auto& c : dates) EXPECT_STREQ(FormatDate(c.serial, c.picture), c.want) << c.picture;

@@ -584,6 +584,47 @@ TEST_F(GraphWizardTest, ModifyingWithoutAChangeKeepsRangeErrorBars) {
   pageView.m_pItem = nullptr;
 }
 
+// Every symbol-value calculation of an error-bar style can be chosen on the
+// format page: the median, minimum and first value (of each column, each
+// row or each category) take the formats of their family's mean, and the
+// plot computes what the calculation is named for.
+TEST_F(GraphWizardTest, EverySymbolCalculationOfTheStyleCanBeChosen) {
+  Put(0, {1, 2});
+  Put(1, {5, 1});
+  Put(2, {2, 7});
+  LaunchGraphWizard(view_, 0, 2000, 0, nullptr, 0);
+  GraphWzdWizard* sheet = OpenSheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->SelectGraphType(0));
+  ASSERT_TRUE(sheet->SelectGraphStyle(5));  // Simple Error Bars
+  ASSERT_TRUE(sheet->SetActivePage(1));
+  HWND page = sheet->GetActivePage()->m_hWnd;
+  HWND combo = ::GetDlgItem(page, 7322), formats = ::GetDlgItem(page, 7321);
+  ASSERT_EQ(::SendMessageA(combo, CB_GETCOUNT, 0, 0), 12);
+  for (WPARAM i = 0; i < 12; ++i) {
+    ::SendMessageA(combo, CB_SETCURSEL, i, 0);
+    ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(7322, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    const auto calc = static_cast<LONG>(::SendMessageA(combo, CB_GETITEMDATA, i, 0));
+    EXPECT_EQ(sheet->m_nSymbolCalc, calc);
+    EXPECT_NE(sheet->m_nFormat, 31) << calc;
+    EXPECT_GT(::SendMessageA(formats, LB_GETCOUNT, 0, 0), 0) << calc;
+  }
+  // The median of each row across the picked range of y columns.
+  sheet->SetCalculations(7, 4, 4);
+  ASSERT_EQ(sheet->m_nFormat, 56);  // X Many Y Ranges
+  RECT selection = {0, 0, 2, 1};
+  view_->SetSelection(&selection);
+  ASSERT_TRUE(sheet->SetActivePage(2));
+  ASSERT_EQ(Finish()->GetColumnCount(), 3);
+  Click(sheet->m_hWnd, IDOK);
+  ASSERT_EQ(gGraphWizardSheet, nullptr);
+  const PAGEHANDLE plot = Child(Child(PageOf(0), 283, 0), 583, 0);
+  ASSERT_NE(plot, 0u);
+  PageSetObjectAttribute(plot, 843, 0);
+  PageSetObjectAttribute(plot, 2307, 2);
+  EXPECT_EQ(Attr(plot, 2331), 300) << "the median";
+}
+
 TEST_F(GraphWizardTest, AGalleryStyleTakesThePickedColumns) {
   Put(0, {1, 2, 3});
   Put(1, {2, 4, 6});

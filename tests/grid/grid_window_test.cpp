@@ -1666,8 +1666,9 @@ TEST_F(GridWindow, TheScrollBarsFollowAndMoveTheView) {
 }
 
 // The last column and row in view are cut by the window's edges; their
-// cells still show: numbers keep to the right of the part that shows, and the
-// cut column's title is centred there.
+// cells still show: numbers keep to the right of the part that shows, the
+// cut column's title is centred there, and a text runs on to the window's
+// edge.
 TEST_F(GridWindow, CellsCutByTheWindowsEdgesAreDrawn) {
   // Header 56 pixels, columns 74, rows 19 under a 20-pixel header: the
   // fourth column shows 42 of its pixels, the seventh row 16 of its 19. The
@@ -1679,6 +1680,8 @@ TEST_F(GridWindow, CellsCutByTheWindowsEdgesAreDrawn) {
   }
   GoTo(0, 6);
   Type("cut row");
+  GoTo(3, 2);
+  Type("WWWWWWWWWWWW");
   GoTo(0, 0);
   UpdateWindow(grid_);
   HDC dc = GetDC(grid_);
@@ -1700,6 +1703,7 @@ TEST_F(GridWindow, CellsCutByTheWindowsEdgesAreDrawn) {
       {"the cut column's sixth number", 279, 116, 320, 134},
       {"the cut row's text", 57, 135, 130, 150},
       {"the cut row's number in the cut column", 279, 135, 320, 150},
+      {"the cut column's text at the window's edge", 317, 59, 320, 77},
   };
   for (const auto& p : places) EXPECT_GT(dark(p.l, p.t, p.r, p.b), 5) << p.what;
   ReleaseDC(grid_, dc);
