@@ -796,6 +796,7 @@ void KFitWizard::UseViews(CView* data, CView* page) {
 }
 
 BOOL KFitWizard::FollowCurrentItem() {
+  if (m_bFinishing) return FALSE;
   KNotebookDoc* doc = GetNotebookHost()->GetActiveDocument();
   KItem* item = doc ? doc->GetCurrentItem() : nullptr;
   CView* data = nullptr;
@@ -808,7 +809,7 @@ BOOL KFitWizard::FollowCurrentItem() {
 
 void KFitWizard::OnPickeeViewActivated(CView* view) {
   auto* pickee = dynamic_cast<KPickeeView*>(view);
-  if (!pickee || view == m_pDataView || view == m_pPageView) return;
+  if (m_bFinishing || !pickee || view == m_pDataView || view == m_pPageView) return;
   if (pickee->IsPageView()) {
     // A graph page: its worksheet when the page is the current item.
     if (!FollowCurrentItem()) return;
@@ -881,7 +882,19 @@ void KFitWizard::OnOK() {
   if (m_bChanging) return;
   m_heldChoice.TakeHeld(false);
   ReadPage();
-  if (m_pGuru->Finish()) DestroyWindow();
+  // The results are written before the window goes. The graph page, the
+  // worksheet and the report they make current would otherwise become the
+  // wizard's views halfway: the curve to add would lose its graph page.
+  m_bFinishing = true;
+  bool finished = false;
+  try {
+    finished = m_pGuru->Finish();
+  } catch (...) {
+    m_bFinishing = false;
+    throw;
+  }
+  m_bFinishing = false;
+  if (finished) DestroyWindow();
 }
 
 void KFitWizard::OnCancel() {

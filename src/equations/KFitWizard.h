@@ -222,6 +222,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
   int m_nPending = 0;
   bool m_bHeld = false;
   bool m_bBusy = false;
+  // Set while Finish writes the results: the views they make active are not
+  // followed.
+  bool m_bFinishing = false;
   bool m_bInitialPickPending = true;
   // A choice the keys made in the closed list, shown and not yet taken.
   KHeldComboChoice m_heldChoice{[this] { return HoldsKeyedChoice(m_nLayout); },

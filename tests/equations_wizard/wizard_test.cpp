@@ -1320,3 +1320,50 @@ TEST_F(Wizard, TheEquationListShowsEachNameWholeBesideThePicture) {
 }
 
 }  // namespace
+
+// Writes no results: a graph page, a report or a worksheet made current
+// while the results are written activates its view, as the program's finish
+// does.
+class ActivatingHost : public KFitGuruHost {
+ public:
+  bool FinishResults(KFitGuru& guru) override {
+    wizard->OnPickeeViewActivated(activated);
+    wizard->PickSheetSelection();
+    pageView = guru.GetPageView();
+    return true;
+  }
+  KFitWizard* wizard = nullptr;
+  CView* activated = nullptr;
+  CView* pageView = nullptr;
+};
+
+TEST_F(Wizard, FinishKeepsItsViewsWhileTheResultsAreWritten) {
+  auto table = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  SheetView sheet(table.get()), otherSheet(table.get());
+  PageView page(&sheet);
+  KNotebookDoc notebook;
+  notebook.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(notebook.OnNewDocument());
+  ActiveNotebook active(&notebook);
+  ShownItem pageItem(&notebook, &page), otherItem(&notebook, &otherSheet);
+  ActivatingHost host;
+  KFitGuru guru(rig_.engine, &host);
+  guru.Init(&rig_.library);
+  KFitWizard wizard(&guru);
+  host.wizard = &wizard;
+  host.activated = &otherSheet;
+  notebook.SetCurrentItem(&pageItem, FALSE);
+  wizard.OnPickeeViewActivated(&page);
+  ASSERT_EQ(guru.GetPageView(), &page);
+  ASSERT_TRUE(wizard.CreateWizard());
+  ASSERT_TRUE(guru.SelectEquation("Polynomial", "Linear"));
+  wizard.GoToPage(KFitGuru::kPageVariables);
+  ASSERT_TRUE(guru.TakeSheetSelection(0, 0, 1));
+  wizard.GoToPage(KFitGuru::kPageGraph);
+  notebook.SetCurrentItem(&otherItem, FALSE);
+  wizard.OnOK();
+  EXPECT_EQ(host.pageView, &page) << "the curve's graph page stays the page view";
+  EXPECT_TRUE(guru.HasPageView());
+  EXPECT_EQ(wizard.m_hWnd, nullptr) << "finished";
+  SetNotebookHost(nullptr);
+}
