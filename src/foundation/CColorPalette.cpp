@@ -8,6 +8,7 @@
 #include "foundation/Frame3d.h"
 #include "foundation/SharedControlStrings.h"
 #include "platform/afx/afxdlgs.h"
+#include "platform/core/dragloop.h"
 #include "platform/core/wingdi.h"
 
 namespace {
@@ -249,6 +250,11 @@ int CColorPalette::Popup(CWnd* owner, CPoint at, int current, COLORREF* color) {
   ShowWindow(SW_SHOWNA);
   Invalidate();
   m_bRunning = TRUE;
+  // The palette holds the mouse while it is open, so a press anywhere else
+  // reaches it (and closes it); a menu or dialog of its own takes the
+  // capture for a while and it is taken back after.
+  const HWND self = m_hWnd;
+  ::SetCapture(self);
   while (m_bRunning) {
     MSG msg;
     if (!m_hWnd || !::IsWindow(m_hWnd)) {
@@ -256,23 +262,19 @@ int CColorPalette::Popup(CWnd* owner, CPoint at, int current, COLORREF* color) {
       m_nSelected = -1;
       break;
     }
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-      // Nothing will come: the user has gone.
+    if (::GetCapture() != m_hWnd) ::SetCapture(m_hWnd);
+    // On a display this waits for the user; without one an empty queue
+    // means nothing more will come: the user has gone. A quit message is
+    // left in the queue for the application's loop.
+    if (platform::NextLoopMessage(m_hWnd, &msg) != platform::LoopMessage::kGot) {
       m_bRunning = FALSE;
       m_nSelected = -1;
       break;
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
-      PeekMessageA(&msg, nullptr, msg.message, msg.message, PM_REMOVE);
       if (msg.message == WM_KEYDOWN) OnKeyDown(static_cast<UINT>(msg.wParam), LOWORD(msg.lParam), HIWORD(msg.lParam));
       continue;
     }
-    if (msg.message == WM_QUIT) {
-      m_bRunning = FALSE;
-      m_nSelected = -1;
-      break;  // left in the queue for the application's loop
-    }
-    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
     if (msg.message == WM_ACTIVATE && msg.hwnd == m_hWnd && LOWORD(msg.wParam) == 0) {
       m_bRunning = FALSE;
       m_nSelected = -1;
@@ -281,6 +283,7 @@ int CColorPalette::Popup(CWnd* owner, CPoint at, int current, COLORREF* color) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  if (::GetCapture() == self) ::ReleaseCapture();
   if (color && m_nSelected >= 0) *color = GetColor(m_nSelected);
   if (m_hWnd) ShowWindow(SW_HIDE);
   return m_nSelected;

@@ -24,7 +24,13 @@ class Supplier : public CWnd {
   // A press opens this palette, as a toolbar's colour button does.
   CColorPalette* opens = nullptr;
   int picked = -2;
+  // Who held the mouse when a WM_APP arrived.
+  HWND captureSeen = nullptr;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_APP) {
+      captureSeen = ::GetCapture();
+      return 0;
+    }
     if (message == WM_LBUTTONDOWN && opens) {
       picked = opens->Popup(this, CPoint(100, 100), -1);
       return 0;
@@ -204,6 +210,17 @@ TEST_F(Palette, OpenedByAQuickClickIsOpenedWithTheButtonHeld) {
   ASSERT_TRUE(PeekMessageA(&msg, main_.m_hWnd, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
   DispatchMessageA(&msg);
   EXPECT_EQ(main_.picked, 12);
+}
+
+// While open the palette holds the mouse, so a press anywhere reaches it;
+// it lets go when it closes.
+TEST_F(Palette, HoldsTheMouseWhileOpen) {
+  Open();
+  PostMessageA(main_.m_hWnd, WM_APP, 0, 0);
+  Post(WM_KEYDOWN, VK_ESCAPE);
+  EXPECT_EQ(palette_.Popup(&main_, CPoint(100, 100), -1), -1);
+  EXPECT_EQ(main_.captureSeen, palette_.m_hWnd);
+  EXPECT_EQ(::GetCapture(), nullptr);
 }
 
 TEST_F(Palette, DraggedByItsCaption) {
