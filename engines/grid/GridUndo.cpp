@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engines/grid/GridWindowState.h"
+#include "platform/core/tabtext.h"
 #include "platform/core/winuser.h"
 
 namespace gridwnd {
@@ -333,67 +334,7 @@ std::string TextForClipboard(Window& w, const GridCell& c, LONG column, LONG row
   // a text that is a word for a number ("NaN"), which pasting unquoted
   // takes as that number.
   const bool text = (t >= 1 && t <= GRIDCELL_MAXINLINE) || t == GRIDCELL_HEAPTEXT;
-  if ((!s.empty() && s[0] == '"') || s.find_first_of("\t\r\n") != std::string::npos ||
-      (text && GridNumberWord(s, nullptr))) {
-    std::string quoted = "\"";
-    for (char ch : s) {
-      if (ch == '"') quoted += '"';
-      quoted += ch;
-    }
-    return quoted + '"';
-  }
-  return s;
-}
-
-struct PastedField {
-  std::string text;
-  bool quoted = false;  // it came in quotes: a text as it stands
-};
-
-// Tab-separated lines as spreadsheets put them on the clipboard: a field
-// holding a tab, a line end or a quote comes in quotes, its quotes doubled.
-// A field that only starts with a quote (no closing quote right before a
-// tab or a line end) is taken as it stands.
-std::vector<std::vector<PastedField>> TabSeparatedFields(const std::string& text) {
-  std::vector<std::vector<PastedField>> table;
-  std::vector<PastedField> fields;
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    std::string field;
-    bool quoted = false;
-    if (text[i] == '"') {
-      size_t j = i + 1;
-      for (; j < n; ++j) {
-        if (text[j] != '"') {
-          field += text[j];
-        } else if (j + 1 < n && text[j + 1] == '"') {
-          field += '"';
-          ++j;
-        } else {
-          quoted = j + 1 == n || text[j + 1] == '\t' || text[j + 1] == '\r' || text[j + 1] == '\n';
-          break;
-        }
-      }
-      if (quoted) i = j + 1;
-    }
-    if (!quoted) {
-      const size_t end = std::min(text.find_first_of("\t\r\n", i), n);
-      field = text.substr(i, end - i);
-      i = end;
-    }
-    fields.push_back({std::move(field), quoted});
-    if (i < n && text[i] == '\t') {
-      if (++i == n) fields.emplace_back();
-      continue;
-    }
-    if (i < n && text[i] == '\r') ++i;
-    if (i < n && text[i] == '\n') ++i;
-    table.push_back(std::move(fields));
-    fields.clear();
-  }
-  if (!fields.empty()) table.push_back(std::move(fields));
-  return table;
+  return platform::QuoteTabField(s, text && GridNumberWord(s, nullptr));
 }
 
 void AppendBytes(std::vector<unsigned char>& out, const void* p, size_t n) {
@@ -536,7 +477,7 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
         std::string text = p ? std::string(p, strnlen(p, GlobalSize(h))) : "";
         GlobalUnlock(h);
         // Tab-separated lines; each field as typing would take it.
-        std::vector<std::vector<PastedField>> table = TabSeparatedFields(text);
+        std::vector<std::vector<platform::TabField>> table = platform::ReadTabSeparated(text);
         rows = static_cast<LONG>(table.size());
         for (const auto& line : table) cols = std::max<LONG>(cols, static_cast<LONG>(line.size()));
         ok = rows > 0 && cols > 0 && rows <= GRID_MAX_ROWS && cols <= GRID_MAX_COLUMNS &&
@@ -553,7 +494,7 @@ LRESULT PasteAtSelection(Window& w, bool transposed) {
               GridStyle style;
               GridCellStyle(w.data, at.left + (transposed ? y : x), at.top + (transposed ? x : y), &style);
               LONG kind = (GridStyleMask(style) & GRIDSTYLE_KIND) ? style.kind : -1;
-              const PastedField& field = table[y][x];
+              const platform::TabField& field = table[y][x];
               if (kind >= 0 && GridParseEntry(field.text, kind, &cell, nullptr)) continue;
               // The words the worksheet shows for numbers without digits
               // (copied out as such) are those numbers again; a text that is

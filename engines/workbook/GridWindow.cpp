@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engines/workbook/workbook.h"
+#include "platform/core/tabtext.h"
 #include "platform/core/unicode.h"
 #include "platform/core/wingdi.h"
 
@@ -326,65 +327,6 @@ void ClearSelection(State& st) {
   st.book->Changed(&s);
 }
 
-// A field of the clipboard's tab-separated lines: a text holding a tab or a
-// line end, or starting with a quote, goes in quotes with its quotes
-// doubled, as spreadsheets write it, so that it reads back as one cell.
-std::string ClipboardField(const std::string& s) {
-  if ((s.empty() || s[0] != '"') && s.find_first_of("\t\r\n") == std::string::npos) return s;
-  std::string quoted = "\"";
-  for (char ch : s) {
-    if (ch == '"') quoted += '"';
-    quoted += ch;
-  }
-  return quoted + '"';
-}
-
-// Tab-separated lines as spreadsheets put them on the clipboard, a field
-// holding a tab, a line end or a quote in quotes with its quotes doubled. A
-// field that only starts with a quote (no closing quote right before a tab
-// or a line end) is taken as it stands.
-std::vector<std::vector<std::string>> ClipboardLines(const std::string& text) {
-  std::vector<std::vector<std::string>> lines;
-  std::vector<std::string> fields;
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    std::string field;
-    bool quoted = false;
-    if (text[i] == '"') {
-      size_t j = i + 1;
-      for (; j < n; ++j) {
-        if (text[j] != '"') {
-          field += text[j];
-        } else if (j + 1 < n && text[j + 1] == '"') {
-          field += '"';
-          ++j;
-        } else {
-          quoted = j + 1 == n || text[j + 1] == '\t' || text[j + 1] == '\r' || text[j + 1] == '\n';
-          break;
-        }
-      }
-      if (quoted) i = j + 1;
-    }
-    if (!quoted) {
-      const size_t end = std::min(text.find_first_of("\t\r\n", i), n);
-      field = text.substr(i, end - i);
-      i = end;
-    }
-    fields.push_back(std::move(field));
-    if (i < n && text[i] == '\t') {
-      if (++i == n) fields.emplace_back();
-      continue;
-    }
-    if (i < n && text[i] == '\r') ++i;
-    if (i < n && text[i] == '\n') ++i;
-    lines.push_back(std::move(fields));
-    fields.clear();
-  }
-  if (!fields.empty()) lines.push_back(std::move(fields));
-  return lines;
-}
-
 // The selection's cells as tab-separated lines (what they show), for the
 // clipboard; cutting clears them after.
 void Copy(State& st, bool cut) {
@@ -399,7 +341,7 @@ void Copy(State& st, bool cut) {
       if (c > a.left) text += '\t';
       const Cell& cell = s.At(r, c);
       text += cell.kind == CellKind::Number && !IsDateFormat(cell.format) ? GeneralNumber(cell.number)
-                                                                         : ClipboardField(cell.DisplayText());
+                                                                         : platform::QuoteTabField(cell.DisplayText());
     }
     text += "\r\n";
   }
@@ -428,11 +370,11 @@ void Paste(State& st) {
   if (text.empty()) return;
   Sheet& s = *st.book->ActiveSheet();
   LONG row = s.activeRow, lastRow = row, lastCol = s.activeColumn;
-  for (const std::vector<std::string>& line : ClipboardLines(text)) {
+  for (const std::vector<platform::TabField>& line : platform::ReadTabSeparated(text)) {
     if (row >= st.book->MaxRows()) break;
     LONG col = s.activeColumn;
-    for (const std::string& field : line) {
-      if (col < kMaxColumns) s.PutInput(row, col, field);
+    for (const platform::TabField& field : line) {
+      if (col < kMaxColumns) s.PutInput(row, col, field.text);
       lastCol = std::max(lastCol, std::min<LONG>(col, kMaxColumns - 1));
       ++col;
     }
