@@ -88,6 +88,21 @@ class AppHooksTest : public ::testing::Test {
   void Open(HMENU bar, const std::string& name) {
     frame_->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Popup(bar, name)), 0);
   }
+  // A new graph page of the active notebook, current as activating its
+  // window makes it, with a scatter graph; 0 when any step fails.
+  PAGEHANDLE NewPageWithGraph(PAGEHANDLE* graph) {
+    *graph = 0;
+    KNotebookDoc* doc = app_->m_pActiveNotebook;
+    KItem* item = doc ? doc->NewGraphPage() : nullptr;
+    if (!item) return 0;
+    doc->SetCurrentItem(item, FALSE);
+    auto* view = dynamic_cast<KPageClientItemView*>(item->GetView());
+    if (!view) return 0;
+    PAGEHANDLE page = view->GetPage();
+    PageSetPageAttribute(page, 277, (1 << 16) | 1);
+    *graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 283, 0));
+    return page;
+  }
 
   std::string dir_;
   platform::ScriptedUiDriver ui_;
@@ -226,16 +241,9 @@ TEST_F(AppHooksTest, GalleryBarShowsTheGalleryAndMakesGraphsFromItsStyles) {
   EXPECT_GE(clientLeft(), bar.right);
 
   // A graph selected on a page becomes a style of the list.
-  KNotebookDoc* doc = app_->m_pActiveNotebook;
-  ASSERT_NE(doc, nullptr);
-  KItem* item = doc->NewGraphPage();
-  ASSERT_NE(item, nullptr);
-  doc->SetCurrentItem(item, FALSE);  // as activating its window does
-  auto* view = dynamic_cast<KPageClientItemView*>(item->GetView());
-  ASSERT_NE(view, nullptr);
-  PAGEHANDLE page = view->GetPage();
-  PageSetPageAttribute(page, 277, (1 << 16) | 1);
-  auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 283, 0));
+  PAGEHANDLE graph = 0;
+  const PAGEHANDLE page = NewPageWithGraph(&graph);
+  ASSERT_NE(page, 0u);
   ASSERT_NE(graph, 0u);
   PageSetObjectAttribute(graph, 512, reinterpret_cast<PAGEVALUE>("Bars"));
   PageSetPageAttribute(page, 282, graph);
@@ -286,16 +294,9 @@ TEST_F(AppHooksTest, ClosingAnEditedStylePageKeepsTheGalleryOpen) {
   KGalleryBar& gallery = frame_->m_wndGalleryBar;
   KNotebookDoc* galleryDoc = app_->m_pGalleryDoc;
   ASSERT_NE(galleryDoc, nullptr);
-  KNotebookDoc* doc = app_->m_pActiveNotebook;
-  ASSERT_NE(doc, nullptr);
-  KItem* item = doc->NewGraphPage();
-  ASSERT_NE(item, nullptr);
-  doc->SetCurrentItem(item, FALSE);
-  auto* view = dynamic_cast<KPageClientItemView*>(item->GetView());
-  ASSERT_NE(view, nullptr);
-  PAGEHANDLE page = view->GetPage();
-  PageSetPageAttribute(page, 277, (1 << 16) | 1);
-  auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 283, 0));
+  PAGEHANDLE graph = 0;
+  const PAGEHANDLE page = NewPageWithGraph(&graph);
+  ASSERT_NE(page, 0u);
   ASSERT_NE(graph, 0u);
   PageSetPageAttribute(page, 282, graph);
   frame_->SendMessage(WM_COMMAND, KGalleryBar::kAddGraph, 0);
