@@ -665,13 +665,21 @@ void ListView::Paint() {
       }
       std::string text = TextOf(i, 0);
       RECT hl = label;
+      // An icon's label is centred under it and wraps onto further lines; the
+      // highlight covers every line of it, centred on the same middle.
+      RECT iconText{label.left + Pt(2), label.top, label.right - Pt(2), label.bottom};
       if (view != LVS_REPORT || !(exStyle_ & LVS_EX_FULLROWSELECT)) {
         int w = TextWidth(dc, text) + Pt(6);
         if (view == LVS_ICON) {
+          RECT wrapped = iconText;
+          DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
+                    DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+          w = static_cast<int>(wrapped.right - wrapped.left) + Pt(6);
+          int lines = std::max(LineHeight(), static_cast<int>(wrapped.bottom - wrapped.top));
           int mid = (label.left + label.right) / 2;
           hl.left = std::max(label.left, static_cast<LONG>(mid - w / 2));
           hl.right = std::min(label.right, static_cast<LONG>(mid + w / 2 + 1));
-          hl.bottom = std::min(label.bottom, static_cast<LONG>(label.top + LineHeight() + Pt(3)));
+          hl.bottom = std::min(label.bottom, static_cast<LONG>(label.top + lines + Pt(3)));
         } else {
           hl.right = std::min<LONG>(label.right, label.left + w);
         }
@@ -682,7 +690,7 @@ void ListView::Paint() {
       COLORREF color = show && focused_ ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                                         : (IsWindowEnabled(hwnd_) ? normalText : GetSysColor(COLOR_GRAYTEXT));
       SetTextColor(dc, color);
-      RECT tr{hl.left + Pt(2), label.top, label.right - Pt(1), label.bottom};
+      RECT tr = view == LVS_ICON ? iconText : RECT{hl.left + Pt(2), label.top, label.right - Pt(1), label.bottom};
       if (i != editItem_) {
         int saved = SaveDC(dc);
         IntersectClipRect(dc, label.left, label.top, label.right, label.bottom);

@@ -1,6 +1,7 @@
 // The list view in report view, driven by clicks and keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/wingdi.h"
@@ -331,6 +332,52 @@ TEST(ListViewIcons, ImagesAndViews) {
   DestroyWindow(lv);
   EXPECT_EQ(ImageList_GetImageCount(big), 0);  // the list view destroyed its unshared list
   EXPECT_FALSE(ImageList_Destroy(big));
+}
+
+// A selected icon's label shows whole: the highlight (drawn in the highlight
+// text colour, which may be the window colour) covers every pixel the label
+// takes when not selected, for a label on one line and one that wraps.
+TEST(ListViewIcons, TheSelectionHighlightCoversTheWholeLabel) {
+  for (const char* label : {"Graph 1", "Graph of the weekly rainfall"}) {
+    SCOPED_TRACE(label);
+    Host host;
+    HWND lv = host.Make(WC_LISTVIEWA, "", LVS_ICON | LVS_SINGLESEL, 0, 0, 300, 200, 1);
+    HIMAGELIST big = ImageList_Create(72, 72, ILC_COLOR24, 1, 0);
+    SendMessageA(lv, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(big));
+    LVITEMA it{};
+    it.mask = LVIF_TEXT;
+    it.pszText = const_cast<char*>(label);
+    SendMessageA(lv, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    SetFocus(lv);
+    RECT r{};
+    r.left = LVIR_LABEL;
+    SendMessageA(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    // Extent of the pixels matching (or, with want = false, differing from) a colour.
+    auto extent = [&](COLORREF colour, bool want) {
+      RedrawWindow(lv, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      RECT e{r.right, r.bottom, r.left - 1, r.top - 1};
+      HDC dc = GetDC(lv);
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          if ((GetPixel(dc, x, y) == colour) == want) {
+            e.left = std::min<LONG>(e.left, x), e.right = std::max<LONG>(e.right, x);
+            e.top = std::min<LONG>(e.top, y), e.bottom = std::max<LONG>(e.bottom, y);
+          }
+      ReleaseDC(lv, dc);
+      return e;
+    };
+    const RECT ink = extent(GetSysColor(COLOR_WINDOW), false);
+    ASSERT_LE(ink.left, ink.right) << "the label is drawn";
+    LVITEMA st{};
+    st.stateMask = st.state = LVIS_SELECTED;
+    SendMessageA(lv, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&st));
+    const RECT box = extent(GetSysColor(COLOR_HIGHLIGHT), true);
+    EXPECT_LE(box.left, ink.left);
+    EXPECT_GE(box.right, ink.right);
+    EXPECT_LE(box.top, ink.top);
+    EXPECT_GE(box.bottom, ink.bottom);
+    DestroyWindow(lv);
+  }
 }
 
 }  // namespace

@@ -572,7 +572,21 @@ TEST_F(GraphGuru, AnyStyleStartsAtTheGraphTypeThenItsStylesThenTheFormats) {
   Next();
   ASSERT_EQ(guru->GetPage(), kGuruPageGraphStyle);
   EXPECT_EQ(guru->GetFinish()->GetGraphType(), 200);
+  // No style of the new type is chosen yet: the page describes the type whose
+  // styles it lists (not whatever entry 0 of the catalogue is), then the
+  // style once one is selected.
+  auto description = [](LONG id) {
+    char text[CATALOG_TEXT_CHARS] = "";
+    CatalogLoadString(text, CatalogGetTypeDescriptionId(id), 0);
+    return std::string(text);
+  };
+  ASSERT_LT(wizard->m_columnList.GetCurSel(), 0);
+  ASSERT_NE(description(200), description(0));
+  EXPECT_EQ(std::string(wizard->m_strInstruction), description(200));
   ASSERT_GE(CatalogSelectListItem(wizard->m_columnList.GetSafeHwnd(), 201), 0);  // Simple Straight Line
+  wizard->SendMessage(WM_COMMAND, MAKEWPARAM(KBaseWizardDialog::kColumnList, LBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(wizard->m_columnList.GetSafeHwnd()));
+  EXPECT_EQ(std::string(wizard->m_strInstruction), description(201));
   Next();
   EXPECT_EQ(guru->GetPage(), kGuruPageDataFormat);
   EXPECT_EQ(guru->GetFinish()->GetGraphStyle(), 201);

@@ -534,12 +534,21 @@ void KColWizGraphGuru::ReadSecondEdit(CEdit* edit) {
   m_strEndAngle = line;
 }
 
+// The entry the type and style pages describe: the item, except on the style
+// page while none of the shown styles is selected (the plot's style belongs to
+// another type), where the graph type whose styles are listed is described.
+LONG KColWizGraphGuru::DescribedTypeOrStyle(LONG item) {
+  if (GetPage() == kGuruPageGraphStyle && m_pFinish && CatalogGetTypeParent(item) != m_pFinish->GetGraphType())
+    return m_pFinish->GetGraphType();
+  return item;
+}
+
 void KColWizGraphGuru::GetPageBitmap(HBITMAP* bitmap, LONG item) {
   if (!bitmap) return;
   UINT id = 0;
   switch (GetPage()) {
     case kGuruPageGraphType:
-    case kGuruPageGraphStyle: id = CatalogGetTypePictureId(item); break;
+    case kGuruPageGraphStyle: id = CatalogGetTypePictureId(DescribedTypeOrStyle(item)); break;
     case kGuruPageDataFormat: id = CatalogGetFormatPictureId(item); break;
     case kGuruPageErrorBars: id = CatalogGetSymbolCalcPictureId(item, m_pFinish ? m_pFinish->GetGraphStyle() : 0); break;
     default: id = CatalogGetPagePictureId(GetPage()); break;
@@ -551,7 +560,7 @@ void KColWizGraphGuru::GetInstruction(CString& text, LONG item) {
   UINT id = 0;
   switch (GetPage()) {
     case kGuruPageGraphType:
-    case kGuruPageGraphStyle: id = CatalogGetTypeDescriptionId(item); break;
+    case kGuruPageGraphStyle: id = CatalogGetTypeDescriptionId(DescribedTypeOrStyle(item)); break;
     case kGuruPageDataFormat: id = CatalogGetFormatDescriptionId(item); break;
     case kGuruPageColumns: id = CatalogGetPageInstructionId(kGuruPageColumns); break;
     case kGuruPageErrorBars: id = CatalogGetSymbolCalcDescriptionId(item); break;

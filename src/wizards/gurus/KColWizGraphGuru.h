@@ -56,6 +56,7 @@ class KColWizGraphGuru : public KColWizGuru {
   void GetPageBitmap(HBITMAP* bitmap, LONG item) override;
   void GetInstruction(CString& text, LONG item) override;
   void GetPageTitle(CString& text, LONG item) override;
+  LONG DescribedTypeOrStyle(LONG item);
 
   virtual void FillGraphTypeList(KExtendedListBox* list);
   virtual void FillStyleList(KExtendedListBox* list);
