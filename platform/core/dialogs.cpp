@@ -335,10 +335,24 @@ HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
     }
   }
   // The first stop takes the keyboard once WM_INITDIALOG has set the
-  // controls: a group of radio buttons at the button it checked.
+  // controls: a group of radio buttons at the button it checked; a stop it
+  // disabled or hid is passed over for the next one that can take it. The
+  // dialog is not shown yet, so a control's own visible style counts.
   if (SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), param) && IsWindow(dialog) && firstTab &&
-      IsWindow(firstTab))
-    FocusControl(StopOf(firstTab));
+      IsWindow(firstTab)) {
+    auto canTake = [](HWND c) {
+      const LONG style = GetWindowLongA(c, GWL_STYLE);
+      return (style & WS_TABSTOP) && (style & WS_VISIBLE) && IsWindowEnabled(c);
+    };
+    HWND first = firstTab;
+    if (!canTake(first)) {
+      const std::vector<HWND> all = ControlsOf(dialog);
+      auto at = std::find(all.begin(), all.end(), first);
+      while (at != all.end() && !canTake(*at)) ++at;
+      first = at != all.end() ? *at : nullptr;
+    }
+    if (first) FocusControl(StopOf(first));
+  }
   if (IsWindow(dialog) && (t->style & WS_VISIBLE)) ShowWindow(dialog, SW_SHOW);
   return IsWindow(dialog) ? dialog : nullptr;
 }

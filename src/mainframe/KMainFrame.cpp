@@ -334,6 +334,10 @@ int KMainFrame::CreateBars() {
     }
     m_wndStatusBar.SetPaneInfo(7, ID_INDICATOR_POSITION, SBPS_NORMAL, width);
   }
+  // The indicators show their state from the start, not only after the
+  // first idle moment: a dialog shown during start-up (the password of a
+  // notebook opened from the command line) would find every one lit.
+  m_wndStatusBar.OnUpdateCmdUI(this, FALSE);
 
   if (!CreateToolBar(m_wndGraph2DBar, IDB_GRAPH2D_BAR, CBRS_SIZE_DYNAMIC)) return -1;
   if (!LoadGraphBarImages(m_wndGraph2DBar, 259, 293)) return -1;

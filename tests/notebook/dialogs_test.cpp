@@ -134,22 +134,30 @@ TEST_F(DialogsTest, SetPasswordChecksTheOldOneAndTheReconfirmation) {
   {
     KPasswordDialog dialog("");
     bool oldDisabled = false;
+    int focused = 0;
     ui_.Dialog("Set Password")
-        .Call([&](HWND d) { oldDisabled = !IsWindowEnabled(GetDlgItem(d, IDC_KR_OLD_PASSWORD)); })
+        .Call([&](HWND d) {
+          oldDisabled = !IsWindowEnabled(GetDlgItem(d, IDC_KR_OLD_PASSWORD));
+          focused = GetDlgCtrlID(GetFocus());
+        })
         .Set(IDC_KR_NEW_PASSWORD, "a").Set(IDC_KR_RECONFIRM, "b").Press(IDOK)
         .Set(IDC_KR_RECONFIRM, "a").Press(IDOK);
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_TRUE(oldDisabled);
+    EXPECT_EQ(focused, IDC_KR_NEW_PASSWORD) << "the keyboard starts in the first field that takes it";
     EXPECT_TRUE(KNotebookDoc::VerifyPassword(dialog.m_strResult, "a"));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{NotebookString(IDS_PASSWORD_MISMATCH)});
   }
   ui_.Clear();
   KPasswordDialog dialog(KNotebookDoc::HashPassword("old"));
+  int focused = 0;
   ui_.Dialog("Set Password")
+      .Call([&](HWND) { focused = GetDlgCtrlID(GetFocus()); })
       .Set(IDC_KR_OLD_PASSWORD, "nope").Set(IDC_KR_NEW_PASSWORD, "n").Set(IDC_KR_RECONFIRM, "n").Press(IDOK)
       .Press(IDCANCEL);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_TRUE(dialog.m_strResult.empty());
+  EXPECT_EQ(focused, IDC_KR_OLD_PASSWORD);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{NotebookString(IDS_OLD_PASSWORD_WRONG)});
 }
 

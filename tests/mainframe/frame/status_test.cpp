@@ -132,6 +132,28 @@ TEST_F(StatusTest, PanesFollowTheActiveView) {
   g_grid = nullptr;
 }
 
+// The start-up has had no idle moment yet (a notebook's password prompt can
+// come first): each indicator already shows whether it is on.
+TEST_F(StatusTest, IndicatorsAreTrueBeforeTheFirstIdleMoment) {
+  auto* bar = dynamic_cast<CStatusBar*>(frame()->GetControlBar(AFX_IDW_STATUS_BAR));
+  ASSERT_NE(bar, nullptr);
+  struct {
+    UINT id;
+    bool on;
+  } const panes[] = {{ID_INDICATOR_OVR, false},  // no worksheet, no page, no macro, no recording
+                     {ID_INDICATOR_REC, false},
+                     {ID_INDICATOR_RUN, false},
+                     {ID_INDICATOR_POSITION, false},
+                     {ID_INDICATOR_CAPS, (::GetKeyState(VK_CAPITAL) & 1) != 0},
+                     {ID_INDICATOR_NUM, (::GetKeyState(VK_NUMLOCK) & 1) != 0},
+                     {ID_INDICATOR_SCRL, (::GetKeyState(VK_SCROLL) & 1) != 0}};
+  for (const auto& p : panes) {
+    const int index = bar->CommandToIndex(p.id);
+    ASSERT_GT(index, 0) << p.id;
+    EXPECT_EQ((bar->GetPaneStyle(index) & SBPS_DISABLED) == 0, p.on) << p.id;
+  }
+}
+
 // The page engine's own names of the units are the codes the pane reads.
 TEST_F(StatusTest, PaneShowsThePagesUnit) {
   HWND window = OpenPageWithPointerAtAnInch();
