@@ -1351,6 +1351,15 @@ inline const unsigned char* ReadSlot(const unsigned char* at, DWORD key, const S
   return at + a.size;
 }
 
+// Takes a record's four-byte number, stored after its key at `at`, into a
+// slot: the value's eight bytes with the upper four clear.
+[[gnu::always_inline]] inline void TakeStoredNumber(const unsigned char* at, DWORD key, Slot& s) {
+  DWORD v;
+  std::memcpy(&v, at + 4, 4);
+  s.HoldNumber(key);
+  s.v.bits_ = v;
+}
+
 // Reads a value of the places layout other than a plain number or a handle
 // from its slot at `at`: numbers of eight bytes lie in the slot, the rest
 // among the extras. Returns the extras after it.
@@ -1544,11 +1553,7 @@ LONG ApplyIn(Parsed& p, PAGEHANDLE attachTo, bool keepIds, std::vector<PAGEHANDL
       std::memcpy(&key, at, 4);
       const BYTE cls = classes[key & 0xFFFF];  // a stored id (Parse)
       if (cls == kLoadNumber) [[likely]] {
-        // A four-byte number: the value's eight bytes with the upper four clear.
-        DWORD v;
-        std::memcpy(&v, at + 4, 4);
-        s.HoldNumber(key);
-        s.v.bits_ = v;
+        TakeStoredNumber(at, key, s);
         at += kNumberStep;
         continue;
       }
@@ -1736,11 +1741,7 @@ const bool* OwnsByKeyId() {
       std::memcpy(&key, at, 4);
       const BYTE cls = classes[key & 0xFFFF];  // a stored id (Parse)
       if (cls == kLoadNumber) [[likely]] {
-        // A four-byte number: the value's eight bytes with the upper four clear.
-        DWORD v;
-        std::memcpy(&v, at + 4, 4);
-        s.HoldNumber(key);
-        s.v.bits_ = v;
+        TakeStoredNumber(at, key, s);
         at += sizeof(Slot);
         continue;
       }
