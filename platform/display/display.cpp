@@ -1524,6 +1524,14 @@ void Event(xcb_generic_event_t* ev) {
       // opened it) leaves the activation and the keyboard with the modal one.
       if (HWND modal = GetActiveWindow(); modal && modal != hwnd && RunsModal(modal) && !OwnedBy(hwnd, modal))
         hwnd = modal;
+      // The notice of the focus the program itself last asked for, come
+      // after it made another window active (a palette closed by its button
+      // hands the activation to the main window, and the command the button
+      // ran shows a modeless window): the window made active since keeps the
+      // activation, and asks for the keyboard once it is mapped.
+      if (HWND active = GetActiveWindow();
+          hwnd == d.keyboardFor && active && active != hwnd && IsWindowVisible(active) && d.windows.count(active))
+        break;
       TellActive(hwnd);
       if (!g_display) break;
       if (IsWindow(hwnd) && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);

@@ -1031,6 +1031,46 @@ TEST_F(DisplayTest, LateFocusNoticesLeaveTheActivationWithTheModalBox) {
   EnableWindow(main, TRUE);
 }
 
+// A palette pressed takes the activation and closes after its button ran a
+// command that shows a modeless window: the closing hands the activation to
+// the main window, which asks the server for the keyboard, and the notice of
+// that comes once the modeless window is active. It keeps the activation.
+TEST_F(DisplayTest, TheFocusNoticeOfAClosedPaletteLeavesTheActivationWithTheWindowShownSince) {
+  HWND main = Frame("Main", 0, 0, 300, 200);
+  HWND palette = CreateWindowExA(0, "DisplayTestWindow", "Palette", WS_POPUP | WS_BORDER, 40, 40, 80, 120, main,
+                                 nullptr, nullptr, nullptr);
+  windows_.push_back(palette);
+  ShowWindow(palette, SW_SHOW);
+  const uint32_t paletteId = platform::display::XWindowOf(palette);
+  auto serverFocus = [&] {
+    auto* r = xcb_get_input_focus_reply(xcb_, xcb_get_input_focus(xcb_), nullptr);
+    const xcb_window_t focus = r ? r->focus : XCB_NONE;
+    free(r);
+    return focus;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(paletteId) && serverFocus() == paletteId; }));
+  ASSERT_EQ(GetActiveWindow(), palette);
+  DestroyWindow(palette);
+  ASSERT_EQ(GetActiveWindow(), main);
+  // The program asks for the keyboard for the main window as it takes its
+  // next message; the server's notice of it is not read yet.
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+  ASSERT_EQ(serverFocus(), platform::display::XWindowOf(main));
+  HWND wizard = CreateWindowExA(0, "DisplayTestWindow", "Wizard", WS_POPUP | WS_CAPTION, 60, 60, 200, 100, main,
+                                nullptr, nullptr, nullptr);
+  windows_.push_back(wizard);
+  ShowWindow(wizard, SW_SHOW);
+  ASSERT_EQ(GetActiveWindow(), wizard);
+  const uint32_t wizardId = platform::display::XWindowOf(wizard);
+  EXPECT_TRUE(PumpUntil([&] { return serverFocus() == wizardId; }));
+  usleep(100 * 1000);
+  PumpUntil([] { return true; });
+  EXPECT_EQ(GetActiveWindow(), wizard);
+  HWND focus = GetFocus();
+  EXPECT_TRUE(focus && GetAncestor(focus, GA_ROOT) == wizard);
+}
+
 // A button clicks when the pointer is released over it after a press on it;
 // the press holds the pointer, so a release elsewhere reaches it and clicks
 // nothing.
