@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 #include "graph/KPageClientItemView.h"
 #include "graph/KRQVPageClientItemView.h"
@@ -17,6 +18,18 @@ namespace {
 const char* const kEntryText[KZoomComboBox::kEntries] = {"Fit", "50%", "100%", "200%", "400%"};
 constexpr int kSlotWidth = 60;
 constexpr int kDroppedHeight = 150;
+constexpr UINT ID_EDIT_REDO = 57644;
+// The buttons laid along the bar and across it (0 a separator); along, entry
+// kZoomEntry is the zoom box's place, and across the bar Zoom stands for
+// Zoom Window and the box.
+constexpr UINT kAlong[] = {32873, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_FILE_PRINT, 0, ID_EDIT_CUT, ID_EDIT_COPY,
+                           ID_EDIT_PASTE, 0, ID_EDIT_UNDO, ID_EDIT_REDO, 0, 32833, 32847, 32834, 0, 32791, 32790,
+                           32789, 32810, 35015, 0, 0, 0, 32788, 0, ID_CONTEXT_HELP, 59525, 59526};
+constexpr UINT kAcross[] = {32873, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_FILE_PRINT, 0, ID_EDIT_CUT, ID_EDIT_COPY,
+                            ID_EDIT_PASTE, 0, ID_EDIT_UNDO, ID_EDIT_REDO, 0, 32833, 32847, 32834, 0, 32791, 32790,
+                            32789, 32810, 35015, 0, 32787, 0, ID_CONTEXT_HELP, 59525, 59526};
+static_assert(std::size(kAlong) == 30 && std::size(kAcross) == 28);
+constexpr int kZoomEntry = 23;
 
 // A text's number as the C library's conversion reads it: leading digits
 // after optional blanks and sign, 0 when there are none.
@@ -120,28 +133,17 @@ int CRQVToolBar::ZoomSlot() const { return CommandToIndex(KZoomComboBox::kId); }
 
 BOOL CRQVToolBar::CreateZoomCombo() {
   if (!m_hWnd || m_pZoom) return m_pZoom != nullptr;
-  // The box's place: a separator at the end of the bar, after a gap.
-  const int count = GetCount();
-  UINT ids[64];
-  int n = 0;
-  for (int i = 0; i < count && n < 62; ++i) ids[n++] = GetItemID(i);
-  ids[n++] = ID_SEPARATOR;
-  ids[n++] = ID_SEPARATOR;
-  int images[64];
-  for (int i = 0; i < count; ++i) {
-    UINT id = 0, style = 0;
-    GetButtonInfo(i, id, style, images[i]);
-  }
-  if (!SetButtons(ids, n)) return FALSE;
-  for (int i = 0; i < count; ++i) {
+  // The loaded buttons hold each command once, in the order of the pictures.
+  m_images.clear();
+  for (int i = 0, n = GetCount(); i < n; ++i) {
     UINT id = 0, style = 0;
     int image = 0;
     GetButtonInfo(i, id, style, image);
-    SetButtonInfo(i, id, style, images[i]);
+    if (id && !(style & TBBS_SEPARATOR)) m_images.emplace_back(id, image);
   }
-  SetButtonInfo(n - 1, KZoomComboBox::kId, TBBS_SEPARATOR, kSlotWidth);
+  if (!SetHorizontalButtons()) return FALSE;
   RECT slot{};
-  GetItemRect(n - 1, &slot);
+  GetItemRect(kZoomEntry, &slot);
   std::unique_ptr<KZoomComboBox> box(NewZoomCombo());
   if (!box->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN,
                    RECT{slot.left, slot.top + 1, slot.left + kSlotWidth, slot.top + 1 + kDroppedHeight}, this,
@@ -156,6 +158,62 @@ BOOL CRQVToolBar::CreateZoomCombo() {
   return TRUE;
 }
 
+void CRQVToolBar::RelayDockingFrame() {
+  // Not while the frame is being made: it lays its bars out once shown.
+  CFrameWnd* frame = GetDockingFrame();
+  if (frame && frame->m_hWnd && frame->IsWindowVisible()) frame->RecalcLayout();
+}
+
+BOOL CRQVToolBar::LayButtons(const UINT* ids, int count) {
+  if (!SetButtons(ids, count)) return FALSE;
+  for (int i = 0; i < count; ++i) {
+    if (!ids[i]) continue;
+    const auto it = std::find_if(m_images.begin(), m_images.end(), [&](const auto& e) { return e.first == ids[i]; });
+    SetButtonInfo(i, ids[i], TBBS_BUTTON, it != m_images.end() ? it->second : 0);
+  }
+  return TRUE;
+}
+
+BOOL CRQVToolBar::SetHorizontalButtons() {
+  // The frame lays its bars out again as the buttons change, and this bar
+  // hears of its new size meanwhile: the layout is chosen first.
+  m_bAlong = TRUE;
+  {
+    const bool was = std::exchange(m_bLaying, true);
+    const BOOL laid = LayButtons(kAlong, static_cast<int>(std::size(kAlong)));
+    if (laid) SetButtonInfo(kZoomEntry, KZoomComboBox::kId, TBBS_SEPARATOR, kSlotWidth);
+    m_bLaying = was;
+    if (!laid) return FALSE;
+  }
+  RelayDockingFrame();
+  PositionZoomCombo();
+  return TRUE;
+}
+
+BOOL CRQVToolBar::SetVerticalButtons() {
+  m_bAlong = FALSE;
+  const bool was = std::exchange(m_bLaying, true);
+  const BOOL laid = LayButtons(kAcross, static_cast<int>(std::size(kAcross)));
+  m_bLaying = was;
+  if (m_pZoom && m_pZoom->m_hWnd) m_pZoom->ShowWindow(SW_HIDE);
+  return laid;
+}
+
+void CRQVToolBar::SetButtonBitmaps(BOOL color, BOOL large) {
+  m_bColor = color;
+  m_bLarge = large;
+  if (!m_hWnd) return;
+  if (large)
+    SetSizes(CSize(32, 31), CSize(24, 23));
+  else
+    SetSizes(CSize(24, 22), CSize(16, 15));
+  LoadBitmap(color ? (large ? 270u : 128u) : (large ? 274u : 273u));
+  // The zoom box's place keeps its width whatever the buttons' size.
+  if (m_bAlong) SetButtonInfo(kZoomEntry, KZoomComboBox::kId, TBBS_SEPARATOR, kSlotWidth);
+  RelayDockingFrame();
+  PositionZoomCombo();
+}
+
 void CRQVToolBar::FillZoomCombo() {
   if (!m_pZoom || !m_pZoom->m_hWnd) return;
   m_pZoom->ResetContent();
@@ -167,10 +225,8 @@ void CRQVToolBar::FillZoomCombo() {
 void CRQVToolBar::PositionZoomCombo() {
   if (!m_pZoom || !m_pZoom->m_hWnd) return;
   const int slot = ZoomSlot();
-  RECT bar{};
-  GetClientRect(&bar);
-  // Upright (docked at a side) the bar has no room for the box.
-  if (slot < 0 || bar.bottom - bar.top > bar.right - bar.left) {
+  // Laid across (docked at a side) the bar has no room for the box.
+  if (slot < 0 || !m_bAlong) {
     m_pZoom->ShowWindow(SW_HIDE);
     return;
   }
@@ -220,7 +276,15 @@ void CRQVToolBar::OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) {
 
 LRESULT CRQVToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = CNewToolBar::WindowProc(message, wParam, lParam);
-  // The bar chooses its layout on every size change.
-  if (message == WM_SIZE) PositionZoomCombo();
+  // The bar chooses its layout on every size change: along the bar when it
+  // is wider than high, else across.
+  if (message == WM_SIZE && m_pZoom && !m_bLaying) {
+    const int cx = LOWORD(lParam), cy = HIWORD(lParam);
+    if (cx > cy && !m_bAlong)
+      SetHorizontalButtons();
+    else if (cx <= cy && m_bAlong && cy > 0)
+      SetVerticalButtons();
+    PositionZoomCombo();
+  }
   return result;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "foundation/CFlatCombo.h"
 #include "mainframe/CNewPaletteBar.h"
@@ -42,10 +44,18 @@ class KZoomComboBox : public CFlatCombo {
 class CRQVToolBar : public CNewToolBar {
  public:
   ~CRQVToolBar() override;
-  // The zoom box over a separator 60 pixels wide at the end of the bar,
-  // filled and disabled until a page view enables it; the page views are
-  // told to show their zoom in it.
+  // Lays the loaded buttons along the bar with the zoom box over a separator
+  // 60 pixels wide among them, filled and disabled until a page view enables
+  // it; the page views are told to show their zoom in it.
   BOOL CreateZoomCombo();
+  // The pictures in colour or grey, small (24 by 22 buttons) or large (32
+  // by 31).
+  void SetButtonBitmaps(BOOL color, BOOL large);
+  // The buttons along the bar (with the zoom box) or across it (Zoom in the
+  // box's stead); the bar chooses on every size change.
+  BOOL SetHorizontalButtons();
+  BOOL SetVerticalButtons();
+  BOOL IsLaidAlong() const { return m_bAlong; }
   void FillZoomCombo();
   // Over its separator; hidden while the bar stands upright.
   void PositionZoomCombo();
@@ -67,6 +77,15 @@ class CRQVToolBar : public CNewToolBar {
 
  private:
   std::unique_ptr<KZoomComboBox> m_pZoom;  // null until CreateZoomCombo
+  BOOL m_bColor = TRUE;
+  BOOL m_bLarge = FALSE;
+  BOOL m_bAlong = TRUE;
+  bool m_bLaying = false;  // the buttons are being laid out
+  // Each command's picture in the strips.
+  std::vector<std::pair<UINT, int>> m_images;
+
+  BOOL LayButtons(const UINT* ids, int count);
+  void RelayDockingFrame();
 
   int ZoomSlot() const;
 };

@@ -307,6 +307,7 @@ int KMainFrame::CreateBars() {
   m_bLargeButtons = GetIniInt(kGeneral, "BigButtons", 0) != 0;
 
   if (!CreateToolBar(m_wndStandardBar, IDB_STANDARD_BAR, 0) || !m_wndStandardBar.CreateZoomCombo()) return -1;
+  m_wndStandardBar.SetButtonBitmaps(m_bColor, m_bLargeButtons);
   struct {
     CToolBar& bar;
     UINT id;
@@ -501,6 +502,7 @@ void KMainFrame::ApplyToolbarSettings(BOOL color, BOOL tooltips, BOOL largeButto
                        kArrangingImages.smallMono, kArrangingImages.largeMono);
   LoadGraphBarImages(m_wndGraph2DBar, 259, 293);
   LoadGraphBarImages(m_wndGraph3DBar, 260, 294);
+  m_wndStandardBar.SetButtonBitmaps(m_bColor, m_bLargeButtons);
   for (CToolBar* bar : std::initializer_list<CToolBar*>{&m_wndStandardBar, &m_wndDrawingBar, &m_wndPropertiesBar,
                                                         &m_wndArrangingBar, &m_wndGraph2DBar, &m_wndGraph3DBar})
     SetBarTooltipStyle(bar);

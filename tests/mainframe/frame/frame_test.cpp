@@ -203,6 +203,7 @@ TEST_F(FrameTest, ToolbarsDialogAppliesItsChoices) {
   EXPECT_FALSE(f->m_bToolTips);
   EXPECT_EQ(f->m_wndPropertiesBar.m_sizeButton.cx, 32);
   EXPECT_EQ(f->m_wndGraph2DBar.m_sizeButton.cx, 38);  // graph bars keep theirs
+  EXPECT_EQ(f->m_wndStandardBar.m_sizeButton.cx, 32);
   EXPECT_EQ(f->m_wndPropertiesBar.GetBarStyle() & CBRS_TOOLTIPS, 0u);
   // Cancel changes nothing.
   driver_.Dialog("Toolbars").Check(1279, false).Press(IDCANCEL);
@@ -213,6 +214,34 @@ TEST_F(FrameTest, ToolbarsDialogAppliesItsChoices) {
   EXPECT_EQ(GetIniInt("General", "ToolTips", -1), 0);
   EXPECT_TRUE(frame()->m_bLargeButtons);
   EXPECT_FALSE(frame()->m_wndDrawingBar.IsVisible());
+}
+
+// The Standard bar lays its buttons along itself, the zoom box among them,
+// while it is wider than high, and across (Zoom in the box's stead) docked at
+// a side; the layout follows every move.
+TEST_F(FrameTest, StandardBarLaysItsButtonsAlongOrAcross) {
+  KMainFrame* f = frame();
+  CRQVToolBar& bar = f->m_wndStandardBar;
+  auto laidAlong = [&] {
+    return bar.IsLaidAlong() && bar.GetCount() == 30 && bar.CommandToIndex(KZoomComboBox::kId) == 23 &&
+           bar.CommandToIndex(32788) >= 0 && bar.CommandToIndex(32787) < 0 && bar.GetZoomCombo()->IsWindowVisible();
+  };
+  EXPECT_TRUE(laidAlong());
+  f->DockControlBar(&bar, AFX_IDW_DOCKBAR_RIGHT);
+  EXPECT_FALSE(bar.IsLaidAlong());
+  EXPECT_EQ(bar.GetCount(), 28);
+  EXPECT_GE(bar.CommandToIndex(32787), 0);
+  EXPECT_LT(bar.CommandToIndex(32788), 0);
+  EXPECT_FALSE(bar.GetZoomCombo()->IsWindowVisible());
+  f->FloatControlBar(&bar, CPoint(300, 260));
+  EXPECT_TRUE(laidAlong());
+  f->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+  EXPECT_TRUE(laidAlong());
+  // Each button shows its own picture in either layout.
+  int image = -1;
+  UINT id = 0, style = 0;
+  bar.GetButtonInfo(bar.CommandToIndex(59526), id, style, image);
+  EXPECT_EQ(image, 21);
 }
 
 TEST_F(FrameTest, StatusMessageFallsBackForMissingStrings) {
