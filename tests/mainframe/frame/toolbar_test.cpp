@@ -21,7 +21,7 @@ struct Bar {
 
 // The bars with their colour and grey strips, small and large.
 const Bar kBars[] = {
-    {370, {370}},
+    {370, {370, 128, 270, 273, 274}},
     {364, {239, 275, 277, 276}},
     {366, {256, 278, 280, 279}},
     {368, {236, 281, 283, 282}},
