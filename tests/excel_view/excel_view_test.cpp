@@ -6,11 +6,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "engines/graphwzd/GraphWzdWizard.h"
 #include "engines/grid/grid.h"
+#include "engines/grid/gridwnd.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KUserDefinedTransform.h"
 #include "equations/ploteq/CFuncPropSheet.h"
@@ -447,6 +450,31 @@ TEST_F(ExcelViewTest, TheWorkbookPrintsThroughTheGridRoute) {
   ui.m_nID = ID_EXCEL_PAGE_SETUP;
   ui.DoUpdate(view_, TRUE);
   EXPECT_EQ(ui.enabled, FALSE);
+}
+
+// "The selection" in the print dialog prints the cells selected in the
+// workbook, not the first cell of the grid copy the print goes through.
+TEST_F(ExcelViewTest, PrintingTheSelectionPrintsTheWorkbooksSelection) {
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::filesystem::path folder = tmp ? tmp : "/tmp";
+  std::filesystem::create_directories(folder);
+  const std::string pdf = (folder / "excel_selection.pdf").string();
+  std::filesystem::remove(pdf);
+  PutColumn(0, {111, 222, 333});
+  PutColumn(1, {444, 555, 666});
+  const RECT b2b3{1, 1, 1, 2};
+  view_->SetSelection(&b2b3);
+  driver_.CommonDialog("print", {{"file", pdf}});
+  driver_.Dialog("Print Worksheet").Check(GRIDDLG_PRINT_SELECTION, true).Press(IDOK);
+  view_->PrintItem(TRUE);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string out = pdf + ".txt";
+  ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + out + "'").c_str()), 0);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const char* shown : {"555", "666"}) EXPECT_NE(text.str().find(shown), std::string::npos) << shown;
+  for (const char* left : {"111", "222", "333", "444"}) EXPECT_EQ(text.str().find(left), std::string::npos) << left;
 }
 
 }  // namespace
