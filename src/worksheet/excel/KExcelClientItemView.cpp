@@ -321,6 +321,7 @@ int KExcelClientItemView::PrintThroughGrid(BOOL withDialog) {
   HiddenGridCopy copy(GetExcelItem());
   if (!copy.Grid()) return fail();
   copy.Fill();
+  GetExcelItem()->CopyShownTextsToGrid(copy.Grid());
   // The grid's print dialog offers "The selection": the copy selects what
   // the workbook has selected, else it would print its own first cell.
   RECT selection{};
