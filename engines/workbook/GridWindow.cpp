@@ -522,8 +522,10 @@ void OnMouse(State& st, UINT msg, WPARAM wParam, LPARAM lParam) {
          std::max(col, st.anchorColumn)};
   if (st.drag == State::Drag::Columns) a.top = 0, a.bottom = maxRow, s.activeRow = s.topRow;
   if (st.drag == State::Drag::Rows) a.left = 0, a.right = kMaxColumns - 1, s.activeColumn = s.leftColumn;
-  if (st.drag == State::Drag::Columns && msg == WM_LBUTTONDOWN) s.activeColumn = col;
-  if (st.drag == State::Drag::Rows && msg == WM_LBUTTONDOWN) s.activeRow = row;
+  // A Shift+click extends from the anchor, whose cell stays the active one.
+  const bool fresh = msg == WM_LBUTTONDOWN && !(wParam & MK_SHIFT);
+  if (st.drag == State::Drag::Columns && fresh) s.activeColumn = col;
+  if (st.drag == State::Drag::Rows && fresh) s.activeRow = row;
   s.selection = a;
   st.book->ViewChanged();
 }

@@ -97,5 +97,19 @@ TEST_F(WorkbookGrid, ATextRunsOverOnlyTheCellsItNeeds) {
   ReleaseDC(grid_, dc);
 }
 
+// Shift+click on a column heading extends the columns from the anchor; the
+// anchor's column keeps the active cell, so typing goes where it began.
+TEST_F(WorkbookGrid, ShiftClickOnAHeadingKeepsTheActiveColumn) {
+  const int y = kHeaderHeight / 2;
+  auto at = [&](LONG column) { return MAKELPARAM(RowHeaderWidth(S()) + column * kCellWidth + 10, y); };
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, at(5));
+  SendMessageA(grid_, WM_LBUTTONUP, 0, at(5));
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at(6));
+  SendMessageA(grid_, WM_LBUTTONUP, MK_SHIFT, at(6));
+  EXPECT_EQ(S().selection.left, 5);
+  EXPECT_EQ(S().selection.right, 6);
+  EXPECT_EQ(S().activeColumn, 5);
+}
+
 }  // namespace
 }  // namespace workbook
