@@ -98,14 +98,19 @@ void Draw(HDC dc, const RECT& bounds, const Sheet& s, const Look& look) {
       UINT align = cell->kind == CellKind::Number ? DT_RIGHT : cell->kind == CellKind::Text ? DT_LEFT : DT_CENTER;
       RECT rc{cx(c) + 3, ry(r), cx(c + 1) - 3, ry(r + 1)};
       if (cell->kind == CellKind::Text) {
-        // A text runs on over empty neighbours to its right.
+        // A text runs on over as many empty neighbours to its right as it
+        // needs; the lines between the cells it covers give way, each cell
+        // keeping its own colour.
+        SIZE size{};
+        GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &size);
         LONG next = c + 1;
-        while (next <= lastCol && s.At(r, next).IsEmpty() &&
+        while (size.cx > cx(next) - cx(c) - 6 && next <= lastCol && s.At(r, next).IsEmpty() &&
                !(look.editing && r == s.activeRow && next == s.activeColumn))
           ++next;
         rc.right = cx(next) - 3;
-        Fill(dc, cx(c) + 1, ry(r) + 1, cx(next), ry(r + 1), look.selection && sel.Contains(r, c) ? kSelection
-                                                                                              : RGB(255, 255, 255));
+        for (LONG k = c; k < next; ++k)
+          Fill(dc, k == c ? cx(k) + 1 : cx(k), ry(r) + 1, cx(k + 1), ry(r + 1),
+               look.selection && sel.Contains(r, k) ? kSelection : RGB(255, 255, 255));
         c = next - 1;
       }
       if (cell->kind == CellKind::Number) {
@@ -517,8 +522,10 @@ void OnMouse(State& st, UINT msg, WPARAM wParam, LPARAM lParam) {
          std::max(col, st.anchorColumn)};
   if (st.drag == State::Drag::Columns) a.top = 0, a.bottom = maxRow, s.activeRow = s.topRow;
   if (st.drag == State::Drag::Rows) a.left = 0, a.right = kMaxColumns - 1, s.activeColumn = s.leftColumn;
-  if (st.drag == State::Drag::Columns && msg == WM_LBUTTONDOWN) s.activeColumn = col;
-  if (st.drag == State::Drag::Rows && msg == WM_LBUTTONDOWN) s.activeRow = row;
+  // A Shift+click extends from the anchor, whose cell stays the active one.
+  const bool fresh = msg == WM_LBUTTONDOWN && !(wParam & MK_SHIFT);
+  if (st.drag == State::Drag::Columns && fresh) s.activeColumn = col;
+  if (st.drag == State::Drag::Rows && fresh) s.activeRow = row;
   s.selection = a;
   st.book->ViewChanged();
 }

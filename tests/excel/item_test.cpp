@@ -329,6 +329,45 @@ TEST_F(ExcelItemTest, SelectionFormatsAndHiddenGrids) {
   EXPECT_EQ(item->DestroyHiddenGrid(grid), 1);
 }
 
+// Work on a grid copy (a transform) writes back what it changed; formulas,
+// errors and logical values it did not touch stay in the workbook.
+TEST_F(ExcelItemTest, AGridCopyWritesBackOnlyWhatChanged) {
+  KExcelClientItem* item = NewItem();
+  ASSERT_NE(item, nullptr);
+  KDataTable* table = item->GetDataTable();
+  KCellValue a[3] = {Number(1), Number(2), Number(3)};
+  KCellValue b[3] = {Text("=A2>1"), Text("=1/0"), Text("=A1*2")};
+  ASSERT_EQ(table->PutCells(0, 0, a, 3), 0);
+  ASSERT_EQ(table->PutCells(0, 1, b, 3), 0);
+  HWND grid = item->CreateHiddenGrid();
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(item->CopyExcelToGrid(grid), 1);
+  KWorksheetDataTable gridTable(static_cast<GRIDDATA>(GridCommand(grid, GRIDC_GETDATA, 0)), grid, FALSE);
+  KCellValue made[2] = {Number(5), Number(6)};
+  gridTable.PutCells(1, 1, made, 1);  // over the error
+  gridTable.PutCells(0, 2, made, 2);  // a new column
+  ASSERT_EQ(item->CopyGridToExcel(grid), 1);
+  EXPECT_EQ(item->DestroyHiddenGrid(grid), 1);
+
+  KCellValue cell;
+  ASSERT_EQ(table->GetCells(1, 1, &cell, 1), 0);
+  EXPECT_EQ(cell.GetDouble(), 5);
+  ASSERT_EQ(table->GetCells(1, 2, &cell, 1), 0);
+  EXPECT_EQ(cell.GetDouble(), 6);
+  // B3 still follows A1, and B1 is still a logical value.
+  KCellValue ten = Number(10);
+  ASSERT_EQ(table->PutCells(0, 0, &ten, 1), 0);
+  ASSERT_EQ(table->GetCells(2, 1, &cell, 1), 0);
+  EXPECT_EQ(cell.GetDouble(), 20);
+  VARIANT object = item->GetWorksheetDriver().Range("B1");
+  KExcelRange b1(item->GetCallingForm());
+  ASSERT_TRUE(b1.AttachVariant(object));
+  VariantClear(&object);
+  VARIANT value = b1.GetValue();
+  EXPECT_EQ(value.vt, VT_BOOL);
+  VariantClear(&value);
+}
+
 TEST(ExcelColumnInfo, EntriesAndLimits) {
   KExcelColumnInfo info;
   EXPECT_FALSE(info.SetChecksum(260, 1));

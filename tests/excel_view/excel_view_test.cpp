@@ -6,11 +6,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "engines/graphwzd/GraphWzdWizard.h"
 #include "engines/grid/grid.h"
+#include "engines/grid/gridwnd.h"
 #include "equations/KFitDocItem.h"
 #include "equations/KUserDefinedTransform.h"
 #include "equations/ploteq/CFuncPropSheet.h"
@@ -447,6 +450,50 @@ TEST_F(ExcelViewTest, TheWorkbookPrintsThroughTheGridRoute) {
   ui.m_nID = ID_EXCEL_PAGE_SETUP;
   ui.DoUpdate(view_, TRUE);
   EXPECT_EQ(ui.enabled, FALSE);
+}
+
+// Prints the workbook through the print dialog (to a file) and the grid's
+// dialog with `choice`; the text of the printed pages.
+std::string PrintedText(KRQVExcelClientItemView* view, platform::ScriptedUiDriver& driver, const char* name,
+                        int choice) {
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const std::filesystem::path folder = tmp ? tmp : "/tmp";
+  std::filesystem::create_directories(folder);
+  const std::string pdf = (folder / name).string();
+  std::filesystem::remove(pdf);
+  driver.CommonDialog("print", {{"file", pdf}});
+  driver.Dialog("Print Worksheet").Check(choice, true).Press(IDOK);
+  view->PrintItem(TRUE);
+  const std::string out = pdf + ".txt";
+  if (std::system(("pdftotext '" + pdf + "' '" + out + "'").c_str()) != 0) return "(no pdf)";
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// "The selection" in the print dialog prints the cells selected in the
+// workbook, not the first cell of the grid copy the print goes through.
+TEST_F(ExcelViewTest, PrintingTheSelectionPrintsTheWorkbooksSelection) {
+  PutColumn(0, {111, 222, 333});
+  PutColumn(1, {444, 555, 666});
+  const RECT b2b3{1, 1, 1, 2};
+  view_->SetSelection(&b2b3);
+  const std::string text = PrintedText(view_, driver_, "excel_selection.pdf", GRIDDLG_PRINT_SELECTION);
+  for (const char* shown : {"555", "666"}) EXPECT_NE(text.find(shown), std::string::npos) << shown;
+  for (const char* left : {"111", "222", "333", "444"}) EXPECT_EQ(text.find(left), std::string::npos) << left;
+}
+
+// Error and logical values print as the workbook shows them, not as the
+// empty cells the data table reads them as.
+TEST_F(ExcelViewTest, ErrorAndLogicalValuesPrintAsShown) {
+  KCellValue cells[3];
+  cells[0].SetNumber(2);
+  cells[1].SetText("=1/0");
+  cells[2].SetText("=A1>1");
+  ASSERT_EQ(view_->GetDataTable()->PutCells(0, 0, cells, 3), 0);
+  const std::string text = PrintedText(view_, driver_, "excel_errors.pdf", GRIDDLG_PRINT_ALL);
+  for (const char* shown : {"#DIV/0!", "TRUE"}) EXPECT_NE(text.find(shown), std::string::npos) << shown;
 }
 
 }  // namespace

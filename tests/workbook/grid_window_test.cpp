@@ -1,4 +1,5 @@
-// The workbook's grid window: copying and pasting tab-separated text.
+// The workbook's grid window: copying and pasting tab-separated text, and
+// how a text runs over its empty neighbours.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,6 +7,7 @@
 
 #include "engines/workbook/Book.h"
 #include "engines/workbook/GridWindow.h"
+#include "platform/core/wingdi.h"
 #include "platform/core/winuser.h"
 
 namespace workbook {
@@ -66,6 +68,47 @@ TEST_F(WorkbookGrid, QuotedFieldsCopyAndPasteAsOneCell) {
   EXPECT_EQ(S().At(10, 2).kind, CellKind::Number) << "quotes only delimit";
   EXPECT_EQ(S().selection.bottom, 12);
   EXPECT_EQ(S().selection.right, 2);
+}
+
+// A text runs over only as many empty cells as it needs, so the grid lines
+// beyond it stay; the cells it runs over keep their own selection colour.
+TEST_F(WorkbookGrid, ATextRunsOverOnlyTheCellsItNeeds) {
+  S().PutInput(0, 0, "big");
+  S().PutInput(1, 0, "a text for two cells");
+  Select(1, 1, 1, 1);  // B2, under the long text's run
+  S().activeRow = S().activeColumn = 5;  // the active cell's frame out of the way
+  ShowWindow(top_, SW_SHOW);
+  ShowWindow(grid_, SW_SHOW);
+  UpdateWindow(grid_);
+  HDC dc = GetDC(grid_);
+  const int hw = RowHeaderWidth(S());
+  auto x = [&](LONG column) { return hw + static_cast<int>(column) * kCellWidth; };
+  auto y = [&](LONG row) { return kHeaderHeight + static_cast<int>(row) * kCellHeight; };
+  const COLORREF line = RGB(192, 192, 192), white = RGB(255, 255, 255), selected = RGB(204, 224, 255);
+  // Row 1: "big" fits its cell; the lines right of A1 stay.
+  EXPECT_EQ(GetPixel(dc, x(1), y(0) + 2), line);
+  EXPECT_EQ(GetPixel(dc, x(2), y(0) + 2), line);
+  // Row 2: the long text covers the line between A2 and B2, not the one
+  // after B2; A2 stays white and B2 is the selected cell's colour.
+  EXPECT_EQ(GetPixel(dc, x(1), y(1) + 2), selected);
+  EXPECT_EQ(GetPixel(dc, x(1) - 4, y(1) + 2), white);
+  EXPECT_EQ(GetPixel(dc, x(2), y(1) + 2), line);
+  EXPECT_EQ(GetPixel(dc, x(2) + 4, y(1) + 2), white);
+  ReleaseDC(grid_, dc);
+}
+
+// Shift+click on a column heading extends the columns from the anchor; the
+// anchor's column keeps the active cell, so typing goes where it began.
+TEST_F(WorkbookGrid, ShiftClickOnAHeadingKeepsTheActiveColumn) {
+  const int y = kHeaderHeight / 2;
+  auto at = [&](LONG column) { return MAKELPARAM(RowHeaderWidth(S()) + column * kCellWidth + 10, y); };
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, at(5));
+  SendMessageA(grid_, WM_LBUTTONUP, 0, at(5));
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at(6));
+  SendMessageA(grid_, WM_LBUTTONUP, MK_SHIFT, at(6));
+  EXPECT_EQ(S().selection.left, 5);
+  EXPECT_EQ(S().selection.right, 6);
+  EXPECT_EQ(S().activeColumn, 5);
 }
 
 }  // namespace

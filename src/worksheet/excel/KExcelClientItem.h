@@ -208,6 +208,11 @@ class KExcelClientItem : public KOleClientItem {
   HWND CreateHiddenGrid();
   int CopyExcelToGrid(HWND grid);
   int CopyGridToExcel(HWND grid);
+  // Puts the texts the workbook shows for its error and logical values
+  // ("#DIV/0!", "TRUE"), which the data table reads as empty cells, into a
+  // grid copy: a print of the copy shows what the window shows. 1, or 0
+  // when the workbook could not be read.
+  int CopyShownTextsToGrid(HWND grid);
   int DestroyHiddenGrid(HWND grid);
   void ShowExcelWaitCursor();
   void RestoreExcelCursor();

@@ -321,6 +321,19 @@ int KExcelClientItemView::PrintThroughGrid(BOOL withDialog) {
   HiddenGridCopy copy(GetExcelItem());
   if (!copy.Grid()) return fail();
   copy.Fill();
+  GetExcelItem()->CopyShownTextsToGrid(copy.Grid());
+  // The grid's print dialog offers "The selection": the copy selects what
+  // the workbook has selected, else it would print its own first cell.
+  RECT selection{};
+  if (withDialog && GetExcelItem()->GetSelection(&selection)) {
+    GridPositionBlock corner{};
+    corner.words[1] = selection.left;
+    corner.words[2] = selection.top;
+    ::SendMessageA(copy.Grid(), GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&corner));
+    corner.words[1] = selection.right;
+    corner.words[2] = selection.bottom;
+    ::SendMessageA(copy.Grid(), GRID_MESSAGE, GRIDC_EXTENDTO, reinterpret_cast<LPARAM>(&corner));
+  }
   SetShowPrintDialog(withDialog);
   CPrintInfo info;
   if (!OnPreparePrinting(&info)) return 0;

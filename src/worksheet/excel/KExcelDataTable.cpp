@@ -263,7 +263,7 @@ HRESULT KExcelDataTable::PutCells(LONG row, LONG column, const KCellValue* cells
 
 KDataTable* KExcelDataTable::CopyFrom(KDataTable* source) {
   KExcelProgress bar(IDS_EXCEL_COPYING_TO);
-  std::vector<KCellValue> buffer(kRun);
+  std::vector<KCellValue> buffer(kRun), held(kRun);
   const LONG columns = std::min(source->GetColumnCount(), m_pItem->GetMaxColumns());
   const LONG chunks = std::max<LONG>(source->GetRowCount() / kRun, 1);
   bar.Range(columns * chunks);
@@ -276,7 +276,23 @@ KDataTable* KExcelDataTable::CopyFrom(KDataTable* source) {
         m_bOk = FALSE;
         return this;
       }
-      PutCells(done, i, buffer.data(), n);
+      // Only the cells that differ from what the workbook holds are
+      // written: a formula whose value is the same, and an error or
+      // logical value (both read as empty), stay as they are.
+      if (GetCells(done, i, held.data(), n) != 0) {
+        PutCells(done, i, buffer.data(), n);
+        continue;
+      }
+      for (LONG k = 0; k < n;) {
+        if (buffer[k].Equals(held[k])) {
+          ++k;
+          continue;
+        }
+        LONG end = k + 1;
+        while (end < n && !buffer[end].Equals(held[end])) ++end;
+        PutCells(done + k, i, buffer.data() + k, end - k);
+        k = end;
+      }
     }
   }
   return this;

@@ -4,6 +4,7 @@
 // worksheet grids grid-based operations run on.
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
@@ -321,6 +322,68 @@ int KExcelClientItem::CopyExcelToGrid(HWND grid) {
     return 1;
   } catch (const CException&) {
     RestoreExcelCursor();
+    return 0;
+  }
+}
+
+namespace {
+
+// What the workbook shows for an error or logical value; empty for the rest.
+std::string ShownText(const VARIANT& v) {
+  if (v.vt == VT_BOOL) return v.boolVal ? "TRUE" : "FALSE";
+  if (v.vt != VT_ERROR) return std::string();
+  switch (static_cast<DWORD>(v.scode) - 0x800A07D0u) {
+    case 0: return "#NULL!";
+    case 7: return "#DIV/0!";
+    case 15: return "#VALUE!";
+    case 23: return "#REF!";
+    case 29: return "#NAME?";
+    case 36: return "#NUM!";
+    case 42: return "#N/A";
+    default: return std::string();
+  }
+}
+
+}  // namespace
+
+int KExcelClientItem::CopyShownTextsToGrid(HWND grid) {
+  if (!grid || !m_pDataTable) return 0;
+  const auto handle = static_cast<GRIDDATA>(GridCommand(grid, GRIDC_GETDATA, 0));
+  if (!handle) return 0;
+  try {
+    KWorksheetDataTable table(handle, grid, FALSE);
+    LONG rows = 0, columns = 0;
+    GetUsedExtent(&rows, &columns);
+    for (LONG column = 0; column < columns; ++column)
+      for (LONG done = 0; done < rows; done += kCopyBlock) {
+        const LONG n = std::min(kCopyBlock, rows - done);
+        const std::string address = ExcelCellAddress(done, column) + ":" + ExcelCellAddress(done + n - 1, column);
+        VARIANT object = m_worksheet.Range(address.c_str());
+        KExcelRange range(m_nCallingForm);
+        const BOOL attached = range.AttachVariant(object);
+        VariantClear(&object);
+        if (!attached) return 0;
+        VARIANT value = range.GetValue();
+        auto put = [&](const VARIANT& v, LONG row) {
+          const std::string text = ShownText(v);
+          if (text.empty()) return;
+          KCellValue cell;
+          cell.SetText(text.c_str());
+          table.PutCells(row, column, &cell, 1);
+        };
+        void* data = nullptr;
+        if (n == 1) {
+          put(value, done);
+        } else if (value.vt == (VT_ARRAY | VT_VARIANT) && value.parray &&
+                   SUCCEEDED(SafeArrayAccessData(value.parray, &data))) {
+          const auto* elements = static_cast<const VARIANT*>(data);
+          for (LONG i = 0; i < n; ++i) put(elements[i], done + i);
+          SafeArrayUnaccessData(value.parray);
+        }
+        VariantClear(&value);
+      }
+    return 1;
+  } catch (const CException&) {
     return 0;
   }
 }
