@@ -98,6 +98,49 @@ TEST(BasicDebugger, BreakpointsRunToCursorAndQuickWatch) {
   EXPECT_EQ(rec.ids, std::vector<int>{ev::kRunEnded});
 }
 
+// The text edited while a run is paused: the run goes on over the text it
+// was compiled from, on the statements the edited text shows.
+TEST(BasicDebugger, AnEditWhilePausedKeepsTheRunOnItsStatements) {
+  Recorder rec;
+  BasicEngine e(&rec);
+  e.PutText(0, kSteps);
+  e.RunCommand(cmd::kStepInto);
+  e.RunCommand(cmd::kStepInto);
+  ASSERT_EQ(e.ExecutionLine(), 3);  // Helper
+  const std::string edited = std::string("' a note\n") + kSteps;
+  e.PutText(0, edited);
+  EXPECT_EQ(e.ExecutionLine(), 4);
+  // A breakpoint on "x = x + 1", line 5 now: the run stops before it.
+  e.SetCursorLine(5);
+  e.RunCommand(cmd::kToggleBreakpoint);
+  rec.ids.clear();
+  e.RunCommand(cmd::kRun);
+  EXPECT_EQ(rec.ids, std::vector<int>{ev::kBreakpoint});
+  EXPECT_EQ(e.ExecutionLine(), 5);
+  e.SetWatchName("x");
+  e.RunCommand(cmd::kQuickWatch);
+  EXPECT_EQ(rec.texts.back(), "x = 1");
+  // The paused statement taken out: the point shows at the next one kept.
+  std::string cut = edited;
+  cut.erase(cut.find("  x = x + 1\n"), 12);
+  e.PutText(0, cut);
+  EXPECT_EQ(e.ExecutionLine(), 5);  // End Sub
+  e.RunCommand(cmd::kStop);
+
+  // Run to the cursor on a line of the edited text, and an error told at the
+  // line the edited text shows it on.
+  e.SetBreakpoints({});
+  e.PutText(0, "Sub Main()\n  x = 1\n  y = 2\n  z = x / 0\nEnd Sub\n");
+  e.RunCommand(cmd::kStepInto);
+  e.PutText(0, "' one\n' two\nSub Main()\n  x = 1\n  y = 2\n  z = x / 0\nEnd Sub\n");
+  e.SetCursorLine(5);
+  e.RunCommand(cmd::kRunToCursor);
+  EXPECT_EQ(e.ExecutionLine(), 5);
+  e.RunCommand(cmd::kRun);
+  EXPECT_EQ(e.LastError().number, 11);
+  EXPECT_EQ(e.LastError().line, 6);
+}
+
 TEST(BasicDebugger, ErrorsRaiseTheirEvents) {
   Recorder rec;
   BasicEngine e(&rec);

@@ -4,6 +4,7 @@
 // New Procedure; printing to PDF; closing refused while the macro is paused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -612,6 +613,36 @@ TEST_F(MacroEditorTest, BreakpointsMoveWithTheirLines) {
     SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.by));
     EXPECT_EQ(ctl.Engine().Breakpoints(), c.after);
   }
+  Command(view, macro_cmd::kClose);
+}
+
+// Stepping into a procedure out of sight scrolls it into the window; a line
+// typed above while paused keeps the execution point on its statement.
+TEST_F(MacroEditorTest, ThePausedLineIsShownAndFollowsEdits) {
+  AddMacro("Far", "  Answer = 1\r\n  Helper\r\n");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Far");
+  ASSERT_TRUE(view);
+  KBasicIdeCtl& ctl = view->Control();
+  HWND edit = ctl.GetSafeHwnd();
+  std::string text = ctl.GetText();
+  for (int i = 0; i < 120; ++i) text += "' filler\r\n";
+  text += "Sub Helper()\r\n  Answer = 2\r\nEnd Sub\r\n";
+  ctl.PutText(text);
+  const int helperLine = static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1;  // Answer = 2
+  for (int i = 0; i < 10 && ctl.Engine().ExecutionLine() != helperLine; ++i) Command(view, macro_cmd::kStepInto);
+  ASSERT_EQ(ctl.Engine().ExecutionLine(), helperLine);
+  RECT client{};
+  GetClientRect(edit, &client);
+  const platform::controls::EditLayout layout = platform::controls::LayoutEdit(edit, std::string());
+  const LRESULT rows = (client.bottom - layout.inner.top) / layout.lineHeight;
+  const LRESULT first = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_LE(first, helperLine - 1);
+  EXPECT_LT(helperLine - 1, first + rows);
+
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  Type(edit, "' typed while paused\r");
+  EXPECT_EQ(ctl.Engine().ExecutionLine(), helperLine + 1);
+  Command(view, macro_cmd::kStop);
   Command(view, macro_cmd::kClose);
 }
 
