@@ -905,7 +905,8 @@ TEST_F(MacroEditorTest, ChangesAreDrawnAtOnce) {
 
 // The view sets the File and Edit commands it answers itself (Close,
 // Print, Undo ...) and leaves the notebook's (Save, Save As) and the
-// application's (the recent files) to them, which offer them.
+// application's (the recent files, Record New Macro) to them, which offer
+// them.
 TEST_F(MacroEditorTest, TheViewLeavesTheNotebooksFileCommandsAlone) {
   AddMacro("Commands", "");
   KMacroDocItemView* view = EditMacroEntry(doc_, "Commands");
@@ -920,7 +921,8 @@ TEST_F(MacroEditorTest, TheViewLeavesTheNotebooksFileCommandsAlone) {
     UINT id;
     int enabled;  // -1: the view does not set it
   } cases[] = {{57602, 1}, {57603, -1}, {57604, -1}, {57611, -1}, {57616, -1}, {57607, 1},
-               {57609, 0}, {57612, 0},  {57643, 0},  {57642, 1}};
+               {57609, 0}, {57612, 0},  {57643, 0},  {57642, 1},
+               {32944, -1}};  // Record New Macro: the application's
   for (const auto& c : cases) {
     State state;
     state.m_nID = c.id;
