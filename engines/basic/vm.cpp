@@ -587,7 +587,9 @@ Outcome Machine::Execute() {
         }
         f.stmt = in.a;
         f.stmtPc = f.pc - 1;
-        if (++countdown_ >= 1024 || debugging_ || skipCheck_ || pauseRequested_ || stopRequested_) {
+        // Breakpoints count from the first one set, during the run too.
+        if (++countdown_ >= 1024 || debugging_ || !breakpoints.empty() || skipCheck_ || pauseRequested_ ||
+            stopRequested_) {
           countdown_ = 0;
           StatementCheck(f, in);
         }

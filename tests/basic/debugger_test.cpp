@@ -141,6 +141,31 @@ TEST(BasicDebugger, AnEditWhilePausedKeepsTheRunOnItsStatements) {
   EXPECT_EQ(e.LastError().line, 6);
 }
 
+// A breakpoint set while the macro runs (the editor takes keys at every
+// yield) stops the run there, whatever the length of the loop it is in.
+TEST(BasicDebugger, ABreakpointSetWhileRunningStopsTheRun) {
+  for (int body : {1, 2, 3}) {
+    SCOPED_TRACE(body);
+    Recorder rec;
+    BasicEngine e(&rec);
+    e.SetYieldInterval(0);
+    std::string text = "Sub Main()\n  Dim i As Long, n As Long\n  For i = 1 To 100000\n";
+    for (int k = 0; k < body; ++k) text += "    n = n + 1\n";
+    e.PutText(0, text + "  Next\nEnd Sub\n");
+    bool set = false;
+    rec.also = [&](basic::BasicEvent& x) {
+      if (x.id != ev::kYield || set) return;
+      set = true;
+      e.SetCursorLine(4);
+      e.RunCommand(cmd::kToggleBreakpoint);
+    };
+    e.RunCommand(cmd::kRun);
+    EXPECT_EQ(rec.ids, std::vector<int>{ev::kBreakpoint});
+    EXPECT_EQ(e.ExecutionLine(), 4);
+    e.RunCommand(cmd::kStop);
+  }
+}
+
 TEST(BasicDebugger, ErrorsRaiseTheirEvents) {
   Recorder rec;
   BasicEngine e(&rec);
