@@ -1267,6 +1267,35 @@ bool Machine::Lookup(const std::string& name, Value& value) const {
       }
     }
   }
+  // In a procedure of a class: the object (Me) and its fields, named
+  // without "Me.", before the module's variables, as its statements read them.
+  if (!frames_.empty() && frames_.back().me.t == T::Object && frames_.back().me.o != nullptr) {
+    IDispatch* me = frames_.back().me.o;
+    if (l == "me") {
+      value = frames_.back().me;
+      return true;
+    }
+    if (ClassObject* object = AsClassObject(me, id_)) {
+      const ClassType& type = prog_.classes[static_cast<size_t>(ClassOf(*object))];
+      for (size_t i = 0; i < type.fields.size(); ++i) {
+        if (lower(type.fields[i].name) != l) continue;
+        DISPPARAMS none{};
+        VARIANT got;
+        VariantInit(&got);
+        if (FAILED(me->Invoke(static_cast<DISPID>(i + 1), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &got, nullptr,
+                              nullptr)))
+          return false;
+        try {
+          value = FromVariant(got);
+        } catch (const BasicError&) {
+          VariantClear(&got);
+          return false;
+        }
+        VariantClear(&got);
+        return true;
+      }
+    }
+  }
   for (size_t k = 0; k < prog_.globalNames.size(); ++k) {
     if (lower(prog_.globalNames[k]) == l) {
       // A class procedure's static local: the object's own.

@@ -166,6 +166,31 @@ TEST(BasicDebugger, ABreakpointSetWhileRunningStopsTheRun) {
   }
 }
 
+// Paused in a procedure of a class, Quick Watch reads the object's fields
+// as the procedure's statements name them.
+TEST(BasicDebugger, QuickWatchInAClassProcedureReadsItsFields) {
+  Recorder rec;
+  BasicEngine e(&rec);
+  e.PutText(0,
+            "Class Counter\n  Public n As Long\n  Private hidden As String\n"
+            "  Sub Bump(k)\n    hidden = \"h\"\n    n = n + k\n  End Sub\nEnd Class\n"
+            "Dim n\n"
+            "Sub Main()\n  Dim c As New Counter\n  c.Bump 3\n  c.Bump 4\nEnd Sub\n");
+  e.SetCursorLine(6);
+  e.RunCommand(cmd::kToggleBreakpoint);
+  e.RunCommand(cmd::kRun);
+  e.RunCommand(cmd::kRun);  // the second call: n holds 3
+  ASSERT_EQ(e.ExecutionLine(), 6);
+  const std::pair<const char*, const char*> watches[] = {
+      {"n", "n = 3"}, {"n * 2 + k", "n * 2 + k = 10"}, {"hidden", "hidden = \"h\""}};
+  for (const auto& [expr, shown] : watches) {
+    e.SetWatchName(expr);
+    e.RunCommand(cmd::kQuickWatch);
+    EXPECT_EQ(rec.texts.back(), shown);
+  }
+  e.RunCommand(cmd::kStop);
+}
+
 TEST(BasicDebugger, ErrorsRaiseTheirEvents) {
   Recorder rec;
   BasicEngine e(&rec);
