@@ -80,6 +80,52 @@ bool EndsWithTlb(const std::string& path) {
 
 }  // namespace
 
+std::vector<int> MovedLines(const std::string& was, const std::string& now) {
+  const size_t lines = static_cast<size_t>(std::count(was.begin(), was.end(), '\n')) + 1;
+  const size_t linesNow = static_cast<size_t>(std::count(now.begin(), now.end(), '\n')) + 1;
+  const size_t shorter = std::min(was.size(), now.size());
+  size_t prefix = 0;
+  while (prefix < shorter && was[prefix] == now[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix < shorter - prefix && was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+  size_t changeEnd = was.size() - suffix;  // in `was`
+  // Text taken out or put in whole may be seen at more than one place ("L2\r\n"
+  // or "2\r\nL" out of "L1\r\nL2\r\nL3"): the place where a line begins is the
+  // one meant.
+  auto atLineStart = [](const std::string& t, size_t at) { return at == 0 || t[at - 1] == '\n'; };
+  auto slide = [&](const std::string& t, size_t from, size_t to) {
+    size_t a = from, b = to;
+    while (a > 0 && !atLineStart(t, a) && t[a - 1] == t[b - 1]) --a, --b;
+    if (!atLineStart(t, a)) return to;
+    prefix = a;
+    return b;
+  };
+  if (now.size() - suffix == prefix && changeEnd > prefix) {
+    changeEnd = slide(was, prefix, changeEnd);
+  } else if (changeEnd == prefix && now.size() - suffix > prefix) {
+    slide(now, prefix, now.size() - suffix);
+    changeEnd = prefix;
+  }
+  const long long moved = static_cast<long long>(linesNow) - static_cast<long long>(lines);
+  std::vector<int> out(lines, 0);
+  size_t start = 0;
+  for (size_t k = 0; k < lines; ++k) {
+    const size_t lineBreak = was.find('\n', start);
+    const int line = static_cast<int>(k) + 1;
+    if (start < prefix) {
+      out[k] = line;
+    } else if (start >= changeEnd) {
+      out[k] = static_cast<int>(line + moved);
+    } else {
+      size_t end = lineBreak == std::string::npos ? was.size() : lineBreak;
+      if (end > start && was[end - 1] == '\r') --end;
+      if (start == prefix && end >= changeEnd) out[k] = line;
+    }
+    start = lineBreak == std::string::npos ? was.size() : lineBreak + 1;
+  }
+  return out;
+}
+
 std::string BasicFailure::Message() const {
   char where[64];
   std::snprintf(where, sizeof where, " at line %d, column %d: ", line, column);
@@ -170,8 +216,40 @@ BOOL BasicEngine::IsTextModified(int) const { return modified_ ? TRUE : FALSE; }
 std::string BasicEngine::GetText(int) const { return text_; }
 
 void BasicEngine::PutText(int, const std::string& text) {
+  // The lines of a run that goes on over its own text follow the edit.
+  if (machine_ && !runLines_.empty() && text != text_) {
+    const std::vector<int> moved = MovedLines(text_, text);
+    for (int& line : runLines_) line = line > 0 && static_cast<size_t>(line) <= moved.size() ? moved[line - 1] : 0;
+  }
   text_ = text;
   modified_ = false;
+}
+
+int BasicEngine::LineNow(int runLine) const {
+  if (runLines_.empty() || runLine <= 0) return runLine;
+  const size_t k = static_cast<size_t>(runLine - 1);
+  if (k >= runLines_.size()) return runLine;
+  if (runLines_[k] > 0) return runLines_[k];
+  // Taken out: where the next line kept stands, else the last one kept.
+  for (size_t n = k + 1; n < runLines_.size(); ++n)
+    if (runLines_[n] > 0) return runLines_[n];
+  for (size_t n = k; n-- > 0;)
+    if (runLines_[n] > 0) return runLines_[n];
+  return 1;
+}
+
+int BasicEngine::RunLine(int lineNow) const {
+  if (runLines_.empty()) return lineNow;
+  for (size_t k = 0; k < runLines_.size(); ++k)
+    if (runLines_[k] == lineNow) return static_cast<int>(k) + 1;
+  return 0;  // a line put in since: no statement of the run stands there
+}
+
+std::set<int> BasicEngine::RunBreakpoints() const {
+  std::set<int> out;
+  for (int line : breakpoints_)
+    if (const int at = RunLine(line); at > 0) out.insert(at);
+  return out;
 }
 
 void BasicEngine::EditText(const std::string& text) {
@@ -251,12 +329,11 @@ BOOL BasicEngine::OnItemClosing() {
 
 void BasicEngine::SetBreakpoints(std::set<int> lines) {
   lines.erase(lines.begin(), lines.lower_bound(1));
-  // A paused run goes on over the text it was compiled from: its own
-  // breakpoints stay on that text's lines.
+  // A paused run takes them, on the lines of its own text, when it goes on.
   breakpoints_ = std::move(lines);
 }
 
-int BasicEngine::ExecutionLine() const { return paused_ && machine_ ? machine_->Line() : 0; }
+int BasicEngine::ExecutionLine() const { return paused_ && machine_ ? LineNow(machine_->Line()) : 0; }
 
 void BasicEngine::Fire(BasicEvent& e) {
   if (events_ != nullptr) events_->OnEvent(e);
@@ -313,6 +390,7 @@ void BasicEngine::EndRun(bool stopped) {
   running_ = false;
   paused_ = false;
   machine_.reset();
+  runLines_.clear();
   if (stopped) {
     BasicEvent e;
     e.id = event::kStopped;
@@ -358,8 +436,11 @@ BOOL BasicEngine::Go(int mode, int line) {
     machine_->Start(entry);
     debugOutput_.clear();
     debugLine_.clear();
+    runLines_.resize(static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+    for (size_t k = 0; k < runLines_.size(); ++k) runLines_[k] = static_cast<int>(k) + 1;
   }
-  machine_->breakpoints = breakpoints_;
+  machine_->breakpoints = RunBreakpoints();
+  if (mode == static_cast<int>(StepMode::ToLine)) line = RunLine(line);
   machine_->yieldInterval = std::chrono::milliseconds(yieldMs_);
   machine_->maxDepth = maxDepth_;
   running_ = true;
@@ -380,7 +461,7 @@ BOOL BasicEngine::Go(int mode, int line) {
       running_ = false;
       paused_ = true;
       const int at = machine_->Line();
-      const bool atBreak = breakpoints_.count(at) && mode != static_cast<int>(StepMode::Into) && mode != static_cast<int>(StepMode::Over);
+      const bool atBreak = machine_->breakpoints.count(at) && mode != static_cast<int>(StepMode::Into) && mode != static_cast<int>(StepMode::Over);
       Fire(mode == static_cast<int>(StepMode::Run) ? (atBreak ? event::kBreakpoint : event::kPausedByUser)
                                                    : (atBreak ? event::kBreakpoint : event::kStepped));
       break;
@@ -393,7 +474,7 @@ BOOL BasicEngine::Go(int mode, int line) {
       break;
     case Outcome::Failed: {
       const BasicError& e = machine_->Failure();
-      failure_ = BasicFailure{e.number, false, e.text, machine_->Line(), machine_->Column()};
+      failure_ = BasicFailure{e.number, false, e.text, LineNow(machine_->Line()), machine_->Column()};
       paused_ = false;
       BasicEvent status;
       status.id = event::kStatus;
@@ -403,6 +484,7 @@ BOOL BasicEngine::Go(int mode, int line) {
       Fire(event::kRuntimeError);
       running_ = false;
       machine_.reset();
+      runLines_.clear();
       break;
     }
   }
@@ -478,7 +560,7 @@ BOOL BasicEngine::RunCommand(int c) {
     case command::kToggleBreakpoint:
       if (cursorLine_ <= 0) return FALSE;
       if (!breakpoints_.erase(cursorLine_)) breakpoints_.insert(cursorLine_);
-      if (machine_) machine_->breakpoints = breakpoints_;
+      if (machine_) machine_->breakpoints = RunBreakpoints();
       return TRUE;
     case command::kClearBreakpoints:
       breakpoints_.clear();

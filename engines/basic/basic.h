@@ -51,6 +51,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/windef.h"
 #include "platform/oleaut/dispatch.h"
@@ -170,7 +171,12 @@ class BasicEngine {
   // The breakpoints anew (the editor moves them with the lines they are on
   // when lines come and go). Lines below 1 are dropped.
   void SetBreakpoints(std::set<int> lines);
-  // The line of the execution point while paused (0 otherwise).
+  // The line of the execution point while paused (0 otherwise). A paused
+  // run goes on over the text it was compiled from; text put in since (the
+  // editor puts each edit) moves the lines of that run: the execution
+  // point, the breakpoints it stops at and the line it runs to are the
+  // lines of the text as it stands, and an error it ends with is told at
+  // the line of that text.
   int ExecutionLine() const;
   const BasicFailure& LastError() const { return failure_; }
   // Debug.Print lines of the runs so far.
@@ -215,6 +221,20 @@ class BasicEngine {
   std::string debugLine_;  // Debug.Print text of a line not ended yet
   std::unique_ptr<Host> host_;
   std::unique_ptr<Machine> machine_;
+  // While a run exists: where each line of the text it was compiled from
+  // (element k: line k + 1) stands in text_ now, 0 when an edit took it out.
+  std::vector<int> runLines_;
+  int LineNow(int runLine) const;
+  int RunLine(int lineNow) const;
+  std::set<int> RunBreakpoints() const;
 };
+
+// Where each line of `was` went when the text became `now` by one change
+// (what the two texts begin and end with is kept): element k is the line
+// (from 1) in `now` of line k + 1 of `was`, 0 when the change took that line
+// out. A line a change begins in stays while the change leaves its start
+// and its line break; text put in or taken out whole, which could be seen
+// at more than one place, is taken where a line begins.
+std::vector<int> MovedLines(const std::string& was, const std::string& now);
 
 }  // namespace basic

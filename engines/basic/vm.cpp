@@ -587,7 +587,9 @@ Outcome Machine::Execute() {
         }
         f.stmt = in.a;
         f.stmtPc = f.pc - 1;
-        if (++countdown_ >= 1024 || debugging_ || skipCheck_ || pauseRequested_ || stopRequested_) {
+        // Breakpoints count from the first one set, during the run too.
+        if (++countdown_ >= 1024 || debugging_ || !breakpoints.empty() || skipCheck_ || pauseRequested_ ||
+            stopRequested_) {
           countdown_ = 0;
           StatementCheck(f, in);
         }
@@ -1261,6 +1263,35 @@ bool Machine::Lookup(const std::string& name, Value& value) const {
     for (size_t k = 0; k < names.size() && k < f.locals.size(); ++k) {
       if (!names[k].empty() && lower(names[k]) == l) {
         value = Deref(f.locals[k]);
+        return true;
+      }
+    }
+  }
+  // In a procedure of a class: the object (Me) and its fields, named
+  // without "Me.", before the module's variables, as its statements read them.
+  if (!frames_.empty() && frames_.back().me.t == T::Object && frames_.back().me.o != nullptr) {
+    IDispatch* me = frames_.back().me.o;
+    if (l == "me") {
+      value = frames_.back().me;
+      return true;
+    }
+    if (ClassObject* object = AsClassObject(me, id_)) {
+      const ClassType& type = prog_.classes[static_cast<size_t>(ClassOf(*object))];
+      for (size_t i = 0; i < type.fields.size(); ++i) {
+        if (lower(type.fields[i].name) != l) continue;
+        DISPPARAMS none{};
+        VARIANT got;
+        VariantInit(&got);
+        if (FAILED(me->Invoke(static_cast<DISPID>(i + 1), IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &got, nullptr,
+                              nullptr)))
+          return false;
+        try {
+          value = FromVariant(got);
+        } catch (const BasicError&) {
+          VariantClear(&got);
+          return false;
+        }
+        VariantClear(&got);
         return true;
       }
     }

@@ -83,59 +83,15 @@ ChangedLines LinesChanged(const std::string& was, const std::string& now) {
   return c;
 }
 
-// Where the text's line (from 0) begins; npos when the text has fewer lines.
-size_t LineStart(const std::string& text, size_t line) {
-  size_t at = 0;
-  for (; line > 0; --line) {
-    at = text.find("\r\n", at);
-    if (at == std::string::npos) return at;
-    at += 2;
-  }
-  return at;
-}
-
 // The breakpoints (lines from 1) after the text changed from `was` to `now`:
 // lines below the change move with it, a line whose beginning is kept stays,
 // and a line that was taken out (its start and its line break inside the
 // change) loses its breakpoint.
 std::set<int> MovedBreakpoints(const std::set<int>& lines, const std::string& was, const std::string& now) {
-  const size_t shorter = std::min(was.size(), now.size());
-  size_t prefix = 0;
-  while (prefix < shorter && was[prefix] == now[prefix]) ++prefix;
-  size_t suffix = 0;
-  while (suffix < shorter - prefix && was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
-  size_t changeEnd = was.size() - suffix;  // in `was`
-  // Text taken out or put in whole may be seen at more than one place ("L2\r\n"
-  // or "2\r\nL" out of "L1\r\nL2\r\nL3"): the place where a line begins is the
-  // one meant.
-  auto atLineStart = [](const std::string& t, size_t at) { return at == 0 || t[at - 1] == '\n'; };
-  auto slide = [&](const std::string& t, size_t from, size_t to) {
-    size_t a = from, b = to;
-    while (a > 0 && !atLineStart(t, a) && t[a - 1] == t[b - 1]) --a, --b;
-    if (!atLineStart(t, a)) return to;
-    prefix = a;
-    return b;
-  };
-  if (now.size() - suffix == prefix && changeEnd > prefix) {
-    changeEnd = slide(was, prefix, changeEnd);
-  } else if (changeEnd == prefix && now.size() - suffix > prefix) {
-    slide(now, prefix, now.size() - suffix);
-    changeEnd = prefix;
-  }
-  const long long moved = static_cast<long long>(LineCount(now)) - static_cast<long long>(LineCount(was));
+  const std::vector<int> moved = basic::MovedLines(was, now);
   std::set<int> out;
-  for (int line : lines) {
-    const size_t start = line > 0 ? LineStart(was, static_cast<size_t>(line - 1)) : std::string::npos;
-    if (start == std::string::npos) continue;
-    if (start < prefix) {
-      out.insert(line);
-    } else if (start >= changeEnd) {
-      out.insert(static_cast<int>(line + moved));
-    } else {
-      const size_t lineBreak = was.find("\r\n", start);
-      if (start == prefix && (lineBreak == std::string::npos ? was.size() : lineBreak) >= changeEnd) out.insert(line);
-    }
-  }
+  for (int line : lines)
+    if (line > 0 && static_cast<size_t>(line) <= moved.size() && moved[line - 1] > 0) out.insert(moved[line - 1]);
   return out;
 }
 
@@ -486,7 +442,12 @@ void KBasicIdeCtl::OnEdited() {
 }
 
 void KBasicIdeCtl::MoveBreakpoints(const std::string& was, const std::string& now) {
-  if (engine_.Breakpoints().empty() || was == now) return;
+  if (was == now) return;
+  // A paused (or running) macro goes on over the text it started with: the
+  // engine follows the edit, so that the execution point, the breakpoints
+  // the run stops at and the line it runs to stay on their statements.
+  if (engine_.IsPaused() || engine_.IsRunning()) engine_.PutText(0, now);
+  if (engine_.Breakpoints().empty()) return;
   engine_.SetBreakpoints(MovedBreakpoints(engine_.Breakpoints(), was, now));
 }
 
@@ -592,9 +553,26 @@ void KBasicIdeCtl::OnEvent(basic::BasicEvent& e) {
       (e.id == basic::event::kQuery && e.code == basic::event::kSyntaxErrorCode))
     errorEdited_ = false;
   if (e.id == basic::event::kQuickWatch) watchText_ = e.text;
+  if (e.id == basic::event::kStepped || e.id == basic::event::kBreakpoint || e.id == basic::event::kPausedByUser)
+    ShowExecutionLine();
   if (edit_ && e.id != basic::event::kYield && e.id != basic::event::kStatus && ::IsWindow(edit_))
     ::InvalidateRect(edit_, nullptr, FALSE);
   if (onEvent) onEvent(e);
+}
+
+void KBasicIdeCtl::ShowExecutionLine() {
+  const int line = engine_.ExecutionLine();
+  if (!edit_ || !::IsWindow(edit_) || line <= 0) return;
+  RECT client{};
+  ::GetClientRect(edit_, &client);
+  const platform::controls::EditLayout layout = platform::controls::LayoutEdit(edit_, std::string());
+  const long long rows = std::max<long long>(1, (client.bottom - layout.inner.top) / std::max(1, layout.lineHeight));
+  const long long first = ::SendMessageA(edit_, EM_GETFIRSTVISIBLELINE, 0, 0);
+  const long long row = line - 1;  // one row a line: the text scrolls sideways
+  if (row >= first && row < first + rows) return;
+  // Out of sight: the line comes a third of the way down the window.
+  const long long top = std::max<long long>(0, row - rows / 3);
+  ::SendMessageA(edit_, EM_LINESCROLL, 0, static_cast<LPARAM>(top - first));
 }
 
 BOOL KBasicIdeCtl::FindNext(const std::string& what, bool matchCase) {

@@ -96,9 +96,13 @@ class KBasicIdeCtl : public basic::BasicEvents {
   View ViewNow(DWORD selA, DWORD selB) const;
   void InvalidateChanged(const View& was, const View& now);
   void SetEditText(const std::string& text);
-  // The breakpoints follow their lines when the text changes from `was`.
+  // The breakpoints, and the lines of a paused or running macro, follow
+  // their lines when the text changes from `was`.
   void MoveBreakpoints(const std::string& was, const std::string& now);
   void Find();
+  // Scrolls the paused run's line into the window when it is out of sight
+  // (the caret stays where it is).
+  void ShowExecutionLine();
   BOOL QuickWatch();
   // The value of an expression in the paused run (as Quick Watch shows it).
   std::string WatchValue(const std::string& expression);

@@ -73,7 +73,9 @@ ON_COMMAND_RANGE(macro_cmd::kUserDialog, macro_cmd::kUserDialog, &KMacroDocItemV
 ON_COMMAND_RANGE(macro_cmd::kReferences, macro_cmd::kReferences, &KMacroDocItemView::OnControlCommand)
 ON_COMMAND_RANGE(macro_cmd::kPageSetup, macro_cmd::kPageSetup, &KMacroDocItemView::OnControlCommand)
 ON_COMMAND_RANGE(macro_cmd::kCopy, macro_cmd::kRedo, &KMacroDocItemView::OnControlCommand)
-ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kNewProcedure, macro_cmd::kReferences, &KMacroDocItemView::OnUpdateCommand)
+// Record New Macro (32944), among the view's own ids, is the application's.
+ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kNewProcedure, macro_cmd::kNewProcedure, &KMacroDocItemView::OnUpdateCommand)
+ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kStart, macro_cmd::kReferences, &KMacroDocItemView::OnUpdateCommand)
 ON_UPDATE_COMMAND_UI_RANGE(macro_cmd::kPrint, macro_cmd::kPrint, &KMacroDocItemView::OnUpdateCommand)
 // The view's own File and Edit commands only: Save, Save As, the recent
 // files and the rest between them are the notebook's and the application's.

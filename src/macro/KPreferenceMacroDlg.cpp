@@ -96,7 +96,9 @@ void KPreferenceMacroDlg::DoDataExchange(CDataExchange* dx) {
   DDX_Text(dx, kSize, m_nSize);
   DDV_MinMaxInt(dx, m_nSize, 6, 20);
   DDX_CBString(dx, kFont, m_strFontName);
-  DDX_CBString(dx, kLibrary, m_strLibrary);
+  // The library is a path: an empty one must not take the first listed
+  // notebook (every text begins with it), which OK would make the library.
+  DDX_CBStringExact(dx, kLibrary, m_strLibrary);
   DDX_Check(dx, kRequire, m_bRequire);
 }
 

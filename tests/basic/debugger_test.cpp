@@ -98,6 +98,99 @@ TEST(BasicDebugger, BreakpointsRunToCursorAndQuickWatch) {
   EXPECT_EQ(rec.ids, std::vector<int>{ev::kRunEnded});
 }
 
+// The text edited while a run is paused: the run goes on over the text it
+// was compiled from, on the statements the edited text shows.
+TEST(BasicDebugger, AnEditWhilePausedKeepsTheRunOnItsStatements) {
+  Recorder rec;
+  BasicEngine e(&rec);
+  e.PutText(0, kSteps);
+  e.RunCommand(cmd::kStepInto);
+  e.RunCommand(cmd::kStepInto);
+  ASSERT_EQ(e.ExecutionLine(), 3);  // Helper
+  const std::string edited = std::string("' a note\n") + kSteps;
+  e.PutText(0, edited);
+  EXPECT_EQ(e.ExecutionLine(), 4);
+  // A breakpoint on "x = x + 1", line 5 now: the run stops before it.
+  e.SetCursorLine(5);
+  e.RunCommand(cmd::kToggleBreakpoint);
+  rec.ids.clear();
+  e.RunCommand(cmd::kRun);
+  EXPECT_EQ(rec.ids, std::vector<int>{ev::kBreakpoint});
+  EXPECT_EQ(e.ExecutionLine(), 5);
+  e.SetWatchName("x");
+  e.RunCommand(cmd::kQuickWatch);
+  EXPECT_EQ(rec.texts.back(), "x = 1");
+  // The paused statement taken out: the point shows at the next one kept.
+  std::string cut = edited;
+  cut.erase(cut.find("  x = x + 1\n"), 12);
+  e.PutText(0, cut);
+  EXPECT_EQ(e.ExecutionLine(), 5);  // End Sub
+  e.RunCommand(cmd::kStop);
+
+  // Run to the cursor on a line of the edited text, and an error told at the
+  // line the edited text shows it on.
+  e.SetBreakpoints({});
+  e.PutText(0, "Sub Main()\n  x = 1\n  y = 2\n  z = x / 0\nEnd Sub\n");
+  e.RunCommand(cmd::kStepInto);
+  e.PutText(0, "' one\n' two\nSub Main()\n  x = 1\n  y = 2\n  z = x / 0\nEnd Sub\n");
+  e.SetCursorLine(5);
+  e.RunCommand(cmd::kRunToCursor);
+  EXPECT_EQ(e.ExecutionLine(), 5);
+  e.RunCommand(cmd::kRun);
+  EXPECT_EQ(e.LastError().number, 11);
+  EXPECT_EQ(e.LastError().line, 6);
+}
+
+// A breakpoint set while the macro runs (the editor takes keys at every
+// yield) stops the run there, whatever the length of the loop it is in.
+TEST(BasicDebugger, ABreakpointSetWhileRunningStopsTheRun) {
+  for (int body : {1, 2, 3}) {
+    SCOPED_TRACE(body);
+    Recorder rec;
+    BasicEngine e(&rec);
+    e.SetYieldInterval(0);
+    std::string text = "Sub Main()\n  Dim i As Long, n As Long\n  For i = 1 To 100000\n";
+    for (int k = 0; k < body; ++k) text += "    n = n + 1\n";
+    e.PutText(0, text + "  Next\nEnd Sub\n");
+    bool set = false;
+    rec.also = [&](basic::BasicEvent& x) {
+      if (x.id != ev::kYield || set) return;
+      set = true;
+      e.SetCursorLine(4);
+      e.RunCommand(cmd::kToggleBreakpoint);
+    };
+    e.RunCommand(cmd::kRun);
+    EXPECT_EQ(rec.ids, std::vector<int>{ev::kBreakpoint});
+    EXPECT_EQ(e.ExecutionLine(), 4);
+    e.RunCommand(cmd::kStop);
+  }
+}
+
+// Paused in a procedure of a class, Quick Watch reads the object's fields
+// as the procedure's statements name them.
+TEST(BasicDebugger, QuickWatchInAClassProcedureReadsItsFields) {
+  Recorder rec;
+  BasicEngine e(&rec);
+  e.PutText(0,
+            "Class Counter\n  Public n As Long\n  Private hidden As String\n"
+            "  Sub Bump(k)\n    hidden = \"h\"\n    n = n + k\n  End Sub\nEnd Class\n"
+            "Dim n\n"
+            "Sub Main()\n  Dim c As New Counter\n  c.Bump 3\n  c.Bump 4\nEnd Sub\n");
+  e.SetCursorLine(6);
+  e.RunCommand(cmd::kToggleBreakpoint);
+  e.RunCommand(cmd::kRun);
+  e.RunCommand(cmd::kRun);  // the second call: n holds 3
+  ASSERT_EQ(e.ExecutionLine(), 6);
+  const std::pair<const char*, const char*> watches[] = {
+      {"n", "n = 3"}, {"n * 2 + k", "n * 2 + k = 10"}, {"hidden", "hidden = \"h\""}};
+  for (const auto& [expr, shown] : watches) {
+    e.SetWatchName(expr);
+    e.RunCommand(cmd::kQuickWatch);
+    EXPECT_EQ(rec.texts.back(), shown);
+  }
+  e.RunCommand(cmd::kStop);
+}
+
 TEST(BasicDebugger, ErrorsRaiseTheirEvents) {
   Recorder rec;
   BasicEngine e(&rec);

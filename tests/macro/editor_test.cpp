@@ -4,6 +4,7 @@
 // New Procedure; printing to PDF; closing refused while the macro is paused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -615,6 +616,36 @@ TEST_F(MacroEditorTest, BreakpointsMoveWithTheirLines) {
   Command(view, macro_cmd::kClose);
 }
 
+// Stepping into a procedure out of sight scrolls it into the window; a line
+// typed above while paused keeps the execution point on its statement.
+TEST_F(MacroEditorTest, ThePausedLineIsShownAndFollowsEdits) {
+  AddMacro("Far", "  Answer = 1\r\n  Helper\r\n");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Far");
+  ASSERT_TRUE(view);
+  KBasicIdeCtl& ctl = view->Control();
+  HWND edit = ctl.GetSafeHwnd();
+  std::string text = ctl.GetText();
+  for (int i = 0; i < 120; ++i) text += "' filler\r\n";
+  text += "Sub Helper()\r\n  Answer = 2\r\nEnd Sub\r\n";
+  ctl.PutText(text);
+  const int helperLine = static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1;  // Answer = 2
+  for (int i = 0; i < 10 && ctl.Engine().ExecutionLine() != helperLine; ++i) Command(view, macro_cmd::kStepInto);
+  ASSERT_EQ(ctl.Engine().ExecutionLine(), helperLine);
+  RECT client{};
+  GetClientRect(edit, &client);
+  const platform::controls::EditLayout layout = platform::controls::LayoutEdit(edit, std::string());
+  const LRESULT rows = (client.bottom - layout.inner.top) / layout.lineHeight;
+  const LRESULT first = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_LE(first, helperLine - 1);
+  EXPECT_LT(helperLine - 1, first + rows);
+
+  SendMessageA(edit, EM_SETSEL, 0, 0);
+  Type(edit, "' typed while paused\r");
+  EXPECT_EQ(ctl.Engine().ExecutionLine(), helperLine + 1);
+  Command(view, macro_cmd::kStop);
+  Command(view, macro_cmd::kClose);
+}
+
 TEST_F(MacroEditorTest, EscStopsARunawayMacro) {
   AddMacro("Forever", "  Dim n As Long\r\n  Do\r\n    n = n + 1\r\n  Loop\r\n");
   KMacroDocItemView* view = EditMacroEntry(doc_, "Forever");
@@ -874,7 +905,8 @@ TEST_F(MacroEditorTest, ChangesAreDrawnAtOnce) {
 
 // The view sets the File and Edit commands it answers itself (Close,
 // Print, Undo ...) and leaves the notebook's (Save, Save As) and the
-// application's (the recent files) to them, which offer them.
+// application's (the recent files, Record New Macro) to them, which offer
+// them.
 TEST_F(MacroEditorTest, TheViewLeavesTheNotebooksFileCommandsAlone) {
   AddMacro("Commands", "");
   KMacroDocItemView* view = EditMacroEntry(doc_, "Commands");
@@ -889,7 +921,8 @@ TEST_F(MacroEditorTest, TheViewLeavesTheNotebooksFileCommandsAlone) {
     UINT id;
     int enabled;  // -1: the view does not set it
   } cases[] = {{57602, 1}, {57603, -1}, {57604, -1}, {57611, -1}, {57616, -1}, {57607, 1},
-               {57609, 0}, {57612, 0},  {57643, 0},  {57642, 1}};
+               {57609, 0}, {57612, 0},  {57643, 0},  {57642, 1},
+               {32944, -1}};  // Record New Macro: the application's
   for (const auto& c : cases) {
     State state;
     state.m_nID = c.id;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "foundation/Settings.h"
 #include "macro/KPreferenceMacroDlg.h"
@@ -83,6 +84,29 @@ TEST_F(MacroPreferencesTest, FontBoxShowsTheEditorsFont) {
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(MacroPreferences::Read().fontName, expected);
   }
+}
+
+// The library box shows the library as stored, not the first open notebook
+// listed, and OK on an unchanged page opens no library.
+TEST_F(MacroPreferencesTest, OKKeepsTheLibraryShown) {
+  int opened = 0;
+  MacroPreferencePageHooks().openNotebookPaths = [] {
+    return std::vector<std::string>{"/work/a.knb", "/work/b.knb"};
+  };
+  MacroPreferencePageHooks().openLibrary = [&](const std::string&) { return ++opened, true; };
+  for (const char* stored : {"", "/work/b.knb"}) {
+    SCOPED_TRACE(stored);
+    MacroPreferences before;
+    before.library = stored;
+    before.Write();
+    std::string shown = "?";
+    ui_.Dialog("Options").Call([&](HWND d) { shown = PageText(d, 2201); }).Press(IDOK);
+    KPreferenceMacroDlg page;
+    ASSERT_EQ(RunSheet(page), IDOK);
+    EXPECT_EQ(shown, stored);
+    EXPECT_EQ(MacroPreferences::Read().library, stored);
+  }
+  EXPECT_EQ(opened, 0);
 }
 
 TEST_F(MacroPreferencesTest, BadInputIsRefused) {
