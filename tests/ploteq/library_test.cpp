@@ -113,6 +113,30 @@ TEST_F(PlotTest, DefaultEquationWithoutParametersBecomesUntitled) {
   EXPECT_EQ(m.GetEquationName(), "Line");
 }
 
+// Saving under a new name leaves the equation it started from as it was,
+// through the sheet's Add As and through the automation object's save.
+TEST_F(PlotTest, SavingUnderANewNameKeepsTheFormerEquation) {
+  KFunctionPlotObj& m = Model();
+  ASSERT_EQ(m.CreateEquation(), 1);
+  ASSERT_EQ(m.GetEquationName(), "Untitled");
+  SetAskEquationName([](KFitEquationLibrary*, std::string& name) {
+    name = "Twice";
+    return true;
+  });
+  m.EquationRHS = "2*x";
+  const int added = m.SaveEquation(1);
+  SetAskEquationName(nullptr);
+  ASSERT_EQ(added, 0);
+  EXPECT_EQ(m.GetEquationName(), "Twice");
+  m.EquationRHS = "3*x";
+  ASSERT_EQ(m.SaveEquationAs("Thrice", ""), 1);
+  for (const auto& [name, rhs] : {std::pair{"Untitled", "x"}, {"Twice", "2*x"}, {"Thrice", "3*x"}}) {
+    ASSERT_EQ(m.SelectEquation(name, "User-Defined"), 1) << name;
+    ASSERT_EQ(m.LoadFromEquation(), 1) << name;
+    EXPECT_EQ(m.EquationRHS, rhs) << name;
+  }
+}
+
 // The library is a hidden notebook: letting go of it after a plot saves it
 // without putting it in the recent-file list, and a plot that leaves its
 // equation as it was does not write it at all.
