@@ -2,6 +2,8 @@
 // into the model, and the model's settings go back into an equation's
 // sections as annotations that load again.
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <filesystem>
 
 #include "engines/curvefit/curvefit.h"
@@ -111,6 +113,25 @@ TEST_F(PlotTest, DefaultEquationWithoutParametersBecomesUntitled) {
   EXPECT_EQ(m.GetXMax(), 2.0);
   EXPECT_EQ(m.SaveEquationAs("Line", ""), 1);
   EXPECT_EQ(m.GetEquationName(), "Line");
+}
+
+// Ranges and parameter values far from 1 go into the equation's notes and
+// the range texts with all their digits and come back unchanged.
+TEST_F(PlotTest, LargeRangesAndParametersComeBackWhole) {
+  KFunctionPlotObj& m = Model();
+  m.EquationRHS = "a*x";
+  m.m_strParameters = "a=1e70\r\n";
+  m.SetXRange(-1e100, 1e100);
+  m.SetXIntervals(10);
+  EXPECT_EQ(std::strtod(m.GetXRangeText(true).c_str(), nullptr), 1e100);
+  ASSERT_EQ(m.SaveEquationAs("Large", ""), 1);
+  ASSERT_EQ(m.SelectEquation("Large", nullptr), 1);
+  ASSERT_EQ(m.LoadFromEquation(), 1);
+  EXPECT_EQ(m.GetXMin(), -1e100);
+  EXPECT_EQ(m.GetXMax(), 1e100);
+  std::map<std::string, double> parameters;
+  m.ParseParameters(parameters);
+  EXPECT_EQ(parameters["a"], 1e70);
 }
 
 // Saving under a new name leaves the equation it started from as it was,

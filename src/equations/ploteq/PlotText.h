@@ -9,9 +9,11 @@
 
 namespace plot_text {
 
-// A number as "%f" writes it.
+// A number as "%f" writes it, with all its digits: the largest doubles
+// take 317 characters, and a text cut short would read back as another
+// number.
 inline std::string Fixed(double value) {
-  char buffer[64];
+  char buffer[400];
   std::snprintf(buffer, sizeof buffer, "%f", value);
   return buffer;
 }
