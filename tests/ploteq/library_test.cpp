@@ -117,21 +117,28 @@ TEST_F(PlotTest, DefaultEquationWithoutParametersBecomesUntitled) {
 
 // Ranges and parameter values far from 1 go into the equation's notes and
 // the range texts with all their digits and come back unchanged.
-TEST_F(PlotTest, LargeRangesAndParametersComeBackWhole) {
+TEST_F(PlotTest, LargeAndSmallRangesAndParametersComeBackWhole) {
+  const struct {
+    const char* name;
+    double minimum, maximum, parameter;
+  } cases[] = {{"Large", -1e100, 1e100, 1e70}, {"Small", 0, 1e-7, 1.5e-8}, {"Digits", 0.5, 1.23456789, 1.0 / 3}};
   KFunctionPlotObj& m = Model();
   m.EquationRHS = "a*x";
-  m.m_strParameters = "a=1e70\r\n";
-  m.SetXRange(-1e100, 1e100);
-  m.SetXIntervals(10);
-  EXPECT_EQ(std::strtod(m.GetXRangeText(true).c_str(), nullptr), 1e100);
-  ASSERT_EQ(m.SaveEquationAs("Large", ""), 1);
-  ASSERT_EQ(m.SelectEquation("Large", nullptr), 1);
-  ASSERT_EQ(m.LoadFromEquation(), 1);
-  EXPECT_EQ(m.GetXMin(), -1e100);
-  EXPECT_EQ(m.GetXMax(), 1e100);
-  std::map<std::string, double> parameters;
-  m.ParseParameters(parameters);
-  EXPECT_EQ(parameters["a"], 1e70);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.FormatParameters({{"a", c.parameter}});
+    m.SetXRange(c.minimum, c.maximum);
+    m.SetXIntervals(10);
+    EXPECT_EQ(std::strtod(m.GetXRangeText(true).c_str(), nullptr), c.maximum);
+    ASSERT_EQ(m.SaveEquationAs(c.name, ""), 1);
+    ASSERT_EQ(m.SelectEquation(c.name, nullptr), 1);
+    ASSERT_EQ(m.LoadFromEquation(), 1);
+    EXPECT_EQ(m.GetXMin(), c.minimum);
+    EXPECT_EQ(m.GetXMax(), c.maximum);
+    std::map<std::string, double> parameters;
+    m.ParseParameters(parameters);
+    EXPECT_EQ(parameters["a"], c.parameter);
+  }
 }
 
 // Saving under a new name leaves the equation it started from as it was,
