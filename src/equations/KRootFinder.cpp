@@ -66,6 +66,8 @@ void KRootFinder::SetRange(double start, double end, double step) {
   m_rangeStart = start;
   m_rangeEnd = end;
   if (step <= 0) step = end > start ? (end - start) / 500 : 0;
+  // A range wider than the largest double: the same step, taken in parts.
+  if (!std::isfinite(step) && std::isfinite(start) && std::isfinite(end) && end > start) step = end / 500 - start / 500;
   m_step = step;
 }
 

@@ -65,6 +65,8 @@ TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
       // A step far wider than the curve's scale: no root can be told, and
       // the lowest point is not taken for a touching root or a singularity.
       {"x^2 - 4", -1e100, 1e100, 0, 0, "", ""},
+      // A range wider than the largest double is still scanned.
+      {"x - 1e307", -1.7e308, 1.7e308, 0, 0, "1e307", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.equation);
@@ -85,7 +87,8 @@ TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
       while (*t == '\r' || *t == '\n') ++t;
     }
     ASSERT_EQ(found.size(), expected.size()) << r.GetSolutions();
-    for (size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k], expected[k], 1e-12);
+    for (size_t k = 0; k < found.size(); ++k)
+      EXPECT_NEAR(found[k], expected[k], 1e-12 * std::max(1.0, std::fabs(expected[k])));
     if (std::string(c.singularities) == "SINGULAR") {
       ASSERT_FALSE(r.GetSingularities().empty());
       EXPECT_LT(std::fabs(std::stod(r.GetSingularities())), 1e-9);
