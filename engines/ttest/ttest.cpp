@@ -162,9 +162,17 @@ TTestResult TTestCompute(const double* first, size_t firstCount, const double* s
     }
     r.degrees = n1 + n2 - 2;
     r.difference = r.group[0].mean - r.group[1].mean;
-    const double s1 = r.group[0].stdDev, s2 = r.group[1].stdDev;
-    const double pooled = ((n1 - 1) * s1 * s1 + (n2 - 1) * s2 * s2) / r.degrees;
-    r.stdErr = std::sqrt(pooled * (1 / n1 + 1 / n2));
+    // The pooled variance relative to the larger deviation: squares of
+    // deviations beyond 1e154 would pass the largest double and read as no
+    // variation.
+    const double s1 = r.group[0].stdDev, s2 = r.group[1].stdDev, scale = std::fmax(s1, s2);
+    if (scale > 0 && std::isfinite(scale)) {
+      const double q1 = s1 / scale, q2 = s2 / scale;
+      const double pooled = ((n1 - 1) * q1 * q1 + (n2 - 1) * q2 * q2) / r.degrees;
+      r.stdErr = scale * std::sqrt(pooled * (1 / n1 + 1 / n2));
+    } else {
+      r.stdErr = scale;  // 0 without variation: Conclude says so
+    }
     // Failed when either group fails; passed only when both were checked.
     r.normalityP = std::fmin(r.group[0].normalityP, r.group[1].normalityP);
     if (!(r.normalityP < TTEST_ALPHA) && (std::isnan(r.group[0].normalityP) || std::isnan(r.group[1].normalityP)))

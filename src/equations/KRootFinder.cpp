@@ -66,6 +66,8 @@ void KRootFinder::SetRange(double start, double end, double step) {
   m_rangeStart = start;
   m_rangeEnd = end;
   if (step <= 0) step = end > start ? (end - start) / 500 : 0;
+  // A range wider than the largest double: the same step, taken in parts.
+  if (!std::isfinite(step) && std::isfinite(start) && std::isfinite(end) && end > start) step = end / 500 - start / 500;
   m_step = step;
 }
 
@@ -255,9 +257,13 @@ bool KRootFinder::FindExtremumRoot(double a, double b, double& point) {
 
 bool KRootFinder::TouchesTarget(double x, double gx) {
   // MinimizeBrent stops within 2 * 1.5e-8 |x| of the extremum: g is taken
-  // twice that far on either side. Near x = 0 (no absolute term there) a
-  // step's width stands in for |x|.
-  const double h = 4 * 1.5e-8 * std::max(std::fabs(x), m_step);
+  // twice that far on either side. Near x = 0 it has no absolute term and
+  // closes in to the rounding of the interval's width, so a few rounding
+  // units of a step are the least distance taken: a step's width itself
+  // would let any curve whose lowest point lies near 0 pass for touching on
+  // a wide range (x^2 + 1 = 0 on -1e10 to 1e10).
+  const double h =
+      4 * std::max(1.5e-8 * std::fabs(x), std::numeric_limits<double>::epsilon() * m_step);
   double change = 0;
   for (double u : {x - h, x + h}) {
     const double gu = G(u);

@@ -62,6 +62,11 @@ TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
       // steps it can be 1e-9 wide), and is halved down to the tolerance.
       {"x^3", -1, 1.3, 0.0046, 0, "0", ""},
       {"(x-1)^9", -100, 130, 30, 0, "1", ""},
+      // A step far wider than the curve's scale: no root can be told, and
+      // the lowest point is not taken for a touching root or a singularity.
+      {"x^2 - 4", -1e100, 1e100, 0, 0, "", ""},
+      // A range wider than the largest double is still scanned.
+      {"x - 1e307", -1.7e308, 1.7e308, 0, 0, "1e307", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.equation);
@@ -82,7 +87,8 @@ TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
       while (*t == '\r' || *t == '\n') ++t;
     }
     ASSERT_EQ(found.size(), expected.size()) << r.GetSolutions();
-    for (size_t k = 0; k < found.size(); ++k) EXPECT_NEAR(found[k], expected[k], 1e-12);
+    for (size_t k = 0; k < found.size(); ++k)
+      EXPECT_NEAR(found[k], expected[k], 1e-12 * std::max(1.0, std::fabs(expected[k])));
     if (std::string(c.singularities) == "SINGULAR") {
       ASSERT_FALSE(r.GetSingularities().empty());
       EXPECT_LT(std::fabs(std::stod(r.GetSingularities())), 1e-9);
@@ -110,11 +116,14 @@ TEST_F(RootFinder, FindsRootsWhereTheCurveOnlyTouchesTheTarget) {
       {"(x-3)^2", -3, 3, 0, {3}},
       {"(x+3)^2", -3, 3, 0, {-3}},
       {"(3*x-0.3)^2", -3, 0.1, 0, {0.1}},
+      {"x^2", -1, 1.3, 0, {0}},
+      {"x^4", -1e6, 1.3e6, 0, {0}},
       // Near misses.
       {"(x-1)^2 + 1e-3", -3, 3, 0, {}},
       {"(x-1)^2 + 1e-9", -3, 3, 0, {}},
       {"-(x-0.7)^2 - 1e-9", -3, 3, 0, {}},
       {"(x-1000.01)^2 + 1e-6", 990, 1010, 0, {}},
+      {"x^2 + 1", -1e10, 1e10, 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.equation);

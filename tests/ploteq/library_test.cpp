@@ -2,6 +2,8 @@
 // into the model, and the model's settings go back into an equation's
 // sections as annotations that load again.
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <filesystem>
 
 #include "engines/curvefit/curvefit.h"
@@ -111,6 +113,56 @@ TEST_F(PlotTest, DefaultEquationWithoutParametersBecomesUntitled) {
   EXPECT_EQ(m.GetXMax(), 2.0);
   EXPECT_EQ(m.SaveEquationAs("Line", ""), 1);
   EXPECT_EQ(m.GetEquationName(), "Line");
+}
+
+// Ranges and parameter values far from 1 go into the equation's notes and
+// the range texts with all their digits and come back unchanged.
+TEST_F(PlotTest, LargeAndSmallRangesAndParametersComeBackWhole) {
+  const struct {
+    const char* name;
+    double minimum, maximum, parameter;
+  } cases[] = {{"Large", -1e100, 1e100, 1e70}, {"Small", 0, 1e-7, 1.5e-8}, {"Digits", 0.5, 1.23456789, 1.0 / 3}};
+  KFunctionPlotObj& m = Model();
+  m.EquationRHS = "a*x";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.FormatParameters({{"a", c.parameter}});
+    m.SetXRange(c.minimum, c.maximum);
+    m.SetXIntervals(10);
+    EXPECT_EQ(std::strtod(m.GetXRangeText(true).c_str(), nullptr), c.maximum);
+    ASSERT_EQ(m.SaveEquationAs(c.name, ""), 1);
+    ASSERT_EQ(m.SelectEquation(c.name, nullptr), 1);
+    ASSERT_EQ(m.LoadFromEquation(), 1);
+    EXPECT_EQ(m.GetXMin(), c.minimum);
+    EXPECT_EQ(m.GetXMax(), c.maximum);
+    std::map<std::string, double> parameters;
+    m.ParseParameters(parameters);
+    EXPECT_EQ(parameters["a"], c.parameter);
+  }
+}
+
+// Saving under a new name leaves the equation it started from as it was,
+// through the sheet's Add As and through the automation object's save.
+TEST_F(PlotTest, SavingUnderANewNameKeepsTheFormerEquation) {
+  KFunctionPlotObj& m = Model();
+  ASSERT_EQ(m.CreateEquation(), 1);
+  ASSERT_EQ(m.GetEquationName(), "Untitled");
+  SetAskEquationName([](KFitEquationLibrary*, std::string& name) {
+    name = "Twice";
+    return true;
+  });
+  m.EquationRHS = "2*x";
+  const int added = m.SaveEquation(1);
+  SetAskEquationName(nullptr);
+  ASSERT_EQ(added, 0);
+  EXPECT_EQ(m.GetEquationName(), "Twice");
+  m.EquationRHS = "3*x";
+  ASSERT_EQ(m.SaveEquationAs("Thrice", ""), 1);
+  for (const auto& [name, rhs] : {std::pair{"Untitled", "x"}, {"Twice", "2*x"}, {"Thrice", "3*x"}}) {
+    ASSERT_EQ(m.SelectEquation(name, "User-Defined"), 1) << name;
+    ASSERT_EQ(m.LoadFromEquation(), 1) << name;
+    EXPECT_EQ(m.EquationRHS, rhs) << name;
+  }
 }
 
 // The library is a hidden notebook: letting go of it after a plot saves it

@@ -1,6 +1,7 @@
 // The plotting model: the points it writes into worksheet columns, their
 // titles, the graphs it makes, validation, parameters and the root finder.
 #include <cmath>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -118,6 +119,31 @@ TEST_F(PlotTest, ValidationRefusesWithItsMessage) {
   m.Dimension = 2, m.YVarName = "y";
   m.SetXIntervals(256), m.SetYIntervals(256);
   EXPECT_EQ(m.Plot(), 0);
+}
+
+// A range wider than the largest double still gives its points from end to
+// end; more points than a worksheet has rows are refused before anything is
+// written.
+TEST_F(PlotTest, RangesAndCountsAtTheirLimits) {
+  KFunctionPlotObj& m = Model();
+  m.CreateGraph = 0;
+  m.EquationRHS = "x/2";
+  m.SetXRange(-1e308, 1e308);
+  m.SetXIntervals(4);
+  ASSERT_EQ(m.Plot(), 0);
+  const double expected[] = {-1e308, -5e307, 0, 5e307, 1e308};
+  for (LONG row = 0; row < 5; ++row) {
+    EXPECT_NEAR(Cell(row, 0), expected[row], 1e293) << row;
+    EXPECT_NEAR(Cell(row, 1), expected[row] / 2, 1e293) << row;
+  }
+  LONG rows = 0, columns = 0;
+  table_->GetMaxSize(&rows, &columns);
+  m.SetXRange(0, 1);
+  for (LONG intervals : {rows, std::numeric_limits<LONG>::max()}) {
+    m.SetXIntervals(intervals);
+    EXPECT_EQ(m.Plot(), 2) << intervals;
+    EXPECT_TRUE(std::isnan(Cell(0, 2))) << intervals;
+  }
 }
 
 TEST_F(PlotTest, ParametersAndTheLoopVariable) {

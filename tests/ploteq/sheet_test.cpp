@@ -141,6 +141,10 @@ TEST_F(Sheet, SolvePageEvaluatesAndSolves) {
   Type(1358, "5");
   PressOnPage(1418);
   EXPECT_NE(Read(1218).find("Solutions:\r\n2"), std::string::npos) << Read(1218);
+  // The newest results, at the end of the text, are in view.
+  HWND results = ::GetDlgItem(Page(), 1218);
+  EXPECT_GT(::SendMessageA(results, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_EQ(::SendMessageA(results, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), 0);  // the caret
   // The results and the mode stay while another page is shown.
   sheet_->SetActivePage(1);
   sheet_->SetActivePage(3);

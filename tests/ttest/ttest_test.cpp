@@ -31,6 +31,15 @@ TEST(TTestCompute, UnpairedGroupsMatchTheReference) {
   EXPECT_NEAR(r.p, 0.00391243639538139526, 1e-12);
   EXPECT_NEAR(r.confidenceLow, 0.339288117773483237, 1e-10);
   EXPECT_NEAR(r.confidenceHigh, 1.37975950127413588, 1e-10);
+  // The same groups far out on the number line: t does not change with the
+  // scale, although the squared deviations pass the largest double.
+  std::vector<double> bigA, bigB;
+  for (double x : a) bigA.push_back(x * 1e200);
+  for (double x : b) bigB.push_back(x * 1e200);
+  r = TTestCompute(bigA.data(), bigA.size(), bigB.data(), bigB.size(), true);
+  ASSERT_EQ(r.status, TTEST_OK);
+  EXPECT_NEAR(r.t, 3.63642706470677577980, 1e-10);
+  EXPECT_NEAR(r.confidenceHigh / 1e200, 1.37975950127413588, 1e-10);
 }
 
 // Rows with a number in only one column (and the rows past the shorter

@@ -676,7 +676,10 @@ void KFuncSolverPage::OnSolve() {
   }
   m_strResults = results;
   SetDlgItemText(1218, results.c_str());
+  // The caret at the start, the view on the newest results at the end.
   ::SendDlgItemMessageA(m_hWnd, 1218, EM_SETSEL, 0, 0);
+  const LRESULT lines = ::SendDlgItemMessageA(m_hWnd, 1218, EM_GETLINECOUNT, 0, 0);
+  ::SendDlgItemMessageA(m_hWnd, 1218, EM_LINESCROLL, 0, lines);
 }
 
 void KFuncSolverPage::OnCopy() {

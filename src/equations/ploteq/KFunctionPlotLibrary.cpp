@@ -524,7 +524,10 @@ int KFunctionPlotObj::CreateEquationItem(const std::string& name) {
   KFitDocItem* item = nullptr;
   CreateFitItem(doc, name.c_str(), kUserDefined, TRUE, &item);
   if (!item) return 0;
-  if (m_pItem && doc->FindOpenItem(m_strEquation) == m_pItem) StoreEngineText(m_pItem);
+  // The engine holds the sections written for the new item now: the former
+  // item keeps what it held (its own changes were stored before they were
+  // written), or saving under a new name would overwrite the equation it
+  // started from.
   m_pItem = item;
   m_strEquation = item->GetName();
   m_strSection = kUserDefined;
@@ -635,6 +638,7 @@ int KFunctionPlotObj::SaveEquationAs(const std::string& name, const std::string&
   KNotebookDoc* doc = GetLibraryDocument();
   if (!doc || doc->IsNameInUse(name)) return 0;
   if (!Validate()) return 0;
+  if (m_pItem && doc->FindOpenItem(m_strEquation) == m_pItem) StoreEngineText(m_pItem);
   const std::string formerSection = m_strSection;
   std::string before;
   cf::CfGetText(m_pEngine, before, 1);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 #include "engines/curvefit/curvefit.h"
@@ -44,6 +45,16 @@ constexpr const char* kUndoText = "Plot Equation";
 constexpr LONG kMaxIntervals3d = 256;
 constexpr uint32_t kLastRealColumn = 0x07FFFFFF;
 constexpr const char* kObject = "PlotEquation";
+
+// Point i of a variable sampled from its minimum in steps of `step`, the
+// range divided into n intervals. A range wider than the largest double
+// (-1e308 to 1e308) has a step that overflows: its points are then taken
+// in halves, which keep every point within the range.
+double SamplePoint(LONG i, double step, double minimum, double maximum, LONG n) {
+  const double x = i * step + minimum;
+  if (std::isfinite(x) || !std::isfinite(minimum) || !std::isfinite(maximum) || n <= 0) return x;
+  return 2 * (minimum / 2 + i * ((maximum / 2 - minimum / 2) / n));
+}
 
 // Each CR LF-ended line of a parameter text with "name=value".
 template <typename Each>
@@ -101,13 +112,14 @@ BOOL KFunctionPlotObj::HasGraph() { return m_pGraphView && GetTargetGraph() ? TR
 
 void KFunctionPlotObj::SetXIntervals(LONG n) {
   XIntervals = n;
-  m_xPoints = n + 1;
+  // The largest count stays as it is: no worksheet has room for it.
+  m_xPoints = n < std::numeric_limits<LONG>::max() ? n + 1 : n;
   m_xStep = n ? (m_xMax - m_xMin) / n : 0.0;
 }
 
 void KFunctionPlotObj::SetYIntervals(LONG n) {
   YIntervals = n;
-  m_yPoints = n + 1;
+  m_yPoints = n < std::numeric_limits<LONG>::max() ? n + 1 : n;
   m_yStep = n ? (m_yMax - m_yMin) / n : 0.0;
 }
 
@@ -216,10 +228,16 @@ std::string KFunctionPlotObj::ProgramText(LONG rows) const {
 
 bool KFunctionPlotObj::GenerateData() {
   if (!m_pDataTable || !m_pTransform) return false;
-  const LONG rows = Dimension == 2 ? m_xPoints * m_yPoints : m_xPoints;
+  // More points than the worksheet has rows are refused before any memory
+  // is taken for them.
+  const long long points = static_cast<long long>(m_xPoints) * (Dimension == 2 ? m_yPoints : 1);
+  LONG maxRows = 0, maxColumns = 0;
+  m_pDataTable->GetMaxSize(&maxRows, &maxColumns);
+  if (m_xPoints < 1 || (Dimension == 2 && m_yPoints < 1) || points > maxRows) return false;
+  const LONG rows = static_cast<LONG>(points);
   std::vector<KCellValue> xs(static_cast<size_t>(rows)), ys(Dimension == 2 ? static_cast<size_t>(rows) : 0);
   for (LONG i = 0; i < m_xPoints; ++i) {
-    const double x = i * m_xStep + m_xMin;
+    const double x = SamplePoint(i, m_xStep, m_xMin, m_xMax, XIntervals);
     if (Dimension != 2) {
       xs[static_cast<size_t>(i)].SetNumber(x);
       continue;
@@ -227,7 +245,7 @@ bool KFunctionPlotObj::GenerateData() {
     for (LONG j = 0; j < m_yPoints; ++j) {
       const size_t row = static_cast<size_t>(j + i * m_yPoints);
       xs[row].SetNumber(x);
-      ys[row].SetNumber(j * m_yStep + m_yMin);
+      ys[row].SetNumber(SamplePoint(j, m_yStep, m_yMin, m_yMax, YIntervals));
     }
   }
   if (FAILED(m_pDataTable->PutCells(0, static_cast<LONG>(XColumn), xs.data(), rows))) return false;

@@ -1,7 +1,9 @@
 // Small text helpers of the plotting model and its dialogs.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/MessageBox.h"
@@ -9,10 +11,19 @@
 
 namespace plot_text {
 
-// A number as "%f" writes it.
+// A number as "%f" writes it, with all its digits (the largest doubles
+// take 317 characters). Where six decimals would make another number of it
+// (1e-8 would read back as 0, 1.23456789 as 1.234568), it is written with
+// the fewest significant digits that read back as the number itself.
 inline std::string Fixed(double value) {
-  char buffer[64];
+  char buffer[400];
   std::snprintf(buffer, sizeof buffer, "%f", value);
+  if (!std::isfinite(value) || std::fabs(std::strtod(buffer, nullptr) - value) <= 1e-12 * std::fabs(value))
+    return buffer;
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    if (std::strtod(buffer, nullptr) == value) break;
+  }
   return buffer;
 }
 
