@@ -250,6 +250,9 @@ std::string FormatTick(double v, double step, int format) {
   int digits = 0;
   if (a != 0 && hasStep) digits = static_cast<int>(std::floor(std::log10(a))) - last + 1;
   digits = std::clamp(digits, 0, 15);
+  // Zero among ticks written with exponents (a short step in the automatic
+  // format, or the engineering format) is a plain 0, not 0.000000.
+  if (a == 0 && (format == 3 || (format == 0 && hasStep && st < 1e-4))) return "0";
   bool scientific = format == 2 || (format == 0 && a != 0 && (a >= 1e6 || a < 1e-4));
   // A large value that needs more digits than that reads better written out.
   if (format == 0 && a >= 1e6 && a < 1e15 && digits > 3) scientific = false;

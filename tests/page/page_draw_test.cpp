@@ -18,6 +18,7 @@
 #include "engines/grid/GridCell.h"
 #include "engines/grid/gridwnd.h"
 #include "engines/page/page_canvas.h"
+#include "engines/page/page_draw_internal.h"
 #include "run_tool.h"
 #include "platform/core/winuser.h"
 #include "platform/gdi/gdi.h"
@@ -78,6 +79,21 @@ class PageDrawTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(PageObjectCount(), before_); }
   size_t before_ = 0;
 };
+
+// Tick labels by the axis's format (0 automatic, 1 fixed, 2 scientific, 3
+// engineering): a zero among ticks written with exponents is a plain 0.
+TEST(TickLabels, ZeroAmongExponentTicksIsPlain) {
+  struct Case {
+    double v, step;
+    int format;
+    const char* text;
+  } const cases[] = {
+      {0, 2e-6, 0, "0"},       {2e-6, 2e-6, 0, "2E-06"}, {0, 2e-6, 2, "0"},  {0, 2e-6, 3, "0"},
+      {0, 2e-6, 1, "0.000000"}, {0, 0.25, 0, "0.00"},     {0.5, 0.25, 0, "0.50"}, {0, 5e6, 0, "0"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pageengine::FormatTick(c.v, c.step, c.format), c.text) << c.v << " step " << c.step << " format " << c.format;
+}
 
 TEST_F(PageDrawTest, SymbolsLandWhereTheAxisRangesPutThem) {
   TestPage t;
