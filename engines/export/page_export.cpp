@@ -11,21 +11,26 @@ namespace picture_export {
 
 namespace {
 
-bool ExportGraphPageUnguarded(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
-                              const std::string& path, std::string* error) {
-  // The paper, or what the selected objects draw.
-  RECT shown{};
-  if (PageGetPictureRect(page, selectedOnly, &shown) != PAGE_OK) {
-    if (error) *error = "No page to export";
-    return false;
-  }
+// The paper, or what the selected objects draw, in thousandths of an inch.
+bool ShownRect(PAGEHANDLE page, bool selectedOnly, bool raster, int dpi, RECT* shown) {
+  if (PageGetPictureRect(page, selectedOnly, shown) != PAGE_OK) return false;
   // What the selection draws reaches to its picture's edge; in a raster two
   // pixels more on every side keep the smoothed edge of a label or symbol
   // there, which the pixels (the size rounded to whole ones) would cut.
+  if (selectedOnly && raster && dpi > 0) {
+    const LONG pixel = static_cast<LONG>(std::ceil(2000.0 / dpi));
+    shown->left -= pixel, shown->right += pixel, shown->top += pixel, shown->bottom -= pixel;
+  }
+  return true;
+}
+
+bool ExportGraphPageUnguarded(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
+                              const std::string& path, std::string* error) {
   const bool vector = format == Format::Wmf || format == Format::EpsVector || format == Format::EpsVectorNoPreview;
-  if (selectedOnly && !vector && options.dpi > 0) {
-    const LONG pixel = static_cast<LONG>(std::ceil(2000.0 / options.dpi));
-    shown.left -= pixel, shown.right += pixel, shown.top += pixel, shown.bottom -= pixel;
+  RECT shown{};
+  if (!ShownRect(page, selectedOnly, !vector, options.dpi, &shown)) {
+    if (error) *error = "No page to export";
+    return false;
   }
   Page source;
   source.widthPt = (shown.right - shown.left) * 72.0 / 1000.0;
@@ -46,6 +51,14 @@ bool ExportGraphPageUnguarded(PAGEHANDLE page, Format format, const Options& opt
 }
 
 }  // namespace
+
+bool GraphPageRasterSize(PAGEHANDLE page, int dpi, bool selectedOnly, int* width, int* height) {
+  RECT shown{};
+  if (!ShownRect(page, selectedOnly, true, dpi, &shown)) return false;
+  RasterSize((shown.right - shown.left) * 72.0 / 1000.0, (shown.top - shown.bottom) * 72.0 / 1000.0, dpi, width,
+             height);
+  return true;
+}
 
 bool ExportGraphPage(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
                      const std::string& path, std::string* error) {

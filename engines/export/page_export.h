@@ -17,6 +17,10 @@ namespace picture_export {
 bool ExportGraphPage(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
                      const std::string& path, std::string* error);
 
+// The width and height in pixels of the raster ExportGraphPage writes of
+// the page (or its selected objects) at dpi; false for no page.
+bool GraphPageRasterSize(PAGEHANDLE page, int dpi, bool selectedOnly, int* width, int* height);
+
 // The page drawn into a white ARGB32 raster whose longer side is maxSide
 // pixels (the paper's proportions kept); null for no page or a bad size.
 cairo_surface_t* PageThumbnail(PAGEHANDLE page, int maxSide);

@@ -828,9 +828,9 @@ cairo_surface_t* PageRaster(const Page& page, int dpi, std::string* error) {
     Fail(error, "Nothing to export");
     return nullptr;
   }
-  int w = static_cast<int>(std::lround(page.widthPt * dpi / 72.0));
-  int h = static_cast<int>(std::lround(page.heightPt * dpi / 72.0));
-  cairo_surface_t* s = NewRaster(std::max(w, 1), std::max(h, 1), error);
+  int w = 1, h = 1;
+  RasterSize(page.widthPt, page.heightPt, dpi, &w, &h);
+  cairo_surface_t* s = NewRaster(w, h, error);
   if (!s) return nullptr;
   Surface owned(s);
   std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(s), cairo_destroy);
@@ -840,6 +840,11 @@ cairo_surface_t* PageRaster(const Page& page, int dpi, std::string* error) {
 }
 
 }  // namespace
+
+void RasterSize(double widthPt, double heightPt, int dpi, int* width, int* height) {
+  *width = std::max(1, static_cast<int>(std::lround(widthPt * dpi / 72.0)));
+  *height = std::max(1, static_cast<int>(std::lround(heightPt * dpi / 72.0)));
+}
 
 bool ExportPage(const Page& page, Format format, const Options& options, const std::string& path,
                 std::string* error) {

@@ -93,6 +93,10 @@ struct Page {
   double widthPt = 0, heightPt = 0;
 };
 
+// The raster a page of widthPt x heightPt points is drawn into at dpi, in
+// whole pixels (at least one each way).
+void RasterSize(double widthPt, double heightPt, int dpi, int* width, int* height);
+
 // Resolution of the preview inside a vector EPS file.
 constexpr int kPreviewDpi = 96;
 

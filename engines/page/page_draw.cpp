@@ -857,11 +857,17 @@ class Graph2D {
     c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
     c_.Tag(0, 0);
     DrawFunction(plot, ax, ay, mine, kFunctionConfidence | kFunctionPrediction);
-    if (!Boxed(plot) && !IsBar(IntOf(plot, 769)))
+    if (!Boxed(plot) && !IsBar(IntOf(plot, 769))) {
+      // A complex area (866) fills each curve's band down to the curve
+      // before it, so that no band covers another.
+      const bool between = IntOf(plot, 866) != 0;
+      const Curve2D* below = nullptr;
       for (Curve2D* cv : mine) {
         c_.Tag(cv->tuple ? cv->tuple->handle() : 0, kPartFill);
-        DrawArea(plot, *cv, cv->pts, ax, ay);
+        DrawArea(plot, *cv, cv->pts, ax, ay, between ? below : nullptr);
+        below = cv;
       }
+    }
     c_.Tag(0, 0);
     c_.PopClip();
   }
@@ -922,8 +928,11 @@ class Graph2D {
   // The area under a curve: 824 names the side (in 825's colour) unless it
   // holds a bar width (828); an area plot (option 0x400) is filled towards
   // the value axis's zero, leftwards when its areas are horizontal (865 3
-  // or 4), in the plot's fill colour.
-  void DrawArea(Object& plot, const Curve2D& cv, const std::vector<Pt>& pts, AxisInfo* ax, AxisInfo* ay) {
+  // or 4), in the plot's fill colour. With a curve below (a complex area),
+  // an area filled down or leftwards stops at that curve's point of the
+  // same row, and reaches the base only where that curve has none.
+  void DrawArea(Object& plot, const Curve2D& cv, const std::vector<Pt>& pts, AxisInfo* ax, AxisInfo* ay,
+                const Curve2D* below = nullptr) {
     if (pts.size() < 2) return;
     LONG fill = IntOf(plot, 828) ? 0 : IntOf(plot, 824);
     FillStyle look;
@@ -948,27 +957,41 @@ class Graph2D {
       double zero = PX(ax, 0);
       base = fill == 3 ? (std::isfinite(zero) ? std::clamp(zero, f_.x0, f_.x1) : f_.x0) : f_.x1;
     }
+    if (fill == 2 || fill == 4) below = nullptr;  // towards the far edge: no curve lies under
+    auto onBase = [&](const Pt& p) { return fill <= 2 ? Pt{p.x, base} : Pt{base, p.y}; };
+    auto under = [&](size_t i, const Pt& p) {
+      if (below && i < below->pts.size()) {
+        const Pt& q = below->pts[i];
+        if (std::isfinite(q.x) && std::isfinite(q.y)) return q;
+      }
+      return onBase(p);
+    };
     c_.SetPen(PenStyle{0, 0, 0});
     c_.SetFill(look);
     // One area for each run of values: a missing one breaks it, as it
     // breaks the line over it.
-    std::vector<Pt> poly;
+    std::vector<Pt> poly, floor;
     auto flush = [&] {
       if (poly.size() >= 2) {
-        if (fill <= 2) {
-          poly.push_back({poly.back().x, base});
-          poly.push_back({poly.front().x, base});
+        if (below) {
+          poly.insert(poly.end(), floor.rbegin(), floor.rend());
         } else {
-          poly.push_back({base, poly.back().y});
-          poly.push_back({base, poly.front().y});
+          poly.push_back(onBase(poly.back()));
+          poly.push_back(onBase(poly.front()));
         }
         c_.Polygon(poly.data(), poly.size());
       }
       poly.clear();
+      floor.clear();
     };
-    for (const Pt& p : pts) {
-      if (std::isfinite(p.x) && std::isfinite(p.y)) poly.push_back(p);
-      else flush();
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const Pt& p = pts[i];
+      if (std::isfinite(p.x) && std::isfinite(p.y)) {
+        poly.push_back(p);
+        if (below) floor.push_back(under(i, p));
+      } else {
+        flush();
+      }
     }
     flush();
   }

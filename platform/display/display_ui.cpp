@@ -40,13 +40,28 @@ namespace {
 // Runs the program's messages until `done` says so. `filter` sees each
 // message first and returns true for those it took. False when the program
 // was told to quit meanwhile (the quit is posted again for the outer loop).
-bool ModalLoop(const std::function<bool()>& done, const std::function<bool(MSG&)>& filter) {
+// With a `waiting` window (a dialog or message box), its owner hears each
+// time the messages run out that the window waits for input (WM_ENTERIDLE,
+// MSGF_DIALOGBOX): what it shows of the state, such as the lock keys, is
+// brought up to date meanwhile. Paints and timers with a procedure of their
+// own (the caret's blink) do not count as something having happened.
+bool ModalLoop(const std::function<bool()>& done, const std::function<bool(MSG&)>& filter,
+               HWND waiting = nullptr) {
   MSG m{};
+  bool active = true;
   while (!done()) {
+    if (waiting && active && !PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+      active = false;
+      HWND owner = IsWindow(waiting) ? GetWindow(waiting, GW_OWNER) : nullptr;
+      constexpr WPARAM kDialogBoxIdle = 0;  // MSGF_DIALOGBOX
+      if (owner) SendMessageA(owner, WM_ENTERIDLE, kDialogBoxIdle, reinterpret_cast<LPARAM>(waiting));
+      continue;
+    }
     if (!GetMessageA(&m, nullptr, 0, 0)) {
       PostQuitMessage(static_cast<int>(m.wParam));
       return false;
     }
+    if (m.message != WM_PAINT && !(m.message == WM_TIMER && m.lParam)) active = true;
     if (filter && filter(m)) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);
@@ -613,7 +628,8 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
                 return true;
               }
               return false;
-            });
+            },
+            hwnd);
   int answer = box.answer ? box.answer : (cancelId ? cancelId : defaultId);
   if (beforeEnd && IsWindow(hwnd)) beforeEnd(hwnd, answer);
   Boxes().erase(hwnd);
@@ -844,7 +860,7 @@ class Driver : public UiDriver {
   void RunDialog(DialogRecord& dialog) override {
     HWND d = dialog.dialog;
     ModalLoop([&] { return !IsWindow(d) || DialogHasEnded(d); },
-              [&](MSG& m) { return IsDialogMessageA(d, &m) != FALSE; });
+              [&](MSG& m) { return IsDialogMessageA(d, &m) != FALSE; }, d);
   }
 
   void RunCommonDialog(CommonDialogRecord& dialog) override {

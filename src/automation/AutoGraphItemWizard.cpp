@@ -405,6 +405,9 @@ std::vector<DispatchMember> KAutoGraphItem::WizardMembers() {
          if (!graph || !graph->IsValid()) return SetBool(r, false);
          if (page.SetAttribute(267, static_cast<PAGEVALUE>(graph->GetHandle())) != PAGE_OK) return SetBool(r, false);
          graph->SetOwnsHandle(FALSE);
+         // Selected, with its last plot current, as the Graph Wizard leaves
+         // it: what the macro does next to the graph or plot reaches it.
+         page.SelectGraph(graph->GetHandle());
          page.SetAttribute(158, 0);
          SetBool(r, true);
        }},
@@ -420,6 +423,7 @@ std::vector<DispatchMember> KAutoGraphItem::WizardMembers() {
          p.builder.reset();
          if (graph && graph->IsValid()) {
            graph->SetOwnsHandle(FALSE);
+           page.SelectGraph(graph->GetHandle());
            page.SetAttribute(158, 0);
          }
          SetBool(r, graph && graph->IsValid());

@@ -770,6 +770,9 @@ void KMainFrame::OnEnterIdle(UINT reason, CWnd* who) {
     KillTimer(kDialogIdleTimer);
     if (!SetTimer(kDialogIdleTimer, 1000, nullptr) && MainFrameHooks().pageEngineIdle)
       MainFrameHooks().pageEngineIdle();
+    // The program's idle moments do not come while the dialog waits: the
+    // status line's indicators (CAP, NUM, SCRL, OVR) follow the keys here.
+    if (m_wndStatusBar.GetSafeHwnd()) m_wndStatusBar.SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
   }
   CMDIFrameWnd::OnEnterIdle(reason, who);
 }

@@ -368,7 +368,10 @@ class KNotebookDoc : public COleServerDoc {
   // page or the picture only), then ExportWeb.
   BOOL PublishToWeb(CWnd* owner, KItem* page);
   static BOOL PageHas3DGraph(HWND pageWindow);
-  BOOL WriteWebPicture(KItem* page, const char* picturePath, LONG width, LONG height, BOOL selectedOnly);
+  // The JPEG picture of the page fitted into width x height thousandths of
+  // an inch; `pixels`, when given, receives the picture's size in pixels.
+  BOOL WriteWebPicture(KItem* page, const char* picturePath, LONG width, LONG height, BOOL selectedOnly,
+                       SIZE* pixels = nullptr);
   BOOL SaveWebNotebook(KItem* page, const char* notebookPath, BOOL selectedOnly);
   static BOOL WriteWebPage(const char* htmlPath, const char* notebookPath, const char* picturePath, int width,
                            int height, const std::string& title, BOOL pictureOnly);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -115,18 +116,26 @@ BOOL KNotebookDoc::SaveCopyBeside(const char* path) {
 BOOL KNotebookDoc::OpenEntryForSave(KNBDirectoryEntry* entry) {
   if (!(entry->m_wFlags & NBF_MODIFIED) && m_nSaveMode != 1) return TRUE;
   if (FindItem(entry->m_strName)) return TRUE;
-  KItem* item = OpenEntryItem(entry);
+  const std::vector<KItem*> before = GetItems();
+  KItem* item = nullptr;
+  {
+    // Writing a new file, the item is read from the notebook's own storage,
+    // as an item the user opened was: the save then makes the item's
+    // storage in the new file anew, which one opened there would hold.
+    const bool elsewhere = !m_bSameAsLoad && m_lpSourceRootStg;
+    ScopedValue<IStorage*> root(m_lpRootStg, elsewhere ? m_lpSourceRootStg : m_lpRootStg);
+    item = OpenEntryItem(entry);
+  }
+  // A page brings its worksheet along: whatever the open made goes again
+  // after the save.
+  for (KItem* made : GetItems())
+    if (std::find(before.begin(), before.end(), made) == before.end()) m_openedForSave.push_back(made);
   if (!item) {
     AfxMessageBox("Unable to open a directory entry when trying to save the file.  \nThe file was not saved.",
                   MB_OK | MB_ICONEXCLAMATION);
     m_bErrorShown = TRUE;  // the save's own report says nothing more
     AfxThrowUserException();
   }
-  m_openedForSave.push_back(item);
-  // Writing a new file, a macro took its storage from that file and holds
-  // its text once loaded; the save makes the macro's storage there anew,
-  // which an open one would refuse.
-  if (!m_bSameAsLoad && entry->m_nType == NBE_MACRO) item->ReleaseStorage();
   return TRUE;
 }
 
@@ -152,6 +161,14 @@ BOOL KNotebookDoc::UsesEntrySave() const { return m_nSaveMode == 1 || !IsCurrent
 void KNotebookDoc::CloseItemsOpenedForSave() {
   std::vector<KItem*> opened;
   opened.swap(m_openedForSave);
-  for (KItem* item : opened) item->SaveCompleted(FALSE);
-  for (KItem* item : opened) item->Close(FALSE);
+  // Closed last first: a page goes before the worksheet that would take it
+  // along; an item already gone with another is passed over.
+  auto stillOpen = [this](KItem* item) {
+    const std::vector<KItem*> items = GetItems();
+    return std::find(items.begin(), items.end(), item) != items.end();
+  };
+  for (KItem* item : opened)
+    if (stillOpen(item)) item->SaveCompleted(FALSE);
+  for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+    if (stillOpen(*it)) (*it)->Close(FALSE);
 }

@@ -107,8 +107,12 @@ BOOL KNotebookDoc::ExportWeb(const char* path, KItem* page, BOOL pictureOnly, in
   const std::string picturePath = ReplaceFileExtension(path, "JPG");
   const std::string notebookPath = ReplaceFileExtension(path, "KNB");
   const std::string title = page->GetName();
+  // The page shows the picture at the size it was drawn: the resolution is
+  // whole dots per inch, so the picture may miss the size asked by a pixel
+  // or more.
+  SIZE pixels{};
   if (!WriteWebPicture(page, picturePath.c_str(), dialog.m_resultSize.cx, dialog.m_resultSize.cy,
-                       dialog.m_bSelectedOnly))
+                       dialog.m_bSelectedOnly, &pixels))
     return FALSE;
   if (!pictureOnly) {
     BOOL saved = FALSE;
@@ -124,10 +128,7 @@ BOOL KNotebookDoc::ExportWeb(const char* path, KItem* page, BOOL pictureOnly, in
     }
     if (!saved) return FALSE;
   }
-  const int dpi = WindowDotsPerInch(pageWindow);
-  const int width = static_cast<int>(static_cast<long long>(dialog.m_resultSize.cx) * dpi / 1000);
-  const int height = static_cast<int>(static_cast<long long>(dialog.m_resultSize.cy) * dpi / 1000);
-  return WriteWebPage(path, notebookPath.c_str(), picturePath.c_str(), width, height, title, pictureOnly);
+  return WriteWebPage(path, notebookPath.c_str(), picturePath.c_str(), pixels.cx, pixels.cy, title, pictureOnly);
 }
 
 BOOL KNotebookDoc::PublishToWeb(CWnd* owner, KItem* page) {
@@ -149,7 +150,7 @@ BOOL KNotebookDoc::PageHas3DGraph(HWND pageWindow) {
 }
 
 BOOL KNotebookDoc::WriteWebPicture(KItem* page, const char* picturePath, LONG width, LONG height,
-                                   BOOL selectedOnly) {
+                                   BOOL selectedOnly, SIZE* pixels) {
   CRecorder* recorder = GetActiveRecorder();
   BYTE unused = 0;
   ScopedValue<BYTE> paused(recorder ? recorder->m_bPaused : unused, 1);
@@ -170,8 +171,12 @@ BOOL KNotebookDoc::WriteWebPicture(KItem* page, const char* picturePath, LONG wi
   options.bits = 24;
   std::string error;
   if (picture_export::ExportGraphPage(handle, picture_export::Format::Jpeg, options, selectedOnly != FALSE,
-                                      picturePath, &error))
+                                      picturePath, &error)) {
+    int w = 0, h = 0;
+    if (pixels && picture_export::GraphPageRasterSize(handle, resolution, selectedOnly != FALSE, &w, &h))
+      *pixels = SIZE{w, h};
     return TRUE;
+  }
   AfxMessageBox(error.c_str(), MB_OK | MB_ICONSTOP);
   return FALSE;
 }

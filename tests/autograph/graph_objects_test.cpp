@@ -624,12 +624,24 @@ TEST_F(AutoGraph, WizardMembersBuildGraphsFromTheWorksheet) {
   Var plots = Get(graph.Disp(), kPlots);
   const LONG before = Get(plots.Disp(), kCount).lVal;
   EXPECT_GE(before, 1);
+  // Left as the Graph Wizard leaves it: the new graph selected, its last
+  // plot current; so again after a plot is added.
+  const PAGEHANDLE pageHandle = HandleOf(page_.Disp()), graphHandle = HandleOf(graph.Disp());
+  auto expectSelected = [&] {
+    EXPECT_EQ(PageGetPageAttribute(pageHandle, 282, 0), static_cast<PAGEVALUE>(graphHandle));
+    Var plot = Get(page_.Disp(), kCurrentPageObject, {L(PAGE_KIND_PLOT)});
+    Var last = Get(plots.Disp(), kItem, {L(Get(plots.Disp(), kCount).lVal - 1)});
+    EXPECT_EQ(HandleOf(plot.Disp()), HandleOf(last.Disp()));
+  };
+  expectSelected();
+  PageSetPageAttribute(pageHandle, 282, 0);
   // Two more plots of two columns each go to the current graph.
   Var added = Get(item_.Disp(), 2504, args(T("Scatter Plot"), T("Simple Scatter"), T("XY Pair"),
                                            Array1({L(0), L(2), L(0), L(3)}), Array1({L(2)})));
   EXPECT_EQ(added.boolVal, VARIANT_TRUE);
   EXPECT_EQ(Get(graphs.Disp(), kCount).lVal, 1);
   EXPECT_EQ(Get(plots.Disp(), kCount).lVal, before + 2);
+  expectSelected();
 
   // An axis for the current plot: a y axis by default.
   Var axes = Get(graph.Disp(), 1001);

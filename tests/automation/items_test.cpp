@@ -632,7 +632,11 @@ TEST_F(AutomationItems, ExportWritesWorksheetsPagesAndReports) {
   ExpectFailure(report.Disp(), 508, {T(text), T("TEXT")}, "Can't export report item. Report closed or missing");
 
   Var root = Get(items.Disp(), 5, {L(0)});
-  ExpectFailure(root.Disp(), 508, {T(Scratch("copy.KNB")), T("KNB7")}, kExportFailed);
+  // The notebook itself goes into an older format, its closed page and
+  // report with it.
+  const std::string copy = Scratch("copy.KNB");
+  Get(root.Disp(), 508, {T(copy), T("KNB7")});
+  EXPECT_TRUE(std::filesystem::exists(copy));
   Var section = Get(items.Disp(), 5, {L(1)});
   ExpectFailure(section.Disp(), 508, {T(Scratch("s.csv")), T("CSV")}, "Export is not currently supported for this item type.");
 

@@ -42,9 +42,12 @@
 namespace {
 
 std::vector<MSG>* g_log = nullptr;
+// Whether Caps Lock was on at each WM_ENTERIDLE a recording window heard.
+std::vector<bool> g_capsAtIdle;
 
 LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (g_log) g_log->push_back(MSG{hwnd, msg, wParam, lParam, 0, {0, 0}});
+  if (msg == WM_ENTERIDLE) g_capsAtIdle.push_back((GetKeyState(VK_CAPITAL) & 1) != 0);
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -1272,6 +1275,30 @@ TEST_F(DisplayTest, MaximiseAndMinimiseByTheWindowManagerAreFollowed) {
   RECT r{};
   GetWindowRect(hwnd, &r);
   EXPECT_EQ(r.right - r.left, 200);
+}
+
+// While a message box waits, its owner hears each time the box's messages
+// run out (WM_ENTERIDLE for a dialog), so what the owner shows of the
+// keys can follow them: Caps Lock pressed at the box is on at the next one.
+TEST_F(DisplayTest, AModalBoxsOwnerHearsOfItsIdleMoments) {
+  platform::RegisterControlClasses();
+  platform::ScopedUiDriver driver(platform::display::DisplayUiDriver());
+  HWND hwnd = FocusedFrame("Idle");
+  ASSERT_TRUE(hwnd);
+  const bool before = (GetKeyState(VK_CAPITAL) & 1) != 0;
+  g_capsAtIdle.clear();
+  {
+    Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key Caps_Lock; sleep 0.5; DISPLAY=" + display_ +
+                    " xdotool key Escape");
+    EXPECT_EQ(MessageBoxA(hwnd, "Go on?", "Idle", MB_OKCANCEL), IDCANCEL);
+    PumpUntil([&] { return keys.Done(); });
+  }
+  EXPECT_TRUE(Received(hwnd, WM_ENTERIDLE, 0));
+  ASSERT_GE(g_capsAtIdle.size(), 2u);
+  EXPECT_EQ(g_capsAtIdle.front(), before);
+  EXPECT_EQ(g_capsAtIdle.back(), !before);
+  Background again("DISPLAY=" + display_ + " xdotool key Caps_Lock");
+  PumpUntil([&] { return again.Done() && (GetKeyState(VK_CAPITAL) & 1) == before; });
 }
 
 TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {

@@ -261,6 +261,33 @@ TEST_F(ExcelItemTest, SavedItemIsReadBack) {
   EXPECT_EQ(loaded->Close(FALSE), 6);
 }
 
+// An older-format copy writes a workbook that is not open as it writes an
+// open one: opened for the copy and closed again, with nothing told.
+TEST_F(ExcelItemTest, AClosedWorkbookGoesIntoAnOlderFormatCopy) {
+  KExcelClientItem* item = NewItem();
+  ASSERT_NE(item, nullptr);
+  KCellValue cells[2] = {Number(2.5), Text("kept")};
+  ASSERT_EQ(item->GetDataTable()->PutCells(0, 0, cells, 2), 0);
+  ASSERT_TRUE(doc_->OnSaveDocument(TempPath("excel_closed.KNB").c_str()));
+  EXPECT_EQ(item->Close(FALSE), 6);
+  const std::string copy = TempPath("excel_closed_7.KNB");
+  std::filesystem::remove(copy);
+  EXPECT_TRUE(doc_->SaveCopyInFormat(copy.c_str(), "Vennora 7.0 Notebook"));
+  for (const auto& box : driver_.boxes()) ADD_FAILURE() << box.text;
+  EXPECT_EQ(doc_->FindItem("Book"), nullptr);
+  doc_->OnCloseDocument();
+  doc_ = std::make_unique<KNotebookDoc>();
+  doc_->m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc_->OnOpenDocument(copy.c_str()));
+  auto* loaded = dynamic_cast<KExcelClientItem*>(doc_->OpenEntryItem(doc_->FindEntry("Book")));
+  ASSERT_NE(loaded, nullptr);
+  KCellValue back[2];
+  ASSERT_EQ(loaded->GetDataTable()->GetCells(0, 0, back, 2), 0);
+  EXPECT_EQ(back[0].GetDouble(), 2.5);
+  EXPECT_EQ(TextOf(back[1]), "kept");
+  EXPECT_EQ(loaded->Close(FALSE), 6);
+}
+
 TEST_F(ExcelItemTest, SelectionFormatsAndHiddenGrids) {
   KExcelClientItem* item = NewItem();
   ASSERT_NE(item, nullptr);

@@ -465,6 +465,64 @@ TEST_F(PageDrawTest, AreaPlotsAreFilledInTheirFillColour) {
   }
 }
 
+// A complex area (866) fills each curve's band down to the curve before it:
+// the later band covers no earlier one, and where the curves cross, the
+// band between them is filled either side of the crossing. Without it each
+// area reaches the axis and the later covers the earlier.
+TEST_F(PageDrawTest, ComplexAreasFillBetweenTheirCurves) {
+  struct Case {
+    const char* what;
+    bool horizontal;
+    std::vector<double> lower, upper;
+    // Points at 100 dpi in the lower band, in the upper band and beyond
+    // both (frame (100, 100) to (500, 400); values 0 to 10 upwards, or
+    // rightwards for horizontal areas).
+    POINT inLower, inUpper, beyond;
+  } cases[] = {
+      {"stacked", false, {2, 2, 2, 2, 2}, {6, 6, 6, 6, 6}, {300, 370}, {300, 280}, {300, 160}},
+      {"crossing, upper curve below", false, {2, 3, 4, 5, 6}, {6, 5, 4, 3, 2}, {400, 370}, {400, 280}, {400, 235}},
+      {"crossing, upper curve above", false, {2, 3, 4, 5, 6}, {6, 5, 4, 3, 2}, {200, 370}, {200, 280}, {200, 235}},
+      {"horizontal", true, {2, 2, 2, 2, 2}, {6, 6, 6, 6, 6}, {140, 250}, {260, 250}, {420, 250}},
+  };
+  auto render = [](LONG complex, bool horizontal, const std::vector<double>& lower, const std::vector<double>& upper) {
+    TestPage t;
+    t.Column(0, {1, 2, 3, 4, 5});
+    t.Column(1, lower);
+    t.Column(2, upper);
+    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+    PAGEHANDLE plot = t.Plot();
+    const int along = horizontal ? 2 : 1, value = horizontal ? 1 : 2;
+    t.Bind(plot, along, 0), t.Bind(plot, value, 1);
+    t.NewTuple(plot);
+    t.Bind(plot, along, 0), t.Bind(plot, value, 2);
+    t.Range(t.Axis(along - 1), 1, 5);
+    t.Range(t.Axis(value - 1), 0, 10);
+    PageSetPlotAttribute(plot, 1794, 0);
+    PageSetPlotAttribute(plot, 1542, RGB(0, 0, 255));
+    PageSetPlotAttribute(plot, 2051, RGB(255, 0, 0));
+    PageSetPlotAttribute(plot, 2056, 0xF101);  // the next colour for each curve
+    PageSetPlotAttribute(plot, 771, 1025);
+    PageSetPlotAttribute(plot, 865, horizontal ? 3 : 1);
+    PageSetPlotAttribute(plot, 866, complex);
+    return drawfixture::Render(t.page, 100);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cairo_surface_t* s = render(1, c.horizontal, c.lower, c.upper);
+    const uint32_t lower = PixelAt(s, c.inLower.x, c.inLower.y), upper = PixelAt(s, c.inUpper.x, c.inUpper.y);
+    EXPECT_NE(lower, 0xFFFFFFu);
+    EXPECT_NE(upper, 0xFFFFFFu);
+    EXPECT_NE(lower, upper);
+    EXPECT_EQ(PixelAt(s, c.beyond.x, c.beyond.y), 0xFFFFFFu);
+    cairo_surface_destroy(s);
+  }
+  // Overlapping areas: the later one covers the band of the earlier.
+  cairo_surface_t* s = render(0, false, {2, 2, 2, 2, 2}, {6, 6, 6, 6, 6});
+  EXPECT_EQ(PixelAt(s, 300, 370), PixelAt(s, 300, 280));
+  EXPECT_NE(PixelAt(s, 300, 370), 0xFFFFFFu);
+  cairo_surface_destroy(s);
+}
+
 // The paper takes the page's colour: black when black is set, white when
 // none is set (or "none").
 // The text attributes a macro sets (italic, bold, underline, line spacing,

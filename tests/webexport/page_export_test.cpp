@@ -130,9 +130,9 @@ TEST_F(WebPageExport, A2DPageWritesThePagePictureAndNotebookWithAPasswordOfItsOw
       << text;
   const std::string jpeg = Bytes(dir_ + "/graph.JPG");
   const auto [w, h] = JpegSize(jpeg);
-  // The picture is drawn at the size the page shows it (to a pixel's rounding).
-  EXPECT_NEAR(w, std::stoi(size[1]), 2);
-  EXPECT_NEAR(h, std::stoi(size[2]), 2);
+  // The page shows the picture at the size it was drawn.
+  EXPECT_EQ(w, std::stoi(size[1]));
+  EXPECT_EQ(h, std::stoi(size[2]));
   EXPECT_GT(w, 100);
   EXPECT_GT(jpeg.size(), 1000u);
   EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
@@ -184,6 +184,35 @@ TEST_F(WebPageExport, SelectedOnlyLeavesThePageUnchanged) {
   EXPECT_TRUE(checked);
   EXPECT_TRUE(fs::exists(dir_ + "/selected.KNB"));
   EXPECT_FALSE(page->IsModified());
+  page->Close(FALSE);
+}
+
+// The web page gives the size of the picture beside it, whatever size was
+// asked for (the picture's resolution is whole dots per inch) and with the
+// selected objects' margin.
+TEST_F(WebPageExport, ThePageShowsThePictureAtTheSizeItWasDrawn) {
+  KPageClientItem* page = ShownPageWithGraph(1, 1);
+  ASSERT_NE(page, nullptr);
+  PAGEHANDLE pageHandle = page->GetPage();
+  const struct {
+    const char* height;
+    bool selected;
+  } cases[] = {{"", false}, {"3.33in", false}, {"7.3in", false}, {"", true}, {"2.9in", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.height) + (c.selected ? " selected" : ""));
+    PageSetPageAttribute(pageHandle, 282, c.selected ? PageGetPageAttribute(pageHandle, 274, PAGE_KIND_GRAPH) : 0);
+    auto& dialog = driver_.Dialog("Export Web Graph");
+    if (*c.height) dialog.Set(IDC_KR_WEB_HEIGHT, c.height);
+    dialog.Press(IDOK);
+    const std::string html = dir_ + "/sized.htm";
+    ASSERT_TRUE(doc_->ExportWeb(html.c_str(), page, TRUE));
+    std::smatch size;
+    const std::string text = Bytes(html);
+    ASSERT_TRUE(std::regex_search(text, size, std::regex("width=\"(\\d+)\" height=\"(\\d+)\""))) << text;
+    const auto [w, h] = JpegSize(Bytes(dir_ + "/sized.JPG"));
+    EXPECT_GT(w, 100);
+    EXPECT_EQ(std::to_string(w) + "x" + std::to_string(h), std::string(size[1]) + "x" + std::string(size[2]));
+  }
   page->Close(FALSE);
 }
 

@@ -154,6 +154,24 @@ TEST_F(StatusTest, IndicatorsAreTrueBeforeTheFirstIdleMoment) {
   }
 }
 
+// While a dialog or message box waits, the main loop has no idle moment:
+// the indicators follow a lock key each time the dialog's loop idles
+// (WM_ENTERIDLE for a dialog), as they do at idle time otherwise.
+TEST_F(StatusTest, IndicatorsFollowTheLockKeysWhileADialogWaits) {
+  auto* bar = dynamic_cast<CStatusBar*>(frame()->GetControlBar(AFX_IDW_STATUS_BAR));
+  ASSERT_NE(bar, nullptr);
+  const int caps = bar->CommandToIndex(ID_INDICATOR_CAPS), num = bar->CommandToIndex(ID_INDICATOR_NUM);
+  auto shown = [&](int index) { return (bar->GetPaneStyle(index) & SBPS_DISABLED) == 0; };
+  for (bool on : {true, false}) {
+    platform::SetKeyToggled(VK_CAPITAL, on);
+    platform::SetKeyToggled(VK_NUMLOCK, !on);
+    frame()->SendMessage(WM_ENTERIDLE, 0 /* MSGF_DIALOGBOX */, 0);
+    EXPECT_EQ(shown(caps), on);
+    EXPECT_EQ(shown(num), !on);
+  }
+  platform::SetKeyToggled(VK_NUMLOCK, false);
+}
+
 // The page engine's own names of the units are the codes the pane reads.
 TEST_F(StatusTest, PaneShowsThePagesUnit) {
   HWND window = OpenPageWithPointerAtAnInch();
