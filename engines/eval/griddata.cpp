@@ -84,4 +84,12 @@ GridUndoStep::~GridUndoStep() {
   if (IsWindow(grid_)) GridEndUndoStep(grid_);
 }
 
+void GridUndoStep::Discard() {
+  if (!grid_) return;
+  std::vector<HWND>& open = OpenSteps();
+  open.erase(std::find(open.begin(), open.end(), grid_));
+  if (IsWindow(grid_)) GridDropUndoStep(grid_);
+  grid_ = nullptr;
+}
+
 }  // namespace vennora::eval

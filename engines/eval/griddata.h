@@ -36,6 +36,9 @@ class GridUndoStep {
   ~GridUndoStep();
   GridUndoStep(const GridUndoStep&) = delete;
   GridUndoStep& operator=(const GridUndoStep&) = delete;
+  // Ends the step leaving none behind: the change failed and the caller put
+  // its cells back. A step that joined another one leaves that one open.
+  void Discard();
 
  private:
   HWND grid_ = nullptr;

@@ -1237,6 +1237,16 @@ LONG GridEndUndoStep(HWND window) {
   return GRID_OK;
 }
 
+LONG GridDropUndoStep(HWND window) {
+  Window* w = gridwnd::Get(window);
+  if (!w) return GRID_E_NOWINDOW;
+  if (!w->recordingChanges) return GRID_E_BADARG;
+  w->recordingChanges = false;
+  gridwnd::DropStep(*w);
+  gridwnd::Invalidate(*w);
+  return GRID_OK;
+}
+
 LONG GridGetRedoText(HWND window, LPSTR buffer, LONG size) {
   Window* w = gridwnd::Get(window);
   return CopyText(w && !w->redo.empty() ? w->redo.back().text : "", buffer, size);

@@ -198,6 +198,10 @@ LONG GridGetUndoText(HWND window, LPSTR buffer, LONG size);
 // given: each change's cells (or sizes) are kept before they change.
 LONG GridBeginUndoStep(HWND window, LPCSTR text);
 LONG GridEndUndoStep(HWND window);
+// Ends the step begun by GridBeginUndoStep and forgets it, for a change that
+// failed and whose cells the caller put back: the window's earlier steps,
+// its redo and its modified state stay as they were.
+LONG GridDropUndoStep(HWND window);
 LONG GridPrint(HWND window, const GridCommandBlock* block);
 // The most one call to GridSetColumnWidth or GridSetRowHeight spans: the
 // last column (row) lies at most this far from the first, else

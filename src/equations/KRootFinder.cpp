@@ -108,12 +108,15 @@ int KRootFinder::FindRoots() {
     const double near = std::max(m_step * 1e-6, 8 * std::numeric_limits<double>::epsilon() * std::fabs(m_rangeEnd));
     if (std::fabs(x - m_rangeEnd) <= near) x = m_rangeEnd;
     double root = 0;
-    if (!Brent(p, x, root) && !FindExtremumRoot(p, x, root)) continue;
+    if (!Brent(p, x, root) && !FindExtremumRoot(p, x, root) && !FindEdgeRoot(p, x, root)) continue;
     const double v = G(root);
     if (!first && std::fabs(root - last) < m_step * 1.5e-8) continue;
+    // Touching and edge roots were judged where they were found; a change of
+    // sign is a root only where g comes to the target, not at a step of it.
+    const bool solution = Finite(v) && (m_found != Found::Crossing || CrossesTarget(root, v));
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14g\r\n", root);
-    (!Finite(v) || std::fabs(v) > 1 ? m_singularities : m_solutions) += buf;
+    (solution ? m_solutions : m_singularities) += buf;
     last = root;
     first = false;
   }
@@ -134,6 +137,7 @@ bool KRootFinder::Brent(double a0, double b0, double& point) {
   double ga, gb;
   if (!EndValues(a0, b0, ga, gb, point)) return false;
   if ((ga > 0 && gb > 0) || (ga < 0 && gb < 0)) return false;
+  m_found = Found::Crossing;
   if (ga == 0) {
     point = a0;
     return true;
@@ -249,10 +253,69 @@ bool KRootFinder::FindExtremumRoot(double a, double b, double& point) {
   // there need not be exactly the target.
   if (!Finite(gs) || gs == 0 || TouchesTarget(xs, gs)) {
     point = xs;
+    m_found = Found::Touching;
     return true;
   }
   if ((sign > 0 && gs < 0) || (sign < 0 && gs > 0)) return Brent(a, xs, point) || Brent(xs, b, point);
   return false;
+}
+
+bool KRootFinder::CrossesTarget(double x, double gx) {
+  if (gx == 0) return true;
+  // The bracket closes to about 1e-15 of the interval's width (the search
+  // runs shifted to 1) and the rounding of x: far beyond that, a root's
+  // value grows on the side of gx's sign, a step's stays at its size.
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  const double closed = 1e-15 * (m_step + 2) + 2 * eps * (std::fabs(x) + 1);
+  const double h = std::max(m_step * 1e-3, 64 * closed);
+  if (h > m_step / 4) return std::fabs(gx) <= 1;  // a step too short to tell them apart
+  double same = 0, any = 0;
+  for (double u : {x - h, x + h}) {
+    const double gu = G(u);
+    if (!Finite(gu)) continue;
+    any = std::max(any, std::fabs(gu));
+    if ((gu > 0) == (gx > 0)) same = std::max(same, std::fabs(gu));
+  }
+  return std::fabs(gx) <= 0.25 * (same > 0 ? same : any);
+}
+
+bool KRootFinder::FindEdgeRoot(double a, double b, double& point) {
+  const double ga = G(a), gb = G(b);
+  if (Finite(ga) == Finite(gb)) return false;
+  const double end = Finite(ga) ? a : b, gEnd = Finite(ga) ? ga : gb;
+  double defined = end, gDefined = gEnd, undefined = Finite(ga) ? b : a;
+  // Halving down to neighbouring doubles; near 0 that passes the whole
+  // exponent range (about 1100 halvings).
+  for (int i = 0; i < 2200; ++i) {
+    const double m = defined + (undefined - defined) / 2;
+    if (m == defined || m == undefined) break;
+    const double gm = G(m);
+    if (Finite(gm)) {
+      defined = m;
+      gDefined = gm;
+    } else {
+      undefined = m;
+    }
+  }
+  if (gDefined != 0 && gEnd != 0 && (gDefined > 0) != (gEnd > 0)) {
+    // The curve crosses the target between the edge and the other end.
+    return Brent(std::min(defined, end), std::max(defined, end), point);
+  }
+  // A root at the edge: g's value there no more than it changes within a
+  // few rounding units into the region (sqrt(x) at 0, sqrt(x*x-2) at the
+  // rounded square root of 2), or than the rounding of the function's
+  // value; a curve that ends off the target (sqrt(x) + 1e-8) has none.
+  const double inward = defined > undefined ? HUGE_VAL : -HUGE_VAL;
+  double probe = defined;
+  for (int i = 0; i < 8; ++i) probe = std::nextafter(probe, inward);
+  const double gProbe = G(probe);
+  const double change = Finite(gProbe) ? std::fabs(gProbe - gDefined) : 0;
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  const double rounding = 8 * eps * (std::fabs(m_target) + std::fabs(gDefined + m_target));
+  if (std::fabs(gDefined) > std::max(change, rounding)) return false;
+  point = defined;
+  m_found = Found::Edge;
+  return true;
 }
 
 bool KRootFinder::TouchesTarget(double x, double gx) {

@@ -60,6 +60,15 @@ class KRootFinder {
   bool EndValues(double a, double b, double& ga, double& gb, double& point);
   bool Brent(double a, double b, double& point);
   bool FindExtremumRoot(double a, double b, double& point);
+  // An interval with one end where g cannot be computed: the edge of the
+  // region where it can, found by halving, is a root when g comes to the
+  // target there (sqrt(x) = 0 at 0); a crossing between the edge and the
+  // other end is found as any other.
+  bool FindEdgeRoot(double a, double b, double& point);
+  // Whether g, whose sign changes at x (value gx), takes the target there:
+  // a step of g (int(x) = 0.5 at 1) keeps its size on either side, where a
+  // root's neighbourhood grows away from it.
+  bool CrossesTarget(double x, double gx);
   // Whether the extremum x (value gx) found by MinimizeBrent touches the
   // target: |gx| no more than g changes within the minimiser's tolerance of
   // x, or than the rounding of the function's value.
@@ -77,4 +86,7 @@ class KRootFinder {
   double m_step = 0;
   bool m_zeroAtStart = false;  // set while FindRoots scans
   bool m_zeroAtEnd = false;
+  // How the last root was found: where g changes sign, where it touches
+  // the target, or at the edge of the region where it can be computed.
+  enum class Found { Crossing, Touching, Edge } m_found = Found::Crossing;
 };

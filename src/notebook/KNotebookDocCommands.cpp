@@ -97,7 +97,12 @@ void KNotebookDoc::MarkTitleModified() {
     // The main window may show the mark already (its title follows the
     // document's changed items too): one mark, never two.
     const std::string text = title.GetString();
-    if (text.empty() || text.back() != '*') main->SetWindowText((text + "*").c_str());
+    // The mark follows the notebook's name: a title of the program's name
+    // alone (while no item window is active, as under a dialog) gets none;
+    // the frame puts it after the name when it shows the name again.
+    auto* frame = dynamic_cast<CFrameWnd*>(main);
+    const bool named = !frame || text != frame->GetTitle().GetString();
+    if (named && (text.empty() || text.back() != '*')) main->SetWindowText((text + "*").c_str());
   }
   SetModifiedFlag(TRUE);
 }

@@ -67,6 +67,18 @@ TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
       {"x^2 - 4", -1e100, 1e100, 0, 0, "", ""},
       // A range wider than the largest double is still scanned.
       {"x - 1e307", -1.7e308, 1.7e308, 0, 0, "1e307", ""},
+      // Roots at the edge of the region where the function is defined,
+      // whose grid points fall short of it on the undefined side; a curve
+      // that ends off the target has none there, and a crossing between
+      // the edge and the interval's other end is found.
+      {"sqrt(x)", -1, 1, 0, 0, "0", ""},
+      {"sqrt(-x)", -1, 1, 0, 0, "0", ""},
+      {"sqrt(x*x - 2)", -3, 3, 0, 0, "-1.4142135623731\r\n1.4142135623731", ""},
+      {"sqrt(x) + 1e-8", -1, 1, 0, 0, "", ""},
+      {"sqrt(x) - 1e-5", -1, 1, 0, 0, "1e-10", ""},
+      {"ln(x)", -1, 2, 0, 0, "1", ""},
+      // A steep root is a root whatever the size of its value next to it.
+      {"1e20*(x - 1)", -3, 3, 0, 0, "1", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.equation);
@@ -96,6 +108,27 @@ TEST_F(RootFinder, ScansForSolutionsAndSingularities) {
     } else {
       EXPECT_EQ(r.GetSingularities(), c.singularities);
     }
+  }
+}
+
+// Where the curve steps over the target without taking it (int(x) = 0.5 at
+// 1), the step is no root: it is listed with the singularities, as a pole
+// is, whatever the size of the step.
+TEST_F(RootFinder, StepsOverTheTargetAreNoRoots) {
+  const struct {
+    const char* equation;
+    double target;
+  } cases[] = {{"int(x)", 0.5}, {"10*int(x)", 5}, {"int(x) + 0.001*x", 0.9}, {"x + int(x)", 1.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.equation);
+    KRootFinder r;
+    Prepare(r, c.equation);
+    r.m_target = c.target;
+    r.SetRange(0.5, 1.5, 0);
+    ASSERT_EQ(r.FindRoots(), 1);
+    EXPECT_EQ(r.GetSolutions(), "");
+    ASSERT_FALSE(r.GetSingularities().empty());
+    EXPECT_NEAR(std::stod(r.GetSingularities()), 1, 1e-12);
   }
 }
 

@@ -27,6 +27,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/core/uidriver.h"
+#include "engines/ttest/ttest.h"
 #include "platform/core/winbase.h"
 #include "recorder/CRecorder.h"
 #include "tests/worksheet/null_guru.h"
@@ -210,6 +211,25 @@ TEST_F(ExcelViewTest, WorkbookWindowFillsTheViewAndTheFrameStaysPut) {
   view_->FitFrameToInPlaceWindow();
   const RECT after = WindowRectOf(frame->m_hWnd);
   EXPECT_TRUE(::EqualRect(&before, &after));
+}
+
+// The t-test reads a hidden copy of the workbook through the view: its
+// columns carry the workbook's names, so the report says "Column B" as the
+// workbook and the column picker do, not "Column 2".
+TEST_F(ExcelViewTest, TTestNamesTheWorkbooksColumns) {
+  PutColumn(0, {1, 2, 3});
+  PutColumn(1, {4, 5, 6});
+  static std::string names[2];
+  names[0].clear(), names[1].clear();
+  ColumnWizardHooks().finishers[kGuruKindTTest] = [](KColWizGuru*, KDataView* view) {
+    std::vector<double> values;
+    for (LONG column = 0; column < 2; ++column)
+      TTestReadColumn(dynamic_cast<CWnd*>(view)->GetSafeHwnd(), column, &names[column], &values);
+  };
+  gColumnGuru = new CountedGuru(&gGurusAlive);
+  view_->FinishGuru();
+  EXPECT_EQ(names[0], "Column A");
+  EXPECT_EQ(names[1], "Column B");
 }
 
 TEST_F(ExcelViewTest, PickingObserverReportsReleasesWhileAWizardPicks) {

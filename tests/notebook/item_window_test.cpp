@@ -392,20 +392,27 @@ TEST_F(ItemWindowTest, ViewCommandTextsAndTheCloseChecks) {
   EXPECT_EQ(recorder.m_strText, "ActiveDocument.Close(False)\r\n");
 }
 
-// The main window shows the notebook's change mark once: a title that
-// shows it already (the frame's own title follows changed items too) gets
-// no second one.
+// The main window shows the notebook's change mark once, after the
+// notebook's name: a title that shows it already (the frame's own title
+// follows changed items too) gets no second one, and the program's name
+// alone (no item window active) none ("Vennora*").
 TEST_F(ItemWindowTest, TheMainWindowShowsOneChangeMark) {
   ASSERT_TRUE(doc_->NewWorksheet());
   ASSERT_TRUE(doc_->GetFirstViewPosition());
-  for (const char* shown : {"Vennora - Book", "Vennora - Book*"}) {
-    SCOPED_TRACE(shown);
+  frame_->SetTitle("Vennora");
+  const struct {
+    const char* shown;
+    const char* marked;
+  } cases[] = {{"Vennora - Book", "Vennora - Book*"}, {"Vennora - Book*", "Vennora - Book*"}, {"Vennora", "Vennora"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
     doc_->SetModifiedFlag(FALSE);
-    frame_->SetWindowText(shown);
+    frame_->SetWindowText(c.shown);
     doc_->MarkTitleModified();
     CString title;
     frame_->GetWindowText(title);
-    EXPECT_STREQ(title.GetString(), "Vennora - Book*");
+    EXPECT_STREQ(title.GetString(), c.marked);
+    EXPECT_TRUE(doc_->IsModified());
   }
 }
 

@@ -115,6 +115,28 @@ TEST_F(PlotTest, DefaultEquationWithoutParametersBecomesUntitled) {
   EXPECT_EQ(m.GetEquationName(), "Line");
 }
 
+// A parameter the equation does not use plots, and the equation saves with
+// it (the plot is not followed by "Could not save equation data"): its value
+// loads back with the others.
+TEST_F(PlotTest, ParametersTheEquationDoesNotUseAreSavedWithIt) {
+  KFunctionPlotObj& m = Model();
+  m.EquationRHS = "a*x";
+  m.m_strParameters = "a=2\r\nb=3\r\n";
+  ASSERT_EQ(m.CreateEquation(), 1);
+  ASSERT_EQ(m.Plot(), 0);
+  EXPECT_EQ(Cell(100, 1), 10.0);
+  EXPECT_EQ(m.SaveEquation(0), 0);
+  EXPECT_EQ(m.SaveEquationAs("Unused", ""), 1);
+  m.m_strParameters.clear();
+  ASSERT_EQ(m.SelectEquation("Unused", "User-Defined"), 1);
+  ASSERT_EQ(m.LoadFromEquation(), 1);
+  EXPECT_EQ(m.EquationRHS, "a*x");
+  EXPECT_EQ(m.m_strParameters, "a=2.000000\r\nb=3.000000\r\n");
+  // A text that does not parse is still refused.
+  m.EquationRHS = "a*(x";
+  EXPECT_EQ(m.SaveEquation(0), 1);
+}
+
 // Ranges and parameter values far from 1 go into the equation's notes and
 // the range texts with all their digits and come back unchanged.
 TEST_F(PlotTest, LargeAndSmallRangesAndParametersComeBackWhole) {

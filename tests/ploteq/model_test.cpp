@@ -188,6 +188,33 @@ TEST_F(PlotTest, FixedColumnsKeepRowsBeyondTheNewPoints) {
   EXPECT_EQ(Title(4), title);
 }
 
+// A plot whose equation cannot be run leaves the worksheet as it was: no
+// points of the variable in the first empty column or in a column of the
+// user's, and the user's last change still the one Undo takes back.
+TEST_F(PlotTest, AFailedPlotLeavesTheWorksheetAsItWas) {
+  HWND grid = worksheet_->GetGridWindow();
+  GridBeginUndoStep(grid, "Typing");
+  for (LONG row = 0; row < 3; ++row) Put(row, 0, row + 1.0);
+  GridEndUndoStep(grid);
+  KFunctionPlotObj& m = Model();
+  m.CreateGraph = 0;
+  m.EquationRHS = "nosuchfunction(x)";
+  for (uint32_t column : {KFunctionPlotObj::kFirstEmpty, 0u}) {
+    SCOPED_TRACE(column);
+    m.XColumn = column;
+    EXPECT_EQ(m.Plot(), 2);
+    EXPECT_EQ(table_->GetColumnCount(), 1);
+    for (LONG row = 0; row < 3; ++row) EXPECT_EQ(Cell(row, 0), row + 1.0) << row;
+    EXPECT_EQ(table_->GetColumnLength(0), 3);
+    EXPECT_TRUE(std::isnan(Cell(0, 1)));
+    EXPECT_EQ(Title(1), "");
+    char undo[128] = {};
+    GridGetUndoText(grid, undo, sizeof undo);
+    EXPECT_STREQ(undo, "Typing");
+  }
+  EXPECT_EQ(Pages(), 0);
+}
+
 TEST_F(PlotTest, AddingToTheGraphMadeBeforeChecksItsDimension) {
   KFunctionPlotObj& m = Model();
   EXPECT_EQ(m.AddToGraph, 0);  // no graph page under the model

@@ -69,6 +69,39 @@ TEST_F(QuickTransform, RunsKeepOneHistoryEntryEachAndAreRecordedOnClose) {
             "QuickTransform.Close(False)\r\n");
 }
 
+// Each entry keeps the angle units it ran in through the settings file:
+// reopened, picking an entry takes its units (grads were read back as
+// radians).
+TEST_F(QuickTransform, HistoryKeepsEachEntrysAngleUnits) {
+  CQuickTransforms* dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  const char* prefixes[3] = {"D.", "R.", "G."};
+  for (int units : {1, 0, 2}) {
+    CQuickTransforms::SetUnits(units);
+    Run(dialog, "col(1)", ("data(1,2)*" + std::to_string(units)).c_str());
+    EXPECT_EQ(Setting("QuickTransforms RHS", 1), std::string(prefixes[units]) + "data(1,2)*" + std::to_string(units));
+  }
+  dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  CQuickTransforms::SetUnits(0);
+  dialog = OpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  HWND right = ::GetDlgItem(dialog->GetSafeHwnd(), CQuickTransforms::kRight);
+  const int expected[3] = {2, 0, 1};
+  for (int at = 0; at < 3; ++at) {
+    ::SendMessageA(right, CB_SETCURSEL, at, 0);
+    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(CQuickTransforms::kRight, CBN_SELCHANGE), reinterpret_cast<LPARAM>(right));
+    EXPECT_EQ(CQuickTransforms::GetUnits(), expected[at]) << at;
+  }
+  // 100 grads are a right angle.
+  Run(dialog, "col(3)", "sin(100)");
+  EXPECT_NEAR(Cell(0, 2), std::sin(100.0), 1e-12);  // radians, the entry picked last
+  ::SendMessageA(right, CB_SETCURSEL, 1, 0);  // the entry run in grads, below the new one
+  dialog->SendMessage(WM_COMMAND, MAKEWPARAM(CQuickTransforms::kRight, CBN_SELCHANGE), reinterpret_cast<LPARAM>(right));
+  Run(dialog, "col(3)", "sin(100)");
+  EXPECT_NEAR(Cell(0, 2), 1.0, 1e-12);
+  dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+}
+
 TEST_F(QuickTransform, KeepsTheTenMostRecentEntries) {
   CQuickTransforms::SetUnits(0);
   CQuickTransforms* dialog = OpenDialog();

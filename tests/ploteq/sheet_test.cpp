@@ -152,6 +152,26 @@ TEST_F(Sheet, SolvePageEvaluatesAndSolves) {
   EXPECT_EQ(::SendMessageA(::GetDlgItem(Page(), 1318), BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 
+// Where the function is not defined, or infinite, the value reads as the
+// worksheet shows it in a cell, not as the C library's "-nan" or "inf".
+TEST_F(Sheet, EvaluatingWhereTheFunctionIsUndefinedSaysSo) {
+  const struct {
+    const char* equation;
+    const char* x;
+    const char* value;
+  } cases[] = {{"sqrt(x)", "-4", "f = NaN"}, {"sqrt(x)", "4", "f = 2"}, {"1/x", "0", "f = +Inf"}, {"ln(x)", "0", "f = -Inf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.equation);
+    sheet_->SetActivePage(0);
+    Type(1383, c.equation);
+    sheet_->SetActivePage(3);
+    Type(1356, c.x);
+    PressOnPage(1418);
+    const std::string results = Read(1218);
+    EXPECT_EQ(results.substr(results.rfind("f = ")), std::string(c.value) + "\r\n");
+  }
+}
+
 class RecentEquations : public PlotTest {};
 
 TEST_F(RecentEquations, ListTakesEquationsThatStillExistAndIsWrittenBackInOrder) {

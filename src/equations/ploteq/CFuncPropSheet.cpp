@@ -631,7 +631,6 @@ void KFuncSolverPage::OnSolve() {
   KRootFinder* finder = m.GetRootFinder();
   if (!finder) return;
   std::string results = Text(1218);
-  char line[512];
   if (m_nMode == 1) {
     double lo = 0, hi = 0, c = 0;
     const struct {
@@ -666,13 +665,9 @@ void KFuncSolverPage::OnSolve() {
     if (!Number(Text(1356), x) || (surface && !Number(Text(1358), y))) return;
     const double f = surface ? finder->Evaluate2(x, y) : finder->Evaluate(x);
     results += "Evaluation:\r\n";
-    if (surface)
-      std::snprintf(line, sizeof line, "%s = %.14g\r\n%s = %.14g\r\n", m.XVarName.c_str(), x, m.YVarName.c_str(), y);
-    else
-      std::snprintf(line, sizeof line, "%s = %.14g\r\n", m.XVarName.c_str(), x);
-    results += line;
-    std::snprintf(line, sizeof line, "f = %.14g\r\n", f);
-    results += line;
+    results += m.XVarName + " = " + ValueText(x) + "\r\n";
+    if (surface) results += m.YVarName + " = " + ValueText(y) + "\r\n";
+    results += "f = " + ValueText(f) + "\r\n";
   }
   m_strResults = results;
   SetDlgItemText(1218, results.c_str());

@@ -219,8 +219,13 @@ void CQuickTransforms::WriteHistory(int id, const char* section) {
   for (int i = 0; i < count; ++i) {
     std::snprintf(key, sizeof key, "TF_%d", i + 1);
     std::string value = ItemText(combo, i);
-    if (id == kRight)
-      value = (::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) ? "R." : "D.") + value;
+    if (id == kRight) {
+      // Degrees "D.", radians "R."; grads, which read back from any other
+      // letter, "G.".
+      static constexpr const char* kPrefixes[3] = {"D.", "R.", "G."};
+      const LRESULT units = ::SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+      value = kPrefixes[units >= 0 && units <= 2 ? units : 0] + value;
+    }
     WriteIniString(section, key, value.c_str());
   }
 }

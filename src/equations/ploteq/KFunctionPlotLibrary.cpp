@@ -397,14 +397,11 @@ void KFunctionPlotObj::WriteSections() {
 
 int KFunctionPlotObj::ParseWrittenSections() {
   const int error = cf::CfParse(m_pEngine);
-  if (error != cf::kErrUnusedParameter) return error;
-  // The engine refuses a model without parameters, as a fit needs some; a
-  // plotted equation may have none (f = x) and is stored as its text.
-  std::string section;
-  cf::CfGetInitialParameters(m_pEngine, section, 1);
-  for (const std::string& line : Lines(section))
-    if (!LineName(line).empty()) return error;
-  return 0;
+  // The engine refuses a model without parameters or with one the function
+  // does not use, as a fit could not find its value; a plotted equation may
+  // have none (f = x) or keep a value the user typed for one it does not
+  // use, and is stored as its text.
+  return error == cf::kErrUnusedParameter ? 0 : error;
 }
 
 void KFunctionPlotObj::ReadParameterValues() {
@@ -414,9 +411,16 @@ void KFunctionPlotObj::ReadParameterValues() {
   const std::vector<std::string> lines = Lines(section);
   m_strParameters.clear();
   m_strParameterHint.clear();
+  std::vector<std::string> names;
   const int count = cf::CfGetParameterCount(m_pEngine);
-  for (int i = 0; i < count; ++i) {
-    const std::string name = EngineName(m_pEngine, cf::CfGetParameterName, i);
+  for (int i = 0; i < count; ++i) names.push_back(EngineName(m_pEngine, cf::CfGetParameterName, i));
+  // An equation kept with a parameter its function does not use is refused
+  // by the engine, which then names no parameters: the section's lines do.
+  if (names.empty())
+    for (const std::string& line : lines)
+      if (const std::string name = LineName(line); !name.empty() && name.find_first_of(comments) == std::string::npos)
+        names.push_back(name);
+  for (const std::string& name : names) {
     const int at = FindLine(lines, name);
     const std::string value =
         at >= 0 ? ReadAnnotation(LineValue(lines[static_cast<size_t>(at)]), comments, kPrevious) : std::string();

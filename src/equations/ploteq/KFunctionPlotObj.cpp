@@ -248,13 +248,27 @@ bool KFunctionPlotObj::GenerateData() {
       ys[row].SetNumber(SamplePoint(j, m_yStep, m_yMin, m_yMax, YIntervals));
     }
   }
-  if (FAILED(m_pDataTable->PutCells(0, static_cast<LONG>(XColumn), xs.data(), rows))) return false;
-  if (Dimension == 2 && FAILED(m_pDataTable->PutCells(0, static_cast<LONG>(YColumn), ys.data(), rows))) return false;
+  // What the variables' columns hold there goes back when the run fails: a
+  // plot that fails leaves the worksheet as it was.
+  const LONG columns[2] = {static_cast<LONG>(XColumn), static_cast<LONG>(YColumn)};
+  std::vector<KCellValue> former[2];
+  for (int k = 0; k < (Dimension == 2 ? 2 : 1); ++k) {
+    former[k].resize(static_cast<size_t>(rows));
+    if (FAILED(m_pDataTable->GetCells(0, columns[k], former[k].data(), rows))) return false;
+  }
+  auto putBack = [&] {
+    for (int k = 0; k < 2; ++k)
+      if (!former[k].empty()) m_pDataTable->PutCells(0, columns[k], former[k].data(), rows);
+    return false;
+  };
+  if (FAILED(m_pDataTable->PutCells(0, columns[0], xs.data(), rows))) return putBack();
+  if (Dimension == 2 && FAILED(m_pDataTable->PutCells(0, columns[1], ys.data(), rows))) return putBack();
 
-  if (!GetNotebookHost()->GetActiveDocument()) return false;
+  if (!GetNotebookHost()->GetActiveDocument()) return putBack();
   m_pTransform->SetText(ProgramText(rows).c_str());
   m_pTransform->SetTrigUnits(kUnitCodes[TrigUnit >= 0 && TrigUnit <= 2 ? TrigUnit : 0]);
-  return m_pTransform->Execute(m_pDataTable) == 0;
+  if (m_pTransform->Execute(m_pDataTable) != 0) return putBack();
+  return true;
 }
 
 void KFunctionPlotObj::TitleColumn(uint32_t column, const char* title) {
@@ -292,6 +306,7 @@ int KFunctionPlotObj::Plot() {
     auto* sheet = dynamic_cast<KWorksheetDataTable*>(m_pDataTable);
     vennora::eval::GridUndoStep step(sheet ? sheet->Access().m_hGridWindow : nullptr, kUndoText);
     if (!GenerateData()) {
+      step.Discard();
       RestoreColumns(resolved);
       return 2;
     }

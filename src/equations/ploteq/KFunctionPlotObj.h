@@ -159,7 +159,8 @@ class KFunctionPlotObj {
   int LoadFromEquation();
   void WriteSections();
   // Parses the engine's text after WriteSections: 0 when it is a plottable
-  // equation (one without parameters included), else the engine's error.
+  // equation (one without parameters, or with parameters it does not use,
+  // included), else the engine's error.
   int ParseWrittenSections();
   int CreateEquation();
   int CreateEquationItem(const std::string& name);

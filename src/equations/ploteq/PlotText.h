@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "foundation/MessageBox.h"
@@ -24,6 +25,21 @@ inline std::string Fixed(double value) {
     std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
     if (std::strtod(buffer, nullptr) == value) break;
   }
+  return buffer;
+}
+
+// A value as the worksheet shows it where it is no number: "--" for the
+// missing value, "NaN" where the function is not defined, "+Inf" and "-Inf";
+// any other value "%.14g".
+inline std::string ValueText(double value) {
+  if (std::isnan(value)) {
+    unsigned long long bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == ~0ULL ? "--" : "NaN";
+  }
+  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.14g", value);
   return buffer;
 }
 

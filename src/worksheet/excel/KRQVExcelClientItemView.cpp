@@ -4,6 +4,7 @@
 
 #include "engines/catalog/catalog.h"
 #include "engines/graphwzd/GraphWzdWizard.h"
+#include "engines/grid/gridwnd.h"
 #include "engines/workbook/workbook.h"
 #include "equations/ploteq/CFuncPropSheet.h"
 #include "equations/ploteq/CQuickTransforms.h"
@@ -15,6 +16,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "worksheet/excel/KExcelClientItem.h"
+#include "worksheet/excel/KExcelDataTable.h"
 
 IMPLEMENT_DYNCREATE(KRQVExcelClientItemView, KExcelClientItemView)
 BEGIN_MESSAGE_MAP(KRQVExcelClientItemView, KExcelClientItemView)
@@ -223,6 +225,14 @@ void KRQVExcelClientItemView::FinishGuru() {
       grid = item ? item->CreateHiddenGrid() : nullptr;
       if (!grid) throw std::bad_alloc();
       item->CopyExcelToGrid(grid);
+      // The report names the columns as the workbook does ("Column A"), not
+      // by the hidden grid's numbers.
+      if (KExcelDataTable* table = item->GetDataTable()) {
+        const auto data = static_cast<GRIDDATA>(::SendMessageA(grid, GRID_MESSAGE, GRIDC_GETDATA, 0));
+        char title[GRID_TITLE_CHARS];
+        for (LONG column = 0, columns = data ? table->GetColumnCount() : 0; column < columns; ++column)
+          if (table->GetColumnTitle(column, title, sizeof title) > 1) GridSetColumnTitle(data, column, title);
+      }
       m_hForwardGrid = grid;
       finish(guru, this);
     } catch (...) {
