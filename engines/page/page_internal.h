@@ -691,6 +691,12 @@ inline DWORD NextGeneration(PAGEHANDLE h) { return ((h >> kHandleIndexBits) + 1)
   return there == h ? std::launder(reinterpret_cast<Object*>(at)) : nullptr;
 }
 inline Object* Get(PAGEHANDLE h) { return GetInlined(h); }
+// The object a tree's chain names (a first child, a sibling, a parent), or
+// null for 0: every object in a chain is live, so its place is read
+// without asking which handle it holds.
+[[gnu::always_inline]] inline Object* Chained(PAGEHANDLE h) {
+  return h ? std::launder(reinterpret_cast<Object*>(g_placeView.places + HandlePlace(h))) : nullptr;
+}
 
 inline void Object::AddChild(Object& child) {
   child.set_siblings(lastChild_, 0);
@@ -962,17 +968,17 @@ void ForEachInTree(Object& root, F&& f) {
   Object* k = &root;
   for (;;) {
     f(*k);
-    if (Object* c = Get(k->firstChild())) {
+    if (Object* c = Chained(k->firstChild())) {
       k = c;
       continue;
     }
     for (;;) {
       if (k == &root) return;
-      if (Object* n = Get(k->nextSibling())) {
+      if (Object* n = Chained(k->nextSibling())) {
         k = n;
         break;
       }
-      k = Get(k->parent());
+      k = Chained(k->parent());
       if (!k) return;
     }
   }

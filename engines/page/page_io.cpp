@@ -68,6 +68,8 @@ class Writer {
   // The end of the room Open gave.
   char* End() { return out_->data() + out_->size(); }
   void PutU32(size_t at, DWORD v) { std::memcpy(out_->data() + at, &v, 4); }
+  // The bytes written so far, from the start of the string.
+  char* Data() { return out_->data(); }
   DWORD GetU32(size_t at) const {
     DWORD v;
     std::memcpy(&v, out_->data() + at, 4);
@@ -556,18 +558,21 @@ struct PlaceHead {
 };
 static_assert(sizeof(PlaceHead) == 16 && std::is_trivial_v<PlaceHead>);
 
-// Writes records in the places layout. The records are numbered first
-// (Number), in the order they are written: a record's head names its
-// object's handle, and a table by the handle's place in the objects'
-// storage gives the record, so that a handle is written as the place of the
-// record it names as it comes. Write then writes each record's values as
-// slots of twelve bytes, keeping the texts, rectangles and heads aside, and
-// puts them after the values. The work goes through local copies of the
-// tables: what a write through a byte pointer could change is read again.
+// Writes records in the places layout, in one walk of each tree (Write):
+// each record's values go out as slots of twelve bytes as the walk comes to
+// its object, its texts, rectangles and head aside, to follow the values. A
+// record's head names its object's handle, and a table by the handle's place
+// in the objects' storage gives the record. A parent comes before its
+// children, so a head names its parent's place as it is written; a handle
+// value may name a record still to come, so it goes out as the handle and is
+// made the place of its record once every record is numbered (Finish). The
+// work goes through local copies of the tables: what a write through a byte
+// pointer could change is read again.
 class PlaceWriter {
  public:
   PlaceWriter(Writer& w, DWORD format) : w_(w), steps_(PlaceSteps(format)) {
     std::swap(n_, Kept());
+    fixups_.swap(KeptFixups());
     w.Bytes(kMagic, 4);
     w.U32(format);
     countsAt_ = w.Size();
@@ -575,69 +580,72 @@ class PlaceWriter {
   }
   ~PlaceWriter() {
     n_.count = 0;
-    const size_t bytes = n_.room * (sizeof(PlaceHead) + sizeof(void*)) + n_.placesSize * sizeof(DWORD);
+    const size_t bytes = n_.room * sizeof(PlaceHead) + n_.placesSize * sizeof(DWORD);
     if (bytes <= kKeepBytes && n_.room >= Kept().room && n_.placesSize >= Kept().placesSize) std::swap(n_, Kept());
     std::free(n_.heads);
-    std::free(n_.objects);
     std::free(n_.places);
+    fixups_.clear();
+    if (fixups_.capacity() * sizeof(size_t) <= kKeepBytes && fixups_.capacity() > KeptFixups().capacity())
+      fixups_.swap(KeptFixups());
   }
   PlaceWriter(const PlaceWriter&) = delete;
   PlaceWriter& operator=(const PlaceWriter&) = delete;
 
-  // Numbers an object's record and those of everything below it that
-  // `keep` keeps, in the order of PageObjects; the object's own record
-  // names no parent.
+  // Writes the records of an object and of everything below it that `keep`
+  // keeps, in the order of PageObjects; the object's own record names no
+  // parent.
   template <class Keep>
-  [[gnu::flatten]] void Number(const Object& root, BYTE role, Keep keep) {
+  [[gnu::flatten]] void Write(const Object& root, BYTE role, Keep keep) {
     Numbering n = n_;
+    const BYTE* const steps = steps_;
+    size_t values = values_;
+    Cursor c(w_);
     ForEachInTree(const_cast<Object&>(root), [&](const Object& o) {
       if (!keep(o)) return;
       if (n.count == n.room) [[unlikely]]
         n = More(n);
-      n.objects[n.count] = &o;
-      // The head's id now, for PlaceOf; the rest once the record is
-      // written (its kind byte holds, until then, whether it is the root).
       const PAGEHANDLE h = o.handle();
-      n.heads[n.count] = {static_cast<DWORD>(h), static_cast<BYTE>(&o == &root), role, 0, 0, 0, 0};
-      ++n.count;
       const DWORD at = HandlePlace(h);
       if (at >= n.placesSize) [[unlikely]]
         n = MorePlaces(n, at);
+      const DWORD parent = &o == &root ? 0 : n.PlaceOf(o.parent());
+      const DWORD written = WriteValues(c, steps, o);
+      values += written;
+      n.heads[n.count] = {static_cast<DWORD>(h), static_cast<BYTE>(o.kind()), role, BYTE{o.selected()}, 0, parent,
+                          written};
+      ++n.count;
       n.places[at] = n.count;
     });
     n_ = n;
+    values_ = values;
   }
-  // A numbered object's place + 1 (0 for one not numbered).
+  // A written object's place + 1 (0 for one not written).
   DWORD PlaceOf(PAGEHANDLE h) const { return n_.PlaceOf(h); }
-  // Writes the records, then the texts, rectangles and heads.
-  [[gnu::flatten]] void Write() {
+  // Makes each handle value the place of the record it names, then writes
+  // the texts, rectangles and heads.
+  void Finish() {
     const Numbering n = n_;
-    const BYTE* const steps = steps_;
-    size_t values = 0;
-    {
-      Cursor c(w_);
-      constexpr DWORD kAhead = 8;
-      for (DWORD i = 0; i < n.count && i < kAhead; ++i) PrefetchValues(*n.objects[i]);
-      for (DWORD i = 0; i < n.count; ++i) {
-        if (i + kAhead < n.count) PrefetchValues(*n.objects[i + kAhead]);
-        values += WriteRecord(c, n, steps, *n.objects[i], n.heads[i]);
-      }
+    char* const out = w_.Data();
+    for (const size_t at : fixups_) {
+      PAGEHANDLE h;
+      std::memcpy(&h, out + at, 4);
+      const DWORD place = n.PlaceOf(h);
+      std::memcpy(out + at, &place, 4);
     }
     w_.PutU32(countsAt_, n.count);
-    w_.PutU32(countsAt_ + 4, static_cast<DWORD>(values));
+    w_.PutU32(countsAt_ + 4, static_cast<DWORD>(values_));
     w_.PutU32(countsAt_ + 8, static_cast<DWORD>(extras_.size()));
     w_.Bytes(extras_.data(), extras_.size());
     w_.Bytes(n.heads, size_t{n.count} * sizeof(PlaceHead));
   }
 
  private:
-  // The records numbered, and room for more: kept from writer to writer,
+  // The records written, and room for more: kept from writer to writer,
   // never filled in ahead. `places` gives, by the place of an object's
   // handle in the objects' storage, the place + 1 of the record it was last
   // given, by this writer or one before (PlaceOf checks the record's head).
   struct Numbering {
     PlaceHead* heads = nullptr;
-    const Object** objects = nullptr;
     DWORD count = 0;
     size_t room = 0;
     DWORD* places = nullptr;
@@ -652,51 +660,48 @@ class PlaceWriter {
   // The bits of a slot's value the stream keeps, by step: four bytes of a
   // number or handle, eight of a wider number, none of the rest.
   static constexpr uint64_t kKeep[] = {0, 0xFFFFFFFFu, ~uint64_t{0}, 0xFFFFFFFFu, 0, 0};
-  // Writes an object's values and fills its head; returns how many.
-  [[gnu::always_inline]] DWORD WriteRecord(Cursor& c, const Numbering& n, const BYTE* steps, const Object& o,
-                                           PlaceHead& head) {
+  // Writes an object's values; returns how many. A handle goes out as it is,
+  // noted for Finish.
+  [[gnu::always_inline]] DWORD WriteValues(Cursor& c, const BYTE* steps, const Object& o) {
     const size_t count = o.attrs().size();
     c.Need(count * sizeof(Slot));
     char* at = c.at;
     char* const first = at;
     for (const Slot *s = o.attrs().data(), *const last = s + count; s != last; ++s) {
-      const BYTE step = steps[s->key & 0xFFFF];
+      const DWORD key = s->key;
+      const BYTE step = steps[key & 0xFFFF];
       uint64_t bits;
       std::memcpy(&bits, &s->v, 8);
       bits &= kKeep[step];
-      std::memcpy(at, &s->key, 4);
-      std::memcpy(at + 4, &bits, 8);
+      std::memcpy(at, &key, 4);
       if (step >= kPlaceHandle) [[unlikely]] {
         if (step == kPlaceHandle) {
-          const DWORD place = n.PlaceOf(static_cast<PAGEHANDLE>(bits));
-          std::memcpy(at + 4, &place, 4);
+          fixups_.push_back(c.Offset(at + 4));
         } else if (step == kPlaceRect) {
           const char* r = reinterpret_cast<const char*>(&s->v.rect.get());
           extras_.insert(extras_.end(), r, r + 16);
         } else {
           const std::string& text = s->v.s.str();
-          const DWORD len = static_cast<DWORD>(text.size());
-          std::memcpy(at + 4, &len, 4);
+          bits = text.size();
           extras_.insert(extras_.end(), text.begin(), text.end());
         }
       }
+      std::memcpy(at + 4, &bits, 8);
       // A value not written is written over by the next.
       if (step != kPlaceSkip) [[likely]]
         at += sizeof(Slot);
     }
     c.at = at;
-    const DWORD written = static_cast<DWORD>(static_cast<size_t>(at - first) / sizeof(Slot));
-    const bool root = head.kind != 0;
-    head.kind = static_cast<BYTE>(o.kind());
-    head.selected = o.selected() ? 1 : 0;
-    head.parent = root ? 0 : n.PlaceOf(o.parent());
-    head.values = written;
-    return written;
+    return static_cast<DWORD>(static_cast<size_t>(at - first) / sizeof(Slot));
   }
   static constexpr size_t kKeepBytes = size_t{48} << 20;
   static Numbering& Kept() {
     static Numbering kept;  // its blocks are never freed
     return kept;
+  }
+  static std::vector<size_t>& KeptFixups() {
+    static auto* kept = new std::vector<size_t>;  // never destroyed
+    return *kept;
   }
   [[gnu::noinline]] Numbering More(const Numbering& now) {
     n_ = now;
@@ -704,9 +709,6 @@ class PlaceWriter {
     void* heads = std::realloc(n_.heads, room * sizeof(PlaceHead));
     if (!heads) throw std::bad_alloc();
     n_.heads = static_cast<PlaceHead*>(heads);
-    void* objects = std::realloc(n_.objects, room * sizeof(const Object*));
-    if (!objects) throw std::bad_alloc();
-    n_.objects = static_cast<const Object**>(objects);
     n_.room = room;
     return n_;
   }
@@ -724,7 +726,9 @@ class PlaceWriter {
   Writer& w_;
   const BYTE* steps_;
   size_t countsAt_ = 0;
+  size_t values_ = 0;
   Numbering n_;
+  std::vector<size_t> fixups_;  // where the handle values lie in the stream
   std::vector<char> extras_;
 };
 
@@ -1800,8 +1804,8 @@ std::string WriteObjects(const std::vector<PAGEHANDLE>& roots, DWORD format) {
     Writer w(&out);
     PlaceWriter pw(w, format);
     for (PAGEHANDLE root : roots)
-      if (Object* r = Get(root)) pw.Number(*r, kRoleTree, [](const Object& o) { return o.kind() != PAGE_KIND_PAGE; });
-    pw.Write();
+      if (Object* r = Get(root)) pw.Write(*r, kRoleTree, [](const Object& o) { return o.kind() != PAGE_KIND_PAGE; });
+    pw.Finish();
     w.U32(0);
     return out;
   }
@@ -1858,10 +1862,10 @@ namespace {
   PlaceWriter pw(w, format);
   // The document and the data object hold no children.
   auto one = [](const Object& o) { return [&o](const Object& k) { return &k == &o; }; };
-  if (doc) pw.Number(*doc, kRoleDocument, one(*doc));
-  if (data) pw.Number(*data, kRoleData, one(*data));
-  pw.Number(page, kRoleTree, [](const Object&) { return true; });
-  pw.Write();
+  if (doc) pw.Write(*doc, kRoleDocument, one(*doc));
+  if (data) pw.Write(*data, kRoleData, one(*data));
+  pw.Write(page, kRoleTree, [](const Object&) { return true; });
+  pw.Finish();
   w.U32(cells ? 1 : 0);
   if (cells) WriteCells(w, *cells, pw.PlaceOf(cells->handle()));
 }
