@@ -249,19 +249,37 @@ bool KFunctionPlotObj::GenerateData() {
     }
   }
   // What the variables' columns hold there goes back when the run fails: a
-  // plot that fails leaves the worksheet as it was.
+  // plot that fails leaves the worksheet as it was. Only a native worksheet
+  // gives its cells back as they are (a workbook's come as shown values,
+  // without formulas), and only its cells in use are kept: the rest of the
+  // rows are emptied again in runs.
+  auto* native = dynamic_cast<KWorksheetDataTable*>(m_pDataTable);
   const LONG columns[2] = {static_cast<LONG>(XColumn), static_cast<LONG>(YColumn)};
   std::vector<KCellValue> former[2];
-  for (int k = 0; k < (Dimension == 2 ? 2 : 1); ++k) {
-    former[k].resize(static_cast<size_t>(rows));
-    if (FAILED(m_pDataTable->GetCells(0, columns[k], former[k].data(), rows))) return false;
+  if (native) {
+    for (int k = 0; k < (Dimension == 2 ? 2 : 1); ++k) {
+      const LONG used = std::clamp<LONG>(m_pDataTable->GetColumnLength(columns[k]), 0, rows);
+      former[k].resize(static_cast<size_t>(used));
+      if (used && FAILED(m_pDataTable->GetCells(0, columns[k], former[k].data(), used))) return false;
+    }
   }
+  int written = 0;
   auto putBack = [&] {
-    for (int k = 0; k < 2; ++k)
-      if (!former[k].empty()) m_pDataTable->PutCells(0, columns[k], former[k].data(), rows);
+    constexpr LONG kRun = 65536;
+    std::vector<KCellValue> empty;
+    for (int k = 0; native && k < written; ++k) {
+      const LONG used = static_cast<LONG>(former[k].size());
+      if (used) m_pDataTable->PutCells(0, columns[k], former[k].data(), used);
+      if (used < rows) empty.resize(static_cast<size_t>(std::min(kRun, rows - used)));
+      for (LONG row = used; row < rows; row += kRun)
+        m_pDataTable->PutCells(row, columns[k], empty.data(), std::min(kRun, rows - row));
+    }
     return false;
   };
+  // A column is put back once its writing was begun.
+  written = 1;
   if (FAILED(m_pDataTable->PutCells(0, columns[0], xs.data(), rows))) return putBack();
+  written = Dimension == 2 ? 2 : 1;
   if (Dimension == 2 && FAILED(m_pDataTable->PutCells(0, columns[1], ys.data(), rows))) return putBack();
 
   if (!GetNotebookHost()->GetActiveDocument()) return putBack();
