@@ -966,13 +966,13 @@ void AddParts(Object* o) {
 // Whether setting the attribute changes what a save keeps of the page. The
 // caller's client value and the walks, the selection, the current objects,
 // the selectors of per-dimension, per-side and per-set values, the state
-// word, the load and save mode, the save format chosen and the modified flag
-// itself do not: a click, a menu's update, a dialog that only reads or a
-// save's mode leaves a saved page saved.
+// word, the load and save mode, the save format chosen, the printing flag
+// and the modified flag itself do not: a click, a menu's update, a dialog
+// that only reads, a print or a save's mode leaves a saved page saved.
 bool MarksModified(const AttrInfo& a) {
   if (a.type == PAGE_TYPE_POINTER) return false;
   switch (a.id) {
-    case 273: case 274: case 282: case 283: case 296: case 304: case 308: case 309: case 407:
+    case 273: case 274: case 282: case 283: case 296: case 304: case 308: case 309: case 407: case 408:
     case 522: case 587: case 588: case 776: case 843: case 1034: case 1108: case 2307:
     case 3346: case 3350: case 3351:
       return false;

@@ -329,6 +329,11 @@ UINT TrackMenu(HMENU menu, HWND owner, int x, int y, bool barDropDown, bool keyb
                                      break;
                                    default: break;
                                  }
+                                 // The key that ended the menu (Return on a
+                                 // command, Escape) was the menu's: its
+                                 // character does not go on to the window
+                                 // with the focus once the menu is gone.
+                                 if (decided) platform::DropCharactersOfKey(m);
                                } else if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
                                  char c = static_cast<char>(std::tolower(static_cast<int>(m.wParam & 0xFF)));
                                  for (size_t i = 0; i < view.lines.size(); ++i)

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engines/catalog/catalog.h"
+#include "engines/page/page_draw.h"
 #include "equations/KFitGuru.h"
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
@@ -824,67 +825,22 @@ std::vector<PAGEHANDLE> GraphsOf(PAGEHANDLE page) {
   return graphs;
 }
 
-// The smallest and largest number the graph's plots show on an axis.
-bool PlottedRange(PAGEHANDLE axis, KDataTable* table, double* low, double* high) {
-  const auto graph = static_cast<PAGEHANDLE>(PageGetObjectAttribute(axis, 41, 0));
-  const auto dimension = static_cast<LONG>(PageGetObjectAttribute(axis, 1026, 0));
-  if (!graph || !table) return false;
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  const auto page = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 41, 0));
-  for (LONG i = 0;; ++i) {
-    const auto handle = static_cast<PAGEHANDLE>(PageGetObjectAttribute(graph, 583, i));
-    if (!handle) break;
-    KGraphPlot plot;
-    plot.Attach(handle, page);
-    const LONG previous = plot.SetDimension(dimension);
-    const bool onAxis = static_cast<PAGEHANDLE>(plot.GetAttribute(777)) == axis;
-    if (previous > 0) plot.SetDimension(previous);
-    if (!onAxis) {
-      plot.Release();
-      continue;
-    }
-    KGraphTuple& tuple = plot.GetTuple();
-    for (LONG set = 0; plot.SelectTuple(set) == PAGE_OK; ++set) {
-      const LONG former = tuple.SetDimension(dimension);
-      const LONG column = static_cast<LONG>(tuple.GetAttribute(2312));
-      const LONG count = std::max<LONG>(1, static_cast<LONG>(tuple.GetAttribute(2315)));
-      const LONG source = tuple.GetSourceKind();
-      tuple.SetDimension(former > 0 ? former : 1);
-      if (column < 0 || source != 8) continue;
-      for (LONG c = column; c < column + count; ++c)
-        ForEachCell(table, c, 0, std::numeric_limits<LONG>::max(), [&](const KCellValue& cell) {
-          const double v = cell.IsNumber() ? cell.GetDouble() : std::nan("");
-          if (!std::isnan(v) && !IsMissingValue(v)) lo = std::min(lo, v), hi = std::max(hi, v);
-          return true;
-        });
-    }
-    plot.Release();
-  }
-  if (lo > hi) return false;
-  *low = lo;
-  *high = hi;
-  return true;
-}
-
 bool Missing(double v) { return IsMissingValue(v) || std::isnan(v); }
 
 }  // namespace
 
-void KRegressionGraphBuilder::AdjustAxisRange(KGraphAxis& axis, double& lower, double& upper, bool extend,
-                                              KDataTable* table) {
+void KRegressionGraphBuilder::AdjustAxisRange(KGraphAxis& axis, double& lower, double& upper, bool extend) {
   double a = 0, b = 0;
   axis.GetMin(&a);
   axis.GetMax(&b);
   // An end that follows the data (option 0x400000 the minimum, 0x800000
-  // the maximum) is where the data put it.
+  // the maximum) is where the axis is drawn, so that fixing it leaves the
+  // graph as the user saw it.
   const LONG options = axis.GetOptions();
-  if ((options & 0xC00000) != 0) {
-    double low = 0, high = 0, step = 0;
-    if (PlottedRange(axis.GetHandle(), table, &low, &high)) {
-      if (high > low) KGraphAxis::NiceRange(&low, &high, &step);
-      if (options & 0x400000) a = low;
-      if (options & 0x800000) b = high;
-    }
+  double low = 0, high = 0;
+  if ((options & 0xC00000) != 0 && PageGetAxisDrawnRange(axis.GetHandle(), &low, &high) == PAGE_OK) {
+    if (options & 0x400000) a = low;
+    if (options & 0x800000) b = high;
   }
   const bool reversed = a > b;
   if (reversed) std::swap(a, b);
@@ -905,16 +861,15 @@ void KRegressionGraphBuilder::AdjustAxisRange(KGraphAxis& axis, double& lower, d
   axis.SetAttribute(1031, reinterpret_cast<PAGEVALUE>(&b));
 }
 
-void KRegressionGraphBuilder::AdjustPlotAxes(KGraphPlot& plot, double bounds[4], int dimension, bool extend,
-                                             KDataTable* table) {
+void KRegressionGraphBuilder::AdjustPlotAxes(KGraphPlot& plot, double bounds[4], int dimension, bool extend) {
   const LONG previous = plot.SetDimension(1);
   KGraphAxis axis;
   axis.Attach(static_cast<PAGEHANDLE>(plot.GetAttribute(777)), plot.GetPageHandle());
-  if (axis.IsValid()) AdjustAxisRange(axis, bounds[0], bounds[1], extend, table);
+  if (axis.IsValid()) AdjustAxisRange(axis, bounds[0], bounds[1], extend);
   if (dimension == 3) {
     plot.SetDimension(2);
     axis.Attach(static_cast<PAGEHANDLE>(plot.GetAttribute(777)), plot.GetPageHandle());
-    if (axis.IsValid()) AdjustAxisRange(axis, bounds[2], bounds[3], extend, table);
+    if (axis.IsValid()) AdjustAxisRange(axis, bounds[2], bounds[3], extend);
   } else {
     bounds[2] = bounds[3] = MissingValue();
   }
@@ -1022,7 +977,7 @@ bool KRegressionGraphBuilder::CreateResultGraph(KFitGuru& guru, double bounds[4]
   }
   KGraphPlot plot;
   plot.Attach(named, page.GetPageHandle());
-  AdjustPlotAxes(plot, bounds, dimension, extend, table);
+  AdjustPlotAxes(plot, bounds, dimension, extend);
   plot.Release();
   graph->Update();
   PageIdleWork();
@@ -1043,7 +998,7 @@ bool KRegressionGraphBuilder::AddCurveToGraph(KFitGuru& guru, double bounds[4]) 
   if (const Aim aim = AimOf(pageHandle); aim.plot) {
     KGraphPlot plot;
     plot.Attach(aim.plot, pageHandle);
-    AdjustPlotAxes(plot, bounds, dimension, extend, table);
+    AdjustPlotAxes(plot, bounds, dimension, extend);
     plot.Release();
   }
   const std::vector<PAGEHANDLE> graphs = GraphsOf(pageHandle);

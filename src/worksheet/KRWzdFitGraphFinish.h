@@ -142,11 +142,11 @@ class KRegressionGraphBuilder : public KFitGraphBuilder {
 
   // The plot's axes of dimension 1 (x bounds) and, for a surface, 2 (y
   // bounds; else the y bounds become missing) widened to the bounds.
-  static void AdjustPlotAxes(KGraphPlot& plot, double bounds[4], int dimension, bool extend, KDataTable* table);
+  static void AdjustPlotAxes(KGraphPlot& plot, double bounds[4], int dimension, bool extend);
   // The axis widened (never narrowed) to take lower and upper, and fixed
   // there; with `extend`, a missing bound becomes the axis's end. An axis
-  // whose range follows the data is taken at the data's range.
-  static void AdjustAxisRange(KGraphAxis& axis, double& lower, double& upper, bool extend, KDataTable* table);
+  // end that follows the data is taken where the axis is drawn.
+  static void AdjustAxisRange(KGraphAxis& axis, double& lower, double& upper, bool extend);
   // "Plot %d, Regression" with the plot's place in its graph from 1.
   static void NameFittedPlot(KGraphGraph& graph);
 

@@ -1320,16 +1320,20 @@ TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
   EXPECT_EQ(GetCapture(), nullptr);
   // Keys: a greyed line cannot be chosen by its letter; Escape leaves; the
   // arrows pass over the separator.
+  // The key that closes the menu is the menu's: its character reaches no
+  // window (a Return that chose a command typed no line into an editor).
   {
     Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key g Escape");
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 50, 10, 0, hwnd, nullptr), 0);
-    PumpUntil([&] { return keys.Done(); });
+    PumpUntil([&] { return keys.Done() && Received(hwnd, WM_KEYUP, VK_ESCAPE); });
+    EXPECT_EQ(Typed(hwnd), "");
   }
   {
     log_.clear();
     Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key Down Down Down Return");
     EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 50, 10, 0, hwnd, nullptr), 103);
-    PumpUntil([&] { return keys.Done(); });
+    PumpUntil([&] { return keys.Done() && Received(hwnd, WM_KEYUP, VK_RETURN); });
+    EXPECT_EQ(Typed(hwnd), "");
   }
   // The owner heard of each line highlighted (its id and state), and of the
   // menu closing.

@@ -5,8 +5,8 @@ namespace {
 
 // What a save keeps of the page marks it modified when set; the caller's
 // client value, walks, the selection, current objects and the selectors of
-// per-dimension and per-side values do not: a click, a menu's update or a
-// dialog that reads the page leaves it as saved.
+// per-dimension and per-side values do not: a click, a menu's update, a
+// dialog that reads the page or a print leaves it as saved.
 using PageModifiedTest = PageFixture;
 
 PAGEVALUE CountObject(PAGEHANDLE, LONG, PAGEVALUE) { return 0; }
@@ -39,6 +39,8 @@ TEST_F(PageModifiedTest, OnlyChangesOfWhatIsSavedMarkThePage) {
       {page_, 296, static_cast<PAGEVALUE>(graph), false},
       {page_, 308, 0, false},
       {page_, 407, 0, false},
+      {page_, 408, 1, false},
+      {page_, 408, 0, false},
       {page_, 273, 0, false},
       {graph, 587, static_cast<PAGEVALUE>(plot), false},
       {graph, 588, static_cast<PAGEVALUE>(axis), false},

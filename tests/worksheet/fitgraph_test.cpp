@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engines/curvefit/curvefit.h"
+#include "engines/page/page_draw.h"
 #include "equations/KFitCurve.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitSettings.h"
@@ -303,6 +304,32 @@ TEST_F(FitGraph, CurveAddedToTheChosenGraphWidensItsAxesOnly) {
   EXPECT_FALSE(TheRegressionGraphBuilder()->AddCurveToGraph(*guru_, bounds));
   guru_->SetViews(view_, nullptr);
   EXPECT_FALSE(TheRegressionGraphBuilder()->AddCurveToGraph(*guru_, bounds)) << "no page view";
+}
+
+// An axis that follows the data is fixed where it was drawn, so the graph
+// keeps the look it had; extending, the curve spans that range.
+TEST_F(FitGraph, CurveAddedToAGraphThatFollowsTheDataKeepsItsRange) {
+  Put(0, kX);
+  Put(1, kY);
+  PAGEHANDLE graphs[2] = {};
+  KPageClientItem* page = ShowWithGraphs({0, 1}, graphs);
+  ASSERT_NE(page, nullptr);
+  for (const bool extend : {false, true}) {
+    SCOPED_TRACE(extend ? "extending" : "over the data");
+    const PAGEHANDLE target = graphs[extend ? 1 : 0], points = Child(target, 583, 0);
+    const PAGEHANDLE x = AxisOf(points, 1);
+    ASSERT_EQ(PageGetObjectAttribute(x, 1027, 0) & 0xC00000, 0xC00000) << "x follows the data";
+    double lo = 0, hi = 0;
+    ASSERT_EQ(PageGetAxisDrawnRange(x, &lo, &hi), PAGE_OK);
+    PageSetPageAttribute(page->GetPage(), 282, static_cast<PAGEVALUE>(points));
+    guru_->SetViews(view_, pageView_.get());
+    FitAndFinish(false, true, extend, pageView_.get(), extend ? 1 : 0);
+    ASSERT_NE(Child(target, 583, 1), 0u) << "the curve joined the graph";
+    EXPECT_EQ(PageGetObjectAttribute(x, 1027, 0) & 0xC00000, 0) << "fixed";
+    EXPECT_EQ(RangeOf(x), std::make_pair(lo, hi));
+    EXPECT_EQ(Cell(0, CurveX()), extend ? lo : 0.5);
+    EXPECT_NEAR(Cell(256, CurveX()), extend ? hi : 5, 1e-9);
+  }
 }
 
 TEST_F(FitGraph, VariablesComeFromThePlotSelectedOnThePage) {
