@@ -421,6 +421,39 @@ TEST_F(MacroEditorTest, NewProcedurePrintAndClosingWhilePaused) {
   EXPECT_FALSE(doc_->FindItem("Tools"));
 }
 
+// The status line follows the run: "Running" while it goes, "Paused" at a
+// step or a breakpoint, at rest once it ends.
+TEST_F(MacroEditorTest, TheStatusLineTellsAPausedRun) {
+  HWND status = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 10, 10, main_->m_hWnd,
+                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_STATUS_BAR)), nullptr, nullptr);
+  ASSERT_TRUE(status);
+  auto statusText = [status] {
+    char text[200] = {};
+    GetWindowTextA(status, text, sizeof text);
+    return std::string(text);
+  };
+  AddMacro("Steps", "  Answer = 1\r\n  Answer = 2\r\n");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Steps");
+  ASSERT_TRUE(view);
+  std::vector<std::string> shown;
+  app_object_->onSet = [&] { shown.push_back(statusText()); };
+  Command(view, macro_cmd::kStepInto);
+  ASSERT_TRUE(view->Control().GetPaused());
+  EXPECT_EQ(statusText(), "Paused");
+  const std::string text = view->Control().GetText();
+  const int last = static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1;  // Answer = 2
+  view->Control().Engine().SetBreakpoints({last});
+  Command(view, macro_cmd::kStart);
+  ASSERT_TRUE(view->Control().GetPaused());
+  EXPECT_EQ(statusText(), "Paused");
+  Command(view, macro_cmd::kStart);
+  app_object_->onSet = nullptr;
+  EXPECT_FALSE(view->Control().GetPaused());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Running", "Running"}));
+  EXPECT_EQ(statusText(), "Ready");
+  Command(view, macro_cmd::kClose);
+}
+
 }  // namespace
 
 namespace {
