@@ -460,6 +460,11 @@ BOOL BasicEngine::Go(int mode, int line) {
     case Outcome::Paused: {
       running_ = false;
       paused_ = true;
+      // The run's "Running" no longer holds.
+      BasicEvent status;
+      status.id = event::kStatus;
+      status.text = "Paused";
+      Fire(status);
       const int at = machine_->Line();
       const bool atBreak = machine_->breakpoints.count(at) && mode != static_cast<int>(StepMode::Into) && mode != static_cast<int>(StepMode::Over);
       Fire(mode == static_cast<int>(StepMode::Run) ? (atBreak ? event::kBreakpoint : event::kPausedByUser)

@@ -40,6 +40,8 @@
 //   9      the run paused by the Pause command or a Stop statement
 //   21     quick watch: text = "name = value"
 //   11     status: text, flag TRUE for Debug.Print output, FALSE otherwise
+//          ("Running" as a run goes on, "Paused" as it pauses, the error
+//          that ends it)
 //   22     the run was stopped: text = "Stopped"
 //   23     code 32765 and the flag: a syntax error (the text did not compile)
 //   7      the run ended (finished or stopped)

@@ -1083,7 +1083,12 @@ Value CallBuiltin(Machine& m, int id, Value* a, int argc) {
       const std::string text = ToUtf8(a[0]);
       const UINT style = Missing(a, argc, 1) ? 0 : static_cast<UINT>(ToLong(a[1]));
       const std::string title = Missing(a, argc, 2) ? "Vennora" : ToUtf8(a[2]);
-      return Value::Int(MessageBoxA(nullptr, text.c_str(), title.c_str(), style), T::Integer);
+      // The box belongs to the program's window the user works in: it stays
+      // above it, and that window hears while the box waits (its bars show
+      // the run as running).
+      HWND owner = GetActiveWindow();
+      for (HWND up; owner && (up = GetWindow(owner, GW_OWNER)) != nullptr;) owner = up;
+      return Value::Int(MessageBoxA(owner, text.c_str(), title.c_str(), style), T::Integer);
     }
     case kInputBox: {
       platform::CommonDialogRecord box;

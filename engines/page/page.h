@@ -359,6 +359,10 @@ void PageFollowMovedPage(PAGEHANDLE from, PAGEHANDLE to);
 PAGEHANDLE PageGetObjectPage(PAGEHANDLE object);
 // The page window showing a page, or null.
 HWND PageGetPageWindow(PAGEHANDLE page);
+// A text being typed in a page window ends as a click elsewhere ends it: an
+// empty one goes, a typed one is told as drawn (3620). Nothing for another
+// window or a page window not typing.
+void PageEndTyping(HWND window);
 // Text attributes into a buffer of any size (cut to fit, always terminated).
 LONG PageGetTextAttribute(PAGEHANDLE object, LONG id, LPSTR buffer, int size);
 // An axis side's value (the side's line attributes and the axis's per-side

@@ -33,11 +33,19 @@ UINT ClipboardFormat() {
 void Notify(PAGEHANDLE page, int code, PAGEHANDLE object, PAGEVALUE data, LRESULT* answer) {
   if (answer) *answer = 0;
   PageState* st = StateOf(page);
-  if (!st || !st->notify.callback || g_inNotify) return;
-  // A callback may not re-enter the notifications of the engine.
+  if (!st || !st->notify.callback) return;
+  // While a callback runs (a redraw's progress lets the message loop run),
+  // a page drawn meanwhile draws without telling, so that its own progress
+  // does not run the loop again inside it. Everything else is told: the
+  // user's work done meanwhile (a text typed and ended, a shape drawn, a
+  // selection) is recorded and kept for undo as at any other time.
+  const bool redraw = code == PAGE_NOTIFY_REDRAW_BEGIN || code == PAGE_NOTIFY_REDRAW_PROGRESS ||
+                      code == PAGE_NOTIFY_REDRAW_END;
+  if (redraw && g_inNotify) return;
+  const bool outer = g_inNotify;
   g_inNotify = true;
   LRESULT r = st->notify.callback(st->window, st->notify.target, code, object, data);
-  g_inNotify = false;
+  g_inNotify = outer;
   if (answer) *answer = r;
 }
 

@@ -1663,3 +1663,10 @@ BOOL PageDestroyWindow(HWND pageWindow) {
   PageDestroyPage(page);  // destroys the window too
   return TRUE;
 }
+
+void PageEndTyping(HWND window) {
+  if (!window || !IsWindow(window)) return;
+  PAGEHANDLE page = PageOf(window);
+  PageState* st = page ? StateOf(page) : nullptr;
+  if (st && st->typing && st->window == window) EndTyping(window, page, *st);
+}

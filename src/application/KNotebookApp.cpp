@@ -701,6 +701,10 @@ void KNotebookApp::OnUpdatePauseRecording(CCmdUI* cmdUI) {
 }
 
 void KNotebookApp::OnStopRecording() {
+  // A text still being typed on a graph page is part of the recording: it
+  // ends (and is recorded) before the recording does, not once the
+  // keyboard goes elsewhere.
+  if (m_pRecorder && m_pRecorder->IsRecordingActive()) PageEndTyping(::GetFocus());
   ShowRecordingToolbar(FALSE);
   if (!m_pRecorder) return;
   m_pRecorder->m_bRecording = 0;

@@ -772,7 +772,12 @@ void KMainFrame::OnEnterIdle(UINT reason, CWnd* who) {
       MainFrameHooks().pageEngineIdle();
     // The program's idle moments do not come while the dialog waits: the
     // status line's indicators (CAP, NUM, SCRL, OVR) follow the keys here.
-    if (m_wndStatusBar.GetSafeHwnd()) m_wndStatusBar.SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    // A running macro waiting on a box of its own (MsgBox) is still running:
+    // every bar shows it so (Start off, Pause and Stop on, RUN).
+    if (MainFrameHooks().isMacroRunning && MainFrameHooks().isMacroRunning())
+      SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+    else if (m_wndStatusBar.GetSafeHwnd())
+      m_wndStatusBar.SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
   }
   CMDIFrameWnd::OnEnterIdle(reason, who);
 }

@@ -21,6 +21,7 @@
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
 #include "graph/KPageClientItem.h"
+#include "graph/KRQVPageClientItemView.h"
 #include "macro/KMacroDialogs.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/MacroCommands.h"
@@ -301,6 +302,37 @@ TEST_F(AppFixture, RecordingCommandsAndTheRefusedShutDown) {
   app_->OnAppExit();
   EXPECT_EQ(app_->m_pMainWnd, nullptr);
   EXPECT_EQ(app_->GetOpenDocumentCount(), 0);
+}
+
+// Stopping a recording while a text is still being typed on a graph page
+// ends the text first: its statement is recorded, so the macro is offered.
+TEST_F(AppFixture, StoppingARecordingEndsTheTextBeingTyped) {
+  ASSERT_TRUE(Start());
+  DrainQueue();
+  KNotebookDoc* notebook = app_->m_pActiveNotebook;
+  ASSERT_NE(notebook, nullptr);
+  KItem* item = nullptr;
+  ASSERT_TRUE(notebook->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &item, TRUE));
+  auto* view = item ? dynamic_cast<KRQVPageClientItemView*>(item->GetView()) : nullptr;
+  ASSERT_NE(view, nullptr);
+  const HWND window = view->GetPageWindow();
+  int opened = 0;
+  auto& hooks = PageViewHooks();
+  const auto kept = hooks.textProperties;
+  hooks.textProperties = [&](CView*, HWND, int, const LONG*, CRecorder*) { ++opened; };
+  app_->OnRecordMacro();
+  ASSERT_NE(app_->m_pRecorder, nullptr);
+  view->SendMessage(WM_COMMAND, KRQVPageClientItemView::kCmdText, 0);
+  ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  ::SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(100, 100));
+  for (char c : std::string("Note")) ::SendMessageA(window, WM_CHAR, static_cast<unsigned char>(c), 0);
+  ASSERT_EQ(::GetFocus(), window);
+  ui_.Answer(IDNO);
+  app_->OnStopRecording();
+  hooks.textProperties = kept;
+  EXPECT_EQ(opened, 1);
+  ASSERT_FALSE(ui_.boxes().empty());
+  EXPECT_EQ(ui_.boxes().back().text, "Do you wish to save the macro?");
 }
 
 // A recording started over a macro from the Macros dialog is saved into the

@@ -384,6 +384,24 @@ TEST(BasicDialogs, MessageAndInputBoxesGoThroughTheUiDriver) {
   EXPECT_EQ(ui.boxes()[1].text, "done");
   ASSERT_EQ(ui.commonDialogs().size(), 2u);
   EXPECT_EQ(ui.commonDialogs()[0].title, "Who");
+
+  // A box belongs to the program's window in use, also when a window it
+  // owns (a floating bar) is the active one.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "BasicTestWindow";
+  RegisterClassA(&wc);
+  HWND main = CreateWindowA("BasicTestWindow", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                            nullptr, nullptr, nullptr);
+  HWND bar = CreateWindowA("BasicTestWindow", "Bar", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, main, nullptr, nullptr,
+                           nullptr);
+  ASSERT_TRUE(main && bar);
+  SetActiveWindow(bar);
+  ui.Clear();
+  RunMacro("Sub Main()\n  MsgBox \"owned\"\nEnd Sub\n");
+  ASSERT_EQ(ui.boxes().size(), 1u);
+  EXPECT_EQ(ui.boxes()[0].owner, main);
+  DestroyWindow(main);
 }
 
 TEST(BasicStatements, ModuleVariablesObjectsAndOptions) {

@@ -129,6 +129,17 @@ class MacroEditorTest : public ::testing::Test {
     for (char c : text) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
   }
   static void Command(KMacroDocItemView* view, UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
+  // A status line in the main window, where the views write; its text.
+  bool AddStatusLine() {
+    status_ = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 10, 10, main_->m_hWnd,
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_STATUS_BAR)), nullptr, nullptr);
+    return status_ != nullptr;
+  }
+  std::string StatusText() const {
+    char text[200] = {};
+    GetWindowTextA(status_, text, sizeof text);
+    return std::string(text);
+  }
 
   platform::ScriptedUiDriver ui_;
   platform::ScopedUiDriver scope_{ui_};
@@ -137,6 +148,7 @@ class MacroEditorTest : public ::testing::Test {
   CMultiDocTemplate* template_ = nullptr;
   KNotebookDoc* doc_ = nullptr;
   Answering* app_object_ = nullptr;
+  HWND status_ = nullptr;
 };
 
 // Undo steps: a run of typing or of Backspaces where the caret was left is
@@ -270,14 +282,7 @@ TEST_F(MacroEditorTest, EditedInTheViewSavedAndReopened) {
 }
 
 TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
-  HWND status = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 10, 10, main_->m_hWnd,
-                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_STATUS_BAR)), nullptr, nullptr);
-  ASSERT_TRUE(status);
-  auto statusText = [status] {
-    char text[200] = {};
-    GetWindowTextA(status, text, sizeof text);
-    return std::string(text);
-  };
+  ASSERT_TRUE(AddStatusLine());
   AddMacro("Run", "  Answer = 6 * 7\r\n");
   KMacroDocItemView* view = EditMacroEntry(doc_, "Run");
   ASSERT_TRUE(view);
@@ -286,7 +291,7 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
   MSG key{view->Control().GetSafeHwnd(), WM_KEYDOWN, 0x74, 0, 0, {}};
   EXPECT_TRUE(view->PreTranslateMessage(&key));
   EXPECT_EQ(app_object_->answer, 42);
-  EXPECT_EQ(statusText(), "Ready");
+  EXPECT_EQ(StatusText(), "Ready");
   EXPECT_TRUE(doc_->FindItem("Run"));
   EXPECT_FALSE(GetRunningMacro());
   // Esc while nothing runs does nothing.
@@ -317,7 +322,7 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
   failing->RunMacro(FALSE);
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].text.rfind("Error running macro.", 0), 0u) << ui_.boxes()[0].text;
-  EXPECT_EQ(statusText().rfind("Runtime error 11 at line", 0), 0u) << statusText();
+  EXPECT_EQ(StatusText().rfind("Runtime error 11 at line", 0), 0u) << StatusText();
   EXPECT_TRUE(failing->GetParentFrame()->IsWindowVisible());
   // The window itself shows where: the caret is on the failing line.
   {
@@ -352,7 +357,7 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
   EXPECT_TRUE(ui_.boxes().empty());
   ASSERT_FALSE(bar.empty());
   EXPECT_FALSE(bar.back());
-  EXPECT_EQ(statusText().rfind("Runtime error 11 at line", 0), 0u) << statusText();
+  EXPECT_EQ(StatusText().rfind("Runtime error 11 at line", 0), 0u) << StatusText();
   EXPECT_FALSE(GetRunningMacro());
 
   // A syntax error likewise, with its line.
@@ -365,19 +370,19 @@ TEST_F(MacroEditorTest, RunsFromTheEditorAndFromOutside) {
   dynamic_cast<KMacroDocItemView*>(garbled->m_pView)->RunMacro(FALSE);
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].text.rfind("Macro syntax error.", 0), 0u) << ui_.boxes()[0].text;
-  EXPECT_EQ(statusText().rfind("Syntax error at line", 0), 0u) << statusText();
+  EXPECT_EQ(StatusText().rfind("Syntax error at line", 0), 0u) << StatusText();
   // The error leaves the status line when another window is made active,
   // and when the next command runs.
   auto* garbledView = dynamic_cast<KMacroDocItemView*>(garbled->m_pView);
   ASSERT_TRUE(garbledView);
   main_->MDIActivate(failing->GetParentFrame());
-  EXPECT_EQ(statusText(), "Ready");
+  EXPECT_EQ(StatusText(), "Ready");
   ui_.Clear();
   ui_.Answer(IDOK);
   garbledView->RunMacro(FALSE);
-  ASSERT_EQ(statusText().rfind("Syntax error at line", 0), 0u) << statusText();
+  ASSERT_EQ(StatusText().rfind("Syntax error at line", 0), 0u) << StatusText();
   garbledView->GetParentFrame()->SendMessage(WM_COMMAND, macro_cmd::kToggleBreakpoint, 0);
-  EXPECT_EQ(statusText(), "Ready");
+  EXPECT_EQ(StatusText(), "Ready");
 
   // Without an application object nothing runs.
   SetMacroGlobalObjects(nullptr);
@@ -419,6 +424,32 @@ TEST_F(MacroEditorTest, NewProcedurePrintAndClosingWhilePaused) {
   EXPECT_FALSE(GetRunningMacro());
   view->GetParentFrame()->SendMessage(WM_CLOSE, 0, 0);
   EXPECT_FALSE(doc_->FindItem("Tools"));
+}
+
+// The status line follows the run: "Running" while it goes, "Paused" at a
+// step or a breakpoint, at rest once it ends.
+TEST_F(MacroEditorTest, TheStatusLineTellsAPausedRun) {
+  ASSERT_TRUE(AddStatusLine());
+  AddMacro("Steps", "  Answer = 1\r\n  Answer = 2\r\n");
+  KMacroDocItemView* view = EditMacroEntry(doc_, "Steps");
+  ASSERT_TRUE(view);
+  std::vector<std::string> shown;
+  app_object_->onSet = [&] { shown.push_back(StatusText()); };
+  Command(view, macro_cmd::kStepInto);
+  ASSERT_TRUE(view->Control().GetPaused());
+  EXPECT_EQ(StatusText(), "Paused");
+  const std::string text = view->Control().GetText();
+  const int last = static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1;  // Answer = 2
+  view->Control().Engine().SetBreakpoints({last});
+  Command(view, macro_cmd::kStart);
+  ASSERT_TRUE(view->Control().GetPaused());
+  EXPECT_EQ(StatusText(), "Paused");
+  Command(view, macro_cmd::kStart);
+  app_object_->onSet = nullptr;
+  EXPECT_FALSE(view->Control().GetPaused());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Running", "Running"}));
+  EXPECT_EQ(StatusText(), "Ready");
+  Command(view, macro_cmd::kClose);
 }
 
 }  // namespace

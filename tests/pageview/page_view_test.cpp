@@ -852,6 +852,27 @@ TEST(ProductPageView, ATypedTextOpensTextPropertiesWhenTypingEnds) {
   EXPECT_TRUE(opened.empty());
 }
 
+// The page's redraw lets the queue run: a text ended there (Esc typed while
+// the page draws) is recorded and opens Text Properties all the same.
+TEST(ProductPageView, ATextEndedWhileThePageDrawsIsRecorded) {
+  PageView f;
+  ASSERT_NE(f.view, nullptr);
+  int opened = 0;
+  PageViewHooks().textProperties = [&](CView*, HWND, int, const LONG*, CRecorder*) { ++opened; };
+  f.Command(KRQVPageClientItemView::kCmdText);
+  ::SendMessageA(f.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  ::SendMessageA(f.window, WM_LBUTTONUP, 0, MAKELPARAM(100, 100));
+  for (char c : std::string("Late")) ::SendMessageA(f.window, WM_CHAR, static_cast<unsigned char>(c), 0);
+  ::PostMessageA(f.window, WM_KEYDOWN, VK_ESCAPE, 0);
+  ::InvalidateRect(f.window, nullptr, FALSE);
+  ::UpdateWindow(f.window);
+  MSG left;
+  EXPECT_FALSE(::PeekMessageA(&left, f.window, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << "Esc reached the page";
+  EXPECT_EQ(opened, 1);
+  const std::string recorded = f.Recorded();
+  EXPECT_NE(recorded.find("ChildObjects.Add(GPT_TEXT, \"Late\", Points)"), std::string::npos) << recorded;
+}
+
 }  // namespace
 
 namespace {

@@ -172,6 +172,24 @@ TEST_F(StatusTest, IndicatorsFollowTheLockKeysWhileADialogWaits) {
   platform::SetKeyToggled(VK_NUMLOCK, false);
 }
 
+// A running macro that waits on a box of its own (MsgBox) is still running:
+// while the box waits every bar is brought up to date, the Macro bar too
+// (here nothing takes its Start, which shows disabled once updated).
+TEST_F(StatusTest, BarsFollowARunningMacroWhileABoxWaits) {
+  KToolBar* bar = frame()->m_pMacroBar;
+  ASSERT_NE(bar, nullptr);
+  frame()->ShowBarByID(TRUE, IDB_MACRO_BAR);
+  const int start = bar->CommandToIndex(32946);  // Start
+  ASSERT_GE(start, 0);
+  ASSERT_EQ(bar->GetButtonStyle(start) & TBBS_DISABLED, 0u);
+  KMainFrameHooks& hooks = MainFrameHooks();
+  const auto kept = hooks.isMacroRunning;
+  hooks.isMacroRunning = [] { return true; };
+  frame()->SendMessage(WM_ENTERIDLE, 0 /* MSGF_DIALOGBOX */, 0);
+  hooks.isMacroRunning = kept;
+  EXPECT_NE(bar->GetButtonStyle(start) & TBBS_DISABLED, 0u);
+}
+
 // The page engine's own names of the units are the codes the pane reads.
 TEST_F(StatusTest, PaneShowsThePagesUnit) {
   HWND window = OpenPageWithPointerAtAnInch();
