@@ -2,6 +2,7 @@
 // graphs, undo, the clipboard, notifications and idle work.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engines/page/page_internal.h"
 #include "platform/core/winuser.h"
@@ -16,7 +17,12 @@ namespace {
 bool g_started = false;
 LONG g_undoOption = 1;
 PAGEHANDLE g_defaults = 0;  // the defaults page; its document is handed out
-bool g_inNotify = false;
+// The notice being told, -1 when none.
+int g_notifying = -1;
+
+bool IsRedrawNotice(int code) {
+  return code == PAGE_NOTIFY_REDRAW_BEGIN || code == PAGE_NOTIFY_REDRAW_PROGRESS || code == PAGE_NOTIFY_REDRAW_END;
+}
 
 }  // namespace
 
@@ -34,18 +40,16 @@ void Notify(PAGEHANDLE page, int code, PAGEHANDLE object, PAGEVALUE data, LRESUL
   if (answer) *answer = 0;
   PageState* st = StateOf(page);
   if (!st || !st->notify.callback) return;
-  // While a callback runs (a redraw's progress lets the message loop run),
-  // a page drawn meanwhile draws without telling, so that its own progress
-  // does not run the loop again inside it. Everything else is told: the
-  // user's work done meanwhile (a text typed and ended, a shape drawn, a
-  // selection) is recorded and kept for undo as at any other time.
-  const bool redraw = code == PAGE_NOTIFY_REDRAW_BEGIN || code == PAGE_NOTIFY_REDRAW_PROGRESS ||
-                      code == PAGE_NOTIFY_REDRAW_END;
-  if (redraw && g_inNotify) return;
-  const bool outer = g_inNotify;
-  g_inNotify = true;
+  // A callback does not hear of the changes it makes itself. Only a redraw's
+  // notice lets the message loop run while it is told: the user's work done
+  // meanwhile (a text typed and ended, a shape drawn, a selection) is told
+  // as at any other time, so that it is recorded and kept for undo; a page
+  // drawn meanwhile draws without telling, so that its own progress does not
+  // run the loop again inside it.
+  if (g_notifying >= 0 && (!IsRedrawNotice(g_notifying) || IsRedrawNotice(code))) return;
+  const int outer = std::exchange(g_notifying, code);
   LRESULT r = st->notify.callback(st->window, st->notify.target, code, object, data);
-  g_inNotify = outer;
+  g_notifying = outer;
   if (answer) *answer = r;
 }
 
