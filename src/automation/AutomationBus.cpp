@@ -47,6 +47,8 @@ struct Bus {
   unsigned long next = 1;
   // The client whose call is being answered.
   std::string caller;
+  // What the answer being written may still take, in bytes.
+  size_t answerRoom = 0;
 };
 
 Bus g_bus;
@@ -254,6 +256,32 @@ VARIANT ReadValue(sd_bus_message* m) {
 
 // --- VARIANTs to D-Bus values ------------------------------------------------------------
 
+// A D-Bus message is at most 128 MiB and an array in it at most 64 MiB; a
+// longer one makes the bus drop the sender, and no client reaches the
+// program again. Every value written counts its most (signature, padding,
+// length and contents), so an answer that could be too long fails before it
+// goes.
+constexpr size_t kAnswerRoom = (size_t{1} << 27) - 4096;
+constexpr size_t kArrayRoom = size_t{1} << 26;
+
+[[noreturn]] void TooLong() {
+  throw BusFailure{kError, "The answer is longer than a D-Bus message may be; ask for fewer cells at a time"};
+}
+
+void Take(size_t bytes) {
+  if (bytes > g_bus.answerRoom) TooLong();
+  g_bus.answerRoom -= bytes;
+}
+
+// An array being written: what its elements took so far stays within
+// what one array may hold.
+struct ArrayRoom {
+  size_t start = g_bus.answerRoom;
+  void Check() const {
+    if (start - g_bus.answerRoom > kArrayRoom) TooLong();
+  }
+};
+
 void Append(sd_bus_message* reply, char type, const void* value) {
   Check(sd_bus_message_append_basic(reply, type, value), "Writing the answer");
 }
@@ -274,11 +302,13 @@ void AppendElements(sd_bus_message* reply, SAFEARRAY* array, const std::vector<L
   SafeArrayGetLBound(array, static_cast<UINT>(dim + 1), &lower);
   SafeArrayGetUBound(array, static_cast<UINT>(dim + 1), &upper);
   std::vector<LONG> index = first;
+  ArrayRoom room;
   for (LONG i = lower; i <= upper; ++i) {
     index[static_cast<size_t>(dim)] = i;
     void* element = nullptr;
     SafeArrayPtrOfIndex(array, index.data(), &element);
     AppendVariant(reply, element ? *static_cast<const VARIANT*>(element) : VARIANT{});
+    room.Check();
   }
   Check(sd_bus_message_close_container(reply), "Writing the answer");
 }
@@ -300,7 +330,11 @@ void AppendArray(sd_bus_message* reply, SAFEARRAY* array) {
   SafeArrayGetLBound(array, 1, &lower);
   SafeArrayGetUBound(array, 1, &upper);
   SafeArrayGetLBound(array, 2, &second);
-  for (LONG i = lower; i <= upper; ++i) AppendElements(reply, array, {i, second}, 1);
+  ArrayRoom room;
+  for (LONG i = lower; i <= upper; ++i) {
+    AppendElements(reply, array, {i, second}, 1);
+    room.Check();
+  }
   Check(sd_bus_message_close_container(reply), "Writing the answer");
   Check(sd_bus_message_close_container(reply), "Writing the answer");
 }
@@ -315,9 +349,11 @@ void AppendEnumeration(sd_bus_message* reply, IUnknown* unknown) {
   try {
     VARIANT item{};
     ULONG fetched = 0;
+    ArrayRoom room;
     while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
       AppendVariant(reply, item);
       VariantClear(&item);
+      room.Check();
     }
     VariantClear(&item);
   } catch (...) {
@@ -330,6 +366,7 @@ void AppendEnumeration(sd_bus_message* reply, IUnknown* unknown) {
 }
 
 void AppendVariant(sd_bus_message* reply, const VARIANT& value) {
+  Take(16);
   const VARIANT* v = &value;
   if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
   auto basic = [reply](char type, const void* p) {
@@ -359,10 +396,12 @@ void AppendVariant(sd_bus_message* reply, const VARIANT& value) {
       std::string text = platform::BstrToUtf8(v->bstrVal);
       // D-Bus texts hold no NUL; the text ends there.
       text.resize(std::strlen(text.c_str()));
+      Take(text.size());
       return basic(SD_BUS_TYPE_STRING, text.c_str());
     }
     case VT_DISPATCH: {
       if (!v->pdispVal) return AppendEmpty(reply);
+      Take(64);  // a path of ours, before the object is held for it
       std::string path = PathOf(v->pdispVal);
       return basic(SD_BUS_TYPE_OBJECT_PATH, path.c_str());
     }
@@ -597,6 +636,7 @@ int OnMessage(sd_bus_message* call, void*, sd_bus_error* error) {
   sd_bus_message* reply = nullptr;
   int r = sd_bus_message_new_method_return(call, &reply);
   if (r < 0) return r;
+  g_bus.answerRoom = kAnswerRoom;
   try {
     Dispatch(call, reply);
   } catch (const BusFailure& failure) {

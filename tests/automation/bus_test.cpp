@@ -168,6 +168,26 @@ TEST_F(AutomationBus, BadCallsAreDBusErrorsAndWriteNothing) {
   EXPECT_EQ(table->GetColumnLength(0), 0);
 }
 
+// An answer longer than one D-Bus array may be (64 MiB: here 4.2 million
+// cells of 16 bytes each) is refused as an error; sent, it made the bus drop
+// the program, which no client could reach again.
+TEST_F(AutomationBus, AnAnswerTooLongForTheBusIsAnError) {
+  ActiveNotebook();
+  std::string output;
+  const std::string script =
+      kActiveTable +
+      "try:\n"
+      "    table.GetData(0, 0, 0, 4200000 - 1)\n"
+      "except dbus.DBusException as e:\n"
+      "    print(e.get_dbus_name(), '|', e.get_dbus_message())\n"
+      "print(len(table.GetData(0, 0, 0, 9)[0]), app.Name())\n";
+  ASSERT_EQ(Python(script, &output), 0) << output;
+  EXPECT_EQ(output,
+            "org.vennora.Vennora.Error | The answer is longer than a D-Bus message may be; ask for fewer cells at a "
+            "time\n"
+            "10 Vennora\n");
+}
+
 // Named arguments in a closing dictionary; Invoke gives back what a member
 // wrote into its arguments; the objects a client got go when it leaves.
 TEST_F(AutomationBus, NamedAndWrittenArgumentsAndClientsLeaving) {
