@@ -274,7 +274,10 @@ void KAutoNotebook::DetachDocument() {
 }
 
 void KAutoNotebook::SaveAs(const std::string& file) {
-  if (!m_pDoc->DoSave(app_paths::Absolute(file).c_str(), TRUE)) Raise("Error saving file.");
+  // The file is the one named: a notebook never saved asks no name of the
+  // user here (a script cannot answer, and a folder named would be saved
+  // under a name of the dialog's making).
+  if (!m_pDoc->SaveUnderPath(app_paths::Absolute(file).c_str())) Raise("Error saving file.");
 }
 
 // --- NotebookItems -----------------------------------------------------------------

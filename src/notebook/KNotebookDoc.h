@@ -187,6 +187,9 @@ class KNotebookDoc : public COleServerDoc {
   virtual void SetResidentNotebook(BOOL) {}
   virtual BOOL HasFile() const { return m_bHasFile; }
   virtual BOOL IsSaveAsRequired() const { return m_bSaveAsRequired; }
+  // Saves under exactly `path`, which becomes the notebook's path, without
+  // asking for a name (a program's SaveAs names its file itself).
+  virtual BOOL SaveUnderPath(LPCSTR path) { return DoSave(path, TRUE); }
   virtual void SetSaveAsRequired(BOOL required) { m_bSaveAsRequired = required; }
   virtual std::string GetSavePath() const { return m_strSavePath; }
   virtual void SetSavePath(const std::string& path) { m_strSavePath = path; }

@@ -72,9 +72,18 @@ BOOL KRQVNotebookDoc::DoSave(LPCSTR path, BOOL replace) {
         name += ext.GetString();
     }
     // A cancelled dialog saved nothing, whether or not a name was given:
-    // the caller (a macro's SaveAs among them) must not go on as if it had.
+    // the caller must not go on as if it had.
     if (!PromptSaveFileName(name, replace)) return FALSE;
   }
+  return SaveNamed(name, prompted, replace);
+}
+
+BOOL KRQVNotebookDoc::SaveUnderPath(LPCSTR path) {
+  if (!path || !*path) return FALSE;
+  return SaveNamed(path, false, TRUE);
+}
+
+BOOL KRQVNotebookDoc::SaveNamed(const std::string& name, bool prompted, BOOL replace) {
   // A failed save leaves the file under the name as it was and makes none
   // (the storage writes the file only when the save is done).
   if (!OnSaveDocument(name.c_str())) {

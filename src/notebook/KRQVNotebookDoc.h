@@ -23,6 +23,7 @@ class KRQVNotebookDoc : public KNotebookDoc {
   // Saves to `path`, asking for a name when none is given or when the
   // notebook has never been written to a notebook file and replace is set.
   BOOL DoSave(LPCSTR path, BOOL replace = TRUE) override;
+  BOOL SaveUnderPath(LPCSTR path) override;
   // The save file dialog: notebook, template and equation-library files;
   // TRUE for OK with the chosen name in `name`.
   virtual BOOL PromptSaveFileName(std::string& name, BOOL replace);
@@ -36,6 +37,10 @@ class KRQVNotebookDoc : public KNotebookDoc {
   void OnUpdateNewWorksheet(CCmdUI* ui);
   void OnUpdateNewExcelWorksheet(CCmdUI* ui);
   void OnUpdateNewPage(CCmdUI* ui);
+
+  // Writes the file under `name`; with replace it becomes the notebook's
+  // path. `prompted`: the name came from the dialog.
+  BOOL SaveNamed(const std::string& name, bool prompted, BOOL replace);
 
   BOOL m_bNewDocument = TRUE;
   BOOL m_bResident = FALSE;

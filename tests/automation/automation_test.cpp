@@ -725,6 +725,33 @@ TEST_F(Automation, SaveAsARelativeNameKeepsTheFullPath) {
   nb->Release();
 }
 
+// SaveAs of a notebook never saved writes the file named, asking nothing:
+// a folder named is an error, not a file beside it of the dialog's naming.
+TEST_F(Automation, SaveAsOfANewNotebookSavesUnderTheNameGivenOnly) {
+  platform::ScriptedUiDriver ui;
+  platform::ScopedUiDriver scope(ui);
+  auto* doc = new KRQVNotebookDoc();
+  doc->m_bAutoDelete = FALSE;
+  notebooks_->AddDocument(doc);
+  ASSERT_TRUE(doc->OnNewDocument());
+  ASSERT_FALSE(doc->HasFile());
+  IDispatch* nb = GetNotebookDispatch(doc);
+  const std::filesystem::path folder = ScratchDir() / "saveas-folder";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::remove(folder.string() + ".KNB");
+  ExpectFailure(nb, 504, {T(folder.string())}, "Error saving file.");
+  EXPECT_FALSE(std::filesystem::exists(folder.string() + ".KNB"));
+  EXPECT_EQ(Get(nb, 3).Text().find(folder.string()), std::string::npos) << "the path is not the folder's";
+  const std::string file = (folder / "named.KNB").string();
+  Get(nb, 504, {T(file)});
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(Get(nb, 3).Text(), file);
+  EXPECT_TRUE(ui.commonDialogs().empty()) << "no file dialog";
+  std::filesystem::remove_all(folder);
+  nb->Release();
+}
+
 // A title given through the DataTable, by ColumnTitle or as a named range
 // of a whole column or row, is a change of the worksheet: closing the
 // notebook asks to keep it.
