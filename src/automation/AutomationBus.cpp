@@ -422,10 +422,19 @@ void AppendVariant(sd_bus_message* reply, const VARIANT& value) {
 
 // --- Calls ----------------------------------------------------------------------------------
 
-std::string FailureText(HRESULT hr) {
-  char text[64];
-  std::snprintf(text, sizeof text, "The call failed (0x%08X)", static_cast<unsigned>(hr));
-  return text;
+// What went wrong with a call of `member`, in words, with the code after.
+std::string FailureText(const std::string& member, HRESULT hr) {
+  const char* what = hr == DISP_E_TYPEMISMATCH       ? ": an argument is of a type it does not take"
+                     : hr == DISP_E_BADPARAMCOUNT     ? ": too many arguments"
+                     : hr == DISP_E_PARAMNOTOPTIONAL  ? ": an argument it needs is missing"
+                     : hr == DISP_E_PARAMNOTFOUND     ? ": an argument is named twice or is not its own"
+                     : hr == DISP_E_OVERFLOW          ? ": a value is out of range"
+                     : hr == DISP_E_MEMBERNOTFOUND    ? " cannot be called that way"
+                     : hr == E_OUTOFMEMORY            ? ": out of memory"
+                                                      : " failed";
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+  return member + what + " (" + code + ")";
 }
 
 // A call's arguments: positional ones in order, then named ones.
@@ -550,8 +559,8 @@ VARIANT CallMember(IDispatch* object, const std::string& name, Arguments& args, 
     }
     if (hr == DISP_E_TYPEMISMATCH || hr == DISP_E_BADPARAMCOUNT || hr == DISP_E_PARAMNOTOPTIONAL ||
         hr == DISP_E_PARAMNOTFOUND)
-      throw BusFailure{kInvalidArgs, FailureText(hr)};
-    throw BusFailure{kError, FailureText(hr)};
+      throw BusFailure{kInvalidArgs, FailureText(member, hr)};
+    throw BusFailure{kError, FailureText(member, hr)};
   }
   return result;
 }

@@ -152,6 +152,10 @@ TEST_F(AutomationBus, BadCallsAreDBusErrorsAndWriteNothing) {
       "attempt(lambda: obj('/org/vennora/Vennora/object/999').Name())\n"
       "attempt(lambda: sheet.SetName())\n"
       "attempt(lambda: obj(items.Item(0)).Release())\n"
+      "attempt(lambda: app.Name(1))\n"
+      "attempt(lambda: table.PutData())\n"
+      "attempt(lambda: table.GetData('a', 0, 0, 0))\n"
+      "attempt(lambda: table.GetData(dbus.Int64(1 << 40), 0, 0, 0))\n"
       "print(app.Name(), len(obj(app.Notebooks())._NewEnum()))\n";
   ASSERT_EQ(Python(script, &output), 0) << output;
   EXPECT_EQ(output,
@@ -163,6 +167,10 @@ TEST_F(AutomationBus, BadCallsAreDBusErrorsAndWriteNothing) {
             "org.freedesktop.DBus.Error.UnknownObject | No object at /org/vennora/Vennora/object/999\n"
             "org.freedesktop.DBus.Error.InvalidArgs | SetName needs the value to set\n"
             "ok\n"
+            "org.freedesktop.DBus.Error.InvalidArgs | Name: too many arguments (0x8002000E)\n"
+            "org.freedesktop.DBus.Error.InvalidArgs | PutData: an argument it needs is missing (0x8002000F)\n"
+            "org.freedesktop.DBus.Error.InvalidArgs | GetData: an argument is of a type it does not take (0x80020005)\n"
+            "org.vennora.Vennora.Error | GetData: a value is out of range (0x8002000A)\n"
             "Vennora 1\n");
   KDataTable* table = dynamic_cast<KDWItemView*>(item->GetView())->GetDataTable();
   EXPECT_EQ(table->GetColumnLength(0), 0);
