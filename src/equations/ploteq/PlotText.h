@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "foundation/KCellValue.h"
 #include "foundation/MessageBox.h"
 #include "platform/afx/afxwin.h"
 
@@ -32,11 +32,7 @@ inline std::string Fixed(double value) {
 // missing value, "NaN" where the function is not defined, "+Inf" and "-Inf";
 // any other value "%.14g".
 inline std::string ValueText(double value) {
-  if (std::isnan(value)) {
-    unsigned long long bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits == ~0ULL ? "--" : "NaN";
-  }
+  if (std::isnan(value)) return IsMissingValue(value) ? "--" : "NaN";
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.14g", value);
