@@ -263,11 +263,11 @@ bool KFunctionPlotObj::GenerateData() {
       if (used && FAILED(m_pDataTable->GetCells(0, columns[k], former[k].data(), used))) return false;
     }
   }
-  int written = 0;
+  // A column not written yet takes back its own cells: nothing changes.
   auto putBack = [&] {
     constexpr LONG kRun = 65536;
     std::vector<KCellValue> empty;
-    for (int k = 0; native && k < written; ++k) {
+    for (int k = 0; native && k < (Dimension == 2 ? 2 : 1); ++k) {
       const LONG used = static_cast<LONG>(former[k].size());
       if (used) m_pDataTable->PutCells(0, columns[k], former[k].data(), used);
       if (used < rows) empty.resize(static_cast<size_t>(std::min(kRun, rows - used)));
@@ -276,10 +276,7 @@ bool KFunctionPlotObj::GenerateData() {
     }
     return false;
   };
-  // A column is put back once its writing was begun.
-  written = 1;
   if (FAILED(m_pDataTable->PutCells(0, columns[0], xs.data(), rows))) return putBack();
-  written = Dimension == 2 ? 2 : 1;
   if (Dimension == 2 && FAILED(m_pDataTable->PutCells(0, columns[1], ys.data(), rows))) return putBack();
 
   if (!GetNotebookHost()->GetActiveDocument()) return putBack();
