@@ -55,7 +55,7 @@ class KDataTableColumnSource : public cf::CfColumnSource {
       if (m_pTable->GetCells(row, column, cells.data(), count) < 0) return false;
       for (LONG i = 0; i < count; ++i) {
         const KCellValue& cell = cells[static_cast<size_t>(i)];
-        if (cell.IsNumber() && !IsMissingValue(cell.GetDouble())) out[static_cast<size_t>(row + i)] = cell.GetDouble();
+        if (const double v = cell.GetNumber(); !IsMissingValue(v)) out[static_cast<size_t>(row + i)] = v;
       }
     }
     return true;

@@ -119,6 +119,15 @@ class KCellValue {
   }
   bool IsText() const { return GetType() <= MaxInline || GetType() == HeapText; }
   bool IsNumber() const { return GetType() == Double; }
+  // Whether a reader that wants numbers takes the cell: a double or a long.
+  bool HoldsNumber() const { return GetType() == Double || GetType() == Long; }
+  // The number such a reader takes: a double's or a long's; the missing value
+  // for every other cell (texts, dates, empty and missing cells, errors).
+  double GetNumber() const {
+    if (GetType() == Double) return GetDouble();
+    if (GetType() == Long) return GetLong();
+    return MissingValue();
+  }
   bool IsEmpty() const { return GetType() == Empty; }
   // Heap text: pointer (null when packed), size in bytes with the terminator,
   // and the bytes themselves wherever they are.

@@ -169,6 +169,24 @@ TEST_F(GuruWalk, DataTheEquationCannotStartFromIsToldAndKeepsThePage) {
   }
 }
 
+TEST_F(GuruWalk, IntegerCellsAreNumbersToTheFit) {
+  // A stored worksheet may keep whole numbers as integer cells: the fit
+  // reads them as the numbers they are, not as missing values.
+  auto sheet = MakeSheet({kX, kY});
+  for (LONG r = 0; r < static_cast<LONG>(kX.size()); ++r) {
+    if (kX[r] != std::floor(kX[r])) continue;
+    KCellValue cell;
+    cell.SetLong(static_cast<LONG>(kX[r]));
+    sheet->PutCells(r, 0, &cell, 1);
+  }
+  BindXYPair(sheet.get());
+  KFitGuru& g = *rig.guru;
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit));
+  ExpectSixDigits(cf::CfGetParameterValue(rig.engine, 0), kA, "a");
+  ExpectSixDigits(cf::CfGetParameterValue(rig.engine, 1), kB, "b");
+  ExpectSixDigits(g.GetNorm(), kNorm, "Norm");
+}
+
 TEST_F(GuruWalk, FitThatDoesNotConvergeKeepsNextAndFinishOff) {
   auto sheet = MakeSheet({kX, kY});
   BindXYPair(sheet.get());

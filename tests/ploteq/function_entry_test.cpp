@@ -66,6 +66,15 @@ TEST_F(PlotTest, ColumnRangeCountsFiniteNumbersOnly) {
   ColumnMinMax(table_, 0, lo, hi);
   EXPECT_EQ(lo, "-2.500000");
   EXPECT_EQ(hi, "4.000000");
+  // An integer cell (as stored worksheets may hold) is a number too; a text
+  // is not.
+  KCellValue cells[2];
+  cells[0].SetLong(-7);
+  cells[1].SetText("100");
+  table_->PutCells(4, 0, cells, 2);
+  ColumnMinMax(table_, 0, lo, hi);
+  EXPECT_EQ(lo, "-7.000000");
+  EXPECT_EQ(hi, "4.000000");
 }
 
 }  // namespace

@@ -69,8 +69,7 @@ void ColumnMinMax(KDataTable* table, LONG column, std::string& minimum, std::str
     std::vector<KCellValue> cells(static_cast<size_t>(n));
     if (FAILED(table->GetCells(row, column, cells.data(), n))) break;
     for (const KCellValue& cell : cells) {
-      if (!cell.IsNumber()) continue;
-      const double v = cell.GetDouble();
+      const double v = cell.GetNumber();
       if (!std::isfinite(v)) continue;
       lo = std::min(lo, v);
       hi = std::max(hi, v);
