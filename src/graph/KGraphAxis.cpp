@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "foundation/KCellValue.h"
 #include "foundation/KError.h"
 #include "foundation/Utilities.h"
 #include "graph/GraphStrings.h"
@@ -33,6 +35,40 @@ int KGraphAxis::Attach(PAGEHANDLE handle, PAGEHANDLE page) {
   int kind = KGraphObject::Attach(handle, page);
   if (kind == PAGE_KIND_AXIS) AttachFacets();
   return kind;
+}
+
+namespace {
+
+// Tick label pictures of a date unit: the date's and the time's.
+std::pair<const char*, const char*> DateUnitPictures(LONG unit) {
+  if (unit == 1) return {"yyyy", " "};
+  if (unit == 2 || unit == 3) return {"yy", " "};
+  if (unit == 4) return {"MMM", " "};
+  if (unit >= 5 && unit <= 12) return {"ddd dd", " "};
+  if (unit >= 13 && unit <= 15) return {" ", "HH:mm:ss"};
+  if (unit == 16) return {" ", "uu"};
+  return {" ", " "};
+}
+
+}  // namespace
+
+void KGraphAxis::SetDateScale(double low, double high) {
+  SetScaleType(8);
+  SetAutoRange(TRUE);
+  SetOptions(GetOptions() | 0x200000);
+  SetAxisFlags(GetAxisFlags() | 0x800);
+  if (!(low <= high)) low = high = MissingValue();
+  PageGetDateAxisRange(&low, &high);
+  const double interval = PageGetDateTickInterval(low, high);
+  const LONG units[2] = {PageGetMajorDateUnit(low, high, interval), PageGetMinorDateUnit(low, high, interval)};
+  const LONG previous = SelectSide(2);
+  for (int i = 0; i < 2; ++i) {
+    SelectSide(2 + i);
+    const auto [date, time] = DateUnitPictures(units[i]);
+    SetAttribute(1139, reinterpret_cast<PAGEVALUE>(date));
+    SetAttribute(1140, reinterpret_cast<PAGEVALUE>(time));
+  }
+  SelectSide(previous > 0 ? previous : 1);
 }
 
 LONG KGraphAxis::SelectSide(LONG side) {

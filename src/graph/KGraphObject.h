@@ -183,6 +183,10 @@ class KGraphAxis : public KGraphObject {
 
   LONG SetRange(double min, double max, BOOL nice);
   LONG SetAutoRange(BOOL on);
+  // Makes the axis a date axis over the data's day numbers `low` to `high`
+  // (both missing when unknown): an automatic range, and tick labels of its
+  // major and minor sides in the date or time unit that suits the range.
+  void SetDateScale(double low, double high);
   static void NiceRange(double* lo, double* hi, double* step);
 
  private:

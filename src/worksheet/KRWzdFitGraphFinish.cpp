@@ -623,21 +623,6 @@ void KRWzdFitGraphFinish::ApplyDateTimeAxes(KGraphGraph& graph) {
   SetDateTimeTickLabels(graph, 2);
 }
 
-namespace {
-
-// Tick label pictures of a date unit: the date's and the time's.
-std::pair<const char*, const char*> DateUnitFormats(LONG unit) {
-  if (unit == 1) return {"yyyy", " "};
-  if (unit == 2 || unit == 3) return {"yy", " "};
-  if (unit == 4) return {"MMM", " "};
-  if (unit >= 5 && unit <= 12) return {"ddd dd", " "};
-  if (unit >= 13 && unit <= 15) return {" ", "HH:mm:ss"};
-  if (unit == 16) return {" ", "uu"};
-  return {" ", " "};
-}
-
-}  // namespace
-
 void KRWzdFitGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, LONG dimension) {
   if (!m_pTable || graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
   KGraphAxis& axis = graph.GetCurrentAxis();
@@ -676,23 +661,7 @@ void KRWzdFitGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, LONG dimensi
     axis.SetAutoRange(TRUE);
     return;
   }
-  if (!dates) return;
-  axis.SetScaleType(8);
-  axis.SetAutoRange(TRUE);
-  axis.SetOptions(axis.GetOptions() | 0x200000);
-  axis.SetAxisFlags(axis.GetAxisFlags() | 0x800);
-  if (!(low <= high)) low = high = MissingValue();
-  PageGetDateAxisRange(&low, &high);
-  const double interval = PageGetDateTickInterval(low, high);
-  const LONG units[2] = {PageGetMajorDateUnit(low, high, interval), PageGetMinorDateUnit(low, high, interval)};
-  const LONG previous = axis.SelectSide(2);
-  for (int i = 0; i < 2; ++i) {
-    axis.SelectSide(2 + i);
-    const auto [date, time] = DateUnitFormats(units[i]);
-    SetText(axis, 1139, date);
-    SetText(axis, 1140, time);
-  }
-  axis.SelectSide(previous > 0 ? previous : 1);
+  if (dates) axis.SetDateScale(low, high);
 }
 
 void KRWzdFitGraphFinish::SetupAxis(KGraphGraph& graph, LONG dimension) {

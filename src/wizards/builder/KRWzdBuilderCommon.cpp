@@ -52,16 +52,6 @@ LONG ErrorBarCalcOfCode(LONG code) {
   return 0;
 }
 
-std::pair<const char*, const char*> DateUnitFormats(LONG unit) {
-  if (unit == 1) return {"yyyy", " "};
-  if (unit == 2 || unit == 3) return {"yy", " "};
-  if (unit == 4) return {"MMM", " "};
-  if (unit >= 5 && unit <= 12) return {"ddd dd", " "};
-  if (unit >= 13 && unit <= 15) return {" ", "HH:mm:ss"};
-  if (unit == 16) return {" ", "uu"};
-  return {" ", " "};
-}
-
 void ShowPlainMessage(const char* format, ...) {
   char text[1024];
   va_list args;

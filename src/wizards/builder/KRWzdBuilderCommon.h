@@ -37,9 +37,6 @@ LONG ErrorBarCalcOfCode(LONG code);
 // The page engine's scale type (axis attribute 1025) for a category axis.
 constexpr LONG kCategoryScale = KGraphAxis::kCategoryScale;
 
-// Tick label formats (date, time) of a date axis unit.
-std::pair<const char*, const char*> DateUnitFormats(LONG unit);
-
 // A plain message box (MB_OK) of a printf text.
 void ShowPlainMessage(const char* format, ...);
 

@@ -417,22 +417,7 @@ void KRWzdGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plo
     axis.SetAutoRange(TRUE);
     return;
   }
-  if (!dates) return;
-  axis.SetScaleType(8);
-  axis.SetAutoRange(TRUE);
-  axis.SetOptions(axis.GetOptions() | 0x200000);
-  axis.SetAxisFlags(axis.GetAxisFlags() | 0x800);
-  PageGetDateAxisRange(&low, &high);
-  const double interval = PageGetDateTickInterval(low, high);
-  const LONG units[2] = {PageGetMajorDateUnit(low, high, interval), PageGetMinorDateUnit(low, high, interval)};
-  const LONG previous = axis.SelectSide(2);
-  for (int i = 0; i < 2; ++i) {
-    axis.SelectSide(2 + i);
-    const auto [date, time] = DateUnitFormats(units[i]);
-    SetText(axis, 1139, date);
-    SetText(axis, 1140, time);
-  }
-  axis.SelectSide(previous > 0 ? previous : 1);
+  if (dates) axis.SetDateScale(low, high);
 }
 
 bool KRWzdGraphFinish::IsDimensionEmpty(KGraphPlot& plot, LONG dimension) {
