@@ -1,8 +1,10 @@
 #include "graph/KGraphObject.h"
 
+#include <cstring>
 #include <new>
 
 #include "foundation/KError.h"
+#include "foundation/Settings.h"
 #include "graph/GraphStrings.h"
 #include "platform/core/winuser.h"
 
@@ -172,4 +174,13 @@ LONG KGraphTuple::SetCalculationKind2(LONG v) {
 LONG KGraphTuple::SetCalculationKind3(LONG v) {
   EnsureSourceKind(v);
   return SetAttribute(2330, v);
+}
+
+int GraphDefaultsInt(const char* key, int defaultValue) { return GetIniInt("Graph Defaults", key, defaultValue); }
+
+std::string GraphDefaultFontName() {
+  char face[33] = {};
+  if (GetIniString("Graph Defaults", "Font", "Arial", face, sizeof face) <= 0 && !*face) std::strncpy(face, "Arial", 32);
+  face[32] = 0;
+  return face;
 }

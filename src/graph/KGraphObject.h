@@ -7,9 +7,16 @@
 // keeps the objects. Statuses are the engine's (0 or 0x8E0000nn).
 #pragma once
 
+#include <string>
+
 #include "engines/page/page.h"
 #include "platform/afx/afx.h"
 #include "platform/core/windef.h"
+
+// The "Graph Defaults" settings new graphs take: a number, and the face name
+// of their texts ("Arial" when none is set).
+int GraphDefaultsInt(const char* key, int defaultValue);
+std::string GraphDefaultFontName();
 
 class KGraphObject : public CObject {
   DECLARE_DYNAMIC(KGraphObject)

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr const char* kDefaults = "Graph Defaults";
 constexpr const char* kPlotName = "Plot %d";
 constexpr const char* kGraphName = "Graph %d";
 constexpr const char* kFittedPlotName = "Plot %d, Regression";
@@ -37,14 +36,6 @@ constexpr LONG kCurveFormat2d = 3, kCurveFormat3d = 27;
 constexpr LONG kNoDataPlotStyle = 2000;
 constexpr int kReplicates3dFormat = 64;
 constexpr int kFromCodeFormat = 55;
-
-int Setting(const char* key, int defaultValue) { return GetIniInt(kDefaults, key, defaultValue); }
-
-std::string FontName() {
-  char face[33] = {};
-  if (GetIniString(kDefaults, "Font", "Arial", face, sizeof face) <= 0 && !*face) std::strncpy(face, "Arial", 32);
-  return face;
-}
 
 LONG SetText(KGraphObject& o, LONG id, const std::string& text) {
   return o.SetAttribute(id, reinterpret_cast<PAGEVALUE>(text.c_str()));
@@ -459,11 +450,11 @@ void KRWzdFitGraphFinish::SetSymbolLook(KGraphPlot& plot) {
                             (CatalogIsSingleSymbolStyle(m_nStyle) && !CatalogFormatFlag88(m_nDataFormat));
   int adornment = 0;
   if (single || singleSymbol) {
-    plot.SetAttribute(1794, Setting("Single Curve Symbol Type", 2));
-    adornment = Setting("Single Curve Symbol Type Adornment", 0);
+    plot.SetAttribute(1794, GraphDefaultsInt("Single Curve Symbol Type", 2));
+    adornment = GraphDefaultsInt("Single Curve Symbol Type Adornment", 0);
   } else {
-    plot.SetAttribute(1794, Setting("Multi Curve Symbol Type", 2));
-    adornment = Setting("Multi Curve Symbol Type Adornment", 512);
+    plot.SetAttribute(1794, GraphDefaultsInt("Multi Curve Symbol Type", 2));
+    adornment = GraphDefaultsInt("Multi Curve Symbol Type Adornment", 512);
   }
   plot.GetSymbol().SetAdornment(adornment);
   SetSymbolColors(plot);
@@ -474,13 +465,13 @@ void KRWzdFitGraphFinish::SetSymbolColors(KGraphPlot& plot) {
                      !CatalogIsStyleOfType1600(m_nStyle) &&
                      !(CatalogIsSingleSymbolStyle(m_nStyle) && !CatalogFormatFlag88(m_nDataFormat));
   if (multi) {
-    plot.SetAttribute(1802, Setting("Multi Symbol Color", 0));
-    plot.SetAttribute(1805, Setting("Multi Symbol Color Repeat", 0xF100));
-    plot.SetAttribute(1796, Setting("Multi Curve Symbol Type Repeat", 0xF200));
+    plot.SetAttribute(1802, GraphDefaultsInt("Multi Symbol Color", 0));
+    plot.SetAttribute(1805, GraphDefaultsInt("Multi Symbol Color Repeat", 0xF100));
+    plot.SetAttribute(1796, GraphDefaultsInt("Multi Curve Symbol Type Repeat", 0xF200));
   } else {
-    plot.SetAttribute(1802, Setting("Single Curve Symbol Color", 0));
-    plot.SetAttribute(1805, Setting("Single Curve Symbol Color Repeat", 2));
-    plot.SetAttribute(1796, Setting("Single Curve Symbol Type Repeat", 2));
+    plot.SetAttribute(1802, GraphDefaultsInt("Single Curve Symbol Color", 0));
+    plot.SetAttribute(1805, GraphDefaultsInt("Single Curve Symbol Color Repeat", 2));
+    plot.SetAttribute(1796, GraphDefaultsInt("Single Curve Symbol Type Repeat", 2));
   }
 }
 
@@ -492,11 +483,11 @@ void KRWzdFitGraphFinish::SetLineLook(KGraphPlot& plot) {
   plot.ClearDropLines();
   plot.SetAttribute(1537, 10);
   if (SingleCurveStyled() || m_nStyle == 1005) {
-    plot.SetAttribute(1542, Setting("Single Curve Line Color", 0));
-    plot.SetAttribute(1555, Setting("Single Curve Line Color Repeat", 2));
+    plot.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
+    plot.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
   } else {
-    plot.SetAttribute(1542, Setting("Multi Curve Line Color", 0));
-    plot.SetAttribute(1555, Setting("Multi Curve Line Color Repeat", 2));
+    plot.SetAttribute(1542, GraphDefaultsInt("Multi Curve Line Color", 0));
+    plot.SetAttribute(1555, GraphDefaultsInt("Multi Curve Line Color Repeat", 2));
   }
   // No line until a style asks for one.
   plot.ClearDropLines();
@@ -508,16 +499,16 @@ void KRWzdFitGraphFinish::SetLineShape(KGraphPlot& plot, LONG shape) {
   plot.ClearDropLines();
   plot.SetAttribute(792, shape);
   if (SingleCurveStyled() || m_nStyle == 1005) {
-    plot.SetAttribute(1538, Setting("Single Curve Line Type", 2));
-    plot.SetAttribute(1554, Setting("Single Curve Line Type Repeat", 2));
+    plot.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
+    plot.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
   } else {
-    plot.SetAttribute(1538, Setting("Multi Curve Line Type", 2));
-    plot.SetAttribute(1554, Setting("Multi Curve Line Type Repeat", 0xF400));
+    plot.SetAttribute(1538, GraphDefaultsInt("Multi Curve Line Type", 2));
+    plot.SetAttribute(1554, GraphDefaultsInt("Multi Curve Line Type Repeat", 0xF400));
   }
 }
 
 void KRWzdFitGraphFinish::SetFillLook(KGraphPlot& plot) {
-  plot.SetAttribute(2051, Setting("Single Curve Bar Color", 0xC0C0C0));
+  plot.SetAttribute(2051, GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0));
   plot.SetAttribute(2055, 2);
   const LONG s = m_nStyle;
   if (s == 1000 || s == 1004) {
@@ -525,11 +516,11 @@ void KRWzdFitGraphFinish::SetFillLook(KGraphPlot& plot) {
     plot.SetAttribute(2056, 1);
   } else if (SingleCurveStyled() || CatalogIsStyleOfType1600(s)) {
     if (CatalogIsBarStyle(s) || s == 1006 || CatalogIsStyleOfType1600(s)) {
-      plot.SetAttribute(2051, Setting("Single Curve Bar Color", 0xC0C0C0));
-      plot.SetAttribute(2056, Setting("Single Curve Bar Color Repeat", 2));
+      plot.SetAttribute(2051, GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0));
+      plot.SetAttribute(2056, GraphDefaultsInt("Single Curve Bar Color Repeat", 2));
     } else if (CatalogIsStyleOfType1400(s)) {
-      plot.SetAttribute(2051, Setting("Multi Curve Bar Color", 0));
-      plot.SetAttribute(2056, Setting("Multi Curve Bar Color Repeat", 0xF101));
+      plot.SetAttribute(2051, GraphDefaultsInt("Multi Curve Bar Color", 0));
+      plot.SetAttribute(2056, GraphDefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
     } else if (s == kCurveStyle3d || s == 1005) {
       const DWORD scheme = PageGetStockScheme(0x80001);
       plot.SetAttribute(2051, static_cast<LONG>(PageGetSchemeColor(scheme, 0)));
@@ -537,8 +528,8 @@ void KRWzdFitGraphFinish::SetFillLook(KGraphPlot& plot) {
       plot.SetAttribute(771, s == kCurveStyle3d ? 0x200001 : 0x2200001);
     }
   } else if (CatalogIsBarStyle(s) || s == 1006) {
-    plot.SetAttribute(2051, Setting("Multi Curve Bar Color", 0));
-    plot.SetAttribute(2056, Setting("Multi Curve Bar Color Repeat", 0xF101));
+    plot.SetAttribute(2051, GraphDefaultsInt("Multi Curve Bar Color", 0));
+    plot.SetAttribute(2056, GraphDefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
     if (CatalogIsStyleOfType1003(s)) plot.SetAttribute(771, 0x200001);
   } else if (s == 1005) {
     const DWORD scheme = PageGetStockScheme(0x80001);
@@ -546,7 +537,7 @@ void KRWzdFitGraphFinish::SetFillLook(KGraphPlot& plot) {
     plot.SetAttribute(2056, 0x80001);
     plot.SetAttribute(771, 0x2200001);
   }
-  plot.SetAttribute(824, Setting("Bar Width", 600));
+  plot.SetAttribute(824, GraphDefaultsInt("Bar Width", 600));
   plot.SetAttribute(825, 600);
   plot.SetAttribute(828, 1);
   plot.SetAttribute(823, 2);
@@ -566,10 +557,10 @@ void KRWzdFitGraphFinish::SetGraphRect(KGraphGraph& graph, LONG left, LONG top, 
 }
 
 void KRWzdFitGraphFinish::ReadGraphPosition(KGraphGraph& graph, bool square) {
-  const LONG left = Setting("Graph Position Left In MilliInches", 1750);
-  const LONG top = Setting("Graph Position Top In MilliInches", 3500);
-  const LONG width = Setting("Graph Width In MilliInches", 5000);
-  const LONG height = square ? width : Setting("Graph Height In MilliInches", 3500);
+  const LONG left = GraphDefaultsInt("Graph Position Left In MilliInches", 1750);
+  const LONG top = GraphDefaultsInt("Graph Position Top In MilliInches", 3500);
+  const LONG width = GraphDefaultsInt("Graph Width In MilliInches", 5000);
+  const LONG height = square ? width : GraphDefaultsInt("Graph Height In MilliInches", 3500);
   SetGraphRect(graph, left, top, width, height);
 }
 
@@ -604,9 +595,9 @@ void ApplyGraphLegendFont(KGraphGraph& graph, const std::string& face) {
   }
 }
 
-void KRWzdFitGraphFinish::ApplyTitleFont(KGraphGraph& graph) { ApplyGraphTitleFont(graph, FontName(), kTitleFontSize); }
+void KRWzdFitGraphFinish::ApplyTitleFont(KGraphGraph& graph) { ApplyGraphTitleFont(graph, GraphDefaultFontName(), kTitleFontSize); }
 
-void KRWzdFitGraphFinish::ApplyLegendFont(KGraphGraph& graph) { ApplyGraphLegendFont(graph, FontName()); }
+void KRWzdFitGraphFinish::ApplyLegendFont(KGraphGraph& graph) { ApplyGraphLegendFont(graph, GraphDefaultFontName()); }
 
 void KRWzdFitGraphFinish::SetupAxes(KGraphGraph& graph) {
   if (CatalogIs3DStyle(m_nStyle) || CatalogIsStyleOfType1200(m_nStyle) || CatalogIsTernaryStyle(m_nStyle))
@@ -678,7 +669,7 @@ void KRWzdFitGraphFinish::SetupAxis(KGraphGraph& graph, LONG dimension) {
   UINT title = kStrZData;
   if (dimension == 1) title = polar ? kStrRadialData : kStrXData;
   if (dimension == 2) title = polar ? kStrAngularData : kStrYData;
-  const std::string face = FontName();
+  const std::string face = GraphDefaultFontName();
   axis.SelectSide(1);
   axis.SetAttribute(1537, 10);
   axis.SetTitle(GraphString(title));
@@ -694,10 +685,10 @@ void KRWzdFitGraphFinish::SetupAxis(KGraphGraph& graph, LONG dimension) {
   }
   if (dimension == 2 && CatalogIs3DStyle(m_nStyle)) {
     axis.SelectSide(1);
-    axis.SetAttribute(1542, Setting("Single Curve Line Color", 0));
-    axis.SetAttribute(1555, Setting("Single Curve Line Color Repeat", 2));
-    axis.SetAttribute(1538, Setting("Single Curve Line Type", 2));
-    axis.SetAttribute(1554, Setting("Single Curve Line Type Repeat", 2));
+    axis.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
+    axis.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
+    axis.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
+    axis.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
   }
   axis.SelectSide(previous > 0 ? previous : 1);
 }

@@ -10,19 +10,6 @@
 namespace wzd_builder {
 
 namespace {
-constexpr const char* kDefaults = "Graph Defaults";
-}
-
-int DefaultsInt(const char* key, int defaultValue) { return GetIniInt(kDefaults, key, defaultValue); }
-
-std::string DefaultFontName() {
-  char face[33] = {};
-  if (GetIniString(kDefaults, "Font", "Arial", face, sizeof face) <= 0 && !*face) std::strncpy(face, "Arial", 32);
-  face[32] = 0;
-  return face;
-}
-
-namespace {
 // Engine codes of the error-bar calculations 0 to 17 (5 has none).
 constexpr LONG kErrorBarCodes[] = {102, 103, 95, 99, 101, 0, 302, 303, 210, 225, 275, 290, 304, 305, 306, 307, 300, 301};
 }  // namespace

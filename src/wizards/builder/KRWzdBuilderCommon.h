@@ -12,10 +12,6 @@ inline constexpr LONG kNoColor = static_cast<LONG>(0xFF000000);
 inline constexpr LONG kFollowColor = static_cast<LONG>(0xFFFF0000);
 inline constexpr LONG kNoTupleLeft = static_cast<LONG>(0x8E000004);
 
-// An integer of the "Graph Defaults" settings.
-int DefaultsInt(const char* key, int defaultValue);
-// "Graph Defaults" "Font" (default "Arial"), at most 32 characters.
-std::string DefaultFontName();
 
 inline LONG SetText(KGraphObject& o, LONG id, const std::string& text) {
   return o.SetAttribute(id, reinterpret_cast<PAGEVALUE>(text.c_str()));

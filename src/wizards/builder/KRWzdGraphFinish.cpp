@@ -108,7 +108,7 @@ bool KRWzdGraphFinish::SingleCurveStyled() const {
   return m_nCurves == 1 || (CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc));
 }
 
-std::string KRWzdGraphFinish::FontName() const { return DefaultFontName(); }
+std::string KRWzdGraphFinish::FontName() const { return GraphDefaultFontName(); }
 
 // ---------------------------------------------------------------------------
 // Finishing
@@ -293,15 +293,15 @@ void KRWzdGraphFinish::SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LON
 }
 
 void KRWzdGraphFinish::ReadGraphPosition(KGraphGraph& graph) {
-  SetGraphRect(graph, DefaultsInt("Graph Position Left In MilliInches", 1750),
-               DefaultsInt("Graph Position Top In MilliInches", 3500), DefaultsInt("Graph Width In MilliInches", 5000),
-               DefaultsInt("Graph Height In MilliInches", 3500));
+  SetGraphRect(graph, GraphDefaultsInt("Graph Position Left In MilliInches", 1750),
+               GraphDefaultsInt("Graph Position Top In MilliInches", 3500), GraphDefaultsInt("Graph Width In MilliInches", 5000),
+               GraphDefaultsInt("Graph Height In MilliInches", 3500));
 }
 
 void KRWzdGraphFinish::ReadSquareGraphPosition(KGraphGraph& graph) {
-  const LONG width = DefaultsInt("Graph Width In MilliInches", 5000);
-  SetGraphRect(graph, DefaultsInt("Graph Position Left In MilliInches", 1750),
-               DefaultsInt("Graph Position Top In MilliInches", 3500), width, width);
+  const LONG width = GraphDefaultsInt("Graph Width In MilliInches", 5000);
+  SetGraphRect(graph, GraphDefaultsInt("Graph Position Left In MilliInches", 1750),
+               GraphDefaultsInt("Graph Position Top In MilliInches", 3500), width, width);
 }
 
 void KRWzdGraphFinish::ApplyTitleFont(KGraphGraph& graph) { ApplyGraphTitleFont(graph, FontName(), m_nTitleFontSize); }
@@ -352,10 +352,10 @@ void KRWzdGraphFinish::SetupAxis(KGraphGraph& graph, KGraphPlot&, LONG dimension
   if (dimension == 3 && CatalogIsStyleOfType1200(m_nStyle)) SetupMeshAxis(axis);
   if (dimension == 2 && CatalogIs3DStyle(m_nStyle)) {
     axis.SelectSide(1);
-    axis.SetAttribute(1542, DefaultsInt("Single Curve Line Color", 0));
-    axis.SetAttribute(1555, DefaultsInt("Single Curve Line Color Repeat", 2));
-    axis.SetAttribute(1538, DefaultsInt("Single Curve Line Type", 2));
-    axis.SetAttribute(1554, DefaultsInt("Single Curve Line Type Repeat", 2));
+    axis.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
+    axis.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
+    axis.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
+    axis.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
   }
 }
 

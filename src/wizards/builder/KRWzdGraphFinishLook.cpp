@@ -39,11 +39,11 @@ void KRWzdGraphFinish::SetSymbolLook(KGraphPlot& plot) {
   const bool singleSymbol = CatalogIsStyleOfType1600(m_nStyle) ||
                             (CatalogIsSingleSymbolStyle(m_nStyle) && !CatalogFormatFlag88(m_nDataFormat));
   if (SingleCurveStyled() || singleSymbol) {
-    plot.SetAttribute(1794, DefaultsInt("Single Curve Symbol Type", 2));
-    plot.GetSymbol().SetAdornment(DefaultsInt("Single Curve Symbol Type Adornment", 0));
+    plot.SetAttribute(1794, GraphDefaultsInt("Single Curve Symbol Type", 2));
+    plot.GetSymbol().SetAdornment(GraphDefaultsInt("Single Curve Symbol Type Adornment", 0));
   } else {
-    plot.SetAttribute(1794, DefaultsInt("Multi Curve Symbol Type", 2));
-    plot.GetSymbol().SetAdornment(DefaultsInt("Multi Curve Symbol Type Adornment", 512));
+    plot.SetAttribute(1794, GraphDefaultsInt("Multi Curve Symbol Type", 2));
+    plot.GetSymbol().SetAdornment(GraphDefaultsInt("Multi Curve Symbol Type Adornment", 512));
   }
   SetSymbolColors(plot);
 }
@@ -53,13 +53,13 @@ void KRWzdGraphFinish::SetSymbolColors(KGraphPlot& plot) {
                      !CatalogIsStyleOfType1600(m_nStyle) &&
                      !(CatalogIsSingleSymbolStyle(m_nStyle) && !CatalogFormatFlag88(m_nDataFormat));
   if (multi) {
-    plot.SetAttribute(1802, DefaultsInt("Multi Symbol Color", 0));
-    plot.SetAttribute(1805, DefaultsInt("Multi Symbol Color Repeat", 0xF100));
-    plot.SetAttribute(1796, DefaultsInt("Multi Curve Symbol Type Repeat", 0xF200));
+    plot.SetAttribute(1802, GraphDefaultsInt("Multi Symbol Color", 0));
+    plot.SetAttribute(1805, GraphDefaultsInt("Multi Symbol Color Repeat", 0xF100));
+    plot.SetAttribute(1796, GraphDefaultsInt("Multi Curve Symbol Type Repeat", 0xF200));
   } else {
-    plot.SetAttribute(1802, DefaultsInt("Single Curve Symbol Color", 0));
-    plot.SetAttribute(1805, DefaultsInt("Single Curve Symbol Color Repeat", 2));
-    plot.SetAttribute(1796, DefaultsInt("Single Curve Symbol Type Repeat", 2));
+    plot.SetAttribute(1802, GraphDefaultsInt("Single Curve Symbol Color", 0));
+    plot.SetAttribute(1805, GraphDefaultsInt("Single Curve Symbol Color Repeat", 2));
+    plot.SetAttribute(1796, GraphDefaultsInt("Single Curve Symbol Type Repeat", 2));
   }
 }
 
@@ -74,15 +74,15 @@ void KRWzdGraphFinish::SetLineLook(KGraphPlot& plot) {
     plot.SetOptions(1025);
     plot.SetAttribute(1538, 2);
     const bool one = m_nCurves == 1;
-    plot.SetAttribute(1542, one ? DefaultsInt("Single Curve Bar Color", 0xC0C0C0) : DefaultsInt("Multi Curve Bar Color", 0));
-    plot.SetAttribute(1555, one ? DefaultsInt("Single Curve Bar Color Repeat", 2)
-                                : DefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
+    plot.SetAttribute(1542, one ? GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0) : GraphDefaultsInt("Multi Curve Bar Color", 0));
+    plot.SetAttribute(1555, one ? GraphDefaultsInt("Single Curve Bar Color Repeat", 2)
+                                : GraphDefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
   } else if (SingleCurveStyled() || m_nStyle == 1005) {
-    plot.SetAttribute(1542, DefaultsInt("Single Curve Line Color", 0));
-    plot.SetAttribute(1555, DefaultsInt("Single Curve Line Color Repeat", 2));
+    plot.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
+    plot.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
   } else {
-    plot.SetAttribute(1542, DefaultsInt("Multi Curve Line Color", 0));
-    plot.SetAttribute(1555, DefaultsInt("Multi Curve Line Color Repeat", 2));
+    plot.SetAttribute(1542, GraphDefaultsInt("Multi Curve Line Color", 0));
+    plot.SetAttribute(1555, GraphDefaultsInt("Multi Curve Line Color Repeat", 2));
   }
   ClearPlotLine(plot);
 }
@@ -97,26 +97,26 @@ void KRWzdGraphFinish::SetLineShape(KGraphPlot& plot, LONG shape) {
   plot.ClearDropLines();
   plot.SetAttribute(792, shape);
   if (SingleCurveStyled() || m_nStyle == 1005) {
-    plot.SetAttribute(1538, DefaultsInt("Single Curve Line Type", 2));
-    plot.SetAttribute(1554, DefaultsInt("Single Curve Line Type Repeat", 2));
+    plot.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
+    plot.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
   } else {
-    plot.SetAttribute(1538, DefaultsInt("Multi Curve Line Type", 2));
+    plot.SetAttribute(1538, GraphDefaultsInt("Multi Curve Line Type", 2));
     const bool area = m_nStyle >= 2801 && m_nStyle <= 2805;
-    plot.SetAttribute(1554, area ? 2 : DefaultsInt("Multi Curve Line Type Repeat", 0xF400));
+    plot.SetAttribute(1554, area ? 2 : GraphDefaultsInt("Multi Curve Line Type Repeat", 0xF400));
   }
 }
 
 void KRWzdGraphFinish::SetFillLook(KGraphPlot& plot) {
   const LONG s = m_nStyle;
   auto singleBar = [&] {
-    plot.SetAttribute(2051, DefaultsInt("Single Curve Bar Color", 0xC0C0C0));
-    plot.SetAttribute(2056, DefaultsInt("Single Curve Bar Color Repeat", 2));
+    plot.SetAttribute(2051, GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0));
+    plot.SetAttribute(2056, GraphDefaultsInt("Single Curve Bar Color Repeat", 2));
   };
   auto multiBar = [&] {
-    plot.SetAttribute(2051, DefaultsInt("Multi Curve Bar Color", 0));
-    plot.SetAttribute(2056, DefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
+    plot.SetAttribute(2051, GraphDefaultsInt("Multi Curve Bar Color", 0));
+    plot.SetAttribute(2056, GraphDefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
   };
-  plot.SetAttribute(2051, DefaultsInt("Single Curve Bar Color", 0xC0C0C0));
+  plot.SetAttribute(2051, GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0));
   plot.SetAttribute(2055, 2);
   if (s == 1000 || s == 1004) {
     plot.SetAttribute(2051, kNoColor);
@@ -155,7 +155,7 @@ void KRWzdGraphFinish::SetFillLook(KGraphPlot& plot) {
   } else if (s == 1005) {
     UseStockScheme(plot, 0x2200001);
   }
-  plot.SetAttribute(824, DefaultsInt("Bar Width", 600));
+  plot.SetAttribute(824, GraphDefaultsInt("Bar Width", 600));
   plot.SetAttribute(825, 600);
   plot.SetAttribute(828, 1);
   plot.SetAttribute(823, 2);
@@ -233,14 +233,14 @@ void KRWzdGraphFinish::SetupMeshAxis(KGraphAxis& axis) {
 
 void KRWzdGraphFinish::SetAxisSideLine(KGraphAxis& axis, LONG side, bool solid) {
   axis.SelectSide(side);
-  axis.SetAttribute(1542, DefaultsInt("Single Curve Line Color", 0));
-  axis.SetAttribute(1555, DefaultsInt("Single Curve Line Color Repeat", 2));
+  axis.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
+  axis.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
   if (CatalogStyleShowsGrid(m_nStyle) || solid) {
     axis.SetAttribute(1538, 1);
     axis.SetAttribute(1554, 1);
   } else {
-    axis.SetAttribute(1538, DefaultsInt("Single Curve Line Type", 2));
-    axis.SetAttribute(1554, DefaultsInt("Single Curve Line Type Repeat", 2));
+    axis.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
+    axis.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
   }
 }
 

@@ -227,8 +227,8 @@ int AddAxisToGraph(PAGEHANDLE graph, PAGEHANDLE plot, int xAxis, int side, PAGEH
     wsprintfA(title, ColumnString(IDS_AXIS_NAME), ColumnString(xAxis ? IDS_AXIS_X : IDS_AXIS_Y).GetString(),
               static_cast<int>(count.count));
     PageSetAxisAttribute(axis, kAxisTitle, reinterpret_cast<PAGEVALUE>(title));
-    char font[65] = {};
-    GetIniString("Graph Defaults", "Font", "Arial", font, sizeof font);
+    const std::string face = GraphDefaultFontName();
+    const char* font = face.c_str();
     // The title, the major and the minor tick labels.
     PageSetAxisAttribute(axis, kAxisSide, 1);
     SetTextLook(static_cast<PAGEHANDLE>(Get(axis, kTitleText)), font, 166);
