@@ -43,7 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PageDestroyPage(again);
   }
   PageDestroyPage(page);
-  static HeldPage* held = new HeldPage;  // never destroyed
+  // Destroyed at exit, before the engine's own statics (made before it):
+  // objects live in mapped memory the leak check does not look through, so
+  // a page left alive would show what its objects own as leaked.
+  static HeldPage* held = [] {
+    auto* h = new HeldPage;
+    std::atexit([] {
+      PageDestroyPage(held->page);
+      delete held;
+    });
+    return h;
+  }();
   if (PageLoadFromBytes(held->page, data, size) != PAGE_OK) {
     if (PageDumpText(held->page) != held->dump) std::abort();
   } else if (PageLoadFromBytes(held->page, held->bytes.data(), held->bytes.size()) != PAGE_OK ||
