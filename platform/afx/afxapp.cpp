@@ -177,7 +177,17 @@ int CWinApp::DoMessageBox(LPCSTR text, UINT type, UINT) {
         break;
     }
   }
+  // The box belongs to the main window, or to the dialog of ours that is
+  // active above it: the keyboard goes back there when the box is answered
+  // (the main window waits disabled under a modal dialog).
   HWND owner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+  if (HWND active = ::GetActiveWindow(); owner && active != owner && ::IsWindowVisible(active) &&
+                                         ::IsWindowEnabled(active))
+    for (HWND up = ::GetWindow(active, GW_OWNER); up; up = ::GetWindow(up, GW_OWNER))
+      if (up == owner) {
+        owner = active;
+        break;
+      }
   return ::MessageBoxA(owner, text, m_pszAppName, type);
 }
 

@@ -174,8 +174,10 @@ void KExpGraphDlg::OnDpiKillFocus() {
   BOOL ok = FALSE;
   UINT dpi = GetDlgItemInt(kDpiBox, &ok, FALSE);
   if (!ok || dpi < 1 || dpi > 1200) {
-    AfxMessageBox("Illegal DPI Resolution", MB_OK | MB_ICONSTOP);
+    // Put back first: the message takes the keyboard from the box, whose
+    // losing it must not find the refused number again and say so twice.
     SetDlgItemInt(kDpiBox, static_cast<UINT>(m_nResolution), FALSE);
+    AfxMessageBox("Illegal DPI Resolution", MB_OK | MB_ICONSTOP);
     return;
   }
   m_nResolution = static_cast<int>(dpi);

@@ -262,7 +262,9 @@ LRESULT KExportToWeb::OnDrawItemMessage(WPARAM id, LPARAM item) {
 }
 
 void KExportToWeb::OnSetPassword() {
-  KPasswordDialog dialog(m_strPassword, nullptr);
+  // Owned by this dialog, which it holds still: an OK here while it is up
+  // would write the notebook without the password being set.
+  KPasswordDialog dialog(m_strPassword, this);
   if (dialog.DoModal() == IDOK) m_strPassword = dialog.m_strResult;
 }
 

@@ -610,8 +610,10 @@ class OptionsDialog : public CDialog {
 
 TEST_F(Framework, ModalDialogExchangesAndChecksRanges) {
   OptionsDialog dlg;
+  HWND shown = nullptr;
   driver_.Dialog("Options")
-      .Call([](HWND d) {
+      .Call([&](HWND d) {
+        shown = d;
         char buf[32];
         GetDlgItemTextA(d, 1001, buf, sizeof buf);
         EXPECT_STREQ(buf, "100");  // loaded from the member
@@ -631,6 +633,9 @@ TEST_F(Framework, ModalDialogExchangesAndChecksRanges) {
   EXPECT_EQ(dlg.method, 0);
   ASSERT_FALSE(driver_.boxes().empty());
   EXPECT_EQ(driver_.boxes().back().text, "Please enter an integer between 1 and 1000.");
+  // The dialog's message is its own: the keyboard comes back to it, not to
+  // the main window that waits under it.
+  EXPECT_EQ(driver_.boxes().back().owner, shown);
 
   // Not a number; Cancel leaves the members alone.
   OptionsDialog again;

@@ -132,6 +132,27 @@ TEST_F(ExportDialogTest, OkWithAnIllegalTypedResolutionWritesNothing) {
   cairo_surface_destroy(s);
 }
 
+// The box about an illegal resolution takes the keyboard from the box of
+// the resolution, which then loses it: the message is still told once.
+TEST_F(ExportDialogTest, AnIllegalResolutionIsToldOnceWhenTheMessageTakesTheKeyboard) {
+  struct TakingDriver : platform::ScriptedUiDriver {
+    int ShowMessageBox(const platform::MessageBoxRecord& box) override {
+      ::SetFocus(nullptr);
+      return ScriptedUiDriver::ShowMessageBox(box);
+    }
+  } driver;
+  platform::ScopedUiDriver scope(driver);
+  driver.Dialog()
+      .Set(2031, "0")
+      .Call([](HWND dialog) { ::SetFocus(::GetDlgItem(dialog, 2031)); })
+      .Press(IDOK)
+      .Press(IDCANCEL);
+  KExpGraphDlg dlg(nullptr, "PNG", Scratch("once.png").c_str(), window_, FALSE, 100);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(driver.boxes().size(), 1u);
+  EXPECT_EQ(dlg.m_nResolution, 100);
+}
+
 // Help opens the dialog's help topic.
 TEST_F(ExportDialogTest, HelpOpensItsTopic) {
   static std::vector<platform::HelpRequest> asked;

@@ -109,8 +109,17 @@ TEST_F(WebPageExport, A2DPageWritesThePagePictureAndNotebookWithAPasswordOfItsOw
         if (r + g + b < 200) ++dark;
       }
   };
-  driver_.Dialog("Export Web Graph").Call(lookAtPreview).Press(IDC_KR_WEB_SET_PASSWORD).Press(IDOK);
+  HWND exportDialog = nullptr;
+  bool exportTakesInput = true;
+  driver_.Dialog("Export Web Graph")
+      .Call(lookAtPreview)
+      .Call([&](HWND d) { exportDialog = d; })
+      .Press(IDC_KR_WEB_SET_PASSWORD)
+      .Press(IDOK);
+  // While the password is asked, the export cannot be ended beneath it
+  // (which would write the notebook without the password).
   driver_.Dialog("Set Password")
+      .Call([&](HWND) { exportTakesInput = ::IsWindowEnabled(exportDialog); })
       .Set(IDC_KR_OLD_PASSWORD, "own1")
       .Set(IDC_KR_NEW_PASSWORD, "web1")
       .Set(IDC_KR_RECONFIRM, "web1")
@@ -119,6 +128,7 @@ TEST_F(WebPageExport, A2DPageWritesThePagePictureAndNotebookWithAPasswordOfItsOw
   ASSERT_TRUE(doc_->ExportWeb(html.c_str(), page, FALSE));
   EXPECT_TRUE(driver_.boxes().empty()) << driver_.boxes()[0].text;
   EXPECT_EQ(doc_->GetNotebookPassword(), own);
+  EXPECT_FALSE(exportTakesInput);
   EXPECT_GT(white, 1000) << "the paper in the preview";
   EXPECT_GT(dark, 20) << "the graph's lines in the preview";
 
