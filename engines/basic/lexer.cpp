@@ -57,12 +57,16 @@ std::vector<Token> Tokenize(const std::string& t) {
   size_t lineStartPos = 0;
   bool atLineStart = true;
   size_t k = 0;
+  // Tokens come in order, so the count goes on from the last one asked
+  // (counting from the line's start each time made a long line quadratic).
+  size_t countedTo = 0;
+  int countedColumn = 1;
   auto column = [&](size_t pos) {
-    int c = 1;
-    for (size_t j = lineStartPos; j < pos; ++j) {
-      if ((static_cast<unsigned char>(t[j]) & 0xC0) != 0x80) ++c;
+    if (countedTo < lineStartPos || countedTo > pos) countedTo = lineStartPos, countedColumn = 1;
+    for (; countedTo < pos; ++countedTo) {
+      if ((static_cast<unsigned char>(t[countedTo]) & 0xC0) != 0x80) ++countedColumn;
     }
-    return c;
+    return countedColumn;
   };
   auto push = [&](Token tok, size_t pos) {
     tok.line = line;
