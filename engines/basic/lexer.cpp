@@ -1,5 +1,6 @@
 #include "engines/basic/lexer.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace basic {
@@ -161,6 +162,8 @@ std::vector<Token> Tokenize(const std::string& t) {
         if (ch == 'D' || ch == 'd') ch = 'E';
       }
       tok.num = std::strtod(s.c_str(), nullptr);
+      // A literal past the range of a Double (1E999) is no number.
+      if (!std::isfinite(tok.num)) throw SyntaxError{line, column(start), "Overflow"};
       tok.kind = isFloat ? Tok::Float : Tok::Int;
       if (j < t.size() && (t[j] == '%' || t[j] == '&' || t[j] == '!' || t[j] == '#' || t[j] == '@')) {
         tok.suffix = t[j];

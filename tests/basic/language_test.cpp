@@ -118,6 +118,8 @@ TEST(BasicLanguage, IntegerOverflowAndDivisionErrors) {
       {"32767 + 1&", "Long:32768"},
       {"CByte(256)", "error 6"},
       {"(-8) ^ 0.5", "error 5"},
+      // A literal past a Double's range is refused where it stands.
+      {"1E999", "syntax 4:7 Overflow"},
   });
   // A Variant widens instead of overflowing.
   Check({{"CVar(32767) + 1", "Long:32768"}, {"CVar(32767) * CVar(32767) * CVar(32767)", "Double:35181150961663"}});
