@@ -980,7 +980,12 @@ class Compiler {
         // The element type of an array of a user-defined type, so that a
         // fixed array's elements get fresh values of it.
         auto record = arrayRecord_.find({v->global, v->slot});
-        Emit(Opc::Erase, v->slot, v->global ? 1 : 0,
+        // A variable declared as an array (or an array parameter) that holds
+        // none yet is erased already; any other value is a type mismatch.
+        const bool declared = arrayElem_.count({v->global, v->slot}) != 0 ||
+                              (!v->global && cur_ != nullptr && static_cast<size_t>(v->slot) < cur_->params.size() &&
+                               cur_->params[static_cast<size_t>(v->slot)].isArray);
+        Emit(Opc::Erase, v->slot, static_cast<uint8_t>((v->global ? 1 : 0) | (declared ? 4 : 0)),
              static_cast<uint16_t>(record != arrayRecord_.end() ? record->second + 1 : 0));
       } while (AcceptOp(","));
     } else if (kw == "mid" && (t.suffix == 0 || t.suffix == '$') && AtOp("(", 1) && FindProc(t.text) < 0) {

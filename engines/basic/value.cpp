@@ -416,7 +416,7 @@ Value DefaultOf(T type, int32_t length) {
 Value NewArray(T elem, const std::vector<std::pair<int32_t, int32_t>>& dims, bool fixed) {
   size_t n = 1;
   for (auto [lo, hi] : dims) {
-    if (hi < lo - 1) Fail(9);
+    if (static_cast<int64_t>(hi) < static_cast<int64_t>(lo) - 1) Fail(9);
     const size_t c = static_cast<size_t>(static_cast<int64_t>(hi) - lo + 1);
     if (c != 0 && n > (size_t{1} << 25) / c) Fail(7);  // 32 M elements at most
     n *= c;

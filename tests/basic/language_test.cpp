@@ -615,6 +615,26 @@ TEST(BasicLanguage, ArraysAndStatements) {
             "10,7,4,1,\n 9 \nbig\nyes\ntoo\nnine\n 42            6 \n");
 }
 
+// Erase of a dynamic array that holds no elements (never dimensioned, or
+// erased already) does nothing; of a value that is no array it is a type
+// mismatch. Bounds take the whole Long range.
+TEST(BasicLanguage, EraseAndArrayBounds) {
+  const Case cases[] = {
+      {"Dim d() As Long\n  Erase d\n  Erase d\n  ReDim d(2)\n  Erase d, d\n  Debug.Print \"ok\"", "ok\n"},
+      {"Dim d() As Long\n  Clear d\n  ReDim d(1)\n  Clear d\n  Debug.Print IsEmpty(d)", "True\n"},
+      {"ReDim d(1)\n  Erase d\n  Erase d\n  Debug.Print \"ok\"", "ok\n"},
+      {"Dim v\n  Erase v", "error 13: Type mismatch (line 3)"},
+      {"ReDim a(-2147483648# To -2147483648#)\n  a(-2147483648#) = 5\n  Debug.Print LBound(a); a(-2147483648#)",
+       "-2147483648  5 \n"},
+      {"ReDim a(-2147483648# To 2147483647)", "error 7: Out of memory (line 2)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunMacro(std::string("Sub Main()\n  ") + c.expression + "\nEnd Sub\nSub Clear(a() As Long)\n  Erase a\nEnd Sub\n"),
+              c.expected)
+        << c.expression;
+  }
+}
+
 // An array declared with bounds keeps them: assigning it a value or another
 // array is refused and leaves its elements as they were; a dynamic array
 // takes a copy.
