@@ -172,6 +172,12 @@ TEST(BasicLanguage, VariantConversions) {
       {"Round(922337203685477.5807@, 2) & \" \" & Round(0.125@, 2) & \" \" & Round(-92233720368547.5@) & \" \" & "
        "Round(1.2345@, 6) & \" \" & TypeName(Round(1.5@, 1))",
        "String:922337203685477.58 0.12 -92233720368548 1.2345 Currency"},
+      // Currency with a Single or a Double gives a Currency, keeping the cents
+      // a Single has no room for.
+      {"TypeName(CCur(1.5) * CSng(2)) & TypeName(1! - 1@) & TypeName(1@ + 1#) & \" \" & CCur(123456.78) * CSng(3) & \" \" & "
+       "CSng(3) * CCur(123456.78) & \" \" & CCur(10.01) * 0.5",
+       "String:CurrencyCurrencyCurrency 370370.34 370370.34 5.005"},
+      {"CCur(1) * 1E+300", "error 6"},
       {"CSng(1) / 3", "Double:0.333333333333333"},
       {"CSng(0.1)", "Single:0.1"},
       {"Empty + 1", "Integer:1"},
