@@ -231,6 +231,9 @@ class Compiler {
           if (AcceptOp("(")) {
             ExpectOp(")");
             p.retType = T::Variant;
+          } else if (p.retType == T::Object) {
+            // Perhaps a user-defined type, declared before or after.
+            retTypeNames_[P.procs.size()] = lastTypeName_;
           }
         }
         for (const Proc& q : P.procs) {
@@ -829,6 +832,11 @@ class Compiler {
     if (p.kind == ProcKind::Function || p.kind == ProcKind::PropertyGet) {
       p.retSlot = NewLocal(p.retType);
       retName_ = Lower(p.name);
+      // A result of a user-defined type starts as a value of it, so that
+      // its fields can be set one by one.
+      if (auto named = retTypeNames_.find(static_cast<size_t>(&p - P.procs.data())); named != retTypeNames_.end()) {
+        if (const int record = RecordIndex(named->second); record >= 0) EmitNewRecord(Var{p.retSlot, false}, record);
+      }
     } else {
       retName_.clear();
     }
@@ -2453,6 +2461,7 @@ class Compiler {
   std::string lastTypeName_;  // the last type name ParseType read
   int32_t lastLength_ = 0;    // n of the last String * n ParseType read
   std::set<std::pair<bool, int32_t>> recordVars_;
+  std::map<size_t, std::string> retTypeNames_;  // procedures returning a named type: the name
   std::map<std::pair<bool, int32_t>, int> arrayRecord_;  // arrays of a user-defined type: the type  // (global, slot) of user-defined-type variables
   std::map<std::string, size_t> labels_;
   int32_t lineNumber_ = 0;  // the last line number label of the procedure so far
