@@ -221,6 +221,10 @@ class Compiler {
           if (!AcceptOp(")")) {
             do {
               p.params.push_back(ParseParam());
+              // An object type may be a user-defined type declared further on.
+              if (p.params.back().type == T::Object && !p.params.back().record) {
+                laterParamTypes_.push_back({P.procs.size(), p.params.size() - 1, lastTypeName_});
+              }
             } while (AcceptOp(","));
             ExpectOp(")");
           }
@@ -274,6 +278,7 @@ class Compiler {
       ++pos_;
     }
     if (curClass_ >= 0) Expected("End Class");
+    for (const auto& [proc, param, name] : laterParamTypes_) P.procs[proc].params[param].record = RecordIndex(name) >= 0;
   }
 
   // ---- classes ----
@@ -2462,6 +2467,11 @@ class Compiler {
   int32_t lastLength_ = 0;    // n of the last String * n ParseType read
   std::set<std::pair<bool, int32_t>> recordVars_;
   std::map<size_t, std::string> retTypeNames_;  // procedures returning a named type: the name
+  struct LaterParamType {
+    size_t proc, param;
+    std::string name;
+  };
+  std::vector<LaterParamType> laterParamTypes_;  // parameters of a type not yet declared
   std::map<std::pair<bool, int32_t>, int> arrayRecord_;  // arrays of a user-defined type: the type  // (global, slot) of user-defined-type variables
   std::map<std::string, size_t> labels_;
   int32_t lineNumber_ = 0;  // the last line number label of the procedure so far

@@ -969,12 +969,16 @@ TEST(BasicLanguage, GoSubEnumTypeAndDeclare) {
        "  For Each q In v\n    q.X = 5\n  Next\n  Debug.Print p(0).X; v(0).X; v(1).X\nEnd Sub\n",
        " 0  0  0 \n"},
       // A function or Property Get of a user-defined type starts its result
-      // as a value of it, whose fields it sets one by one (the type may come
-      // after it).
+      // as a value of it, whose fields it sets one by one; the type may be
+      // declared after it.
       {"Function Make(n) As P\n  Make.X = n\nEnd Function\nProperty Get Two() As P\n  Two.X = 2\nEnd Property\n"
        "Function Blank() As P\nEnd Function\nType P\n  X As Long\nEnd Type\n"
        "Sub Main()\n  Dim p As P\n  p = Make(5)\n  p.X = p.X + 1\n  Debug.Print p.X; Make(7).X; Two.X; Blank().X\nEnd Sub\n",
        " 6  7  2  0 \n"},
+      // So is a parameter's: ByVal gives the procedure its own copy.
+      {"Sub Change(ByVal q As P)\n  q.X = 5\nEnd Sub\nType P\n  X As Long\nEnd Type\n"
+       "Sub Main()\n  Dim p As P\n  p.X = 1\n  Change p\n  Debug.Print p.X\nEnd Sub\n",
+       " 1 \n"},
       // Erase of a fixed array of a type gives each element a fresh value.
       {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(2) As P\n  p(1).X = 4\n  Erase p\n  p(2).X = 1\n"
        "  Debug.Print p(1).X; p(2).X\nEnd Sub\n",
