@@ -221,6 +221,10 @@ class Compiler {
           if (!AcceptOp(")")) {
             do {
               p.params.push_back(ParseParam());
+              // An object type may be a user-defined type declared further on.
+              if (p.params.back().type == T::Object && !p.params.back().record) {
+                laterParamTypes_.push_back({P.procs.size(), p.params.size() - 1, lastTypeName_});
+              }
             } while (AcceptOp(","));
             ExpectOp(")");
           }
@@ -231,6 +235,9 @@ class Compiler {
           if (AcceptOp("(")) {
             ExpectOp(")");
             p.retType = T::Variant;
+          } else if (p.retType == T::Object) {
+            // Perhaps a user-defined type, declared before or after.
+            retTypeNames_[P.procs.size()] = lastTypeName_;
           }
         }
         for (const Proc& q : P.procs) {
@@ -271,6 +278,7 @@ class Compiler {
       ++pos_;
     }
     if (curClass_ >= 0) Expected("End Class");
+    for (const auto& [proc, param, name] : laterParamTypes_) P.procs[proc].params[param].record = RecordIndex(name) >= 0;
   }
 
   // ---- classes ----
@@ -829,6 +837,11 @@ class Compiler {
     if (p.kind == ProcKind::Function || p.kind == ProcKind::PropertyGet) {
       p.retSlot = NewLocal(p.retType);
       retName_ = Lower(p.name);
+      // A result of a user-defined type starts as a value of it, so that
+      // its fields can be set one by one.
+      if (auto named = retTypeNames_.find(static_cast<size_t>(&p - P.procs.data())); named != retTypeNames_.end()) {
+        if (const int record = RecordIndex(named->second); record >= 0) EmitNewRecord(Var{p.retSlot, false}, record);
+      }
     } else {
       retName_.clear();
     }
@@ -980,7 +993,12 @@ class Compiler {
         // The element type of an array of a user-defined type, so that a
         // fixed array's elements get fresh values of it.
         auto record = arrayRecord_.find({v->global, v->slot});
-        Emit(Opc::Erase, v->slot, v->global ? 1 : 0,
+        // A variable declared as an array (or an array parameter) that holds
+        // none yet is erased already; any other value is a type mismatch.
+        const bool declared = arrayElem_.count({v->global, v->slot}) != 0 ||
+                              (!v->global && cur_ != nullptr && static_cast<size_t>(v->slot) < cur_->params.size() &&
+                               cur_->params[static_cast<size_t>(v->slot)].isArray);
+        Emit(Opc::Erase, v->slot, static_cast<uint8_t>((v->global ? 1 : 0) | (declared ? 4 : 0)),
              static_cast<uint16_t>(record != arrayRecord_.end() ? record->second + 1 : 0));
       } while (AcceptOp(","));
     } else if (kw == "mid" && (t.suffix == 0 || t.suffix == '$') && AtOp("(", 1) && FindProc(t.text) < 0) {
@@ -2448,6 +2466,12 @@ class Compiler {
   std::string lastTypeName_;  // the last type name ParseType read
   int32_t lastLength_ = 0;    // n of the last String * n ParseType read
   std::set<std::pair<bool, int32_t>> recordVars_;
+  std::map<size_t, std::string> retTypeNames_;  // procedures returning a named type: the name
+  struct LaterParamType {
+    size_t proc, param;
+    std::string name;
+  };
+  std::vector<LaterParamType> laterParamTypes_;  // parameters of a type not yet declared
   std::map<std::pair<bool, int32_t>, int> arrayRecord_;  // arrays of a user-defined type: the type  // (global, slot) of user-defined-type variables
   std::map<std::string, size_t> labels_;
   int32_t lineNumber_ = 0;  // the last line number label of the procedure so far

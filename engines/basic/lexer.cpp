@@ -1,5 +1,6 @@
 #include "engines/basic/lexer.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace basic {
@@ -57,12 +58,16 @@ std::vector<Token> Tokenize(const std::string& t) {
   size_t lineStartPos = 0;
   bool atLineStart = true;
   size_t k = 0;
+  // Tokens come in order, so the count goes on from the last one asked
+  // (counting from the line's start each time made a long line quadratic).
+  size_t countedTo = 0;
+  int countedColumn = 1;
   auto column = [&](size_t pos) {
-    int c = 1;
-    for (size_t j = lineStartPos; j < pos; ++j) {
-      if ((static_cast<unsigned char>(t[j]) & 0xC0) != 0x80) ++c;
+    if (countedTo < lineStartPos || countedTo > pos) countedTo = lineStartPos, countedColumn = 1;
+    for (; countedTo < pos; ++countedTo) {
+      if ((static_cast<unsigned char>(t[countedTo]) & 0xC0) != 0x80) ++countedColumn;
     }
-    return c;
+    return countedColumn;
   };
   auto push = [&](Token tok, size_t pos) {
     tok.line = line;
@@ -157,6 +162,8 @@ std::vector<Token> Tokenize(const std::string& t) {
         if (ch == 'D' || ch == 'd') ch = 'E';
       }
       tok.num = std::strtod(s.c_str(), nullptr);
+      // A literal past the range of a Double (1E999) is no number.
+      if (!std::isfinite(tok.num)) throw SyntaxError{line, column(start), "Overflow"};
       tok.kind = isFloat ? Tok::Float : Tok::Int;
       if (j < t.size() && (t[j] == '%' || t[j] == '&' || t[j] == '!' || t[j] == '#' || t[j] == '@')) {
         tok.suffix = t[j];

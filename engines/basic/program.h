@@ -45,7 +45,7 @@ enum class Opc : uint8_t {
   OnErr,     // b: 0 GoTo 0, 1 GoTo label (a), 2 Resume Next
   Resume,    // b: 0 Resume, 1 Resume Next, 2 Resume label (a)
   ReDim,     // b: 1 global, 2 preserve; a: slot; c: dimension count (lower, upper pairs on the stack)
-  Erase,     // b: 1 global; a: slot
+  Erase,     // b: 1 global, 4 declared as an array; a: slot
   Print,     // c: item count; items and separators on the stack (see compiler)
   End,
   StopRun,

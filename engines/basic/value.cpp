@@ -416,7 +416,7 @@ Value DefaultOf(T type, int32_t length) {
 Value NewArray(T elem, const std::vector<std::pair<int32_t, int32_t>>& dims, bool fixed) {
   size_t n = 1;
   for (auto [lo, hi] : dims) {
-    if (hi < lo - 1) Fail(9);
+    if (static_cast<int64_t>(hi) < static_cast<int64_t>(lo) - 1) Fail(9);
     const size_t c = static_cast<size_t>(static_cast<int64_t>(hi) - lo + 1);
     if (c != 0 && n > (size_t{1} << 25) / c) Fail(7);  // 32 M elements at most
     n *= c;
@@ -484,15 +484,17 @@ Value Coerce(const Value& in, T type) {
 
 namespace {
 
-// Rank of the numeric subtypes for the result of + - *.
+// Rank of the numeric subtypes for the result of + - *: the more precise
+// operand's type, Currency above Single and Double (a Single and a Long
+// give a Double).
 int Rank(T t) {
   switch (t) {
     case T::Empty: case T::Byte: return 0;
     case T::Boolean: case T::Integer: return 1;
     case T::Long: return 2;
-    case T::Currency: return 3;
-    case T::Single: return 4;
-    case T::Double: case T::String: return 5;
+    case T::Single: return 3;
+    case T::Double: case T::String: return 4;
+    case T::Currency: return 5;
     case T::Date: return 6;
     default: Fail(13);
   }
@@ -544,8 +546,15 @@ Value Arith(Op op, const Value& a, const Value& b) {
     int64_t z = op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y;
     return IntResult(z, (a.t == T::Empty && b.t == T::Empty) ? T::Integer : type, variant);
   }
-  if (r == 3) {
-    // Exact in ten-thousandths; a product rounds half to even.
+  if (r == 5) {
+    // Exact in ten-thousandths; a product rounds half to even. A product
+    // with a Single or Double takes the other factor's every digit.
+    if (op == Op::Mul && (ra == 3 || ra == 4 || rb == 3 || rb == 4)) {
+      const bool aCur = ra == 5;
+      const long double z = static_cast<long double>(ToCurrency(aCur ? a : b)) * ToDouble(aCur ? b : a);
+      if (!(std::fabs(z) < 1e19L)) Fail(6);
+      return CurrencyOf(static_cast<__int128>(std::nearbyintl(z)));
+    }
     const __int128 x = ToCurrency(a), y = ToCurrency(b);
     if (op == Op::Mul) return CurrencyOf(DivideHalfEven(x * y, 10000));
     return CurrencyOf(op == Op::Add ? x + y : x - y);
@@ -553,7 +562,7 @@ Value Arith(Op op, const Value& a, const Value& b) {
   const double x = ToDouble(a), y = ToDouble(b);
   double z = op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y;
   if (!std::isfinite(z)) Fail(6);
-  if (r == 4 && ra != 2 && rb != 2) {
+  if (r == 3 && ra != 2 && rb != 2) {
     if (std::fabs(z) > std::numeric_limits<float>::max()) Fail(6);
     return Value::Dbl(static_cast<float>(z), T::Single);
   }

@@ -977,7 +977,10 @@ Outcome Machine::Execute() {
       }
       case Opc::Erase: {
         Value& v = Slot(f, in);
-        if (v.t != T::Array) Fail(13);
+        if (v.t != T::Array) {
+          if ((in.b & 4) && v.t == T::Empty) break;
+          Fail(13);
+        }
         if (v.a->fixed) {
           for (Value& e : v.a->v) e = DefaultOf(v.a->elem);
           FillElements(*v.a, static_cast<int>(in.c) - 1);

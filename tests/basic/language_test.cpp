@@ -118,6 +118,8 @@ TEST(BasicLanguage, IntegerOverflowAndDivisionErrors) {
       {"32767 + 1&", "Long:32768"},
       {"CByte(256)", "error 6"},
       {"(-8) ^ 0.5", "error 5"},
+      // A literal past a Double's range is refused where it stands.
+      {"1E999", "syntax 4:7 Overflow"},
   });
   // A Variant widens instead of overflowing.
   Check({{"CVar(32767) + 1", "Long:32768"}, {"CVar(32767) * CVar(32767) * CVar(32767)", "Double:35181150961663"}});
@@ -170,6 +172,12 @@ TEST(BasicLanguage, VariantConversions) {
       {"Round(922337203685477.5807@, 2) & \" \" & Round(0.125@, 2) & \" \" & Round(-92233720368547.5@) & \" \" & "
        "Round(1.2345@, 6) & \" \" & TypeName(Round(1.5@, 1))",
        "String:922337203685477.58 0.12 -92233720368548 1.2345 Currency"},
+      // Currency with a Single or a Double gives a Currency, keeping the cents
+      // a Single has no room for.
+      {"TypeName(CCur(1.5) * CSng(2)) & TypeName(1! - 1@) & TypeName(1@ + 1#) & \" \" & CCur(123456.78) * CSng(3) & \" \" & "
+       "CSng(3) * CCur(123456.78) & \" \" & CCur(10.01) * 0.5",
+       "String:CurrencyCurrencyCurrency 370370.34 370370.34 5.005"},
+      {"CCur(1) * 1E+300", "error 6"},
       {"CSng(1) / 3", "Double:0.333333333333333"},
       {"CSng(0.1)", "Single:0.1"},
       {"Empty + 1", "Integer:1"},
@@ -613,6 +621,26 @@ TEST(BasicLanguage, ArraysAndStatements) {
             "10,7,4,1,\n 9 \nbig\nyes\ntoo\nnine\n 42            6 \n");
 }
 
+// Erase of a dynamic array that holds no elements (never dimensioned, or
+// erased already) does nothing; of a value that is no array it is a type
+// mismatch. Bounds take the whole Long range.
+TEST(BasicLanguage, EraseAndArrayBounds) {
+  const Case cases[] = {
+      {"Dim d() As Long\n  Erase d\n  Erase d\n  ReDim d(2)\n  Erase d, d\n  Debug.Print \"ok\"", "ok\n"},
+      {"Dim d() As Long\n  Clear d\n  ReDim d(1)\n  Clear d\n  Debug.Print IsEmpty(d)", "True\n"},
+      {"ReDim d(1)\n  Erase d\n  Erase d\n  Debug.Print \"ok\"", "ok\n"},
+      {"Dim v\n  Erase v", "error 13: Type mismatch (line 3)"},
+      {"ReDim a(-2147483648# To -2147483648#)\n  a(-2147483648#) = 5\n  Debug.Print LBound(a); a(-2147483648#)",
+       "-2147483648  5 \n"},
+      {"ReDim a(-2147483648# To 2147483647)", "error 7: Out of memory (line 2)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunMacro(std::string("Sub Main()\n  ") + c.expression + "\nEnd Sub\nSub Clear(a() As Long)\n  Erase a\nEnd Sub\n"),
+              c.expected)
+        << c.expression;
+  }
+}
+
 // An array declared with bounds keeps them: assigning it a value or another
 // array is refused and leaves its elements as they were; a dynamic array
 // takes a copy.
@@ -940,6 +968,17 @@ TEST(BasicLanguage, GoSubEnumTypeAndDeclare) {
       {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(1) As P, v\n  v = p\n"
        "  For Each q In v\n    q.X = 5\n  Next\n  Debug.Print p(0).X; v(0).X; v(1).X\nEnd Sub\n",
        " 0  0  0 \n"},
+      // A function or Property Get of a user-defined type starts its result
+      // as a value of it, whose fields it sets one by one; the type may be
+      // declared after it.
+      {"Function Make(n) As P\n  Make.X = n\nEnd Function\nProperty Get Two() As P\n  Two.X = 2\nEnd Property\n"
+       "Function Blank() As P\nEnd Function\nType P\n  X As Long\nEnd Type\n"
+       "Sub Main()\n  Dim p As P\n  p = Make(5)\n  p.X = p.X + 1\n  Debug.Print p.X; Make(7).X; Two.X; Blank().X\nEnd Sub\n",
+       " 6  7  2  0 \n"},
+      // So is a parameter's: ByVal gives the procedure its own copy.
+      {"Sub Change(ByVal q As P)\n  q.X = 5\nEnd Sub\nType P\n  X As Long\nEnd Type\n"
+       "Sub Main()\n  Dim p As P\n  p.X = 1\n  Change p\n  Debug.Print p.X\nEnd Sub\n",
+       " 1 \n"},
       // Erase of a fixed array of a type gives each element a fresh value.
       {"Type P\n  X As Long\nEnd Type\nSub Main()\n  Dim p(2) As P\n  p(1).X = 4\n  Erase p\n  p(2).X = 1\n"
        "  Debug.Print p(1).X; p(2).X\nEnd Sub\n",
