@@ -20,16 +20,22 @@ std::vector<PAGEHANDLE>& BoundData() {
   return data;
 }
 
-// One dimension of a tuple: its first column (2312) and how many it reads
-// from there (2315), every `step` columns (2327, 0 or 1 adjacent).
+// A column one dimension of a tuple names: its data (2312, reading `count`
+// columns from there (2315), every `step` columns (2327, 0 or 1
+// adjacent)), or the single column of its error bars (2313, and 2328 when
+// the plot takes the errors below from a second column).
 struct Binding {
   PAGEHANDLE tuple;
-  LONG dimension, column, count, step;
+  LONG dimension, attribute, column, count, step;
 };
 
-Binding ReadBinding(PAGEHANDLE tuple, LONG dimension) {
+constexpr LONG kTwoErrorColumns = 129;  // the plot's 782 for the dimension
+
+Binding ReadBinding(PAGEHANDLE tuple, LONG dimension, LONG attribute = 2312) {
   PageSetObjectAttribute(tuple, 2307, dimension);
-  return Binding{tuple, dimension, static_cast<LONG>(PageGetObjectAttribute(tuple, 2312, 0)),
+  const auto column = static_cast<LONG>(PageGetObjectAttribute(tuple, attribute, 0));
+  if (attribute != 2312) return Binding{tuple, dimension, attribute, column, 1, 0};
+  return Binding{tuple, dimension, attribute, column,
                  std::max<LONG>(1, static_cast<LONG>(PageGetObjectAttribute(tuple, 2315, 0))),
                  static_cast<LONG>(PageGetObjectAttribute(tuple, 2327, 0))};
 }
@@ -38,9 +44,23 @@ void WriteBinding(const Binding& b) {
   if (!Get(b.tuple)) return;
   const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(b.tuple, 2307, 0));
   PageSetObjectAttribute(b.tuple, 2307, b.dimension);
-  PageSetObjectAttribute(b.tuple, 2312, b.column);
-  PageSetObjectAttribute(b.tuple, 2315, b.count);
+  PageSetObjectAttribute(b.tuple, b.attribute, b.column);
+  if (b.attribute == 2312) PageSetObjectAttribute(b.tuple, 2315, b.count);
   PageSetObjectAttribute(b.tuple, 2307, chosen);
+}
+
+// The attributes naming a column in one dimension of a tuple: 2328 names one
+// only while the plot takes two error columns there (else it is a row).
+std::vector<LONG> ColumnAttributes(PAGEHANDLE tuple, LONG dimension) {
+  std::vector<LONG> ids{2312, 2313};
+  Object* t = Get(tuple);
+  const PAGEHANDLE plot = t ? t->parent() : 0;
+  if (!Get(plot)) return ids;
+  const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(plot, 776, 0));
+  PageSetObjectAttribute(plot, 776, dimension);
+  if (PageGetObjectAttribute(plot, 782, 0) == kTwoErrorColumns) ids.push_back(2328);
+  PageSetObjectAttribute(plot, 776, chosen);
+  return ids;
 }
 
 // Where a binding's columns go when `count` columns are inserted (count > 0)
@@ -103,7 +123,7 @@ void GiveBack(const Taken& t, LONG first, LONG count) {
   if (!tuple || tuple->page() != t.page) return;
   const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(t.tuple, 2307, 0));
   const Binding expected = Moved(t.now, first, count);
-  const Binding is = ReadBinding(t.tuple, t.now.dimension);
+  const Binding is = ReadBinding(t.tuple, t.now.dimension, t.now.attribute);
   PageSetObjectAttribute(t.tuple, 2307, chosen);
   if (is.column != expected.column || is.count != expected.count) return;
   Binding was = t.was;
@@ -126,13 +146,14 @@ std::function<void()> FollowColumns(GRIDDATA grid, LONG first, LONG count) {
     for (size_t place = 0; place < tuples.size(); ++place) {
       const PAGEHANDLE h = tuples[place];
       const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(h, 2307, 0));
-      for (LONG d = 1; d <= 3; ++d) {
-        const Binding was = ReadBinding(h, d);
-        const Binding now = Moved(was, first, count);
-        if (now.column == was.column && now.count == was.count) continue;
-        WriteBinding(now);
-        if (count < 0) taken->push_back(Taken{page, h, place, tuples.size(), was, now});
-      }
+      for (LONG d = 1; d <= 3; ++d)
+        for (LONG attribute : ColumnAttributes(h, d)) {
+          const Binding was = ReadBinding(h, d, attribute);
+          const Binding now = Moved(was, first, count);
+          if (now.column == was.column && now.count == was.count) continue;
+          WriteBinding(now);
+          if (count < 0) taken->push_back(Taken{page, h, place, tuples.size(), was, now});
+        }
       PageSetObjectAttribute(h, 2307, chosen);
     }
   }

@@ -1032,4 +1032,12 @@ RECT TextFrame(const Object& o, const RECT& r);
 LONG GroupSelection(PAGEHANDLE page, bool group);
 LONG ReorderSelection(PAGEHANDLE page, bool front);
 
+// Whether a tuple dimension's row end (2328) names the column of the error
+// values below: while the plot takes two error columns there (its 782 is
+// 129) and the column reference (2313) of those above names a column, or
+// one deleted from the worksheet.
+inline bool RowEndIsErrorColumn(LONG option, LONG reference) {
+  return option == 129 && (reference >= 0 || reference == PAGE_COLUMN_DELETED);
+}
+
 }  // namespace pageengine

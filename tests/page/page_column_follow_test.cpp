@@ -2,11 +2,14 @@
 // in a grid window move the columns a plot reads, in the same undo step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
 #include "platform/core/uidriver.h"
 #include "tests/page/draw_fixture.h"
+#include "tests/page/forwarding_canvas.h"
 
 namespace {
 
@@ -137,6 +140,101 @@ TEST_F(ColumnFollow, ARunOfColumnsGrowsAndShrinks) {
   EXPECT_EQ(Column(1), 1);
   EXPECT_EQ(Column(2), 2);
   EXPECT_EQ(Count(2), 2);
+}
+
+// Keeps the lengths of the error bars drawn, in tenths of a thousandth of an
+// inch (their caps lie across them).
+class ErrorBarLengths : public drawfixture::ForwardingCanvas {
+ public:
+  explicit ErrorBarLengths(cairo_t* cr) : ForwardingCanvas(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
+  void Tag(DWORD object, LONG part) override { part_ = object ? part : 0; }
+  void Segments(const pageengine::Pt* p, size_t n) override {
+    if (part_ == 2311)
+      for (size_t i = 0; i + 1 < n; i += 2)
+        if (std::abs(p[i].x - p[i + 1].x) < 0.5) lengths.push_back(std::lround(10 * std::abs(p[i].y - p[i + 1].y)));
+    ForwardingCanvas::Segments(p, n);
+  }
+  std::vector<long> lengths;
+
+ private:
+  LONG part_ = 0;
+};
+
+// The columns a plot's y error bars read (2313, and 2328 with two error
+// columns) follow inserted and deleted columns as its data columns do; one
+// deleted reads nothing (not the column that moved into its place), and
+// undo gives it back.
+TEST_F(ColumnFollow, ErrorBarColumnsFollowToo) {
+  const double up[] = {1, 1, 1}, down[] = {2, 2, 2};
+  GridWriteNumbers(data_, 4, 0, 3, up);
+  GridWriteNumbers(data_, 5, 0, 3, down);
+  PageSetPlotAttribute(plot_, 832, 5);  // y error bars
+  auto errors = [&](LONG option, LONG second) {
+    PageSetPlotAttribute(plot_, 776, 2);
+    PageSetPlotAttribute(plot_, 782, option);
+    PageSetPlotAttribute(plot_, 2307, 2);
+    PageSetPlotAttribute(plot_, 2313, 4);
+    PageSetPlotAttribute(plot_, 2328, second);
+  };
+  auto read = [&](LONG id) {
+    PageSetPlotAttribute(plot_, 2307, 2);
+    return static_cast<LONG>(PageGetPlotAttribute(plot_, id, 0));
+  };
+  const LONG D = PAGE_COLUMN_DELETED;
+  const struct {
+    LONG option, second;  // 130 one error column, 129 a second in 2328; else 2328 is a row end
+    bool insert;
+    LONG first, last, up, down;
+  } cases[] = {
+      {130, 1, true, 0, 0, 5, 1},  // the row end stays
+      {130, 1, true, 3, 3, 5, 1},
+      {130, 1, true, 5, 5, 4, 1},
+      {130, 1, false, 3, 3, 3, 1},
+      {130, 1, false, 4, 4, D, 1},
+      {129, 5, true, 0, 1, 6, 7},
+      {129, 5, true, 5, 5, 4, 6},
+      {129, 5, false, 4, 4, D, 4},
+      {129, 5, false, 5, 5, 4, D},
+      {129, 5, false, 3, 5, D, D},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.option << (c.insert ? " insert " : " delete ") << c.first << ".." << c.last);
+    errors(c.option, c.second);
+    Shift(c.insert, c.first, c.last);
+    EXPECT_EQ(read(2313), c.up);
+    EXPECT_EQ(read(2328), c.down);
+    Undo();
+    EXPECT_EQ(read(2313), 4);
+    EXPECT_EQ(read(2328), c.second);
+  }
+  // Drawn, on a fixed scale: bars of 1 (column 4) and 2 (column 5). A
+  // deleted column draws none, though the next column moved into its
+  // place; of two, the other still draws its own.
+  t_.Range(t_.Axis(1), 0, 40);
+  auto drawn = [&] {
+    auto lengths = drawfixture::DrawWatched(t_.page, &ErrorBarLengths::lengths);
+    std::sort(lengths.begin(), lengths.end());
+    return lengths;
+  };
+  errors(130, -2);
+  const auto one = drawn();
+  ASSERT_EQ(one.size(), 6u);
+  const long a = one[0];
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(one, std::vector<long>(6, a));
+  Shift(false, 4, 4);
+  EXPECT_TRUE(drawn().empty());
+  Undo();
+  EXPECT_EQ(drawn(), one);
+  errors(129, 5);
+  EXPECT_EQ(drawn(), (std::vector<long>{a, a, a, 2 * a, 2 * a, 2 * a}));
+  Shift(false, 5, 5);
+  EXPECT_EQ(drawn(), (std::vector<long>{a, a, a}));
+  Undo();
+  Shift(false, 4, 4);
+  EXPECT_EQ(drawn(), (std::vector<long>{2 * a, 2 * a, 2 * a}));
+  Undo();
+  EXPECT_EQ(drawn(), (std::vector<long>{a, a, a, 2 * a, 2 * a, 2 * a}));
 }
 
 }  // namespace
