@@ -131,8 +131,28 @@ void GiveBack(const Taken& t, LONG first, LONG count) {
   WriteBinding(was);
 }
 
+// Moves every column a page's tuples name by the shift (first, count); what
+// a deletion changed goes to `taken`.
+void ShiftTuples(PAGEHANDLE page, LONG first, LONG count, TakenList* taken) {
+  const std::vector<PAGEHANDLE> tuples = Tuples(page);
+  for (size_t place = 0; place < tuples.size(); ++place) {
+    const PAGEHANDLE h = tuples[place];
+    const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(h, 2307, 0));
+    for (LONG d = 1; d <= 3; ++d)
+      for (LONG attribute : ColumnAttributes(h, d)) {
+        const Binding was = ReadBinding(h, d, attribute);
+        const Binding now = Moved(was, first, count);
+        if (now.column == was.column && now.count == was.count) continue;
+        WriteBinding(now);
+        if (taken && count < 0) taken->push_back(Taken{page, h, place, tuples.size(), was, now});
+      }
+    PageSetObjectAttribute(h, 2307, chosen);
+  }
+}
+
 std::function<void()> FollowColumns(GRIDDATA grid, LONG first, LONG count) {
   auto taken = std::make_shared<TakenList>();
+  std::vector<PAGEHANDLE> logged;  // pages whose undo step learnt of this deletion
   auto& bound = BoundData();
   std::erase_if(bound, [](PAGEHANDLE h) {
     Object* d = Get(h);
@@ -142,27 +162,30 @@ std::function<void()> FollowColumns(GRIDDATA grid, LONG first, LONG count) {
     Object* data = Get(dh);
     if (!data || static_cast<GRIDDATA>(PageGetDataAttribute(dh, 3584, 0)) != grid || !Get(data->page())) continue;
     const PAGEHANDLE page = data->page();
-    const std::vector<PAGEHANDLE> tuples = Tuples(page);
-    for (size_t place = 0; place < tuples.size(); ++place) {
-      const PAGEHANDLE h = tuples[place];
-      const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(h, 2307, 0));
-      for (LONG d = 1; d <= 3; ++d)
-        for (LONG attribute : ColumnAttributes(h, d)) {
-          const Binding was = ReadBinding(h, d, attribute);
-          const Binding now = Moved(was, first, count);
-          if (now.column == was.column && now.count == was.count) continue;
-          WriteBinding(now);
-          if (count < 0) taken->push_back(Taken{page, h, place, tuples.size(), was, now});
-        }
-      PageSetObjectAttribute(h, 2307, chosen);
+    ShiftTuples(page, first, count, taken.get());
+    if (PageState* st = StateOf(page); st && st->hasUndo) {
+      st->undoShifts.emplace_back(first, count);
+      if (count < 0) logged.push_back(page);
     }
   }
-  if (taken->empty()) return nullptr;
-  auto& pending = Pending();
-  std::erase_if(pending, [](const std::weak_ptr<TakenList>& p) { return p.expired(); });
-  pending.push_back(taken);
-  return [taken, first, count] {
+  if (taken->empty() && logged.empty()) return nullptr;
+  if (!taken->empty()) {
+    auto& pending = Pending();
+    std::erase_if(pending, [](const std::weak_ptr<TakenList>& p) { return p.expired(); });
+    pending.push_back(taken);
+  }
+  return [taken, logged, first, count] {
     for (const Taken& t : *taken) GiveBack(t, first, -count);
+    // The columns are back: a page's undo step forgets the deletion and the
+    // insert that undid it, as if neither had happened.
+    const std::pair<LONG, LONG> deleted{first, count}, back{first, -count};
+    for (PAGEHANDLE page : logged) {
+      PageState* st = StateOf(page);
+      if (!st) continue;
+      auto& shifts = st->undoShifts;
+      const size_t n = shifts.size();
+      if (n >= 2 && shifts[n - 2] == deleted && shifts[n - 1] == back) shifts.resize(n - 2);
+    }
   };
 }
 
@@ -175,6 +198,10 @@ void PageFollowWorksheetColumns(PAGEHANDLE data) {
   GridSetColumnsMovedHook(&FollowColumns);
   auto& bound = BoundData();
   if (std::find(bound.begin(), bound.end(), data) == bound.end()) bound.push_back(data);
+}
+
+void pageengine::ShiftUndoneColumns(PAGEHANDLE page, const std::vector<std::pair<LONG, LONG>>& shifts) {
+  for (const auto& [first, count] : shifts) ShiftTuples(page, first, count, nullptr);
 }
 
 void PageFollowMovedPage(PAGEHANDLE from, PAGEHANDLE to) {

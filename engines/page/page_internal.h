@@ -604,6 +604,10 @@ struct PageState {
   std::string undoText;
   bool hasUndo = false;
   bool undoIsRedo = false;
+  // Whole columns inserted (count > 0) or deleted in the page's worksheet
+  // since the undo bytes were taken, as (first, count): the plots the undo
+  // puts back follow them (ShiftUndoneColumns).
+  std::vector<std::pair<LONG, LONG>> undoShifts;
   LONG zoom = 10;
   POINT scroll{};
   LONG tool = 1;
@@ -1031,6 +1035,11 @@ void RefitFreeText(Object& t);
 RECT TextFrame(const Object& o, const RECT& r);
 LONG GroupSelection(PAGEHANDLE page, bool group);
 LONG ReorderSelection(PAGEHANDLE page, bool front);
+
+// Moves the columns the page's tuples name as whole columns were inserted
+// or deleted, in order (PageState::undoShifts): the undo puts back a page
+// taken before them (page_columns.cpp).
+void ShiftUndoneColumns(PAGEHANDLE page, const std::vector<std::pair<LONG, LONG>>& shifts);
 
 // Whether a tuple dimension's row end (2328) names the column of the error
 // values below: while the plot takes two error columns there (its 782 is

@@ -238,3 +238,53 @@ TEST_F(ColumnFollow, ErrorBarColumnsFollowToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page's own undo step, taken before columns moved, puts back the page
+// as it was, but its plots read the columns they follow now; its redo too.
+// A deletion undone in the worksheet moves nothing.
+TEST_F(ColumnFollow, ThePagesUndoKeepsTheColumnsFollowed) {
+  const LONG D = PAGE_COLUMN_DELETED;
+  const struct {
+    const char* name;
+    std::vector<std::pair<bool, LONG>> shifts;  // insert or delete one column, undone after (-1)
+    LONG x, y;
+  } cases[] = {
+      {"an insert before", {{true, 0}}, 2, 3},
+      {"an insert between, a deletion before", {{true, 2}, {false, 0}}, 0, 2},
+      {"the y column deleted", {{false, 2}}, 1, D},
+      {"the y column deleted and put back", {{false, 2}, {false, -1}}, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(PageSaveUndoStep(t_.page, "Line"), PAGE_OK);
+    const PAGEVALUE line = PageGetPlotAttribute(plot_, 1538, 0);
+    PageSetPlotAttribute(plot_, 1538, line + 1);
+    int steps = 0;
+    for (const auto& [insert, column] : c.shifts) {
+      if (column < 0) {
+        Undo(), --steps;
+      } else {
+        Shift(insert, column, column), ++steps;
+      }
+    }
+    ASSERT_EQ(PageUndo(t_.page), PAGE_OK);
+    EXPECT_EQ(PageGetPlotAttribute(plot_, 1538, 0), line);
+    EXPECT_EQ(Column(1), c.x);
+    EXPECT_EQ(Column(2), c.y);
+    ASSERT_EQ(PageUndo(t_.page), PAGE_OK);  // redo
+    EXPECT_EQ(PageGetPlotAttribute(plot_, 1538, 0), line + 1);
+    EXPECT_EQ(Column(1), c.x);
+    EXPECT_EQ(Column(2), c.y);
+    while (steps-- > 0) Undo();
+    PageSetPlotAttribute(plot_, 1538, line);
+    EXPECT_EQ(Column(1), 1);
+    EXPECT_EQ(Column(2), 2);
+  }
+  // After the page's undo its plots still follow.
+  Shift(true, 0, 0);
+  EXPECT_EQ(Values(2), (std::vector<double>{10, 20, 30}));
+}
+
+}  // namespace
