@@ -1,5 +1,6 @@
-// Curves follow their worksheet's columns: whole columns inserted or deleted
-// in a grid window move the columns a plot reads, in the same undo step.
+// Curves follow their worksheet's columns and rows: whole columns (rows)
+// inserted or deleted in a grid window move the columns (row range) a plot
+// reads, in the same undo step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,6 +44,16 @@ class ColumnFollow : public ::testing::Test {
     GridPositionBlock a{}, b{};
     a.words[1] = first, a.words[2] = 0;
     b.words[1] = last, b.words[2] = GRID_MAX_ROWS - 1;
+    SendMessageA(grid_, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&a));
+    SendMessageA(grid_, GRID_MESSAGE, GRIDC_EXTENDTO, reinterpret_cast<LPARAM>(&b));
+    driver_.Dialog(insert ? "Insert Cells" : "Delete Cells").Press(IDOK);
+    ASSERT_EQ(SendMessageA(grid_, GRID_MESSAGE, insert ? GRIDC_INSERTCELLS : GRIDC_DELETECELLS, 0), 1);
+  }
+  // Inserts or deletes whole rows first..last.
+  void ShiftRows(bool insert, LONG first, LONG last) {
+    GridPositionBlock a{}, b{};
+    a.words[1] = 0, a.words[2] = first;
+    b.words[1] = GRID_MAX_COLUMNS - 1, b.words[2] = last;
     SendMessageA(grid_, GRID_MESSAGE, GRIDC_SETCURSOR, reinterpret_cast<LPARAM>(&a));
     SendMessageA(grid_, GRID_MESSAGE, GRIDC_EXTENDTO, reinterpret_cast<LPARAM>(&b));
     driver_.Dialog(insert ? "Insert Cells" : "Delete Cells").Press(IDOK);
@@ -285,6 +296,61 @@ TEST_F(ColumnFollow, ThePagesUndoKeepsTheColumnsFollowed) {
   // After the page's undo its plots still follow.
   Shift(true, 0, 0);
   EXPECT_EQ(Values(2), (std::vector<double>{10, 20, 30}));
+}
+
+}  // namespace
+
+namespace {
+
+// A plot showing a range of rows keeps showing the same cells while whole
+// rows are inserted or deleted before or inside it; rows after it change
+// nothing, and undo puts the range back.
+TEST_F(ColumnFollow, ARowRangeFollowsInsertedAndDeletedRows) {
+  const double x[] = {1, 2, 3, 4, 5, 6}, y[] = {10, 20, 30, 40, 50, 60};
+  GridWriteNumbers(data_, 1, 0, 6, x);
+  GridWriteNumbers(data_, 2, 0, 6, y);
+  PageSetPlotAttribute(plot_, 788, 1);
+  PageSetPlotAttribute(plot_, 789, 1);
+  PageSetPlotAttribute(plot_, 790, 3);  // 2 3 4
+  auto range = [&] {
+    return std::pair{static_cast<LONG>(PageGetPlotAttribute(plot_, 789, 0)),
+                     static_cast<LONG>(PageGetPlotAttribute(plot_, 790, 0))};
+  };
+  const struct {
+    bool insert;
+    LONG first, last;
+    std::pair<LONG, LONG> rows;
+    std::vector<double> x;
+  } cases[] = {
+      {true, 0, 1, {3, 5}, {2, 3, 4}},      // before it
+      {true, 1, 1, {2, 4}, {2, 3, 4}},      // at its first row
+      {true, 2, 3, {1, 5}, {2, 3, 4}},      // inside it: it grows over the empty rows
+      {true, 4, 4, {1, 3}, {2, 3, 4}},      // after it
+      {false, 0, 0, {0, 2}, {2, 3, 4}},     // before it
+      {false, 2, 2, {1, 2}, {2, 4}},        // inside it
+      {false, 0, 1, {0, 1}, {3, 4}},        // over its start
+      {false, 1, 3, {PAGE_COLUMN_DELETED, PAGE_COLUMN_DELETED - 1}, {}},  // all of it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.insert ? "insert rows " : "delete rows ") << c.first << ".." << c.last);
+    ShiftRows(c.insert, c.first, c.last);
+    EXPECT_EQ(range(), c.rows);
+    EXPECT_EQ(Values(1), c.x);
+    Undo();
+    EXPECT_EQ(range(), (std::pair<LONG, LONG>{1, 3}));
+    EXPECT_EQ(Values(1), (std::vector<double>{2, 3, 4}));
+  }
+  // The page's undo keeps the range followed.
+  ASSERT_EQ(PageSaveUndoStep(t_.page, "Line"), PAGE_OK);
+  ShiftRows(true, 0, 0);
+  ASSERT_EQ(PageUndo(t_.page), PAGE_OK);
+  EXPECT_EQ(range(), (std::pair<LONG, LONG>{2, 4}));
+  Undo();
+  EXPECT_EQ(range(), (std::pair<LONG, LONG>{1, 3}));
+  // A plot of whole columns shows them as they are now.
+  PageSetPlotAttribute(plot_, 788, 0);
+  ShiftRows(true, 0, 0);
+  EXPECT_EQ(range(), (std::pair<LONG, LONG>{1, 3}));
 }
 
 }  // namespace
