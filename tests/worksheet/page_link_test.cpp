@@ -298,6 +298,44 @@ TEST_F(PageLink, AClosedPagesPlotFollowsInsertedColumns) {
   EXPECT_EQ(stored(), (std::vector<LONG>{1, 2}));
 }
 
+// A closed page's plot of a range of rows follows whole rows inserted into
+// the worksheet, and their undo and redo.
+TEST_F(PageLink, AClosedPagesRowRangeFollowsInsertedRows) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  const std::string name = page->GetName();
+  const PAGEHANDLE plot = PlotOnNewGraph(page->GetPage());
+  PageSetPlotAttribute(plot, 788, 1);
+  PageSetPlotAttribute(plot, 789, 2);
+  PageSetPlotAttribute(plot, 790, 5);
+  const std::string path = grid_test::TmpPath("follow-rows.KNB");
+  std::filesystem::remove(path);
+  ASSERT_TRUE(doc_->SaveAs(path.c_str()));
+  ASSERT_EQ(page->Close(TRUE), 6);
+  // The plot's first and last row as the stored page holds them.
+  auto stored = [&]() -> std::vector<LONG> {
+    auto* item = dynamic_cast<KPageClientItem*>(doc_->OpenEntryItem(doc_->FindEntry(name)));
+    if (!item) return {};
+    const auto g = static_cast<PAGEHANDLE>(PageGetPageAttribute(item->GetPage(), 274, PAGE_KIND_GRAPH));
+    const auto p = static_cast<PAGEHANDLE>(PageGetGraphAttribute(g, 587, 0));
+    std::vector<LONG> rows{static_cast<LONG>(PageGetPlotAttribute(p, 789, 0)),
+                           static_cast<LONG>(PageGetPlotAttribute(p, 790, 0))};
+    item->Close(TRUE);
+    return rows;
+  };
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  ASSERT_NE(view, nullptr);
+  RECT rows{0, 0, GRID_MAX_COLUMNS - 1, 1};
+  view->SetSelection(&rows);
+  driver_.Dialog("Insert Cells").Press(IDOK);
+  view->OnInsertCellsCommand();
+  EXPECT_EQ(stored(), (std::vector<LONG>{4, 7}));
+  SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
+  EXPECT_EQ(stored(), (std::vector<LONG>{2, 5}));
+  SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 2);
+  EXPECT_EQ(stored(), (std::vector<LONG>{4, 7}));
+}
+
 // The undo of a deleted plotted column reaches the plot when the page's
 // window closed in between: its contents went back from the window's page to
 // the item's own.
