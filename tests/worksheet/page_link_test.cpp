@@ -296,6 +296,13 @@ TEST_F(PageLink, AClosedPagesPlotFollowsInsertedColumns) {
   EXPECT_EQ(stored(), (std::vector<LONG>{PAGE_COLUMN_DELETED, 1}));
   SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
   EXPECT_EQ(stored(), (std::vector<LONG>{1, 2}));
+  // A macro's InsertCells and DeleteCells of whole columns (the bottom -1:
+  // to the last row) move it too.
+  RECT macro{0, 0, 0, -1};
+  view->InsertCells(&macro, kInsertShiftRight);
+  EXPECT_EQ(stored(), (std::vector<LONG>{2, 3}));
+  view->DeleteCells(&macro, kDeleteShiftLeft);
+  EXPECT_EQ(stored(), (std::vector<LONG>{1, 2}));
 }
 
 // A closed page's plot of a range of rows follows whole rows inserted into
