@@ -306,7 +306,7 @@ TEST_F(PageLink, AClosedPagesPlotFollowsInsertedColumns) {
 }
 
 // A closed page's plot of a range of rows follows whole rows inserted into
-// the worksheet, and their undo and redo.
+// or deleted from the worksheet, and their undo and redo.
 TEST_F(PageLink, AClosedPagesRowRangeFollowsInsertedRows) {
   KPageClientItem* page = NewPage();
   ASSERT_NE(page, nullptr);
@@ -340,6 +340,15 @@ TEST_F(PageLink, AClosedPagesRowRangeFollowsInsertedRows) {
   SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
   EXPECT_EQ(stored(), (std::vector<LONG>{2, 5}));
   SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 2);
+  EXPECT_EQ(stored(), (std::vector<LONG>{4, 7}));
+  // Every row of the range deleted, it shows none; the undo gives the range
+  // back though the page was closed and read again in between.
+  RECT range{0, 4, GRID_MAX_COLUMNS - 1, 7};
+  view->SetSelection(&range);
+  driver_.Dialog("Delete Cells").Press(IDOK);
+  view->OnDeleteCellsCommand();
+  EXPECT_EQ(stored(), (std::vector<LONG>{PAGE_COLUMN_DELETED, PAGE_COLUMN_DELETED - 1}));
+  SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
   EXPECT_EQ(stored(), (std::vector<LONG>{4, 7}));
 }
 
