@@ -228,7 +228,7 @@ void PageFollowWorksheetColumns(PAGEHANDLE data) {
   if (std::find(bound.begin(), bound.end(), data) == bound.end()) bound.push_back(data);
 }
 
-void pageengine::ShiftUndoneColumns(PAGEHANDLE page, const std::vector<LineShift>& shifts) {
+void pageengine::ShiftUndoneLines(PAGEHANDLE page, const std::vector<LineShift>& shifts) {
   for (const LineShift& shift : shifts) ShiftPage(page, shift, nullptr);
 }
 

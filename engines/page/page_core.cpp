@@ -212,7 +212,7 @@ LONG PageUndo(PAGEHANDLE page) {
   if (status != PAGE_OK) return status;
   // The plots put back read the columns they would follow now; the bytes
   // kept for the redo are those of now.
-  ShiftUndoneColumns(page, std::exchange(st->undoShifts, {}));
+  ShiftUndoneLines(page, std::exchange(st->undoShifts, {}));
   st->undoBytes.swap(now);
   st->undoIsRedo = !st->undoIsRedo;
   if (PageState* ps = StateOf(page)) ps->modified = 1;

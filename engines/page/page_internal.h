@@ -614,7 +614,7 @@ struct PageState {
   bool undoIsRedo = false;
   // Whole columns and rows inserted or deleted in the page's worksheet
   // since the undo bytes were taken: the plots the undo puts back follow
-  // them (ShiftUndoneColumns).
+  // them (ShiftUndoneLines).
   std::vector<LineShift> undoShifts;
   LONG zoom = 10;
   POINT scroll{};
@@ -1047,7 +1047,7 @@ LONG ReorderSelection(PAGEHANDLE page, bool front);
 // Moves the columns and rows the page's plots name as whole columns and
 // rows were inserted or deleted, in order (PageState::undoShifts): the undo
 // puts back a page taken before them (page_columns.cpp).
-void ShiftUndoneColumns(PAGEHANDLE page, const std::vector<LineShift>& shifts);
+void ShiftUndoneLines(PAGEHANDLE page, const std::vector<LineShift>& shifts);
 
 // Whether a tuple dimension's row end (2328) names the column of the error
 // values below: while the plot takes two error columns there (its 782 is
