@@ -264,14 +264,17 @@ void DropStep(Window& w) {
 namespace {
 
 // Undoes or redoes a step; the worksheet's graph pages are open while whole
-// columns move under them, as they are when the columns were first inserted
-// or deleted.
+// columns or rows move under them, as they are when those were first
+// inserted or deleted.
 void RunWithPages(Window& w, UndoStep& step, bool undo) {
   const auto shift = std::find_if(step.ops.begin(), step.ops.end(), [](const UndoOp& op) {
-    return op.kind == UndoOp::kShift && !op.vertical && op.range.top == 0 && op.range.bottom == GRID_MAX_ROWS - 1;
+    if (op.kind != UndoOp::kShift) return false;
+    return op.vertical ? op.range.left == 0 && op.range.right == GRID_MAX_COLUMNS - 1
+                       : op.range.top == 0 && op.range.bottom == GRID_MAX_ROWS - 1;
   });
   if (shift == step.ops.end()) return Run(w, step, undo);
-  GridBlockNotice notice{shift->range.left, shift->range.top, shift->range.right, shift->range.bottom, 0, 0};
+  GridBlockNotice notice{shift->range.left, shift->range.top, shift->range.right, shift->range.bottom,
+                         shift->vertical ? 1 : 0, 0};
   Notify(w, GRIDN_OPENPAGES, 0, &notice);
   Run(w, step, undo);
   Notify(w, GRIDN_CLOSEPAGES, 0, &notice);

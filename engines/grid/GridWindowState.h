@@ -37,8 +37,8 @@ struct UndoOp {
   bool vertical = false, insert = false;  // kShift
   // kShift deleting whole rows (vertical) or columns: the titles they had.
   std::vector<std::pair<LONG, std::string>> titles;
-  // kShift deleting whole columns: gives back what named them elsewhere
-  // (GridColumnsMovedHook), after undo has put them back.
+  // kShift deleting whole columns or rows: gives back what named them elsewhere
+  // (GridLinesMovedHook), after undo has put them back.
   std::function<void()> giveBack;
   CellSnapshot before, after;             // kCells
   bool haveAfter = false;

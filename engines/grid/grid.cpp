@@ -24,7 +24,7 @@ namespace {
 // invalid. Handle h lives at index h - 1.
 std::vector<std::unique_ptr<Worksheet>> gSheets;
 GRIDDATA gCurrent = 0;
-GridColumnsMovedHook gColumnsMoved = nullptr;
+GridLinesMovedHook gLinesMoved = nullptr;
 
 Worksheet* Sheet(GRIDDATA data) {
   if (data == 0 || data > gSheets.size()) return nullptr;
@@ -213,6 +213,10 @@ LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
       if (!insert) ws->rowTitles.RemoveRange(top, bottom);
       ws->rowTitles.Shift(insert ? top : bottom + 1, insert ? n : -n, GRID_MAX_ROWS);
       GridShiftLayout(data, true, top, n, insert);
+      if (gLinesMoved) {
+        std::function<void()> back = gLinesMoved(data, true, top, insert ? n : -n);
+        if (giveBack) *giveBack = std::move(back);
+      }
     } else if (status == GRID_OK) {
       GridShiftLayoutBlock(data, true, left, right, top, bottom - top + 1, insert);
     }
@@ -225,8 +229,8 @@ LONG InsertOrDelete(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
     if (!insert) ws->columnTitles.RemoveRange(left, right);
     ws->columnTitles.Shift(insert ? left : right + 1, insert ? n : -n, GRID_MAX_COLUMNS);
     GridShiftLayout(data, false, left, n, insert);
-    if (gColumnsMoved) {
-      std::function<void()> back = gColumnsMoved(data, left, insert ? n : -n);
+    if (gLinesMoved) {
+      std::function<void()> back = gLinesMoved(data, false, left, insert ? n : -n);
       if (giveBack) *giveBack = std::move(back);
     }
   } else if (status == GRID_OK) {
@@ -658,7 +662,7 @@ LONG GridShiftRange(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom,
   return InsertOrDelete(data, left, top, right, bottom, vertical, insert, giveBack);
 }
 
-void GridSetColumnsMovedHook(GridColumnsMovedHook hook) { gColumnsMoved = hook; }
+void GridSetLinesMovedHook(GridLinesMovedHook hook) { gLinesMoved = hook; }
 
 LONG GridCheckOldFormat(GRIDDATA data, const RECT* block) {
   Worksheet* ws = Sheet(data);

@@ -252,16 +252,16 @@ size_t GridGetMemoryUsage(GRIDDATA data);
 // holding no cells: {column, 1, column, 0} or {1, row, 0, row}.
 using GridChangeHook = void (*)(GRIDDATA data, const RECT& changing, void* context);
 void GridSetChangeHook(GRIDDATA data, GridChangeHook hook, void* context);
-// Told after whole columns of a worksheet were inserted (count > 0) or
-// deleted (count < 0) from `first` on, by GridInsertRange, GridDeleteRange
-// and the grid windows' undo and redo of them, so that what names the
-// worksheet's columns elsewhere (the graph pages' data) follows them. For a
-// deletion it may answer how to give back what named the deleted columns:
-// the undo that puts the columns back calls that after them. One hook for
-// the program; null removes it.
-using GridColumnsMovedHook = std::function<void()> (*)(GRIDDATA data, LONG first, LONG count);
-void GridSetColumnsMovedHook(GridColumnsMovedHook hook);
+// Told after whole columns (`rows` false) or whole rows of a worksheet were
+// inserted (count > 0) or deleted (count < 0) from `first` on, by
+// GridInsertRange, GridDeleteRange and the grid windows' undo and redo of
+// them, so that what names the worksheet's columns and rows elsewhere (the
+// graph pages' data) follows them. For a deletion it may answer how to give
+// back what named the deleted columns or rows: the undo that puts them back
+// calls that after them. One hook for the program; null removes it.
+using GridLinesMovedHook = std::function<void()> (*)(GRIDDATA data, bool rows, LONG first, LONG count);
+void GridSetLinesMovedHook(GridLinesMovedHook hook);
 // GridInsertRange (insert) or GridDeleteRange, handing back what the hook
-// answered for a deletion of whole columns (else an empty function).
+// answered for a deletion of whole columns or rows (else an empty function).
 LONG GridShiftRange(GRIDDATA data, LONG left, LONG top, LONG right, LONG bottom, BOOL vertical, bool insert,
                     std::function<void()>* giveBack);

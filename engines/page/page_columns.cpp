@@ -1,8 +1,10 @@
-// Curves follow the columns of the worksheet they plot: whole columns
-// inserted or deleted there move the columns the page's tuples name, as a
-// spreadsheet's references follow its cells.
+// Curves follow the columns and rows of the worksheet they plot: whole
+// columns inserted or deleted there move the columns the page's tuples name,
+// and whole rows the row ranges of its plots, as a spreadsheet's references
+// follow its cells.
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,33 +22,76 @@ std::vector<PAGEHANDLE>& BoundData() {
   return data;
 }
 
-// One dimension of a tuple: its first column (2312) and how many it reads
-// from there (2315), every `step` columns (2327, 0 or 1 adjacent).
+// What names columns or rows of the worksheet: a column one dimension of a
+// tuple names, its data (2312, reading `count` columns from there (2315),
+// every `step` columns (2327, 0 or 1 adjacent)), or the single column of its
+// error bars (2313, and 2328 when the plot takes the errors below from a
+// second column); or the rows a plot shows when it shows a range of them
+// (788): from its first row (789, `column`) `count` rows to its last (790,
+// `end` as it stood, kept while it reaches the worksheet's end).
 struct Binding {
-  PAGEHANDLE tuple;
-  LONG dimension, column, count, step;
+  PAGEHANDLE object;
+  LONG dimension, attribute, column, count, step;
+  LONG end = 0;
 };
 
-Binding ReadBinding(PAGEHANDLE tuple, LONG dimension) {
-  PageSetObjectAttribute(tuple, 2307, dimension);
-  return Binding{tuple, dimension, static_cast<LONG>(PageGetObjectAttribute(tuple, 2312, 0)),
-                 std::max<LONG>(1, static_cast<LONG>(PageGetObjectAttribute(tuple, 2315, 0))),
-                 static_cast<LONG>(PageGetObjectAttribute(tuple, 2327, 0))};
+constexpr LONG kTwoErrorColumns = 129;  // the plot's 782 for the dimension
+constexpr LONG kRowRange = 789;
+
+bool ToEnd(LONG end) { return end >= GRID_MAX_ROWS - 1; }
+
+Binding ReadBinding(PAGEHANDLE object, LONG dimension, LONG attribute) {
+  if (attribute == kRowRange) {
+    const auto first = static_cast<LONG>(PageGetObjectAttribute(object, 789, 0));
+    const auto end = static_cast<LONG>(PageGetObjectAttribute(object, 790, 0));
+    const LONG count = ToEnd(end) ? GRID_MAX_ROWS - first : end - first + 1;
+    return Binding{object, 0, attribute, first, count, 0, end};
+  }
+  const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(object, 2307, 0));
+  PageSetObjectAttribute(object, 2307, dimension);
+  Binding b{object, dimension, attribute, static_cast<LONG>(PageGetObjectAttribute(object, attribute, 0)), 1, 0};
+  if (attribute == 2312) {
+    b.count = std::max<LONG>(1, static_cast<LONG>(PageGetObjectAttribute(object, 2315, 0)));
+    b.step = static_cast<LONG>(PageGetObjectAttribute(object, 2327, 0));
+  }
+  PageSetObjectAttribute(object, 2307, chosen);
+  return b;
 }
 
 void WriteBinding(const Binding& b) {
-  if (!Get(b.tuple)) return;
-  const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(b.tuple, 2307, 0));
-  PageSetObjectAttribute(b.tuple, 2307, b.dimension);
-  PageSetObjectAttribute(b.tuple, 2312, b.column);
-  PageSetObjectAttribute(b.tuple, 2315, b.count);
-  PageSetObjectAttribute(b.tuple, 2307, chosen);
+  if (!Get(b.object)) return;
+  if (b.attribute == kRowRange) {
+    // A range whose rows were all deleted shows none.
+    PageSetObjectAttribute(b.object, 789, b.column);
+    PageSetObjectAttribute(b.object, 790,
+                           b.column < 0 ? PAGE_COLUMN_DELETED - 1 : ToEnd(b.end) ? b.end : b.column + b.count - 1);
+    return;
+  }
+  const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(b.object, 2307, 0));
+  PageSetObjectAttribute(b.object, 2307, b.dimension);
+  PageSetObjectAttribute(b.object, b.attribute, b.column);
+  if (b.attribute == 2312) PageSetObjectAttribute(b.object, 2315, b.count);
+  PageSetObjectAttribute(b.object, 2307, chosen);
 }
 
-// Where a binding's columns go when `count` columns are inserted (count > 0)
-// or deleted from `first` on. A run of adjacent columns grows by columns
-// inserted inside it and loses those deleted; one whose every column is
-// deleted names the deleted column mark and reads nothing.
+// The attributes naming a column in one dimension of a tuple: 2328 names one
+// only while the plot takes two error columns there (else it is a row).
+std::vector<LONG> ColumnAttributes(PAGEHANDLE tuple, LONG dimension) {
+  std::vector<LONG> ids{2312, 2313};
+  Object* t = Get(tuple);
+  const PAGEHANDLE plot = t ? t->parent() : 0;
+  if (!Get(plot)) return ids;
+  const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(plot, 776, 0));
+  PageSetObjectAttribute(plot, 776, dimension);
+  if (PageGetObjectAttribute(plot, 782, 0) == kTwoErrorColumns) ids.push_back(2328);
+  PageSetObjectAttribute(plot, 776, chosen);
+  return ids;
+}
+
+// Where a binding's columns (rows) go when `count` of them are inserted
+// (count > 0) or deleted from `first` on. A run of adjacent ones grows by
+// those inserted inside it and loses those deleted; one whose every column
+// is deleted names the deleted column mark and reads nothing.
 Binding Moved(Binding b, LONG first, LONG count) {
   if (b.column < 0) return b;
   const bool run = b.step <= 1;
@@ -71,14 +116,15 @@ Binding Moved(Binding b, LONG first, LONG count) {
   return b;
 }
 
-// What a deletion changed on one tuple, for its undo. The tuple is known
-// by its handle while its page lives, and by its place among the page's
-// tuples once the page's contents move to another page (a page window's
-// page, a closed page read again).
+// What a deletion changed on one tuple (or plot, for its rows), for its
+// undo. The object is known by its handle while its page lives, and by its
+// place among the page's objects of its kind once the page's contents move
+// to another page (a page window's page, a closed page read again).
 struct Taken {
-  PAGEHANDLE page, tuple;
-  size_t place, tuples;  // the tuple's place among the page's tuples, and their number
+  PAGEHANDLE page, object;
+  size_t place, among;  // the object's place among the page's objects of its kind, and their number
   Binding was, now;
+  int Kind() const { return was.attribute == kRowRange ? PAGE_KIND_PLOT : PAGE_KIND_TUPLE; }
 };
 using TakenList = std::vector<Taken>;
 
@@ -88,31 +134,53 @@ std::vector<std::weak_ptr<TakenList>>& Pending() {
   return pending;
 }
 
-std::vector<PAGEHANDLE> Tuples(PAGEHANDLE page) {
-  std::vector<PAGEHANDLE> tuples;
+std::vector<PAGEHANDLE> OfKind(PAGEHANDLE page, int kind) {
+  std::vector<PAGEHANDLE> found;
   for (PAGEHANDLE h : PageObjects(page))
-    if (Object* t = Get(h); t && t->kind() == PAGE_KIND_TUPLE) tuples.push_back(h);
-  return tuples;
+    if (Object* o = Get(h); o && o->kind() == kind) found.push_back(h);
+  return found;
 }
 
-// Gives a tuple what a deletion took, unless it was bound otherwise since:
-// the columns put back by the undo (`first`, `count`) have moved it as
-// they would have moved the binding the deletion left.
+// Gives an object what a deletion took, unless it was bound otherwise
+// since: the columns (rows) put back by the undo (`first`, `count`) have
+// moved it as they would have moved the binding the deletion left.
 void GiveBack(const Taken& t, LONG first, LONG count) {
-  Object* tuple = Get(t.tuple);
-  if (!tuple || tuple->page() != t.page) return;
-  const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(t.tuple, 2307, 0));
+  Object* object = Get(t.object);
+  if (!object || object->page() != t.page) return;
   const Binding expected = Moved(t.now, first, count);
-  const Binding is = ReadBinding(t.tuple, t.now.dimension);
-  PageSetObjectAttribute(t.tuple, 2307, chosen);
-  if (is.column != expected.column || is.count != expected.count) return;
+  const Binding is = ReadBinding(t.object, t.now.dimension, t.now.attribute);
+  if (is.column != expected.column || (is.column >= 0 && is.count != expected.count)) return;
   Binding was = t.was;
-  was.tuple = t.tuple;  // the tuple may be on another page now
+  was.object = t.object;  // it may be on another page now
   WriteBinding(was);
 }
 
-std::function<void()> FollowColumns(GRIDDATA grid, LONG first, LONG count) {
+// Moves every column (with `rows`, every row) a page's objects name by the
+// shift (first, count); what a deletion changed goes to `taken`.
+void ShiftPage(PAGEHANDLE page, const LineShift& shift, TakenList* taken) {
+  auto move = [&](size_t place, size_t among, const Binding& was) {
+    const Binding now = Moved(was, shift.first, shift.count);
+    if (now.column == was.column && now.count == was.count) return;
+    WriteBinding(now);
+    if (taken && shift.count < 0) taken->push_back(Taken{page, was.object, place, among, was, now});
+  };
+  if (shift.rows) {
+    const std::vector<PAGEHANDLE> plots = OfKind(page, PAGE_KIND_PLOT);
+    for (size_t place = 0; place < plots.size(); ++place)
+      if (PageGetObjectAttribute(plots[place], 788, 0)) move(place, plots.size(), ReadBinding(plots[place], 0, kRowRange));
+    return;
+  }
+  const std::vector<PAGEHANDLE> tuples = OfKind(page, PAGE_KIND_TUPLE);
+  for (size_t place = 0; place < tuples.size(); ++place)
+    for (LONG d = 1; d <= 3; ++d)
+      for (LONG attribute : ColumnAttributes(tuples[place], d))
+        move(place, tuples.size(), ReadBinding(tuples[place], d, attribute));
+}
+
+std::function<void()> FollowLines(GRIDDATA grid, bool rows, LONG first, LONG count) {
+  const LineShift shift{rows, first, count};
   auto taken = std::make_shared<TakenList>();
+  std::vector<PAGEHANDLE> logged;  // pages whose undo step learnt of this deletion
   auto& bound = BoundData();
   std::erase_if(bound, [](PAGEHANDLE h) {
     Object* d = Get(h);
@@ -122,26 +190,30 @@ std::function<void()> FollowColumns(GRIDDATA grid, LONG first, LONG count) {
     Object* data = Get(dh);
     if (!data || static_cast<GRIDDATA>(PageGetDataAttribute(dh, 3584, 0)) != grid || !Get(data->page())) continue;
     const PAGEHANDLE page = data->page();
-    const std::vector<PAGEHANDLE> tuples = Tuples(page);
-    for (size_t place = 0; place < tuples.size(); ++place) {
-      const PAGEHANDLE h = tuples[place];
-      const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(h, 2307, 0));
-      for (LONG d = 1; d <= 3; ++d) {
-        const Binding was = ReadBinding(h, d);
-        const Binding now = Moved(was, first, count);
-        if (now.column == was.column && now.count == was.count) continue;
-        WriteBinding(now);
-        if (count < 0) taken->push_back(Taken{page, h, place, tuples.size(), was, now});
-      }
-      PageSetObjectAttribute(h, 2307, chosen);
+    ShiftPage(page, shift, taken.get());
+    if (PageState* st = StateOf(page); st && st->hasUndo) {
+      st->undoShifts.push_back(shift);
+      if (count < 0) logged.push_back(page);
     }
   }
-  if (taken->empty()) return nullptr;
-  auto& pending = Pending();
-  std::erase_if(pending, [](const std::weak_ptr<TakenList>& p) { return p.expired(); });
-  pending.push_back(taken);
-  return [taken, first, count] {
-    for (const Taken& t : *taken) GiveBack(t, first, -count);
+  if (taken->empty() && logged.empty()) return nullptr;
+  if (!taken->empty()) {
+    auto& pending = Pending();
+    std::erase_if(pending, [](const std::weak_ptr<TakenList>& p) { return p.expired(); });
+    pending.push_back(taken);
+  }
+  return [taken, logged, shift] {
+    for (const Taken& t : *taken) GiveBack(t, shift.first, -shift.count);
+    // The lines are back: a page's undo step forgets the deletion and the
+    // insert that undid it, as if neither had happened.
+    const LineShift back{shift.rows, shift.first, -shift.count};
+    for (PAGEHANDLE page : logged) {
+      PageState* st = StateOf(page);
+      if (!st) continue;
+      auto& shifts = st->undoShifts;
+      const size_t n = shifts.size();
+      if (n >= 2 && shifts[n - 2] == shift && shifts[n - 1] == back) shifts.resize(n - 2);
+    }
   };
 }
 
@@ -151,28 +223,34 @@ std::function<void()> FollowColumns(GRIDDATA grid, LONG first, LONG count) {
 
 void PageFollowWorksheetColumns(PAGEHANDLE data) {
   using namespace pageengine;
-  GridSetColumnsMovedHook(&FollowColumns);
+  GridSetLinesMovedHook(&FollowLines);
   auto& bound = BoundData();
   if (std::find(bound.begin(), bound.end(), data) == bound.end()) bound.push_back(data);
+}
+
+void pageengine::ShiftUndoneLines(PAGEHANDLE page, const std::vector<LineShift>& shifts) {
+  for (const LineShift& shift : shifts) ShiftPage(page, shift, nullptr);
 }
 
 void PageFollowMovedPage(PAGEHANDLE from, PAGEHANDLE to) {
   using namespace pageengine;
   if (from == to) return;
-  std::vector<PAGEHANDLE> was, now;
-  bool listed = false;
+  // The page's tuples and plots, before and after, listed when first needed.
+  std::map<int, std::pair<std::vector<PAGEHANDLE>, std::vector<PAGEHANDLE>>> lists;
   for (const auto& weak : Pending())
     if (auto taken = weak.lock())
       for (Taken& t : *taken) {
         if (t.page != from) continue;
-        if (!listed) was = Tuples(from), now = Tuples(to), listed = true;
-        // A tuple still on its page is known by its place there now.
-        if (const auto it = std::find(was.begin(), was.end(), t.tuple); it != was.end()) {
-          t.place = static_cast<size_t>(it - was.begin());
-          t.tuples = was.size();
+        auto [it, fresh] = lists.try_emplace(t.Kind());
+        auto& [was, now] = it->second;
+        if (fresh) was = OfKind(from, t.Kind()), now = OfKind(to, t.Kind());
+        // An object still on its page is known by its place there now.
+        if (const auto at = std::find(was.begin(), was.end(), t.object); at != was.end()) {
+          t.place = static_cast<size_t>(at - was.begin());
+          t.among = was.size();
         }
         t.page = to;
-        // A page that no longer holds as many tuples gives back nothing.
-        t.tuple = now.size() == t.tuples ? now[t.place] : 0;
+        // A page that no longer holds as many gives back nothing.
+        t.object = now.size() == t.among ? now[t.place] : 0;
       }
 }

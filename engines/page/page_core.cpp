@@ -166,6 +166,7 @@ LONG KeepUndoStep(PageState* st, std::string bytes, LPCSTR text) {
   st->undoText = text ? text : "";
   st->hasUndo = true;
   st->undoIsRedo = false;
+  st->undoShifts.clear();
   return PAGE_OK;
 }
 }  // namespace
@@ -177,6 +178,7 @@ LONG PageSaveUndoStep(PAGEHANDLE page, LPCSTR text) {
     st->hasUndo = false;
     st->undoBytes.clear();
     st->undoText.clear();
+    st->undoShifts.clear();
     return PAGE_OK;
   }
   std::string bytes;
@@ -208,6 +210,9 @@ LONG PageUndo(PAGEHANDLE page) {
   if (status != PAGE_OK) return status;
   status = LoadPage(page, st->undoBytes.data(), st->undoBytes.size(), true);
   if (status != PAGE_OK) return status;
+  // The plots put back read the columns they would follow now; the bytes
+  // kept for the redo are those of now.
+  ShiftUndoneLines(page, std::exchange(st->undoShifts, {}));
   st->undoBytes.swap(now);
   st->undoIsRedo = !st->undoIsRedo;
   if (PageState* ps = StateOf(page)) ps->modified = 1;

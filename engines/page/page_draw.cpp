@@ -410,9 +410,10 @@ struct Curve2D {
   std::vector<double> stackFrom;
   // Where the points stand on the canvas.
   std::vector<Pt> pts;
-  // A missing low error draws no bar (computed errors); otherwise the
-  // bar below is as long as the one above.
-  bool lowAlone = false;
+  // Along x and y: a missing low error draws no bar (computed errors, or
+  // one of two error columns deleted from the worksheet); otherwise the bar
+  // below is as long as the one above.
+  bool lowAlone[2] = {false, false};
 };
 
 bool IsBar(LONG plotType) { return plotType == 2 || plotType == 3; }
@@ -662,7 +663,7 @@ class Graph2D {
           cv.x = std::move(computed.x), cv.y = std::move(computed.y);
           cv.ex = std::move(computed.ex), cv.exLow = std::move(computed.exLow);
           cv.ey = std::move(computed.ey), cv.eyLow = std::move(computed.eyLow);
-          cv.lowAlone = true;
+          cv.lowAlone[0] = cv.lowAlone[1] = true;
         }
         size_t n = std::min(cv.x.size(), cv.y.size());
         cv.x.resize(n), cv.y.resize(n);
@@ -679,8 +680,8 @@ class Graph2D {
         }
         // Errors named by worksheet column (the plain error-bar styles).
         if (!computes && errors) {
-          if (cv.ex.empty()) TupleErrorColumns(*plot, *t, 1, &cv.ex, &cv.exLow);
-          if (cv.ey.empty()) TupleErrorColumns(*plot, *t, 2, &cv.ey, &cv.eyLow);
+          if (cv.ex.empty()) TupleErrorColumns(*plot, *t, 1, &cv.ex, &cv.exLow, &cv.lowAlone[0]);
+          if (cv.ey.empty()) TupleErrorColumns(*plot, *t, 2, &cv.ey, &cv.eyLow, &cv.lowAlone[1]);
         }
         bool horizontal = IsBar(type) && Horizontal(*plot);
         std::vector<double>& value = horizontal ? cv.x : cv.y;
@@ -703,7 +704,7 @@ class Graph2D {
         }
         for (size_t i = 0; i < n; ++i) {
           double ex = At(cv.ex, i), ey = At(cv.ey, i);
-          double exl = LowError(cv, cv.exLow, i, ex), eyl = LowError(cv, cv.eyLow, i, ey);
+          double exl = LowError(cv.exLow, i, ex, cv.lowAlone[0]), eyl = LowError(cv.eyLow, i, ey, cv.lowAlone[1]);
           if (ax) ax->TakeForScale(cv.x[i], ax->scale.type);
           if (ay) ay->TakeForScale(cv.y[i], ay->scale.type);
           if (ax && std::isfinite(ex)) ax->TakeForScale(cv.x[i] + ex, ax->scale.type);
@@ -744,9 +745,9 @@ class Graph2D {
 
   static double At(const std::vector<double>& v, size_t i) { return i < v.size() ? v[i] : kNaN; }
   // A point's error below, of the sizes `low`; `up` its error above.
-  static double LowError(const Curve2D& cv, const std::vector<double>& low, size_t i, double up) {
+  static double LowError(const std::vector<double>& low, size_t i, double up, bool alone) {
     const double l = At(low, i);
-    return std::isfinite(l) || cv.lowAlone ? l : up;
+    return std::isfinite(l) || alone ? l : up;
   }
 
   AxisInfo* Info(Object& plot, int dim) {
@@ -1044,8 +1045,8 @@ class Graph2D {
       const Pt& p = pts[i];
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
       double ey = At(cv.ey, i), ex = At(cv.ex, i);
-      double eyl = LowError(cv, cv.eyLow, i, ey), exl = LowError(cv, cv.exLow, i, ex);
-      if (std::isfinite(ey) || (cv.lowAlone && std::isfinite(eyl))) {
+      double eyl = LowError(cv.eyLow, i, ey, cv.lowAlone[1]), exl = LowError(cv.exLow, i, ex, cv.lowAlone[0]);
+      if (std::isfinite(ey) || (cv.lowAlone[1] && std::isfinite(eyl))) {
         if (direction != 2) bar(true, p.y, PY(ay, cv.y[i] + ey), p);
         if (direction != 1) {
           double to = PY(ay, cv.y[i] - eyl);
@@ -1053,7 +1054,7 @@ class Graph2D {
           bar(true, p.y, to, p, !cut);
         }
       }
-      if (std::isfinite(ex) || (cv.lowAlone && std::isfinite(exl))) {
+      if (std::isfinite(ex) || (cv.lowAlone[0] && std::isfinite(exl))) {
         if (direction != 2) bar(false, p.x, PX(ax, cv.x[i] + ex), p);
         if (direction != 1) {
           double to = PX(ax, cv.x[i] - exl);

@@ -179,9 +179,11 @@ inline constexpr LONG kOneErrorColumn = 130;
 LONG TupleRowEnd(const Object& plot, const Object& tuple, int dimension);
 // The error values of a tuple dimension taken from worksheet columns, row
 // by row as its values (`down` empty when the errors below are those
-// above); false when the dimension names no error column.
+// above); false when the dimension names no error column. `alone` is set
+// when one of two error columns was deleted from the worksheet: each side
+// then has only its own values, none where its column is gone.
 bool TupleErrorColumns(const Object& plot, const Object& tuple, int dimension, std::vector<double>* up,
-                       std::vector<double>* down);
+                       std::vector<double>* down, bool* alone);
 // Number of adjacent columns of a dimension.
 int TupleColumnCount(const Object& tuple, int dimension);
 // The places of one dimension of a tuple on a category axis, row by row:

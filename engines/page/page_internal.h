@@ -588,6 +588,14 @@ constexpr size_t Object::HandleOffset() { return offsetof(Object, handle_); }
 static_assert(sizeof(Object) <= kObjectBytes && Object::HandleOffset() == 0,
               "an object fills its place, its handle first");
 
+// Whole columns (or, with `rows`, rows) of a worksheet inserted (count > 0)
+// or deleted from `first` on.
+struct LineShift {
+  bool rows;
+  LONG first, count;
+  bool operator==(const LineShift&) const = default;
+};
+
 struct Arena;
 struct PageState {
   PageState() = default;
@@ -604,6 +612,10 @@ struct PageState {
   std::string undoText;
   bool hasUndo = false;
   bool undoIsRedo = false;
+  // Whole columns and rows inserted or deleted in the page's worksheet
+  // since the undo bytes were taken: the plots the undo puts back follow
+  // them (ShiftUndoneLines).
+  std::vector<LineShift> undoShifts;
   LONG zoom = 10;
   POINT scroll{};
   LONG tool = 1;
@@ -1031,5 +1043,18 @@ void RefitFreeText(Object& t);
 RECT TextFrame(const Object& o, const RECT& r);
 LONG GroupSelection(PAGEHANDLE page, bool group);
 LONG ReorderSelection(PAGEHANDLE page, bool front);
+
+// Moves the columns and rows the page's plots name as whole columns and
+// rows were inserted or deleted, in order (PageState::undoShifts): the undo
+// puts back a page taken before them (page_columns.cpp).
+void ShiftUndoneLines(PAGEHANDLE page, const std::vector<LineShift>& shifts);
+
+// Whether a tuple dimension's row end (2328) names the column of the error
+// values below: while the plot takes two error columns there (its 782 is
+// 129) and the column reference (2313) of those above names a column, or
+// one deleted from the worksheet.
+inline bool RowEndIsErrorColumn(LONG option, LONG reference) {
+  return option == 129 && (reference >= 0 || reference == PAGE_COLUMN_DELETED);
+}
 
 }  // namespace pageengine

@@ -507,7 +507,7 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
 // --- values -----------------------------------------------------------------
 
 LONG TupleRowEnd(const Object& plot, const Object& tuple, int dimension) {
-  if (IntOf(plot, 782, dimension) == kTwoErrorColumns && IntOf(tuple, 2313, dimension) >= 0) return -2;
+  if (RowEndIsErrorColumn(IntOf(plot, 782, dimension), IntOf(tuple, 2313, dimension))) return -2;
   return IntOf(tuple, 2328, dimension);
 }
 
@@ -589,10 +589,15 @@ std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dim
 }
 
 bool TupleErrorColumns(const Object& plot, const Object& tuple, int dimension, std::vector<double>* up,
-                       std::vector<double>* down) {
+                       std::vector<double>* down, bool* alone) {
   const LONG column = IntOf(tuple, 2313, dimension);
   const LONG option = IntOf(plot, 782, dimension);
-  if (column < 0 || (option != kOneErrorColumn && option != kTwoErrorColumns)) return false;
+  // A column deleted from the worksheet gives no bars; of two, the other
+  // one still gives its own.
+  const bool two = RowEndIsErrorColumn(option, column);
+  const LONG below = two ? IntOf(tuple, 2328, dimension) : PAGE_NONE;
+  if (two ? column < 0 && below < 0 : column < 0 || option != kOneErrorColumn) return false;
+  *alone = two && (column < 0 || below < 0);
   ColumnSpan span;
   // The error rows pair with the plotted ones: the same first row and count.
   if (!SpanOf(plot, tuple, dimension, 0, &span) || !span.grid) return false;
@@ -603,7 +608,7 @@ bool TupleErrorColumns(const Object& plot, const Object& tuple, int dimension, s
     if (rows > 0 && GridReadNumbers(span.grid, c, span.first, rows, out->data()) != GRID_OK) out->assign(out->size(), kNaN);
   };
   read(column, up);
-  if (option == kTwoErrorColumns) read(IntOf(tuple, 2328, dimension), down);
+  if (two) read(below, down);
   else down->clear();
   return true;
 }

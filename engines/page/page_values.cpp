@@ -75,7 +75,7 @@ LONG PageReadTupleValues(PAGEHANDLE plotHandle, int dimension, std::vector<doubl
     LONG c = columnOf(d);
     if (c < 0 || !grid) return 0;
     // With two error columns the row end names the column of the errors below.
-    const bool errorColumn = Stored(*plot, Dim(782, d), 0) == 129 && Stored(*tuple, Dim(2313, d), -2) >= 0;
+    const bool errorColumn = RowEndIsErrorColumn(Stored(*plot, Dim(782, d), 0), Stored(*tuple, Dim(2313, d), -2));
     return RowsShown(GridGetColumnLength(grid, c), errorColumn ? -2 : Stored(*tuple, Dim(2328, d), -2), last);
   };
   try {

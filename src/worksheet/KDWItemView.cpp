@@ -291,16 +291,28 @@ void KDWItemView::SetActiveCell(LONG row, LONG column) {
 
 void KDWItemView::DeleteCells(const RECT* rect, int mode) {
   if (!rect || (mode != kDeleteShiftUp && mode != kDeleteShiftLeft)) return;
-  GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
-  if (GridDeleteRange(data, rect->left, rect->top, rect->right, rect->bottom, mode == kDeleteShiftUp) == GRID_OK)
-    StopUndoHere();
+  ShiftCells(*rect, false, mode == kDeleteShiftUp);
 }
 
 void KDWItemView::InsertCells(const RECT* rect, int mode) {
   if (!rect || (mode != kInsertShiftDown && mode != kInsertShiftRight)) return;
+  ShiftCells(*rect, true, mode == kInsertShiftDown);
+}
+
+void KDWItemView::ShiftCells(const RECT& r, bool insert, BOOL vertical) {
   GRIDDATA data = static_cast<GRIDDATA>(SendGridMessage(GRID_MESSAGE, GRIDC_GETDATA, 0));
-  if (GridInsertRange(data, rect->left, rect->top, rect->right, rect->bottom, mode == kInsertShiftDown) == GRID_OK)
-    StopUndoHere();
+  // The graph pages of the worksheet's section follow whole columns and rows
+  // moved under them: those closed are open while they move, as for the
+  // Insert and Delete Cells commands (-1 on the right or bottom reaches the
+  // worksheet's end).
+  const bool wholeColumns = r.top == 0 && (r.bottom == -1 || r.bottom == GRID_MAX_ROWS - 1);
+  const bool wholeRows = r.left == 0 && (r.right == -1 || r.right == GRID_MAX_COLUMNS - 1);
+  KDWDocItem* item = wholeColumns || wholeRows ? GetWorksheetItem() : nullptr;
+  if (item) item->OpenSectionPages(TRUE);
+  const LONG st = insert ? GridInsertRange(data, r.left, r.top, r.right, r.bottom, vertical)
+                         : GridDeleteRange(data, r.left, r.top, r.right, r.bottom, vertical);
+  if (item) item->OpenSectionPages(FALSE);
+  if (st == GRID_OK) StopUndoHere();
 }
 
 void KDWItemView::SetUndoText(UINT stringId) { SendGridCommand(GetGridWindow(), GRIDC_SETUNDOTEXT, stringId); }

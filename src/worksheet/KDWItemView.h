@@ -199,4 +199,7 @@ class KDWItemView : public KDataView {
   LRESULT DefaultThenGrid(UINT message, WPARAM wParam, LPARAM lParam);
   // Registers the worksheet notification block with the grid.
   void RegisterNotifications();
+  // InsertCells and DeleteCells: the rectangle's cells inserted or deleted,
+  // shifting down or up (vertical), else right or left.
+  void ShiftCells(const RECT& r, bool insert, BOOL vertical);
 };

@@ -1,6 +1,8 @@
 // Graph pages linked to a worksheet: attaching a page to the worksheet's
 // data, the page list as pages and worksheets close, the section's pages
 // opened and closed again for the worksheet.
+#include <functional>
+
 #include "graph/KPageClientItemView.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBUndoInfo.h"
@@ -243,16 +245,44 @@ PAGEHANDLE PlotOnNewGraph(PAGEHANDLE page) {
   return plot;
 }
 
+PAGEHANDLE FirstPlot(PAGEHANDLE page) {
+  const auto g = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
+  return static_cast<PAGEHANDLE>(PageGetGraphAttribute(g, 587, 0));
+}
+
 // The x and y columns of a page's first plot.
 std::vector<LONG> PlottedColumns(PAGEHANDLE page) {
-  const auto g = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
-  const auto p = static_cast<PAGEHANDLE>(PageGetGraphAttribute(g, 587, 0));
+  const PAGEHANDLE p = FirstPlot(page);
   std::vector<LONG> columns;
   for (LONG d : {1, 2}) {
     PageSetPlotAttribute(p, 2307, d);
     columns.push_back(static_cast<LONG>(PageGetPlotAttribute(p, 2312, 0)));
   }
   return columns;
+}
+
+// The first and last row a page's first plot shows.
+std::vector<LONG> PlottedRows(PAGEHANDLE page) {
+  const PAGEHANDLE p = FirstPlot(page);
+  return {static_cast<LONG>(PageGetPlotAttribute(p, 789, 0)), static_cast<LONG>(PageGetPlotAttribute(p, 790, 0))};
+}
+
+// Saves the notebook as `file` and closes the page; the answer reads the
+// page as stored, with `read`.
+std::function<std::vector<LONG>()> SaveAndClose(KNotebookDoc* doc, KPageClientItem* page, const char* file,
+                                                std::vector<LONG> (*read)(PAGEHANDLE page)) {
+  const std::string name = page->GetName();
+  const std::string path = grid_test::TmpPath(file);
+  std::filesystem::remove(path);
+  EXPECT_TRUE(doc->SaveAs(path.c_str()));
+  EXPECT_EQ(page->Close(TRUE), 6);
+  return [doc, name, read]() -> std::vector<LONG> {
+    auto* item = dynamic_cast<KPageClientItem*>(doc->OpenEntryItem(doc->FindEntry(name)));
+    if (!item) return {};
+    std::vector<LONG> values = read(item->GetPage());
+    item->Close(TRUE);
+    return values;
+  };
 }
 
 // A closed page of the worksheet's section follows whole columns inserted
@@ -262,21 +292,10 @@ std::vector<LONG> PlottedColumns(PAGEHANDLE page) {
 TEST_F(PageLink, AClosedPagesPlotFollowsInsertedColumns) {
   KPageClientItem* page = NewPage();
   ASSERT_NE(page, nullptr);
-  const std::string name = page->GetName();
   ASSERT_EQ(static_cast<GRIDDATA>(DataAttribute(page, 3584)), worksheet_->GetDataHandle());
   PlotOnNewGraph(page->GetPage());
-  const std::string path = grid_test::TmpPath("follow-columns.KNB");
-  std::filesystem::remove(path);
-  ASSERT_TRUE(doc_->SaveAs(path.c_str()));
-  ASSERT_EQ(page->Close(TRUE), 6);
   // The plot's x and y columns as the stored page holds them.
-  auto stored = [&]() -> std::vector<LONG> {
-    auto* item = dynamic_cast<KPageClientItem*>(doc_->OpenEntryItem(doc_->FindEntry(name)));
-    if (!item) return {};
-    std::vector<LONG> columns = PlottedColumns(item->GetPage());
-    item->Close(TRUE);
-    return columns;
-  };
+  const auto stored = SaveAndClose(doc_.get(), page, "follow-columns.KNB", PlottedColumns);
   KDWItemView* view = worksheet_->GetWorksheetView();
   ASSERT_NE(view, nullptr);
   RECT first{0, 0, 0, GRID_MAX_ROWS - 1};
@@ -296,6 +315,45 @@ TEST_F(PageLink, AClosedPagesPlotFollowsInsertedColumns) {
   EXPECT_EQ(stored(), (std::vector<LONG>{PAGE_COLUMN_DELETED, 1}));
   SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
   EXPECT_EQ(stored(), (std::vector<LONG>{1, 2}));
+  // A macro's InsertCells and DeleteCells of whole columns (the bottom -1:
+  // to the last row) move it too.
+  RECT macro{0, 0, 0, -1};
+  view->InsertCells(&macro, kInsertShiftRight);
+  EXPECT_EQ(stored(), (std::vector<LONG>{2, 3}));
+  view->DeleteCells(&macro, kDeleteShiftLeft);
+  EXPECT_EQ(stored(), (std::vector<LONG>{1, 2}));
+}
+
+// A closed page's plot of a range of rows follows whole rows inserted into
+// or deleted from the worksheet, and their undo and redo.
+TEST_F(PageLink, AClosedPagesRowRangeFollowsInsertedRows) {
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  const PAGEHANDLE plot = PlotOnNewGraph(page->GetPage());
+  PageSetPlotAttribute(plot, 788, 1);
+  PageSetPlotAttribute(plot, 789, 2);
+  PageSetPlotAttribute(plot, 790, 5);
+  const auto stored = SaveAndClose(doc_.get(), page, "follow-rows.KNB", PlottedRows);
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  ASSERT_NE(view, nullptr);
+  RECT rows{0, 0, GRID_MAX_COLUMNS - 1, 1};
+  view->SetSelection(&rows);
+  driver_.Dialog("Insert Cells").Press(IDOK);
+  view->OnInsertCellsCommand();
+  EXPECT_EQ(stored(), (std::vector<LONG>{4, 7}));
+  SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
+  EXPECT_EQ(stored(), (std::vector<LONG>{2, 5}));
+  SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 2);
+  EXPECT_EQ(stored(), (std::vector<LONG>{4, 7}));
+  // Every row of the range deleted, it shows none; the undo gives the range
+  // back though the page was closed and read again in between.
+  RECT range{0, 4, GRID_MAX_COLUMNS - 1, 7};
+  view->SetSelection(&range);
+  driver_.Dialog("Delete Cells").Press(IDOK);
+  view->OnDeleteCellsCommand();
+  EXPECT_EQ(stored(), (std::vector<LONG>{PAGE_COLUMN_DELETED, PAGE_COLUMN_DELETED - 1}));
+  SendMessageA(worksheet_->GetGridWindow(), GRID_MESSAGE, GRIDC_UNDO, 1);
+  EXPECT_EQ(stored(), (std::vector<LONG>{4, 7}));
 }
 
 // The undo of a deleted plotted column reaches the plot when the page's
