@@ -6,6 +6,7 @@
 // mode of its own beyond its window.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -453,7 +454,13 @@ struct Exporter {
           std::string s;
           for (int j = start; j < end; ++j)
             if (text[j] != '&' || (format & DT_NOPREFIX)) s += text[j];
-          if (!s.empty()) Text(centre ? (l + r) / 2 : l, tp + line * 16, s.data(), static_cast<int>(s.size()));
+          // A damaged drawing's far-out corners give far-out places, not
+          // an overflow: they are cut to the metafile's range anyway.
+          auto fit = [](int64_t at) {
+            return static_cast<int>(std::clamp<int64_t>(at, INT32_MIN, INT32_MAX));
+          };
+          if (!s.empty())
+            Text(centre ? fit((int64_t{l} + r) / 2) : l, fit(tp + int64_t{line} * 16), s.data(), static_cast<int>(s.size()));
           ++line;
           start = i + 1;
         }
