@@ -218,9 +218,12 @@ int Reader::CurrentCodePage() const {
 }
 
 void Reader::ResetChar() {
+  // Plain text: no styles, whatever the caller's format has.
   st_.fontNamed = false;
   st_.cf = base_;
   st_.cf.twips = 240;  // RTF's own default size is 12 points
+  st_.cf.bold = st_.cf.italic = st_.cf.underline = false;
+  st_.cf.vertical = VerticalPos::Baseline;
   st_.cf.color = kAutoColor;
   UseFont(st_, defaultFont_);
   CharFormatChanged();
@@ -671,7 +674,12 @@ void Reader::Run() {
   first.id = doc_.NewId();
   doc_.paras.push_back(std::move(first));
   ResetChar();
-  st_.cf.twips = base_.twips;  // text before any \fs keeps the caller's size
+  // Text before any \plain or \fs keeps the caller's size and styles.
+  st_.cf.twips = base_.twips;
+  st_.cf.bold = base_.bold;
+  st_.cf.italic = base_.italic;
+  st_.cf.underline = base_.underline;
+  st_.cf.vertical = base_.vertical;
   CharFormatChanged();
   Current().endFormat = FormatIndex();
 

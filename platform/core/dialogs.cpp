@@ -286,6 +286,15 @@ LRESULT DefDlgProcA(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       }
       return TRUE;
+    case WM_SETFOCUS: {
+      // The dialog takes no keys itself: they go back to its control that
+      // had them just before, else on to its first stop (a group of radio
+      // buttons at its checked button), an edit's text selected.
+      HWND old = reinterpret_cast<HWND>(wParam);
+      if (old && IsWindow(old) && IsChild(dialog, old) && Usable(old)) SetFocus(old);
+      else if (HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE)) FocusControl(first);
+      return 0;
+    }
     case WM_NEXTDLGCTL: {
       HWND next = lParam ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
       if (next) FocusControl(next);

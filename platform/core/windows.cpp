@@ -238,10 +238,11 @@ bool Restack(HWND hwnd, HWND after, int depth = 0) {
   bool changed = list != before;
   if (changed) Renumber(list, child);
   if (!child && after == HWND_TOP) {
-    // Owned windows stay above their owner, in their own order.
+    // Owned windows stay above their owner, in their own order; a window
+    // made over one of its child windows (a sheet over a view) is its too.
     std::vector<HWND> owned;
     for (HWND h : before)
-      if (Window* o = Find(h); o && o->parent == hwnd) owned.push_back(h);
+      if (Window* o = Find(h); o && o->parent && GetAncestor(o->parent, GA_ROOT) == hwnd) owned.push_back(h);
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) Restack(*it, HWND_TOP, depth + 1);
     // Raised and its owned windows back above it: the order may be the old one.
     changed = Siblings(*w) != before;

@@ -485,6 +485,17 @@ TEST(Dialog, TabMnemonicsAndArrowsMoveAndClick) {
   press(GetDlgItem(dialog, IDOK), 'E', 'e', true);
   EXPECT_EQ(GetFocus(), engineering);
   EXPECT_EQ(SendMessageA(engineering, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // A page given the keys (a sheet's action done) hands them back to its
+  // control that had them, else on to its first stop, an edit's text
+  // selected, so that Return there works again.
+  SetFocus(engineering);
+  SetFocus(inner);
+  EXPECT_EQ(GetFocus(), engineering);
+  SendMessageA(places, EM_SETSEL, 0, 0);
+  SetFocus(GetDlgItem(dialog, IDOK));
+  SetFocus(inner);
+  EXPECT_EQ(GetFocus(), places);
+  EXPECT_EQ(SendMessageA(places, EM_GETSEL, 0, 0), MAKELONG(0, 1));
   DestroyWindow(dialog);
   platform::DestroyResourceModule(module);
 }

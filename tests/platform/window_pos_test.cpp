@@ -107,6 +107,15 @@ TEST_F(WindowPos, AnOwnerOnTopWithItsOwnedWindowAboveIsNotMovedAgain) {
   SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   for (const auto& [hwnd, msg] : Take()) EXPECT_NE(msg, WM_WINDOWPOSCHANGED) << "window " << hwnd;
   EXPECT_EQ(GetWindow(owner, GW_HWNDNEXT), other);
+  // A window made over a child of the owner (a find sheet over its report
+  // view) comes back above the owner too.
+  HWND sheet = CreateWindowExA(0, "PosTestWindow", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 40, Child(owner), nullptr,
+                               nullptr, nullptr);
+  made_.insert(made_.begin(), sheet);
+  SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(GetTopWindow(nullptr), sheet);
+  EXPECT_EQ(GetWindow(owner, GW_HWNDNEXT), other);
 }
 
 TEST_F(WindowPos, ActivationTellsBothWindowsAndRaisesTheNewOne) {

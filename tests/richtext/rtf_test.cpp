@@ -47,6 +47,17 @@ TEST(RtfRead, FontsColoursAndCharacterFormats) {
   EXPECT_EQ(FormatOf(d, 0, 0).font, "Arial");
   EXPECT_EQ(FormatOf(d, 0, 6).font, "Courier");
   EXPECT_EQ(FormatOf(d, 1, 0).font, "Arial");
+
+  // Text put in at bold italic underlined superscript text (a report's
+  // Import): a run after \plain is plain, as our own writer's runs are.
+  CharFormat styled;
+  styled.bold = styled.italic = styled.underline = true;
+  styled.vertical = VerticalPos::Super;
+  ASSERT_TRUE(ReadRtf("{\\rtf1 in{\\plain\\fs20 out}}", d, styled));
+  EXPECT_TRUE(FormatOf(d, 0, 0).bold);
+  const CharFormat& out = FormatOf(d, 0, 2);
+  EXPECT_FALSE(out.bold || out.italic || out.underline);
+  EXPECT_EQ(out.vertical, VerticalPos::Baseline);
 }
 
 TEST(RtfRead, ParagraphFormatsAndTabs) {
