@@ -294,10 +294,12 @@ void Paint(HWND hwnd, Toolbar& t) {
       bool enabled = (b.fsState & TBSTATE_ENABLED) != 0;
       bool down = (b.fsState & TBSTATE_PRESSED) != 0;
       bool checked = (b.fsState & TBSTATE_CHECKED) != 0;
-      if (checked && !down) {
+      if (down || checked) {
+        // A checked or pressed button stands out from the bar: a darker
+        // face within its line (the bar's own face is all but white).
         RECT inner = r;
         InflateRect(&inner, -1, -1);
-        FillRect(dc, &inner, GetSysColorBrush(COLOR_3DLIGHT));
+        FillRect(dc, &inner, GetSysColorBrush(COLOR_APPWORKSPACE));
       }
       if (down || checked) {
         DrawEdge(dc, &r, flat ? BDR_SUNKENOUTER : EDGE_SUNKEN, BF_RECT);
