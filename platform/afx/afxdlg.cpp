@@ -690,6 +690,7 @@ BOOL CPropertySheet::OnInitDialog() {
   for (HWND c : platform::ChildWindows(page->m_hWnd)) {
     const DWORD style = static_cast<DWORD>(::GetWindowLongA(c, GWL_STYLE));
     if ((style & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED)) != (WS_TABSTOP | WS_VISIBLE)) continue;
+    c = platform::DialogStopOf(c);  // a group of radio buttons at its checked one
     ::SetFocus(c);
     if (::GetFocus() == c && (::SendMessageA(c, WM_GETDLGCODE, 0, 0) & kHasSetSel))
       ::SendMessageA(c, EM_SETSEL, 0, -1);

@@ -420,6 +420,8 @@ UINT DialogTemplateId(HWND dialog) {
   return st ? st->templateId : 0;
 }
 
+HWND DialogStopOf(HWND control) { return StopOf(control); }
+
 bool DialogHasEnded(HWND dialog, INT_PTR* result) {
   DialogState* st = StateOf(dialog);
   if (!st || !st->ended) return false;

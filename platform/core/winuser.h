@@ -783,6 +783,9 @@ namespace platform {
 // and still running.
 UINT DialogTemplateId(HWND dialog);
 bool DialogHasEnded(HWND dialog, INT_PTR* result = nullptr);
+// Where the keyboard lands on a tab stop: the stop itself, or for a radio
+// button the checked button of its group.
+HWND DialogStopOf(HWND control);
 // Sent to the dialog by IsDialogMessageA before it handles a key (lParam: the
 // MSG); non-zero takes the key (a property sheet turns its pages so).
 UINT DialogKeyMessage();

@@ -51,6 +51,12 @@ class Page : public CPropertyPage {
   explicit Page(UINT id) : CPropertyPage(id) {}
   bool refuse = false;
   int shown = 0;
+  int check = 0;  // a radio button of the Scale page to check as it is made
+  BOOL OnInitDialog() override {
+    BOOL result = CPropertyPage::OnInitDialog();
+    if (check) ::CheckRadioButton(m_hWnd, 2101, 2102, check);
+    return result;
+  }
   BOOL OnKillActive() override { return refuse ? FALSE : CPropertyPage::OnKillActive(); }
   BOOL OnSetActive() override {
     ++shown;
@@ -133,6 +139,15 @@ TEST_F(PropertySheetTabs, TheSheetOpensWithTheFocusInTheActivePage) {
   ASSERT_TRUE(second.Create());
   EXPECT_EQ(::GetFocus(), ::GetDlgItem(scale.m_hWnd, 2101));
   second.DestroyWindow();
+  // A group of radio buttons takes the keyboard at its checked button.
+  CPropertySheet third{"Plot Options", nullptr, 1};
+  Page names3{kNamesPage}, scale3{kScalePage};
+  scale3.check = 2102;
+  third.AddPage(&names3);
+  third.AddPage(&scale3);
+  ASSERT_TRUE(third.Create());
+  EXPECT_EQ(::GetFocus(), ::GetDlgItem(scale3.m_hWnd, 2102));
+  third.DestroyWindow();
 }
 
 TEST_F(PropertySheetTabs, AClickOnATabTurnsThePageUnlessTheActiveOneRefuses) {
