@@ -7,6 +7,11 @@
 // - A 3-D mesh with hidden lines drawn into a 2000 x 1500 raster at
 //   250 x 250 and 500 x 500 cells: the time should grow with the number of
 //   cells (4 times), not faster.
+// - A line plot of 20,000 and 40,000 noisy rows (x in order, y at random)
+//   drawn with cairo into a 2000 x 1500 raster (200 dpi, as Export Graph's
+//   PNG draws) and through a device context into a 1000 x 750 bitmap (as
+//   the page window paints at 100 dpi): the time should grow with the rows
+//   (2 times), not with their square.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +20,8 @@
 #include <string>
 
 #include "engines/export/page_export.h"
+#include "platform/core/wingdi.h"
+#include "platform/core/winuser.h"
 #include "tests/page/draw_fixture.h"
 
 namespace {
@@ -104,6 +111,53 @@ void BM_Mesh(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(n - 1) * (n - 1);
 }
 BENCHMARK(BM_Mesh)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// range(0): the rows; range(1): 0 cairo, 1 a device context.
+void BM_LinePlot(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  drawfixture::TestPage t;
+  RECT paper{-5000, 3750, 5000, -3750};
+  PageSetPageAttribute(t.page, 11, drawfixture::P(&paper));
+  std::vector<double> xs(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) xs[static_cast<size_t>(i)] = i;
+  t.Column(0, xs);
+  t.Column(1, Values(n, 3));
+  t.NewGraph(1, 1, RECT{-4000, 3000, 4500, -3000});
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+  PageSetPlotAttribute(plot, 1794, 0);  // no symbols
+  PageSetPlotAttribute(plot, 1538, 2);  // a line
+  for (auto _ : state) {
+    if (state.range(1) == 0) {
+      cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2000, 1500);
+      cairo_t* cr = cairo_create(s);
+      PageDrawToCairo(t.page, cr, 200);
+      cairo_destroy(cr);
+      cairo_surface_destroy(s);
+    } else {
+      HDC screen = GetDC(nullptr);
+      HDC mem = CreateCompatibleDC(screen);
+      HBITMAP bm = CreateCompatibleBitmap(screen, 1000, 750);
+      HGDIOBJ old = SelectObject(mem, bm);
+      SetMapMode(mem, MM_ANISOTROPIC);
+      SetWindowExtEx(mem, 10000, 7500, nullptr);
+      SetViewportExtEx(mem, 1000, 750, nullptr);
+      PageDrawToDC(0, t.page, nullptr, mem, mem, 0, 0, 0, 0);
+      SelectObject(mem, old);
+      DeleteObject(bm);
+      DeleteDC(mem);
+      ReleaseDC(nullptr, screen);
+    }
+  }
+}
+BENCHMARK(BM_LinePlot)
+    ->Args({20000, 0})
+    ->Args({40000, 0})
+    ->Args({20000, 1})
+    ->Args({40000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

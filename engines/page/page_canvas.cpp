@@ -188,11 +188,25 @@ class CairoCanvas : public Canvas {
   void SetPen(const PenStyle& pen) override { pen_ = pen; }
   void SetFill(const FillStyle& fill) override { fill_ = fill; }
 
+  // cairo's rasteriser slows with the square of the edges crossing a row,
+  // and a line through many points piles them up (a line plot of 100,000
+  // noisy rows took minutes), so a long line is stroked in runs of
+  // kStrokeRun segments, each starting on the point the last ended on. The
+  // round caps of a solid line cover the joins the cuts leave out; a dashed
+  // line carries its dash on from run to run.
   void Polyline(const Pt* p, size_t n) override {
     if (n < 2 || !PenOn()) return;
-    cairo_move_to(cr_, p[0].x, p[0].y);
-    for (size_t i = 1; i < n; ++i) cairo_line_to(cr_, p[i].x, p[i].y);
-    Stroke();
+    double along = 0;
+    for (size_t i = 0; i + 1 < n; i += kStrokeRun) {
+      const size_t end = std::min(n - 1, i + kStrokeRun);
+      const double start = along;
+      cairo_move_to(cr_, p[i].x, p[i].y);
+      for (size_t k = i + 1; k <= end; ++k) {
+        cairo_line_to(cr_, p[k].x, p[k].y);
+        if (end < n - 1) along += std::hypot(p[k].x - p[k - 1].x, p[k].y - p[k - 1].y);
+      }
+      Stroke(start);
+    }
   }
   void Segments(const Pt* p, size_t n) override {
     if (!PenOn()) return;
@@ -248,7 +262,8 @@ class CairoCanvas : public Canvas {
   void Source(COLORREF c) {
     cairo_set_source_rgb(cr_, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
   }
-  void Stroke() {
+  // Strokes the path, its dash begun at `along` (user units) into the pattern.
+  void Stroke(double along = 0) {
     if (!PenOn()) {
       cairo_new_path(cr_);
       return;
@@ -256,8 +271,10 @@ class CairoCanvas : public Canvas {
     double w = std::max(pen_.width, pixel_);
     cairo_set_line_width(cr_, w);
     std::vector<double> dash = DashOf(pen_.type);
-    for (double& d : dash) d *= std::max(w, 8.0);
-    cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), 0);
+    double period = 0;
+    for (double& d : dash) period += (d *= std::max(w, 8.0));
+    const double offset = period > 0 && along > 0 ? std::fmod(along, period) : 0;
+    cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), offset);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr_, dash.empty() ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     Source(pen_.color);
@@ -298,6 +315,7 @@ class CairoCanvas : public Canvas {
     cairo_append_path(cr_, path);
     cairo_path_destroy(path);
   }
+  static constexpr size_t kStrokeRun = 256;
   cairo_t* cr_;
   double pixel_ = 1;
   PangoLayout* layout_ = nullptr;
@@ -375,8 +393,11 @@ class DcCanvas : public Canvas {
   void Polyline(const Pt* p, size_t n) override {
     if (n < 2 || !pen_) return;
     std::vector<POINT> pts = Points(p, n);
-    for (size_t i = 0; i < pts.size(); i += 8000) {
-      size_t m = std::min<size_t>(8001, pts.size() - i);
+    // A solid line goes in short runs, as the cairo canvas strokes it; a
+    // patterned one in long ones (each run starts its pattern again).
+    const size_t run = penStyle_.type == 1 ? 256 : 8000;
+    for (size_t i = 0; i < pts.size(); i += run) {
+      size_t m = std::min<size_t>(run + 1, pts.size() - i);
       if (m >= 2) ::Polyline(dc_, pts.data() + i, static_cast<int>(m));
     }
   }

@@ -2029,6 +2029,44 @@ TEST_F(PageDrawTest, BytesThatAreNotUtf8DrawAsReplacementCharacters) {
   cairo_surface_destroy(s);
 }
 
+// A line through many points is stroked in runs; solid or dashed, it comes
+// out as the same line drawn through its two ends.
+TEST(PageCanvas, LongLineDrawsAsOneLine) {
+  auto draw = [](int type, size_t points) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 40);
+    cairo_t* cr = cairo_create(s);
+    {
+      std::unique_ptr<pageengine::Canvas> canvas = pageengine::NewCairoCanvas(cr, 0.1, 0, 0);
+      pageengine::PenStyle pen;
+      pen.width = 20;
+      pen.type = type;
+      canvas->SetPen(pen);
+      std::vector<pageengine::Pt> line(points);
+      for (size_t i = 0; i < points; ++i) line[i] = {100 + 5800.0 * static_cast<double>(i) / (points - 1), 200};
+      canvas->Polyline(line.data(), line.size());
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    std::vector<unsigned char> alpha;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 600; ++x) alpha.push_back(d[y * cairo_image_surface_get_stride(s) + x * 4 + 3]);
+    cairo_surface_destroy(s);
+    return alpha;
+  };
+  for (int type : {1, 2, 8}) {
+    SCOPED_TRACE(type);
+    const std::vector<unsigned char> whole = draw(type, 2), runs = draw(type, 2001);
+    int inked = 0, apart = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      inked += whole[i] > 128;
+      apart += std::abs(whole[i] - runs[i]) > 64;
+    }
+    EXPECT_GT(inked, 500);
+    EXPECT_EQ(apart, 0);
+  }
+}
+
 // A date as the worksheet stores it.
 double WorksheetDate(int year, int month, int day, int minute = 0) {
   GridCell cell{};
