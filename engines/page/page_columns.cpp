@@ -35,7 +35,6 @@ struct Binding {
   LONG end = 0;
 };
 
-constexpr LONG kTwoErrorColumns = 129;  // the plot's 782 for the dimension
 constexpr LONG kRowRange = 789;
 
 bool ToEnd(LONG end) { return end >= GRID_MAX_ROWS - 1; }
@@ -75,7 +74,8 @@ void WriteBinding(const Binding& b) {
 }
 
 // The attributes naming a column in one dimension of a tuple: 2328 names one
-// only while the plot takes two error columns there (else it is a row).
+// only where the drawing reads it as the errors' second column
+// (RowEndIsErrorColumn; else it is a row).
 std::vector<LONG> ColumnAttributes(PAGEHANDLE tuple, LONG dimension) {
   std::vector<LONG> ids{2312, 2313};
   Object* t = Get(tuple);
@@ -83,8 +83,9 @@ std::vector<LONG> ColumnAttributes(PAGEHANDLE tuple, LONG dimension) {
   if (!Get(plot)) return ids;
   const LONG chosen = static_cast<LONG>(PageGetObjectAttribute(plot, 776, 0));
   PageSetObjectAttribute(plot, 776, dimension);
-  if (PageGetObjectAttribute(plot, 782, 0) == kTwoErrorColumns) ids.push_back(2328);
+  const auto option = static_cast<LONG>(PageGetObjectAttribute(plot, 782, 0));
   PageSetObjectAttribute(plot, 776, chosen);
+  if (RowEndIsErrorColumn(option, ReadBinding(tuple, dimension, 2313).column)) ids.push_back(2328);
   return ids;
 }
 

@@ -173,7 +173,7 @@ std::vector<double> TupleColumn(const Object& plot, const Object& tuple, int dim
 // tuple dimension's row end 2328 then names the column of the values
 // below, and is no row end); the column of the values above is the tuple
 // dimension's column reference (2313).
-inline constexpr LONG kTwoErrorColumns = 129;
+// (kTwoErrorColumns: page_internal.h)
 inline constexpr LONG kOneErrorColumn = 130;
 // The last row read of a tuple dimension (2328), -2 for all.
 LONG TupleRowEnd(const Object& plot, const Object& tuple, int dimension);

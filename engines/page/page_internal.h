@@ -1049,12 +1049,14 @@ LONG ReorderSelection(PAGEHANDLE page, bool front);
 // puts back a page taken before them (page_columns.cpp).
 void ShiftUndoneLines(PAGEHANDLE page, const std::vector<LineShift>& shifts);
 
+// A plot dimension's error bars from two worksheet columns (its 782).
+inline constexpr LONG kTwoErrorColumns = 129;
 // Whether a tuple dimension's row end (2328) names the column of the error
-// values below: while the plot takes two error columns there (its 782 is
-// 129) and the column reference (2313) of those above names a column, or
-// one deleted from the worksheet.
+// values below: while the plot takes two error columns there and the column
+// reference (2313) of those above names a column, or one deleted from the
+// worksheet.
 inline bool RowEndIsErrorColumn(LONG option, LONG reference) {
-  return option == 129 && (reference >= 0 || reference == PAGE_COLUMN_DELETED);
+  return option == kTwoErrorColumns && (reference >= 0 || reference == PAGE_COLUMN_DELETED);
 }
 
 }  // namespace pageengine
