@@ -153,6 +153,9 @@ void MeasurePageText(const std::string& text, const FontStyle& font, double* wid
 
 namespace {
 
+// Segments stroked at a time along a long line (see CairoCanvas::Polyline).
+constexpr size_t kStrokeRun = 256;
+
 // Dash lengths of the line types, in line widths.
 std::vector<double> DashOf(int type) {
   switch (type) {
@@ -315,7 +318,6 @@ class CairoCanvas : public Canvas {
     cairo_append_path(cr_, path);
     cairo_path_destroy(path);
   }
-  static constexpr size_t kStrokeRun = 256;
   cairo_t* cr_;
   double pixel_ = 1;
   PangoLayout* layout_ = nullptr;
@@ -395,7 +397,7 @@ class DcCanvas : public Canvas {
     std::vector<POINT> pts = Points(p, n);
     // A solid line goes in short runs, as the cairo canvas strokes it; a
     // patterned one in long ones (each run starts its pattern again).
-    const size_t run = penStyle_.type == 1 ? 256 : 8000;
+    const size_t run = penStyle_.type == 1 ? kStrokeRun : 8000;
     for (size_t i = 0; i < pts.size(); i += run) {
       size_t m = std::min<size_t>(run + 1, pts.size() - i);
       if (m >= 2) ::Polyline(dc_, pts.data() + i, static_cast<int>(m));
