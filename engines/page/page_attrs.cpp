@@ -674,8 +674,8 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
         AddTuple(&t);
         return IntAttr(t, 833) ? PAGE_OK : PAGE_E_NOMEMORY;
       }
+      // Only the current tuple is kept: 843 is a handle, read with an index.
       ValueRef(t, 833).i = static_cast<LONG>(ChildOfKind(t, PAGE_KIND_TUPLE, i));
-      ValueRef(t, 843).i = i;
       return PAGE_OK;
     }
     case 1034: return SelectAxisSide(t, Lo(v));

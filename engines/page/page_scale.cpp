@@ -470,7 +470,7 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
   if (date) {
     picture = axis ? TextOf(*axis, 1139, 1) : std::string();
     if (picture.empty())
-      picture = s.type == 8 || step < 1 ? "HH:mm" : step >= 365 ? "yyyy" : step >= 28 ? "MMM yyyy" : "MM/dd/yyyy";
+      picture = step < 1 ? "HH:mm" : step >= 365 ? "yyyy" : step >= 28 ? "MMM yyyy" : "MM/dd/yyyy";
   }
   if (date && step >= 28) {
     // Whole months, quarters or years from the first of a month.

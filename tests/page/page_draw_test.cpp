@@ -2156,6 +2156,24 @@ TEST_F(PageDrawTest, TypedDatesPlotAtTheirDays) {
   }
 }
 
+// A date axis (8, as the graph builders make it) whose tick labels have no
+// picture of their own labels the days its ticks stand at, by their step.
+TEST_F(PageDrawTest, DateAxisWithoutAPictureLabelsItsDays) {
+  TestPage t;
+  RedSquaresAtMidHeight(t, std::vector<double>(2, 0));
+  std::vector<GridCell> cells(2);
+  for (int i = 0; i < 2; ++i) {
+    const WORD words[5] = {2026, 1, static_cast<WORD>(5 + 3 * i), 0, 0};
+    std::memcpy(cells[i].bytes, words, sizeof words);
+    cells[i].bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
+  }
+  ASSERT_EQ(GridWriteCells(t.grid, cells.data(), 0, 0, 2, 0), GRID_OK);
+  PageSetAxisAttribute(t.Axis(0), 1025, 8);
+  std::vector<std::string> labels;
+  for (const auto& l : XAxisTexts(t)) labels.push_back(l.text);
+  EXPECT_EQ(labels, (std::vector<std::string>{"01/05/2026", "01/06/2026", "01/07/2026", "01/08/2026"}));
+}
+
 // A box plot whose x column holds dates, on the date axis the graph
 // builder gives it: each box stands at the day of its row of the x column,
 // as wide as the days between boxes allow, and the axis labels those days.

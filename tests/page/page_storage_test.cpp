@@ -35,6 +35,9 @@ class PageStorageTest : public PageFixture {
     double from = -1.5;
     PageSetObjectAttribute(plot, 2565, P(&from));
     PageSetObjectAttribute(plot, 864, 1);
+    // A second column set, made current by its index.
+    PageSetObjectAttribute(plot, 843, 1);
+    PageSetObjectAttribute(plot, 843, 1);
     PAGEHANDLE axis = static_cast<PAGEHANDLE>(PageGetObjectAttribute(g, 588, 0));
     double max = 123.456;
     PageSetObjectAttribute(axis, 1031, P(&max));
@@ -90,6 +93,7 @@ TEST_F(PageStorageTest, SaveAndReloadGiveTheSameDump) {
   std::string dump = PageDumpText(page_);
   EXPECT_NE(dump.find("Legend"), std::string::npos);
   EXPECT_NE(dump.find("cells 1: 0 'abc' 3"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("= ?"), std::string::npos) << "no link out of the page";
   for (DWORD format : kLayouts) {
     SCOPED_TRACE(format);
     std::string bytes;
