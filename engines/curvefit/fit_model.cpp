@@ -1215,7 +1215,11 @@ double HelperIntercept(const std::vector<double>& x, const std::vector<double>& 
 }
 
 double HelperPeriod(const std::vector<double>& x, const std::vector<double>& y) {
-  // The mean distance between successive upward crossings of the mean.
+  // The mean distance between successive upward crossings of the mean. A
+  // crossing counts only once y has been below the mean by half a standard
+  // deviation and then rises above it by as much, so that noise around the
+  // mean does not count as crossings; its place is the last upward crossing
+  // of the mean before that rise.
   std::vector<double> px, py;
   Pairs(x, y, px, py);
   if (px.size() < 3) return kNaN;
@@ -1225,10 +1229,24 @@ double HelperPeriod(const std::vector<double>& x, const std::vector<double>& y) 
   double mean = 0;
   for (double v : py) mean += v;
   mean /= py.size();
+  double variance = 0;
+  for (double v : py) variance += (v - mean) * (v - mean);
+  const double band = 0.5 * std::sqrt(variance / py.size());
   std::vector<double> ups;
-  for (size_t k = 1; k < idx.size(); ++k) {
-    double y0 = py[idx[k - 1]] - mean, y1 = py[idx[k]] - mean;
-    if (y0 < 0 && y1 >= 0) ups.push_back(px[idx[k - 1]] + (0 - y0) * (px[idx[k]] - px[idx[k - 1]]) / (y1 - y0));
+  bool below = false;
+  double crossing = kNaN;
+  for (size_t k = 0; k < idx.size(); ++k) {
+    const double y1 = py[idx[k]] - mean;
+    if (k > 0) {
+      const double y0 = py[idx[k - 1]] - mean;
+      if (y0 < 0 && y1 >= 0) crossing = px[idx[k - 1]] + (0 - y0) * (px[idx[k]] - px[idx[k - 1]]) / (y1 - y0);
+    }
+    if (y1 < -band) {
+      below = true;
+    } else if (below && y1 > band && !std::isnan(crossing)) {
+      ups.push_back(crossing);
+      below = false;
+    }
   }
   double range = px[idx.back()] - px[idx.front()];
   if (ups.size() < 2) return range > 0 ? range : kNaN;

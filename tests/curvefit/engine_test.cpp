@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 
@@ -434,6 +435,31 @@ TEST(CurveFitEngine, AutomaticInitialValuesReadTheData) {
   EXPECT_EQ(f.Statuses()[0], kStatusConverged);
   EXPECT_NEAR(f.Param(2), 4, 1e-8);
   EXPECT_NEAR(f.Param(3), 0.7, 1e-8);
+}
+
+// period() of a noisy wave: noise about the mean makes y cross it back and
+// forth, and those crossings must not shorten the period (a start at a
+// fraction of it sends the wave's fit to a flat line). Five periods of 4 in
+// 60 points, with noise of an eighth of the range.
+TEST(CurveFitEngine, PeriodOfANoisyWaveCountsEachPeriodOnce) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto uniform = [&] { return (random() + 0.5) / 4294967296.0; };
+    std::vector<double> x, y;
+    for (int i = 0; i < 60; ++i) {
+      x.push_back(20.0 * i / 59);
+      const double u = uniform(), g = std::sqrt(-2 * std::log(u)) * std::cos(2 * M_PI * uniform());
+      y.push_back(1 + 3 * std::sin(2 * M_PI * x.back() / 4) + std::cos(2 * M_PI * x.back() / 4) + 0.12 * 6.3 * g);
+    }
+    EngineFixture f;
+    f.cols.columns = {x, y};
+    f.SetText("[Variables]\nx = col(1)\ny = col(2)\n[Initial Parameters]\np = period(x, y)\n[Equation]\nf = p\n"
+              "fit f to y\n");
+    CfSetIterations(f.e, "0");
+    ASSERT_EQ(f.Fit(), 0) << CfGetErrorText(f.e);
+    EXPECT_NEAR(f.Param(0), 4, 0.3);
+  }
 }
 
 }  // namespace

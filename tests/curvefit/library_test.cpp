@@ -2,6 +2,7 @@
 // from its automatic initial values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -59,6 +60,54 @@ const Sample kSamples[] = {
     {"3D / Gaussian", {10, 2.5, 2.5, 1, 1.5}, 0, 5},
 };
 
+// The library's equation of that full name ("Category / Equation").
+const LibraryEquation* FindEquation(const std::vector<LibraryEquation>& lib, const std::string& full) {
+  for (const LibraryEquation& eq : lib)
+    if (eq.category + " / " + eq.name == full) return &eq;
+  return nullptr;
+}
+
+// Columns of data made from the equation at the truth: `points` x from x0 to
+// x1 (a 9 by 9 grid of x and y for surfaces) and the model's values, each
+// changed by `change` (its index, the value, the values' range).
+template <class Change>
+std::vector<std::vector<double>> MakeData(const LibraryEquation& eq, const std::vector<double>& truth, double x0,
+                                          double x1, int points, Change change) {
+  EngineFixture gen;
+  gen.SetText(eq.text);
+  EXPECT_EQ(CfParse(gen.e), 0) << CfGetErrorText(gen.e);
+  const bool surface = CfGetDimension(gen.e) == 3;
+  std::vector<double> x, y;
+  if (surface) {
+    for (int i = 0; i < 9; ++i)
+      for (int j = 0; j < 9; ++j) {
+        x.push_back(x0 + (x1 - x0) * i / 8);
+        y.push_back(x0 + (x1 - x0) * j / 8);
+      }
+  } else {
+    for (int i = 0; i < points; ++i) x.push_back(x0 + (x1 - x0) * i / (points - 1));
+  }
+  std::vector<double> zero(x.size(), 0);
+  gen.cols.columns = surface ? std::vector<std::vector<double>>{x, y, zero} : std::vector<std::vector<double>>{x, zero};
+  EXPECT_EQ(CfGetParameterCount(gen.e), static_cast<int>(truth.size()));
+  std::string init;
+  for (size_t j = 0; j < truth.size(); ++j) {
+    char name[32];
+    CfGetParameterName(gen.e, static_cast<int>(j), name, sizeof name);
+    init += std::string(name) + " = " + std::to_string(truth[j]) + "\r\n";
+  }
+  CfSetInitialParameters(gen.e, init.c_str());
+  CfSetIterations(gen.e, "0");
+  EXPECT_EQ(gen.Fit(), 0) << CfGetErrorText(gen.e);
+  std::vector<double> clean;
+  for (size_t i = 0; i < x.size(); ++i) clean.push_back(CfGetPredicted(gen.e, static_cast<int>(i)));
+  const auto [lo, hi] = std::minmax_element(clean.begin(), clean.end());
+  const double range = *hi - *lo;
+  std::vector<double> obs;
+  for (size_t i = 0; i < clean.size(); ++i) obs.push_back(change(i, clean[i], range));
+  return surface ? std::vector<std::vector<double>>{x, y, obs} : std::vector<std::vector<double>>{x, obs};
+}
+
 TEST(StandardLibrary, EveryEquationFitsItsFamilyFromAutomaticValues) {
   auto lib = ParseEquationLibrary(LibraryText());
   ASSERT_EQ(lib.size(), std::size(kSamples));
@@ -69,38 +118,9 @@ TEST(StandardLibrary, EveryEquationFitsItsFamilyFromAutomaticValues) {
     for (const Sample& c : kSamples)
       if (full == c.name) s = &c;
     ASSERT_NE(s, nullptr);
-    // The data: x (and y on a grid for surfaces), the model at the truth.
-    EngineFixture gen;
-    gen.SetText(eq.text);
-    ASSERT_EQ(CfParse(gen.e), 0) << CfGetErrorText(gen.e);
-    const bool surface = CfGetDimension(gen.e) == 3;
-    std::vector<double> x, y;
-    if (surface) {
-      for (int i = 0; i < 9; ++i)
-        for (int j = 0; j < 9; ++j) {
-          x.push_back(s->x0 + (s->x1 - s->x0) * i / 8);
-          y.push_back(s->x0 + (s->x1 - s->x0) * j / 8);
-        }
-    } else {
-      for (int i = 0; i < 40; ++i) x.push_back(s->x0 + (s->x1 - s->x0) * i / 39);
-    }
-    std::vector<double> zero(x.size(), 0);
-    gen.cols.columns = surface ? std::vector<std::vector<double>>{x, y, zero} : std::vector<std::vector<double>>{x, zero};
-    ASSERT_EQ(CfGetParameterCount(gen.e), static_cast<int>(s->truth.size()));
-    std::string init;
-    for (size_t j = 0; j < s->truth.size(); ++j) {
-      char name[32];
-      CfGetParameterName(gen.e, static_cast<int>(j), name, sizeof name);
-      init += std::string(name) + " = " + std::to_string(s->truth[j]) + "\r\n";
-    }
-    CfSetInitialParameters(gen.e, init.c_str());
-    CfSetIterations(gen.e, "0");
-    ASSERT_EQ(gen.Fit(), 0) << CfGetErrorText(gen.e);
-    std::vector<double> obs;
-    for (size_t i = 0; i < x.size(); ++i) obs.push_back(CfGetPredicted(gen.e, static_cast<int>(i)) * (1 + ((i % 2) ? 1e-4 : -1e-4)));
-
     EngineFixture fit;
-    fit.cols.columns = surface ? std::vector<std::vector<double>>{x, y, obs} : std::vector<std::vector<double>>{x, obs};
+    fit.cols.columns = MakeData(eq, s->truth, s->x0, s->x1, 40,
+                                [](size_t i, double v, double) { return v * (1 + ((i % 2) ? 1e-4 : -1e-4)); });
     fit.SetText(eq.text);
     ASSERT_EQ(fit.Fit(), 0) << CfGetErrorText(fit.e);
     auto st = fit.Statuses();
@@ -109,6 +129,33 @@ TEST(StandardLibrary, EveryEquationFitsItsFamilyFromAutomaticValues) {
     EXPECT_TRUE(st[0] == kStatusConverged || st[0] == kStatusZeroChanges) << st[0];
     for (size_t j = 0; j < s->truth.size(); ++j)
       EXPECT_NEAR(fit.Param(static_cast<int>(j)), s->truth[j], 1e-2 * std::max(1.0, std::fabs(s->truth[j]))) << j;
+  }
+}
+
+// The sigmoidal equations take falling data as well as rising: the width's
+// sign follows the data's slope (a Gompertz curve started rising settled
+// on a flat line far from the data).
+TEST(StandardLibrary, SigmoidsFitFallingDataFromAutomaticValues) {
+  const Sample cases[] = {
+      {"Sigmoidal / Sigmoid, 3 Parameter", {10, -1, 5}, 0, 10},
+      {"Sigmoidal / Sigmoid, 4 Parameter", {1, 10, -0.8, 5}, 0, 10},
+      {"Sigmoidal / Logistic, 4 Parameter", {1, 10, 5, 3}, 0.5, 15},
+      {"Sigmoidal / Gompertz, 3 Parameter", {10, -1.5, 5}, 0, 15},
+  };
+  auto lib = ParseEquationLibrary(LibraryText());
+  for (const Sample& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LibraryEquation* eq = FindEquation(lib, c.name);
+    ASSERT_NE(eq, nullptr);
+    EngineFixture fit;
+    // Noise of a fiftieth of the range, alternating in sign.
+    fit.cols.columns = MakeData(*eq, c.truth, c.x0, c.x1, 30,
+                                [](size_t i, double v, double range) { return v + (i % 2 ? 0.02 : -0.02) * range; });
+    fit.SetText(eq->text);
+    ASSERT_EQ(fit.Fit(), 0) << CfGetErrorText(fit.e);
+    EXPECT_EQ(fit.Statuses().at(0), kStatusConverged);
+    for (size_t j = 0; j < c.truth.size(); ++j)
+      EXPECT_NEAR(fit.Param(static_cast<int>(j)), c.truth[j], 0.05 * std::max(1.0, std::fabs(c.truth[j]))) << j;
   }
 }
 

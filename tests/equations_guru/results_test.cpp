@@ -295,6 +295,60 @@ TEST_F(Results, TheFinishHandsTheReportToTheWriterForTheActiveNotebook) {
   EXPECT_NE(gReport.text.find("col(1)"), std::string::npos) << gReport.text;
 }
 
+// A surface fitted through the pages: a Gaussian hill over a 5 by 5 grid with
+// noise. The reference values come from an independent fit (numpy:
+// Levenberg-Marquardt, then the statistics in closed form).
+TEST_F(Results, SurfaceStatisticsMatchAnIndependentFit) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) x.push_back(i), y.push_back(j);
+  const std::vector<double> z = {1.03,  2.22,  2.621, 1.734, 0.651, 3.43,  6.201, 7.169, 4.949, 2.217, 4.973, 8.745, 10.142,
+                                 7.409, 3.396, 3.398, 6.515, 6.961, 5.014, 2.24,  1.228, 2.185, 2.42,  1.801, 0.892};
+  auto sheet = guru_test::MakeSheet({x, y, z});
+  KFitGuru& g = *rig_.guru;
+  g.SwitchDataView(sheet.get());
+  ASSERT_TRUE(g.SelectEquation("3D", "Gaussian"));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageVariables));
+  ASSERT_TRUE(g.TakeSheetSelection(0, 0, 2));
+  ASSERT_TRUE(g.GoToPage(KFitGuru::kPageFit)) << g.GetFitStatusText();
+  KRegressionStatistics* s = g.GetStatistics();
+  ASSERT_TRUE(s);
+  auto expectNear = [](double got, double want, const char* what) {
+    EXPECT_NEAR(got, want, 1e-6 * std::fabs(want)) << what;
+  };
+  const double value[] = {10.2368747028, 2.00254761533, 1.78052895262, 1.18982079933, 1.46933644014};
+  const double error[] = {0.0774047844249, 0.00869474465626, 0.0112894286248, 0.00914483808547, 0.0134566374563};
+  for (int j = 0; j < 5; ++j) {
+    expectNear(s->CoeffReg(j), value[j], "value");
+    expectNear(s->StdErr(j), error[j], "standard error");
+    expectNear(s->TvalCalc(j), value[j] / error[j], "t");
+  }
+  expectNear(s->GetRSquare(), 0.9982585496903693, "Rsqr");
+  expectNear(s->GetAdjustedRSquare(), 0.9979102596284432, "Adj Rsqr");
+  expectNear(s->GetStandardErrorOfEstimate(), 0.12175333425208502, "standard error of estimate");
+  expectNear(s->GetFValue(), 2866.1700657483584, "F");
+  expectNear(s->PRESS(), 0.48868953872810006, "PRESS");
+  expectNear(s->DurbVats(), 2.1428169870506513, "Durbin-Watson");
+  double d = 0;
+  s->KolmogSmirnov(&d);
+  expectNear(d, 0.09217674444931451, "K-S statistic");
+  const double leverage[] = {0.066694122987, 0.163138104488, 0.210994938686};
+  const double lower[] = {1.12615864383, 2.05404935418, 2.33921798686};
+  for (int i = 0; i < 3; ++i) {
+    expectNear(s->Lever(i), leverage[i], "leverage");
+    expectNear(s->ConfIRegL(i), lower[i], "confidence band");
+  }
+  // Dependencies, on the fit page.
+  std::istringstream table(g.GetParameterTable());
+  std::string line;
+  std::getline(table, line);  // the heading
+  std::vector<double> dependencies;
+  while (std::getline(table, line)) dependencies.push_back(std::atof(line.substr(line.rfind('\t') + 1).c_str()));
+  const double dependency[] = {0.54214919013, 1.90601366579e-07, 0.0117675154474, 0.351603728168, 0.396331706931};
+  ASSERT_EQ(dependencies.size(), 5u);
+  for (int j = 0; j < 5; ++j) EXPECT_NEAR(dependencies[j], dependency[j], 1e-7) << j;
+}
+
 // y = a + b*x weighted by w, read from the equation's own Variables.
 constexpr const char* kWeightedLine =
     "@category Weighted\n@equation Line\n[Variables]\nx = col(1)\ny = col(2)\nw = col(3)\n"
