@@ -1,4 +1,5 @@
 // Reading and writing the MS-CFB format.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +107,13 @@ bool NameLess::operator()(const std::u16string& a, const std::u16string& b) cons
 
 Source::~Source() {
   if (fd >= 0) ::close(fd);
+}
+
+bool Source::Changed() const {
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return true;
+  return static_cast<uint64_t>(st.st_size) != size || st.st_mtim.tv_sec != mtimeSec || st.st_mtim.tv_nsec != mtimeNsec;
 }
 
 bool Source::ReadAt(uint64_t off, void* buf, size_t n) const {
@@ -304,6 +312,9 @@ HRESULT StreamData::ReadAt(uint64_t pos, void* buf, size_t n) {
     std::memcpy(buf, bytes.data() + pos, n);
     return S_OK;
   }
+  // Bytes another program wrote over the file are not taken for the
+  // stream's (a save would carry them into the notebook).
+  if (image->src->Changed()) return STG_E_SHAREVIOLATION;
   HRESULT hr = Resolve();
   if (FAILED(hr)) return hr;
   auto* out = static_cast<uint8_t*>(buf);

@@ -42,9 +42,15 @@ struct Source {
   int fd = -1;
   std::vector<uint8_t> mem;
   uint64_t size = 0;
+  // When the file was last written, as it was opened.
+  int64_t mtimeSec = 0, mtimeNsec = 0;
   ~Source();
   // Reads exactly n bytes at off; false when they are not all there.
   bool ReadAt(uint64_t off, void* buf, size_t n) const;
+  // Whether another program has written into the file since it was opened
+  // (its length or time of writing moved): its sectors then no longer hold
+  // what the directory read at the opening says.
+  bool Changed() const;
 };
 
 // Bytes that are not cleared when the vector grows: tables read from the

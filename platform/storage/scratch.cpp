@@ -137,6 +137,7 @@ HRESULT StreamData::FileRanges(int& fd, const std::vector<Run>*& ranges) {
     return S_OK;
   }
   if (!InFile() || image->src->fd < 0) return S_FALSE;
+  if (image->src->Changed()) return STG_E_SHAREVIOLATION;
   HRESULT hr = Resolve();
   if (FAILED(hr)) return hr;
   fd = image->src->fd;

@@ -874,6 +874,8 @@ HRESULT OpenSource(const std::string& path, bool write, std::shared_ptr<Source>&
   if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (write && ::access(path.c_str(), W_OK) != 0) return STG_E_ACCESSDENIED;
   src->size = static_cast<uint64_t>(st.st_size);
+  src->mtimeSec = st.st_mtim.tv_sec;
+  src->mtimeNsec = st.st_mtim.tv_nsec;
   out = std::move(src);
   return S_OK;
 }

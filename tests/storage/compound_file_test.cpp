@@ -1,5 +1,6 @@
 // Compound files: structure, transactions, safe saving and damaged input.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -563,6 +564,39 @@ TEST_F(CompoundFileTest, ASaveThatFailsLeavesThePreviousFile) {
   root.reset();
   EXPECT_EQ(ReadFile(path), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// Another program that writes over an open compound file in place (a copy
+// onto its name) leaves sectors that no longer hold the streams the
+// directory read at the opening names: neither a read nor a save takes them,
+// and the file stays as the other program wrote it.
+TEST_F(CompoundFileTest, BytesWrittenOverTheOpenFileByAnotherProgramAreNotTaken) {
+  const std::string path = Path("overwritten.cfb");
+  const std::string other = Pattern(30000, 7);
+  const std::vector<std::pair<const char*, std::function<void()>>> writers = {
+      {"same length", [&] { WriteFile(path, Pattern(fs::file_size(path), 5)); }},
+      {"longer", [&] { WriteFile(path, other); }},
+      {"cut short", [&] { fs::resize_file(path, 1024); }},
+  };
+  for (const auto& [what, writeOver] : writers) {
+    {
+      Ptr<IStorage> root;
+      ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+      WriteStream(root.p, "Big", Pattern(10000, 2));
+    }
+    // The file was last written a while ago, so a write now moves its time.
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root.p), S_OK);
+    writeOver();
+    const std::string written = ReadFile(path);
+    EXPECT_EQ(ReadStream(root.p, "Big"), "<read failed>") << what;
+    WriteStream(root.p, "New", "n");
+    EXPECT_EQ(root.p->Commit(STGC_DEFAULT), STG_E_SHAREVIOLATION) << what;
+    root.reset();
+    EXPECT_EQ(ReadFile(path), written) << what;
+  }
 }
 
 TEST_F(CompoundFileTest, FreedSectorsAreNotKept) {
