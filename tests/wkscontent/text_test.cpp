@@ -4,6 +4,10 @@
 #include "engines/wkscontent/wkstext.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -291,6 +295,36 @@ TEST_F(WksText, BadFilesAreRefusedWithTheLineAndNothingChanges) {
   EXPECT_EQ(At(0, 0).number, 42.0);
   EXPECT_EQ(WksExportTextFile(data, nullptr, "/nonexistent/dir/x.csv", 0, &message), WKSTEXT_E_OPEN);
   EXPECT_NE(message.find("Cannot write"), std::string::npos);
+}
+
+// An export that cannot be written whole (the disk full: here a file size
+// limit) says why and leaves the file it was to replace as it was, with
+// nothing else beside it.
+TEST_F(WksText, AnExportThatFailsLeavesTheOldFile) {
+  const std::filesystem::path folder = Scratch("export-full");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "old.csv").string();
+  std::ofstream(path) << "old contents\n";
+  const std::vector<double> numbers(2000, 0.125);
+  GridWriteNumbers(data, 0, 0, static_cast<LONG>(numbers.size()), numbers.data());
+  rlimit limit{}, small{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  small = limit;
+  small.rlim_cur = 4096;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  const LONG status = WksExportTextFile(data, nullptr, path.c_str(), 0, &message);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(status, WKSTEXT_E_OPEN);
+  EXPECT_EQ(message, "Cannot write " + path + ": " + std::strerror(EFBIG) + ".");
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "old contents");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
 // Files from other programs: UTF-16 with its byte-order mark, and text that
