@@ -109,6 +109,10 @@ Source::~Source() {
   if (fd >= 0) ::close(fd);
 }
 
+HRESULT WriteErrorOf(int err) {
+  return err == ENOSPC || err == EDQUOT || err == EFBIG ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+}
+
 bool Source::Changed() const {
   if (fd < 0) return false;
   struct stat st;
@@ -1234,7 +1238,7 @@ HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
   for (uint64_t k = 0; k < difatSectors; ++k) fat[cursor++] = kDifSect;
 
   FileWriter w(fd);
-  auto fail = [&]() { return w.error() == ENOSPC ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT; };
+  auto fail = [&]() { return WriteErrorOf(w.error()); };
   if (adopt && ::lseek(fd, static_cast<off_t>(adopt->end), SEEK_SET) < 0) return STG_E_SEEKERROR;
 
   // Header.

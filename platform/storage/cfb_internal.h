@@ -37,6 +37,10 @@ struct NameLess {
 };
 char16_t UpperUnit(char16_t c);
 
+// The status of a write that failed with errno err: a full disk (or a file
+// at the size it may not pass) is told as such.
+HRESULT WriteErrorOf(int err);
+
 // The bytes of a compound file as read: a file descriptor or a memory copy.
 struct Source {
   int fd = -1;

@@ -3,6 +3,9 @@
 // layout and reopened; format texts; recorded statements; damaged contents;
 // the column-statistics window; a picture.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -262,6 +265,37 @@ TEST_F(Worksheet, AFailedWriteLeavesTheWorksheetModified) {
   EXPECT_NE(item->WriteContents(full, "KNBContents"), WKS_OK);
   EXPECT_TRUE(item->IsModified());
   full->Release();
+}
+
+// A save the disk cannot hold (here: a file size limit) says the disk is
+// full, also when it is the worksheet's contents, written to a scratch file
+// beside the notebook, that meet it; nothing is left under the name.
+TEST_F(Worksheet, ASaveOntoAFullDiskSaysTheDiskIsFull) {
+  const std::string path = TmpPath("full.KNB");
+  std::filesystem::remove(path);
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KDWDocItem* item = NewWorksheet(doc);
+  ASSERT_TRUE(item);
+  const std::vector<double> v(200000, 0.25);
+  GridWriteNumbers(item->GetDataHandle(), 0, 0, static_cast<LONG>(v.size()), v.data());
+  const size_t boxes = driver_.boxes().size();
+  rlimit limit{}, small{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  small = limit;
+  small.rlim_cur = 256 * 1024;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const BOOL saved = doc.SaveAs(path.c_str());
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(driver_.boxes().size(), boxes + 1);
+  EXPECT_EQ(driver_.boxes().back().text, path + "\nThe disk is full. (" + item->GetName() + ")");
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  doc.OnCloseDocument();
 }
 
 TEST_F(Worksheet, OlderLayoutsKeepWhatTheyCanHold) {
