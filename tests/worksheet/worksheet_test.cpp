@@ -298,6 +298,27 @@ TEST_F(Worksheet, ASaveOntoAFullDiskSaysTheDiskIsFull) {
   doc.OnCloseDocument();
 }
 
+// A save that fails only when the file is put in place (its folder gone)
+// leaves the notebook and its worksheet modified, as a save that fails
+// earlier does: closing still offers to save them.
+TEST_F(Worksheet, ASaveThatFailsAtTheEndLeavesWhatItWroteModified) {
+  const std::filesystem::path folder = TmpPath("gone");
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "n.KNB").string();
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(doc_->SaveAs(path.c_str()));
+  const std::vector<double> v{1.5, 2.5};
+  GridWriteNumbers(item->GetDataHandle(), 0, 0, 2, v.data());
+  ASSERT_TRUE(item->IsModified());
+  std::filesystem::remove_all(folder);
+  const size_t boxes = driver_.boxes().size();
+  EXPECT_FALSE(doc_->DoFileSave());
+  EXPECT_EQ(driver_.boxes().size(), boxes + 1);
+  EXPECT_TRUE(item->IsModified());
+  EXPECT_TRUE(doc_->IsModified());
+}
+
 TEST_F(Worksheet, OlderLayoutsKeepWhatTheyCanHold) {
   const std::string path = TmpPath("layouts.KNB");
   KDWDocItem* item = OpenWorksheet();
