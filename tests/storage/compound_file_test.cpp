@@ -1,10 +1,8 @@
 // Compound files: structure, transactions, safe saving and damaged input.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,7 @@
 
 #include "platform/storage/objidl.h"
 #include "platform/storage/stgelement.h"
+#include "file_size_limit.h"
 #include "forwarding_storage.h"
 #include "storage_test_util.h"
 
@@ -1032,16 +1031,13 @@ TEST_F(CompoundFileTest, ATemporaryFileThatCannotBeWrittenLeavesNothing) {
   const char* tmpdir = getenv("TMPDIR");
   const std::string savedTmpdir = tmpdir ? tmpdir : "";
   setenv("TMPDIR", temp.c_str(), 1);
-  rlimit limit{}, small{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  small = limit;
-  small.rlim_cur = 16;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   Ptr<IStorage> root;
-  const HRESULT hr = StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &root.p);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, oldHandler);
+  HRESULT hr;
+  {
+    ScopedFileSizeLimit full(16);
+    ASSERT_TRUE(full.set());
+    hr = StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &root.p);
+  }
   if (tmpdir)
     setenv("TMPDIR", savedTmpdir.c_str(), 1);
   else

@@ -4,10 +4,8 @@
 #include "engines/wkscontent/wkstext.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
+#include "tests/storage/file_size_limit.h"
 
 namespace {
 
@@ -308,17 +307,12 @@ TEST_F(WksText, AnExportThatFailsLeavesTheOldFile) {
   std::ofstream(path) << "old contents\n";
   const std::vector<double> numbers(2000, 0.125);
   GridWriteNumbers(data, 0, 0, static_cast<LONG>(numbers.size()), numbers.data());
-  rlimit limit{}, small{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  small = limit;
-  small.rlim_cur = 4096;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
-  const LONG status = WksExportTextFile(data, nullptr, path.c_str(), 0, &message);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(status, WKSTEXT_E_OPEN);
+  {
+    storage_test::ScopedFileSizeLimit full(4096);
+    ASSERT_TRUE(full.set());
+    EXPECT_EQ(WksExportTextFile(data, nullptr, path.c_str(), 0, &message), WKSTEXT_E_OPEN);
+  }
   EXPECT_EQ(message, "Cannot write " + path + ": " + std::strerror(EFBIG) + ".");
   std::ifstream in(path);
   std::string line;

@@ -3,9 +3,6 @@
 // layout and reopened; format texts; recorded statements; damaged contents;
 // the column-statistics window; a picture.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +25,7 @@
 #include "platform/gdi/gdi.h"
 #include "recorder/CRecorder.h"
 #include "tests/grid/picture_check.h"
+#include "tests/storage/file_size_limit.h"
 #include "tests/storage/forwarding_storage.h"
 #include "tests/worksheet/null_guru.h"
 #include "worksheet/KColStatView.h"
@@ -281,16 +279,11 @@ TEST_F(Worksheet, ASaveOntoAFullDiskSaysTheDiskIsFull) {
   const std::vector<double> v(200000, 0.25);
   GridWriteNumbers(item->GetDataHandle(), 0, 0, static_cast<LONG>(v.size()), v.data());
   const size_t boxes = driver_.boxes().size();
-  rlimit limit{}, small{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  small = limit;
-  small.rlim_cur = 256 * 1024;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const BOOL saved = doc.SaveAs(path.c_str());
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(saved);
+  {
+    storage_test::ScopedFileSizeLimit full(256 * 1024);
+    ASSERT_TRUE(full.set());
+    EXPECT_FALSE(doc.SaveAs(path.c_str()));
+  }
   ASSERT_EQ(driver_.boxes().size(), boxes + 1);
   EXPECT_EQ(driver_.boxes().back().text, path + "\nThe disk is full. (" + item->GetName() + ")");
   EXPECT_TRUE(doc.IsModified());
