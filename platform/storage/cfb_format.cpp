@@ -1271,7 +1271,8 @@ HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
     if (FAILED(where)) return where;
     if (where == S_OK) {
       // Bytes already in a file are copied by the kernel.
-      if (!w.Flush() || !CopyFileRanges(inFd, *ranges, size, fd)) return fail();
+      if (!w.Flush()) return fail();
+      if (!CopyFileRanges(inFd, *ranges, size, fd)) return WriteErrorOf(errno);
       return S_OK;
     }
     if (!d.InFile() && !d.InScratch()) return w.Put(d.bytes.data(), static_cast<size_t>(size)) ? S_OK : fail();
@@ -1365,7 +1366,7 @@ HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
   if (!w.Flush()) return fail();
   if (adopt) {
     ssize_t put = ::pwrite(fd, h, sizeof h, 0);
-    if (put != static_cast<ssize_t>(sizeof h)) return STG_E_WRITEFAULT;
+    if (put != static_cast<ssize_t>(sizeof h)) return WriteErrorOf(put < 0 ? errno : ENOSPC);
   }
   return S_OK;
 }

@@ -83,6 +83,7 @@ bool CopyRange(int inFd, uint64_t inOff, int outFd, uint64_t* outOff, uint64_t n
       for (size_t done = 0; done < k;) {
         ssize_t w = ::write(outFd, buf.data() + done, k - done);
         if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = ENOSPC;
         if (w <= 0) return false;
         done += static_cast<size_t>(w);
       }

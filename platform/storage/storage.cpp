@@ -201,8 +201,9 @@ HRESULT SaveIntoScratch(const Node& root, const std::string& path, ScratchFile& 
     tmp = path + suffix;
     if (::linkat(AT_FDCWD, proc, AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
     if (errno != EEXIST || attempt > 100) {
+      const HRESULT failed = WriteErrorOf(errno);
       scratch.adoptable = false;
-      return undo(STG_E_WRITEFAULT);
+      return undo(failed);
     }
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
