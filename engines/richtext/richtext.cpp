@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <cwctype>
@@ -191,11 +192,11 @@ bool IsWordChar(char32_t ch) {
   return std::iswalnum(static_cast<wint_t>(ch)) || ch == U'_' || ch > 0x7F;
 }
 
+// A failed write leaves the file that was there as it was; errno tells why.
 bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f.flush());
+  const int error = platform::ReplaceFileContents(path.c_str(), bytes.data(), bytes.size());
+  errno = error;
+  return error == 0;
 }
 
 bool ReadFile(const std::string& path, std::string* out) {
@@ -267,8 +268,9 @@ LRESULT Command(Window& win, int cmd) {
     case 638: ed.Undo(); break;
     case 639: ed.Redo(); break;
     case 640: case 641: {
+      if (win.fileName.empty()) errno = ENOENT;
       if (win.fileName.empty() || !WriteFile(win.fileName, ed.Save(win.saveFormat))) {
-        Message(win, "Save", ("Unable to write the file " + win.fileName + ".").c_str());
+        Message(win, "Save", ("Unable to write the file " + win.fileName + ": " + std::strerror(errno) + ".").c_str());
         return 0;
       }
       ed.SetModified(false);

@@ -184,7 +184,8 @@ BOOL RtFileName(HWND w, int mode, char* name);
 BOOL RtIsModified(HWND w);
 // Writes the document in a format (as RtSetSaveFormat takes it) to a file,
 // leaving the window's file name, save format and modified state as they
-// are. FALSE, without a message, when the file cannot be written.
+// are. FALSE, without a message, when the file cannot be written (errno
+// tells why; the file that was there stays as it was).
 BOOL RtSaveCopy(HWND w, const char* path, int format);
 BOOL RtGetSelection(HWND w, long* line1, int* col1, long* line2, int* col2);
 BOOL RtBeforeDateRecorded(HWND w);

@@ -88,7 +88,8 @@ class Writer {
     while (n > 0 && status == WKS_OK) {
       ULONG part = static_cast<ULONG>(std::min<size_t>(n, 1u << 30));
       ULONG written = 0;
-      if (FAILED(stream_->Write(b, part, &written)) || written != part) status = WKS_E_WRITE;
+      const HRESULT hr = stream_->Write(b, part, &written);
+      if (FAILED(hr) || written != part) status = hr == STG_E_MEDIUMFULL ? WKS_E_FULL : WKS_E_WRITE;
       b += part;
       n -= part;
     }
@@ -599,6 +600,7 @@ const char* WksContentErrorText(LONG status) {
     case WKS_E_DAMAGED: return "The worksheet contents are damaged.";
     case WKS_E_TOOBIG: return "The worksheet contents reach past the largest worksheet; the file is damaged.";
     case WKS_E_NOMEMORY: return "There is not enough memory to hold the worksheet.";
+    case WKS_E_FULL: return "The worksheet contents could not be written to the file: the disk is full.";
     default: return "The worksheet contents could not be processed.";
   }
 }

@@ -54,6 +54,7 @@ constexpr LONG WKS_E_TRUNCATED = 6;   // the stream ends before its end record
 constexpr LONG WKS_E_DAMAGED = 7;     // a length past the end, a bad cell or record
 constexpr LONG WKS_E_TOOBIG = 8;      // rows or columns past the worksheet's limits
 constexpr LONG WKS_E_NOMEMORY = 9;
+constexpr LONG WKS_E_FULL = 10;       // the stream refused a write: its disk is full
 
 // Ordinal numbers.
 enum WksOrdinal : int {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "engines/grid/gridwnd.h"
 #include "platform/core/unicode.h"
+#include "platform/core/winbase.h"
 
 namespace {
 
@@ -521,9 +523,9 @@ LONG WksExportTextFile(GRIDDATA data, const RECT* block, const char* path, char 
     if (message) *message = status == WKSTEXT_E_NODATA ? "There is no worksheet to write." : "Not enough memory.";
     return status;
   }
-  std::ofstream file(path ? path : "", std::ios::binary | std::ios::trunc);
-  if (!path || !file || !file.write(text.data(), static_cast<std::streamsize>(text.size())) || !file.flush()) {
-    if (message) *message = std::string("Cannot write ") + (path ? path : "the file") + ".";
+  // A failed write leaves the file that was there as it was.
+  if (const int error = path ? platform::ReplaceFileContents(path, text.data(), text.size()) : ENOENT) {
+    if (message) *message = std::string("Cannot write ") + (path ? path : "the file") + ": " + std::strerror(error) + ".";
     return WKSTEXT_E_OPEN;
   }
   return WKSTEXT_OK;

@@ -1,6 +1,7 @@
 // Process, time, file-attribute and C run-time text services.
 #include "platform/core/winbase.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -146,6 +147,47 @@ DWORD GetFileAttributesA(LPCSTR path) {
 namespace platform {
 bool IsReadOnlyFile(const char* path, const struct stat& st) {
   return access(path, W_OK) != 0 || (st.st_mode & 0222) == 0;
+}
+
+int ReplaceFileContents(const char* path, const void* data, size_t size) {
+  if (!path || !*path) return ENOENT;
+  std::string target = path;
+  struct stat st {};
+  const bool exists = stat(path, &st) == 0;
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode) || IsReadOnlyFile(path, st)) return EACCES;
+    if (char* real = realpath(path, nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  std::string name = folder + (folder == "/" ? "" : "/") + ".vennora-XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return errno;
+  mode_t mode = st.st_mode & 07777;
+  if (!exists) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  int error = fchmod(fd, mode) == 0 ? 0 : errno;
+  const auto* p = static_cast<const char*>(data);
+  for (size_t left = size; !error && left > 0;) {
+    const ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : ENOSPC;
+    else p += n, left -= static_cast<size_t>(n);
+  }
+  if (!error && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && !error) error = errno;
+  if (!error && rename(name.c_str(), target.c_str()) != 0) error = errno;
+  if (error) unlink(name.c_str());
+  return error;
 }
 }  // namespace platform
 

@@ -1,4 +1,5 @@
 // Reading and writing the MS-CFB format.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +107,17 @@ bool NameLess::operator()(const std::u16string& a, const std::u16string& b) cons
 
 Source::~Source() {
   if (fd >= 0) ::close(fd);
+}
+
+HRESULT WriteErrorOf(int err) {
+  return err == ENOSPC || err == EDQUOT || err == EFBIG ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+}
+
+bool Source::Changed() const {
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return true;
+  return static_cast<uint64_t>(st.st_size) != size || st.st_mtim.tv_sec != mtimeSec || st.st_mtim.tv_nsec != mtimeNsec;
 }
 
 bool Source::ReadAt(uint64_t off, void* buf, size_t n) const {
@@ -304,6 +316,9 @@ HRESULT StreamData::ReadAt(uint64_t pos, void* buf, size_t n) {
     std::memcpy(buf, bytes.data() + pos, n);
     return S_OK;
   }
+  // Bytes another program wrote over the file are not taken for the
+  // stream's (a save would carry them into the notebook).
+  if (image->src->Changed()) return STG_E_SHAREVIOLATION;
   HRESULT hr = Resolve();
   if (FAILED(hr)) return hr;
   auto* out = static_cast<uint8_t*>(buf);
@@ -1223,7 +1238,7 @@ HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
   for (uint64_t k = 0; k < difatSectors; ++k) fat[cursor++] = kDifSect;
 
   FileWriter w(fd);
-  auto fail = [&]() { return w.error() == ENOSPC ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT; };
+  auto fail = [&]() { return WriteErrorOf(w.error()); };
   if (adopt && ::lseek(fd, static_cast<off_t>(adopt->end), SEEK_SET) < 0) return STG_E_SEEKERROR;
 
   // Header.
@@ -1256,7 +1271,8 @@ HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
     if (FAILED(where)) return where;
     if (where == S_OK) {
       // Bytes already in a file are copied by the kernel.
-      if (!w.Flush() || !CopyFileRanges(inFd, *ranges, size, fd)) return fail();
+      if (!w.Flush()) return fail();
+      if (!CopyFileRanges(inFd, *ranges, size, fd)) return WriteErrorOf(errno);
       return S_OK;
     }
     if (!d.InFile() && !d.InScratch()) return w.Put(d.bytes.data(), static_cast<size_t>(size)) ? S_OK : fail();
@@ -1350,7 +1366,7 @@ HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
   if (!w.Flush()) return fail();
   if (adopt) {
     ssize_t put = ::pwrite(fd, h, sizeof h, 0);
-    if (put != static_cast<ssize_t>(sizeof h)) return STG_E_WRITEFAULT;
+    if (put != static_cast<ssize_t>(sizeof h)) return WriteErrorOf(put < 0 ? errno : ENOSPC);
   }
   return S_OK;
 }

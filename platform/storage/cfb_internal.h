@@ -37,14 +37,24 @@ struct NameLess {
 };
 char16_t UpperUnit(char16_t c);
 
+// The status of a write that failed with errno err: a full disk (or a file
+// at the size it may not pass) is told as such.
+HRESULT WriteErrorOf(int err);
+
 // The bytes of a compound file as read: a file descriptor or a memory copy.
 struct Source {
   int fd = -1;
   std::vector<uint8_t> mem;
   uint64_t size = 0;
+  // When the file was last written, as it was opened.
+  int64_t mtimeSec = 0, mtimeNsec = 0;
   ~Source();
   // Reads exactly n bytes at off; false when they are not all there.
   bool ReadAt(uint64_t off, void* buf, size_t n) const;
+  // Whether another program has written into the file since it was opened
+  // (its length or time of writing moved): its sectors then no longer hold
+  // what the directory read at the opening says.
+  bool Changed() const;
 };
 
 // Bytes that are not cleared when the vector grows: tables read from the

@@ -18,6 +18,7 @@ bool PwriteAll(int fd, const void* buf, size_t n, uint64_t off) {
   while (n > 0) {
     ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(off));
     if (w < 0 && errno == EINTR) continue;
+    if (w == 0) errno = ENOSPC;
     if (w <= 0) return false;
     p += w;
     n -= static_cast<size_t>(w);
@@ -82,6 +83,7 @@ bool CopyRange(int inFd, uint64_t inOff, int outFd, uint64_t* outOff, uint64_t n
       for (size_t done = 0; done < k;) {
         ssize_t w = ::write(outFd, buf.data() + done, k - done);
         if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = ENOSPC;
         if (w <= 0) return false;
         done += static_cast<size_t>(w);
       }
@@ -137,6 +139,7 @@ HRESULT StreamData::FileRanges(int& fd, const std::vector<Run>*& ranges) {
     return S_OK;
   }
   if (!InFile() || image->src->fd < 0) return S_FALSE;
+  if (image->src->Changed()) return STG_E_SHAREVIOLATION;
   HRESULT hr = Resolve();
   if (FAILED(hr)) return hr;
   fd = image->src->fd;
@@ -186,7 +189,7 @@ HRESULT ZeroScratch(StreamData& d, uint64_t from, uint64_t to) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(to - from, sizeof zeros));
     if (!ForPieces(d.extents, from, n,
                    [&](uint64_t off, size_t, size_t len) { return PwriteAll(d.scratch->fd, zeros, len, off); }))
-      return STG_E_WRITEFAULT;
+      return WriteErrorOf(errno);
     from += n;
   }
   return S_OK;
@@ -203,7 +206,7 @@ HRESULT StreamData::WriteScratch(uint64_t pos, const void* buf, size_t n) {
   auto* p = static_cast<const uint8_t*>(buf);
   if (!ForPieces(extents, pos, n,
                  [&](uint64_t off, size_t at, size_t len) { return PwriteAll(scratch->fd, p + at, len, off); }))
-    return STG_E_WRITEFAULT;
+    return WriteErrorOf(errno);
   scratchSize = std::max<uint64_t>(scratchSize, pos + n);
   return S_OK;
 }
@@ -251,7 +254,7 @@ HRESULT StreamData::CopyTo(StreamData& out, const std::shared_ptr<ScratchFile>& 
         uint64_t o = off;
         return CopyRange(fd, r.off + at, file->fd, &o, len);
       });
-      if (!ok) return STG_E_WRITEFAULT;
+      if (!ok) return WriteErrorOf(errno);
       dst += n;
       left -= n;
     }

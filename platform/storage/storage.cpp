@@ -201,8 +201,9 @@ HRESULT SaveIntoScratch(const Node& root, const std::string& path, ScratchFile& 
     tmp = path + suffix;
     if (::linkat(AT_FDCWD, proc, AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
     if (errno != EEXIST || attempt > 100) {
+      const HRESULT failed = WriteErrorOf(errno);
       scratch.adoptable = false;
-      return undo(STG_E_WRITEFAULT);
+      return undo(failed);
     }
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
@@ -874,6 +875,8 @@ HRESULT OpenSource(const std::string& path, bool write, std::shared_ptr<Source>&
   if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (write && ::access(path.c_str(), W_OK) != 0) return STG_E_ACCESSDENIED;
   src->size = static_cast<uint64_t>(st.st_size);
+  src->mtimeSec = st.st_mtim.tv_sec;
+  src->mtimeNsec = st.st_mtim.tv_nsec;
   out = std::move(src);
   return S_OK;
 }

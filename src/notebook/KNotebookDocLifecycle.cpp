@@ -1,6 +1,7 @@
 // The notebook document's life: new, open, the password check, close, and
 // the entries and open items.
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -198,6 +199,15 @@ BOOL KNotebookDoc::OnOpenDocument(LPCSTR path) {
   if (!opened) {
     m_bHasFile = FALSE;
     if (!std::exchange(m_bNotANotebook, FALSE)) return FALSE;
+    // A folder, FIFO or device under the name is no file to read: neither a
+    // notebook nor data for a filter.
+    struct stat st;
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+      CFileException e(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : EACCES, "");
+      COleServerDoc::ReportSaveLoadException(path, &e, FALSE, 0);
+      notebook_open::NoteFailureTold();
+      return FALSE;
+    }
     // A resident notebook must be a notebook; anything else is read
     // through the import filter that recognises it.
     if (IsResidentNotebook()) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "foundation/KDynaBar.h"
 #include "notebook/KAutoSave.h"
@@ -138,6 +140,15 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
   // has succeeded: the file it writes holds no trace of the deleted items.
   // A save that fails keeps the undo, and the deleted items' storages.
   const BOOL endsUndo = m_nSaveMode == 0 && m_bRemember;
+  // What the save marks saved, as it was: a save that fails when the file is
+  // put in place (the root's commit, after everything was written) puts it
+  // back, so that the notebook still offers to save what the file lacks.
+  const BOOL wasModified = m_bModified;
+  std::vector<std::pair<WORD, BOOL>> entriesBefore;
+  for (const auto& e : m_directory) entriesBefore.emplace_back(e->m_wFlags, e->m_bSummaryChanged);
+  std::vector<KItem*> modifiedItems;
+  for (KItem* item : GetItems())
+    if (item->IsModified()) modifiedItems.push_back(item);
   const BOOL ok = SaveEndingUndo(endsUndo, false, [&] {
     // The class library commits the root after SaveToStorage: one commit
     // writes the file once.
@@ -146,6 +157,21 @@ BOOL KNotebookDoc::OnSaveDocument(LPCSTR path) {
   });
   if (path)
     for (KItem* item : GetItems()) item->SaveCompleted(ok && m_bSaveAsNotCopy);
+  if (!ok) {
+    for (size_t i = 0; i < std::min(entriesBefore.size(), m_directory.size()); ++i) {
+      KNBDirectoryEntry* e = m_directory[i].get();
+      const bool markChanged = ((e->m_wFlags ^ entriesBefore[i].first) & NBF_MODIFIED) != 0;
+      e->m_wFlags = entriesBefore[i].first;
+      e->m_bSummaryChanged |= entriesBefore[i].second;
+      if (!markChanged) continue;
+      if (KNBBrowserLink* browser = GetBrowser()) browser->UpdateEntryText(e);
+      if (KItem* item = e->IsItem() ? FindItem(e->m_strName) : nullptr) item->RefreshCaptionMark(e);
+    }
+    const std::vector<KItem*> items = GetItems();
+    for (KItem* item : modifiedItems)
+      if (std::find(items.begin(), items.end(), item) != items.end() && !item->IsModified()) item->SetModified(TRUE);
+    if (wasModified) SetModifiedFlag(TRUE);
+  }
   return ok;
 }
 

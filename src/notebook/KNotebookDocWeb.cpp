@@ -1,7 +1,5 @@
 // Save as Web Page of a graph page: the HTML page, the JPEG picture of the
 // page and the small notebook that holds just the page and its worksheet.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -237,17 +235,8 @@ BOOL KNotebookDoc::WriteWebPage(const char* htmlPath, const char* notebookPath, 
   ReplaceAllTokens(text, "$$JPEGFILE$$", LinkTo(FileNameOf(picturePath)));
   ReplaceAllTokens(text, "$$SIZEY$$", std::to_string(height));
   ReplaceAllTokens(text, "$$SIZEX$$", std::to_string(width));
-  const int fd = ::open(htmlPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return FALSE;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool closed = ::close(fd) == 0;
-  return done == text.size() && closed;
+  // A failed write leaves the page that was there as it was.
+  return platform::ReplaceFileContents(htmlPath, text.data(), text.size()) == 0 ? TRUE : FALSE;
 }
 
 BOOL KNotebookDoc::LoadHtmlTemplate(std::string& text, const char* fileName) {

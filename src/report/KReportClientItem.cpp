@@ -12,6 +12,7 @@
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/afxexcept.h"
+#include "platform/core/winbase.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/storage/afxfile.h"
 #include "report/KReportClientItemView.h"
@@ -278,10 +279,8 @@ BOOL KReportClientItem::ExportReport(const std::string& path, int format) {
     richtext::Document doc;
     if (richtext::ReadRtf(m_contents, doc)) bytes = doc.PlainText();
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  out.close();
-  return out.good() ? TRUE : FALSE;
+  // A failed write leaves the file that was there as it was.
+  return platform::ReplaceFileContents(path.c_str(), bytes.data(), bytes.size()) == 0 ? TRUE : FALSE;
 }
 
 void KReportClientItem::ReadContents(CFile& file) {

@@ -1,6 +1,7 @@
 #include "report/KReportClientItemView.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -225,7 +226,9 @@ BOOL KReportClientItemView::ExportReport(const char* path, int format, BOOL keep
   if (path) {
     name = path;
     written = RtSaveCopy(m_hWnd, path, format);
-    if (!written && !quiet) ::MessageBoxA(m_hWnd, ("Unable to write the file " + name + ".").c_str(), "Save", MB_OK);
+    if (!written && !quiet)
+      ::MessageBoxA(m_hWnd, ("Unable to write the file " + name + ": " + std::strerror(errno) + ".").c_str(), "Save",
+                    MB_OK);
   } else {
     const BOOL modified = RtIsModified(m_hWnd);
     const int previous = RtGetSaveFormat(m_hWnd);

@@ -470,7 +470,11 @@ void KDWDocItem::SaveToStorage(IStorage* target, BOOL, BOOL sameStorage) {
   doc->WriteStream(storage, KNotebookDoc::kVersionStream, nullptr, &m_itemVersion);
   doc->WriteStream(storage, KNotebookDoc::kSummaryStream, nullptr, entry->GetSummaryInfo());
   LONG status = WriteContents(storage, "KNBContents");
-  if (status != WKS_OK) AfxThrowFileException(CFileException::genericException, -1, GetName().c_str());
+  // The save's message says what stopped the write.
+  const int cause = status == WKS_E_FULL    ? CFileException::diskFull
+                    : status == WKS_E_WRITE ? CFileException::hardIO
+                                            : CFileException::genericException;
+  if (status != WKS_OK) AfxThrowFileException(cause, -1, GetName().c_str());
   m_bNeverSaved = FALSE;
   m_bSavePending = TRUE;
 }

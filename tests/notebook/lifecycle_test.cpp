@@ -219,6 +219,23 @@ TEST_F(LifecycleTest, DamagedNotebooksFailWithAMessageAndStayAsTheyWere) {
   }
 }
 
+// A name that is no file to read (a folder, a FIFO) is told as such, with
+// its name, and the open does not wait on it.
+TEST_F(LifecycleTest, WhatIsNoFileIsToldWithItsName) {
+  const std::string folder = Path("folder.KNB"), fifo = Path("fifo.KNB");
+  fs::create_directories(folder);
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& path : {folder, fifo}) {
+    ui_.Clear();
+    KNotebookDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
+    ASSERT_EQ(ui_.boxes().size(), 1u) << path;
+    EXPECT_EQ(ui_.boxes()[0].text, path + "\nThe file could not be accessed.");
+  }
+  fs::remove(fifo);
+}
+
 TEST_F(LifecycleTest, MissingSubStorageIsReportedAndTheEntryKept) {
   const std::string path = Path("missing.KNB"), saved = Path("missing-saved.KNB");
   MakeNotebook(path);

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/core/winbase.h"
@@ -33,6 +35,41 @@ TEST(FileAttributes, ReadOnlyFollowsThePermissionBits) {
     EXPECT_EQ(a == FILE_ATTRIBUTE_NORMAL, !c.readOnly) << std::oct << c.mode;
   }
   EXPECT_EQ(GetFileAttributesA(dir.string().c_str()), FILE_ATTRIBUTE_DIRECTORY);
+  fs::remove_all(dir);
+}
+
+// A whole file's new content replaces the old only once it is all written:
+// a read-only file, a folder or a FIFO is left alone; a file keeps its
+// permissions and a symbolic link stays, its target replaced.
+TEST(FileAttributes, ReplacedContentsKeepWhatCannotBeReplaced) {
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const fs::path dir = fs::path(tmp ? tmp : "/tmp/vennora-test") / "replace_contents";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const fs::path kept = dir / "kept.txt", readOnly = dir / "read-only.txt", fifo = dir / "fifo";
+  std::ofstream(kept) << "old";
+  std::ofstream(readOnly) << "old";
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink("kept.txt", dir / "link.txt");
+  struct Case {
+    fs::path path;
+    int error;
+  } cases[] = {{readOnly, EACCES}, {dir, EISDIR}, {fifo, EACCES}, {dir / "missing" / "x.txt", ENOENT},
+               {dir / "link.txt", 0}, {dir / "new.txt", 0}};
+  for (const Case& c : cases) EXPECT_EQ(platform::ReplaceFileContents(c.path.c_str(), "new", 3), c.error) << c.path;
+  EXPECT_EQ(read(readOnly), "old");
+  EXPECT_EQ(read(kept), "new");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0640));
+  EXPECT_EQ(read(dir / "new.txt"), "new");
+  // Nothing else was left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
   fs::remove_all(dir);
 }
 

@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -323,7 +324,7 @@ TEST_F(ReportWindowTest, ExportWritesACopyAndLeavesTheReportToBeSaved) {
   EXPECT_EQ(ui_.boxes().size(), boxes) << "quiet";
   EXPECT_FALSE(view->ExportReportAs(missing.c_str(), "RTF", FALSE));
   ASSERT_EQ(ui_.boxes().size(), boxes + 1);
-  EXPECT_EQ(ui_.boxes().back().text, "Unable to write the file " + missing + ".");
+  EXPECT_EQ(ui_.boxes().back().text, "Unable to write the file " + missing + ": " + std::strerror(ENOENT) + ".");
   EXPECT_TRUE(item->IsModified());
 
   // Recorded only when written and made on the current item.

@@ -1,9 +1,8 @@
 // Compound files: structure, transactions, safe saving and damaged input.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "platform/storage/objidl.h"
 #include "platform/storage/stgelement.h"
+#include "file_size_limit.h"
 #include "forwarding_storage.h"
 #include "storage_test_util.h"
 
@@ -565,6 +565,43 @@ TEST_F(CompoundFileTest, ASaveThatFailsLeavesThePreviousFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+// Another program that writes over an open compound file in place (a copy
+// onto its name) leaves sectors that no longer hold the streams the
+// directory read at the opening names: neither a read nor a save takes them,
+// and the file stays as the other program wrote it.
+TEST_F(CompoundFileTest, BytesWrittenOverTheOpenFileByAnotherProgramAreNotTaken) {
+  const std::string path = Path("overwritten.cfb");
+  const std::string other = Pattern(30000, 7);
+  const std::vector<std::pair<const char*, std::function<void()>>> writers = {
+      {"same length", [&] { WriteFile(path, Pattern(fs::file_size(path), 5)); }},
+      {"longer", [&] { WriteFile(path, other); }},
+      {"cut short", [&] { fs::resize_file(path, 1024); }},
+  };
+  for (const auto& [what, writeOver] : writers) {
+    {
+      Ptr<IStorage> root;
+      ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+      WriteStream(root.p, "Big", Pattern(10000, 2));
+    }
+    // The file was last written a while ago, so a write now moves its time.
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root.p), S_OK);
+    writeOver();
+    const std::string written = ReadFile(path);
+    Ptr<IStorage> copy;
+    ASSERT_EQ(StgCreateDocfile(W(Path("copy.cfb")).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &copy.p), S_OK);
+    const HRESULT copied = root.p->CopyTo(0, nullptr, nullptr, copy.p);
+    EXPECT_TRUE(FAILED(copied) || FAILED(copy.p->Commit(STGC_DEFAULT))) << what;
+    EXPECT_EQ(ReadStream(root.p, "Big"), "<read failed>") << what;
+    WriteStream(root.p, "New", "n");
+    EXPECT_EQ(root.p->Commit(STGC_DEFAULT), STG_E_SHAREVIOLATION) << what;
+    root.reset();
+    EXPECT_EQ(ReadFile(path), written) << what;
+  }
+}
+
 TEST_F(CompoundFileTest, FreedSectorsAreNotKept) {
   const std::string path = Path("shrink.cfb");
   Ptr<IStorage> root;
@@ -998,16 +1035,13 @@ TEST_F(CompoundFileTest, ATemporaryFileThatCannotBeWrittenLeavesNothing) {
   const char* tmpdir = getenv("TMPDIR");
   const std::string savedTmpdir = tmpdir ? tmpdir : "";
   setenv("TMPDIR", temp.c_str(), 1);
-  rlimit limit{}, small{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  small = limit;
-  small.rlim_cur = 16;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   Ptr<IStorage> root;
-  const HRESULT hr = StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &root.p);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, oldHandler);
+  HRESULT hr;
+  {
+    ScopedFileSizeLimit full(16);
+    ASSERT_TRUE(full.set());
+    hr = StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &root.p);
+  }
   if (tmpdir)
     setenv("TMPDIR", savedTmpdir.c_str(), 1);
   else

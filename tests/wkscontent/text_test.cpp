@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
+#include "tests/storage/file_size_limit.h"
 
 namespace {
 
@@ -291,6 +294,31 @@ TEST_F(WksText, BadFilesAreRefusedWithTheLineAndNothingChanges) {
   EXPECT_EQ(At(0, 0).number, 42.0);
   EXPECT_EQ(WksExportTextFile(data, nullptr, "/nonexistent/dir/x.csv", 0, &message), WKSTEXT_E_OPEN);
   EXPECT_NE(message.find("Cannot write"), std::string::npos);
+}
+
+// An export that cannot be written whole (the disk full: here a file size
+// limit) says why and leaves the file it was to replace as it was, with
+// nothing else beside it.
+TEST_F(WksText, AnExportThatFailsLeavesTheOldFile) {
+  const std::filesystem::path folder = Scratch("export-full");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "old.csv").string();
+  std::ofstream(path) << "old contents\n";
+  const std::vector<double> numbers(2000, 0.125);
+  GridWriteNumbers(data, 0, 0, static_cast<LONG>(numbers.size()), numbers.data());
+  std::string message;
+  {
+    storage_test::ScopedFileSizeLimit full(4096);
+    ASSERT_TRUE(full.set());
+    EXPECT_EQ(WksExportTextFile(data, nullptr, path.c_str(), 0, &message), WKSTEXT_E_OPEN);
+  }
+  EXPECT_EQ(message, "Cannot write " + path + ": " + std::strerror(EFBIG) + ".");
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "old contents");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
 // Files from other programs: UTF-16 with its byte-order mark, and text that

@@ -25,6 +25,7 @@
 #include "platform/gdi/gdi.h"
 #include "recorder/CRecorder.h"
 #include "tests/grid/picture_check.h"
+#include "tests/storage/file_size_limit.h"
 #include "tests/storage/forwarding_storage.h"
 #include "tests/worksheet/null_guru.h"
 #include "worksheet/KColStatView.h"
@@ -262,6 +263,99 @@ TEST_F(Worksheet, AFailedWriteLeavesTheWorksheetModified) {
   EXPECT_NE(item->WriteContents(full, "KNBContents"), WKS_OK);
   EXPECT_TRUE(item->IsModified());
   full->Release();
+}
+
+// A save the disk cannot hold (here: a file size limit) says the disk is
+// full, also when it is the worksheet's contents, written to a scratch file
+// beside the notebook, that meet it; nothing is left under the name.
+TEST_F(Worksheet, ASaveOntoAFullDiskSaysTheDiskIsFull) {
+  const std::string path = TmpPath("full.KNB");
+  std::filesystem::remove(path);
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnNewDocument());
+  KDWDocItem* item = NewWorksheet(doc);
+  ASSERT_TRUE(item);
+  const std::vector<double> v(200000, 0.25);
+  GridWriteNumbers(item->GetDataHandle(), 0, 0, static_cast<LONG>(v.size()), v.data());
+  const size_t boxes = driver_.boxes().size();
+  {
+    storage_test::ScopedFileSizeLimit full(256 * 1024);
+    ASSERT_TRUE(full.set());
+    EXPECT_FALSE(doc.SaveAs(path.c_str()));
+  }
+  ASSERT_EQ(driver_.boxes().size(), boxes + 1);
+  EXPECT_EQ(driver_.boxes().back().text, path + "\nThe disk is full. (" + item->GetName() + ")");
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  doc.OnCloseDocument();
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Saved again onto a full disk, a notebook whose worksheets lie in its file
+// (copied from there into the new file) says so too.
+TEST_F(Worksheet, ASaveOfAReadNotebookOntoAFullDiskSaysTheDiskIsFull) {
+  const std::string path = TmpPath("full-again.KNB");
+  std::filesystem::remove(path);
+  std::vector<std::string> names;
+  {
+    KNotebookDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    ASSERT_TRUE(doc.OnNewDocument());
+    for (int k = 0; k < 2; ++k) {
+      KDWDocItem* item = NewWorksheet(doc);
+      ASSERT_TRUE(item);
+      const std::vector<double> v(100000, 0.5 + k);
+      GridWriteNumbers(item->GetDataHandle(), 0, 0, static_cast<LONG>(v.size()), v.data());
+      names.push_back(item->GetName());
+    }
+    ASSERT_TRUE(doc.SaveAs(path.c_str()));
+    doc.OnCloseDocument();
+  }
+  const std::string before = ReadWholeFile(path);
+  KNotebookDoc doc;
+  doc.m_bAutoDelete = FALSE;
+  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+  auto* item = dynamic_cast<KDWDocItem*>(doc.OpenEntryItem(doc.FindEntry(names[0])));
+  ASSERT_TRUE(item);
+  const double changed = 7;
+  GridWriteNumbers(item->GetDataHandle(), 0, 0, 1, &changed);
+  const size_t boxes = driver_.boxes().size();
+  {
+    storage_test::ScopedFileSizeLimit full(before.size() / 2);
+    ASSERT_TRUE(full.set());
+    EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
+  }
+  ASSERT_EQ(driver_.boxes().size(), boxes + 1);
+  EXPECT_NE(driver_.boxes().back().text.find("The disk is full."), std::string::npos) << driver_.boxes().back().text;
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(ReadWholeFile(path), before);
+  doc.OnCloseDocument();
+}
+
+// A save that fails only when the file is put in place (its folder gone)
+// leaves the notebook and its worksheet modified, as a save that fails
+// earlier does: closing still offers to save them.
+TEST_F(Worksheet, ASaveThatFailsAtTheEndLeavesWhatItWroteModified) {
+  const std::filesystem::path folder = TmpPath("gone");
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "n.KNB").string();
+  KDWDocItem* item = OpenWorksheet();
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(doc_->SaveAs(path.c_str()));
+  const std::vector<double> v{1.5, 2.5};
+  GridWriteNumbers(item->GetDataHandle(), 0, 0, 2, v.data());
+  ASSERT_TRUE(item->IsModified());
+  std::filesystem::remove_all(folder);
+  const size_t boxes = driver_.boxes().size();
+  EXPECT_FALSE(doc_->DoFileSave());
+  EXPECT_EQ(driver_.boxes().size(), boxes + 1);
+  EXPECT_TRUE(item->IsModified());
+  EXPECT_TRUE(doc_->IsModified());
 }
 
 TEST_F(Worksheet, OlderLayoutsKeepWhatTheyCanHold) {
