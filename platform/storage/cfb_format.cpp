@@ -305,6 +305,12 @@ HRESULT StreamData::Resolve() {
   return S_OK;
 }
 
+HRESULT StreamData::CheckSource() const {
+  // Bytes another program wrote over the file are not taken for the
+  // stream's (a save would carry them into the notebook).
+  return InFile() && image->src->Changed() ? STG_E_SHAREVIOLATION : S_OK;
+}
+
 HRESULT StreamData::ReadAt(uint64_t pos, void* buf, size_t n) {
   if (n == 0) return S_OK;
   if (InScratch()) {
@@ -316,9 +322,6 @@ HRESULT StreamData::ReadAt(uint64_t pos, void* buf, size_t n) {
     std::memcpy(buf, bytes.data() + pos, n);
     return S_OK;
   }
-  // Bytes another program wrote over the file are not taken for the
-  // stream's (a save would carry them into the notebook).
-  if (image->src->Changed()) return STG_E_SHAREVIOLATION;
   HRESULT hr = Resolve();
   if (FAILED(hr)) return hr;
   auto* out = static_cast<uint8_t*>(buf);
@@ -1276,6 +1279,7 @@ HRESULT WriteCompoundFile(const Node& root, int fd, ScratchFile* adopt) {
       return S_OK;
     }
     if (!d.InFile() && !d.InScratch()) return w.Put(d.bytes.data(), static_cast<size_t>(size)) ? S_OK : fail();
+    if (HRESULT hr = d.CheckSource(); FAILED(hr)) return hr;
     slice.resize(std::min<uint64_t>(size, 1 << 20));
     for (uint64_t pos = 0; pos < size;) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(slice.size(), size - pos));

@@ -265,6 +265,11 @@ struct StreamData {
   uint64_t Size() const { return InFile() ? fileSize : InScratch() ? scratchSize : bytes.size(); }
   HRESULT Resolve();
   HRESULT ReadAt(uint64_t pos, void* buf, size_t n);
+  // STG_E_SHAREVIOLATION when another program has written over the file
+  // the stream lies in since it was opened (Source::Changed): its sectors
+  // no longer hold the stream. Asked when a stream is opened and before it
+  // is copied, not on every read.
+  HRESULT CheckSource() const;
   // Where the bytes lie in a file, for copies inside the kernel: S_OK with
   // the file and its ranges (in stream order, covering Size()), S_FALSE for
   // bytes in memory, or the error of finding a read stream's sectors.

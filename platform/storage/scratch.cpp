@@ -266,7 +266,8 @@ HRESULT StreamData::CopyTo(StreamData& out, const std::shared_ptr<ScratchFile>& 
   } catch (const std::bad_alloc&) {
     return STG_E_INSUFFICIENTMEMORY;
   }
-  HRESULT hr = ReadAt(0, out.bytes.data(), out.bytes.size());
+  HRESULT hr = CheckSource();
+  if (SUCCEEDED(hr)) hr = ReadAt(0, out.bytes.data(), out.bytes.size());
   if (FAILED(hr)) return hr;
   if (file && size >= kScratchThreshold) return out.MoveToScratch(file);
   return S_OK;

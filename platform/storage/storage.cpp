@@ -509,6 +509,7 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (n->opens > 0) return STG_E_ACCESSDENIED;
     if (n->data) {
       hr = n->data->Resolve();
+      if (SUCCEEDED(hr)) hr = n->data->CheckSource();
       if (FAILED(hr)) return hr;
     }
     *ppstm = new StreamImpl(this, std::move(n), grfMode, true);
@@ -810,7 +811,8 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     IStream* out = nullptr;
     HRESULT hr = dest->CreateStream(z.c_str(), rw | STGM_CREATE, 0, 0, &out);
     if (FAILED(hr)) return hr;
-    if (src.data) {
+    if (src.data) hr = src.data->CheckSource();
+    if (src.data && SUCCEEDED(hr)) {
       std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(src.data->Size(), 1 << 20)));
       for (uint64_t pos = 0, size = src.data->Size(); pos < size && SUCCEEDED(hr);) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), size - pos));

@@ -594,7 +594,7 @@ TEST_F(CompoundFileTest, BytesWrittenOverTheOpenFileByAnotherProgramAreNotTaken)
     ASSERT_EQ(StgCreateDocfile(W(Path("copy.cfb")).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &copy.p), S_OK);
     const HRESULT copied = root.p->CopyTo(0, nullptr, nullptr, copy.p);
     EXPECT_TRUE(FAILED(copied) || FAILED(copy.p->Commit(STGC_DEFAULT))) << what;
-    EXPECT_EQ(ReadStream(root.p, "Big"), "<read failed>") << what;
+    EXPECT_EQ(ReadStream(root.p, "Big"), "<open failed>") << what;
     WriteStream(root.p, "New", "n");
     EXPECT_EQ(root.p->Commit(STGC_DEFAULT), STG_E_SHAREVIOLATION) << what;
     root.reset();
