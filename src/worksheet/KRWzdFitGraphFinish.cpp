@@ -23,13 +23,11 @@
 
 namespace {
 
-constexpr const char* kPlotName = "Plot %d";
 constexpr const char* kGraphName = "Graph %d";
 constexpr const char* kFittedPlotName = "Plot %d, Regression";
 constexpr LONG kNone = PAGE_NONE;
 constexpr LONG kNoColor = static_cast<LONG>(0xFF000000);
 constexpr LONG kFollowColor = static_cast<LONG>(0xFFFF0000);
-constexpr LONG kSizeUnit = 1000;
 constexpr LONG kTitleFontSize = 194;
 constexpr LONG kCurveStyle2d = 201, kCurveStyle3d = 1001;
 constexpr LONG kCurveFormat2d = 3, kCurveFormat3d = 27;
@@ -55,9 +53,6 @@ void ForEachCell(KDataTable* table, LONG column, LONG first, LONG last, Each eac
       if (!each(cells[static_cast<size_t>(i)])) return;
   }
 }
-
-bool IsCalculationOnly(LONG calc) { return calc == 0 || calc == 4 || calc == 5 || calc == 6; }
-
 
 }  // namespace
 
@@ -231,7 +226,7 @@ KGraphGraph* KRWzdFitGraphFinish::BuildGraph(KGraphPage& page) {
   if (m_hTargetGraph) {
     graph = new KGraphGraph;
     graph->FromHandle(page, m_hTargetGraph);
-    if (!graph->IsValid() || !StyleFitsGraph(*graph)) {
+    if (!graph->IsValid() || !StyleFitsGraph(*graph, m_nStyle)) {
       delete graph;
       graph = nullptr;
       m_hTargetGraph = 0;
@@ -250,19 +245,6 @@ KGraphGraph* KRWzdFitGraphFinish::BuildGraph(KGraphPage& page) {
     ApplyLegendFont(*graph);
   }
   return graph;
-}
-
-bool KRWzdFitGraphFinish::StyleFitsGraph(KGraphGraph& graph) const {
-  const LONG s = m_nStyle;
-  switch (static_cast<LONG>(graph.GetAttribute(513))) {
-    case 1:
-      return !CatalogIs3DStyle(s) && !CatalogIsStyleOfType1400(s) && !CatalogIsStyleOfType1200(s) &&
-             !CatalogIsPolarStyle(s) && !CatalogIsTernaryStyle(s);
-    case 2: return CatalogIs3DStyle(s) != 0;
-    case 5: return CatalogIsPolarStyle(s) != 0;
-    case 6: return CatalogIsTernaryStyle(s) != 0;
-    default: return false;
-  }
 }
 
 KGraphGraph* KRWzdFitGraphFinish::BuildPlot(KGraphPage& page, KGraphGraph* graph) {
@@ -350,37 +332,6 @@ KGraphGraph* KRWzdFitGraphFinish::BuildFamily(KGraphPage& page, KGraphGraph* gra
   return graph;
 }
 
-LONG KRWzdFitGraphFinish::AddPlotToGraph(KGraphGraph& graph, LONG plotType, LONG plotStyle) {
-  const LONG status = graph.SetAttribute(582, plotType);
-  if (status != PAGE_OK) return status;
-  PAGEVALUE last = 0;
-  for (LONG i = 0;; ++i) {
-    const PAGEVALUE plot = graph.GetAttribute(583, i);
-    if (!plot) break;
-    last = plot;
-  }
-  graph.SetCurrentPlot(static_cast<PAGEHANDLE>(last));
-  KGraphPlot& plot = graph.GetCurrentPlot();
-  plot.SetTypeAndStyle(plotType, plotStyle);
-  plot.Refresh();
-  return PAGE_OK;
-}
-
-bool KRWzdFitGraphFinish::TakeNewPlot(KGraphGraph*& graph, KGraphPlot*& plot) {
-  if (!graph || !graph->IsValid()) {
-    delete graph;
-    graph = nullptr;
-    return false;
-  }
-  plot = &graph->GetCurrentPlot();
-  plot->SetAttribute(793, 1);
-  const LONG index = static_cast<LONG>(graph->GetAttribute(590, static_cast<PAGEVALUE>(plot->GetHandle())));
-  char name[64];
-  std::snprintf(name, sizeof name, kPlotName, static_cast<int>(index + 1));
-  SetText(*plot, 768, name);
-  return true;
-}
-
 void KRWzdFitGraphFinish::SetupPlot(KGraphPlot& plot, LONG) {
   AddColumnSets(plot);
   ApplyPlotLook(plot);
@@ -388,13 +339,13 @@ void KRWzdFitGraphFinish::SetupPlot(KGraphPlot& plot, LONG) {
 
 void KRWzdFitGraphFinish::SetupErrorScatterPlot(KGraphPlot& plot, LONG engineStyle) {
   SetupPlot(plot, engineStyle);
-  plot.SetAttribute(804, kSizeUnit * 2 / 15);
+  plot.SetAttribute(804, m_nSizeUnit * 2 / 15);
   SetErrorCalculations(plot, engineStyle);
 }
 
 void KRWzdFitGraphFinish::SetupPlainErrorScatterPlot(KGraphPlot& plot, LONG engineStyle) {
   SetupPlot(plot, engineStyle);
-  plot.SetAttribute(804, kSizeUnit * 2 / 15);
+  plot.SetAttribute(804, m_nSizeUnit * 2 / 15);
 }
 
 void KRWzdFitGraphFinish::SetupTripletPlot(KGraphPlot& plot, LONG) {
@@ -423,124 +374,6 @@ void KRWzdFitGraphFinish::SetErrorCalculations(KGraphPlot& plot, LONG engineStyl
       tuple.SetAttribute(2330, errorCode(m_nErrorCalc2));
       tuple.SetDimension(previous > 0 ? previous : 1);
     }
-}
-
-// ---------------------------------------------------------------------------
-// Look
-
-bool KRWzdFitGraphFinish::SingleCurveStyled() const {
-  return m_nCurves == 1 || (CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc));
-}
-
-void KRWzdFitGraphFinish::ApplyPlotLook(KGraphPlot& plot) {
-  SetSymbolLook(plot);
-  SetLineLook(plot);
-  SetFillLook(plot);
-  for (LONG d = 1; d <= 3; ++d) {
-    plot.SetAttribute(776, d);
-    plot.SetAttribute(805, 10);
-  }
-}
-
-void KRWzdFitGraphFinish::SetSymbolLook(KGraphPlot& plot) {
-  plot.SetAttribute(1793, kSizeUnit / 10);
-  plot.SetAttribute(1801, 10);
-  bool single = SingleCurveStyled();
-  const bool singleSymbol = CatalogIsStyleOfType1600(m_nStyle) ||
-                            (CatalogIsSingleSymbolStyle(m_nStyle) && !CatalogFormatFlag88(m_nDataFormat));
-  int adornment = 0;
-  if (single || singleSymbol) {
-    plot.SetAttribute(1794, GraphDefaultsInt("Single Curve Symbol Type", 2));
-    adornment = GraphDefaultsInt("Single Curve Symbol Type Adornment", 0);
-  } else {
-    plot.SetAttribute(1794, GraphDefaultsInt("Multi Curve Symbol Type", 2));
-    adornment = GraphDefaultsInt("Multi Curve Symbol Type Adornment", 512);
-  }
-  plot.GetSymbol().SetAdornment(adornment);
-  SetSymbolColors(plot);
-}
-
-void KRWzdFitGraphFinish::SetSymbolColors(KGraphPlot& plot) {
-  const bool multi = m_nCurves > 1 && !(CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc)) &&
-                     !CatalogIsStyleOfType1600(m_nStyle) &&
-                     !(CatalogIsSingleSymbolStyle(m_nStyle) && !CatalogFormatFlag88(m_nDataFormat));
-  if (multi) {
-    plot.SetAttribute(1802, GraphDefaultsInt("Multi Symbol Color", 0));
-    plot.SetAttribute(1805, GraphDefaultsInt("Multi Symbol Color Repeat", 0xF100));
-    plot.SetAttribute(1796, GraphDefaultsInt("Multi Curve Symbol Type Repeat", 0xF200));
-  } else {
-    plot.SetAttribute(1802, GraphDefaultsInt("Single Curve Symbol Color", 0));
-    plot.SetAttribute(1805, GraphDefaultsInt("Single Curve Symbol Color Repeat", 2));
-    plot.SetAttribute(1796, GraphDefaultsInt("Single Curve Symbol Type Repeat", 2));
-  }
-}
-
-void KRWzdFitGraphFinish::SetLineLook(KGraphPlot& plot) {
-  for (LONG entry = 1; entry <= 10; ++entry) {
-    plot.SetAttribute(786, entry);
-    plot.SetAttribute(1537, 10);
-  }
-  plot.ClearDropLines();
-  plot.SetAttribute(1537, 10);
-  if (SingleCurveStyled() || m_nStyle == 1005) {
-    plot.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
-    plot.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
-  } else {
-    plot.SetAttribute(1542, GraphDefaultsInt("Multi Curve Line Color", 0));
-    plot.SetAttribute(1555, GraphDefaultsInt("Multi Curve Line Color Repeat", 2));
-  }
-  // No line until a style asks for one.
-  plot.ClearDropLines();
-  plot.SetAttribute(1538, 1);
-  plot.SetAttribute(1554, 1);
-}
-
-void KRWzdFitGraphFinish::SetLineShape(KGraphPlot& plot, LONG shape) {
-  plot.ClearDropLines();
-  plot.SetAttribute(792, shape);
-  if (SingleCurveStyled() || m_nStyle == 1005) {
-    plot.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
-    plot.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
-  } else {
-    plot.SetAttribute(1538, GraphDefaultsInt("Multi Curve Line Type", 2));
-    plot.SetAttribute(1554, GraphDefaultsInt("Multi Curve Line Type Repeat", 0xF400));
-  }
-}
-
-void KRWzdFitGraphFinish::SetFillLook(KGraphPlot& plot) {
-  plot.SetAttribute(2051, GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0));
-  plot.SetAttribute(2055, 2);
-  const LONG s = m_nStyle;
-  if (s == 1000 || s == 1004) {
-    plot.SetAttribute(2051, kNoColor);
-    plot.SetAttribute(2056, 1);
-  } else if (SingleCurveStyled() || CatalogIsStyleOfType1600(s)) {
-    if (CatalogIsBarStyle(s) || s == 1006 || CatalogIsStyleOfType1600(s)) {
-      plot.SetAttribute(2051, GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0));
-      plot.SetAttribute(2056, GraphDefaultsInt("Single Curve Bar Color Repeat", 2));
-    } else if (CatalogIsStyleOfType1400(s)) {
-      plot.SetAttribute(2051, GraphDefaultsInt("Multi Curve Bar Color", 0));
-      plot.SetAttribute(2056, GraphDefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
-    } else if (s == kCurveStyle3d || s == 1005) {
-      const DWORD scheme = PageGetStockScheme(0x80001);
-      plot.SetAttribute(2051, static_cast<LONG>(PageGetSchemeColor(scheme, 0)));
-      plot.SetAttribute(2056, 0x80001);
-      plot.SetAttribute(771, s == kCurveStyle3d ? 0x200001 : 0x2200001);
-    }
-  } else if (CatalogIsBarStyle(s) || s == 1006) {
-    plot.SetAttribute(2051, GraphDefaultsInt("Multi Curve Bar Color", 0));
-    plot.SetAttribute(2056, GraphDefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
-    if (CatalogIsStyleOfType1003(s)) plot.SetAttribute(771, 0x200001);
-  } else if (s == 1005) {
-    const DWORD scheme = PageGetStockScheme(0x80001);
-    plot.SetAttribute(2051, static_cast<LONG>(PageGetSchemeColor(scheme, 0)));
-    plot.SetAttribute(2056, 0x80001);
-    plot.SetAttribute(771, 0x2200001);
-  }
-  plot.SetAttribute(824, GraphDefaultsInt("Bar Width", 600));
-  plot.SetAttribute(825, 600);
-  plot.SetAttribute(828, 1);
-  plot.SetAttribute(823, 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -676,7 +509,7 @@ void KRWzdFitGraphFinish::SetupAxis(KGraphGraph& graph, LONG dimension) {
   axis.SetAttribute(1286, kFollowColor);
   SetText(axis, 1296, face);
   axis.SetAttribute(1297, 166);
-  for (auto [side, tickLength] : {std::pair<LONG, LONG>{3, kSizeUnit * 3 / 100}, {2, kSizeUnit * 5 / 100}}) {
+  for (auto [side, tickLength] : {std::pair<LONG, LONG>{3, m_nSizeUnit * 3 / 100}, {2, m_nSizeUnit * 5 / 100}}) {
     axis.SelectSide(side);
     axis.SetAttribute(1537, 10);
     axis.SetAttribute(1070, tickLength);

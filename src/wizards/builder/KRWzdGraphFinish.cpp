@@ -104,10 +104,6 @@ std::vector<LONG>& KRWzdGraphFinish::FirstRows() { return Current()->firstRows; 
 std::vector<LONG>& KRWzdGraphFinish::LastRows() { return Current()->lastRows; }
 LONG KRWzdGraphFinish::PickCount() { return Current() ? static_cast<LONG>(Current()->codes.size()) : 0; }
 
-bool KRWzdGraphFinish::SingleCurveStyled() const {
-  return m_nCurves == 1 || (CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc));
-}
-
 std::string KRWzdGraphFinish::FontName() const { return GraphDefaultFontName(); }
 
 // ---------------------------------------------------------------------------
@@ -206,52 +202,8 @@ KGraphGraph* KRWzdGraphFinish::BuildGraph(KGraphPage& page) {
   return graph;
 }
 
-bool KRWzdGraphFinish::StyleFitsGraph(KGraphGraph& graph, LONG s) {
-  switch (static_cast<LONG>(graph.GetAttribute(513))) {
-    case 1:
-      return !CatalogIs3DStyle(s) && !CatalogIsStyleOfType1400(s) && !CatalogIsStyleOfType1200(s) &&
-             !CatalogIsPolarStyle(s) && !CatalogIsTernaryStyle(s);
-    case 2: return CatalogIs3DStyle(s) != 0;
-    case 5: return CatalogIsPolarStyle(s) != 0;
-    case 6: return CatalogIsTernaryStyle(s) != 0;
-    default: return false;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Shared steps
-
-bool KRWzdGraphFinish::TakeNewPlot(KGraphGraph*& graph, KGraphPlot*& plot) {
-  if (!graph || !graph->IsValid()) {
-    delete graph;
-    graph = nullptr;
-    return false;
-  }
-  plot = &graph->GetCurrentPlot();
-  plot->SetAttribute(793, 1);
-  const auto index = static_cast<LONG>(graph->GetAttribute(590, static_cast<PAGEVALUE>(plot->GetHandle())));
-  char name[64];
-  std::snprintf(name, sizeof name, wzd_text::kPlotName, static_cast<int>(index + 1));
-  SetText(*plot, 768, name);
-  return true;
-}
-
-LONG KRWzdGraphFinish::AddPlotToGraph(KGraphGraph& graph, LONG plotType, LONG plotStyle) {
-  const LONG status = graph.SetAttribute(582, plotType);
-  if (status != PAGE_OK) return status;
-  PAGEVALUE last = 0;
-  for (LONG i = 0;; ++i) {
-    const PAGEVALUE plot = graph.GetAttribute(583, i);
-    if (!plot) break;
-    last = plot;
-  }
-  graph.SetAttribute(587, last);
-  graph.SetCurrentPlot(static_cast<PAGEHANDLE>(last));
-  KGraphPlot& plot = graph.GetCurrentPlot();
-  plot.SetTypeAndStyle(plotType, plotStyle);
-  plot.Refresh();
-  return PAGE_OK;
-}
 
 KCellValue* KRWzdGraphFinish::ReadColumnCells(LONG column, LONG* count) {
   *count = 0;

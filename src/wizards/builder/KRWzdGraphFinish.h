@@ -17,6 +17,7 @@
 
 #include "foundation/KCellValue.h"
 #include "graph/KGraphObject.h"
+#include "graph/KGraphPlotBuilder.h"
 #include "wizards/builder/KRWzdColPickFin.h"
 
 class KDataView;
@@ -64,7 +65,7 @@ struct KRWzdColumnSet {
   KDataTable* m_pTable = nullptr;
 };
 
-class KRWzdGraphFinish : public KRWzdColPickFin {
+class KRWzdGraphFinish : public KRWzdColPickFin, public KGraphPlotBuilder {
  public:
   KRWzdGraphFinish(WzdBaseDataSource* source, BOOL addToGraph);
   ~KRWzdGraphFinish() override;
@@ -126,13 +127,10 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   KPageClientItem* FindTargetPage();
 
   // Shared steps of the builders.
-  bool TakeNewPlot(KGraphGraph*& graph, KGraphPlot*& plot);
-  LONG AddPlotToGraph(KGraphGraph& graph, LONG plotType, LONG plotStyle);
   // Cells of a column's whole length, or null (count 0).
   KCellValue* ReadColumnCells(LONG column, LONG* count);
   bool WriteColumnCells(const KCellValue* cells, LONG count, LONG column);
   void SetAxisTitle(KGraphGraph& graph, LONG dimension, const char* text);
-  bool StyleFitsGraph(KGraphGraph& graph, LONG style);
 
   // A new graph's place, fonts and axes.
   void SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height);
@@ -194,15 +192,10 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   void RestyleYErrorBars(KGraphPlot& plot, bool keep);
   void RestyleXErrorBars(KGraphPlot& plot, bool keep);
 
-  // The plot's look from "Graph Defaults".
-  void ApplyPlotLook(KGraphPlot& plot);
-  void SetSymbolLook(KGraphPlot& plot);
-  void SetSymbolColors(KGraphPlot& plot);
-  void SetLineLook(KGraphPlot& plot);
-  void ClearPlotLine(KGraphPlot& plot);
-  void SetLineShape(KGraphPlot& plot, LONG shape);
-  void SetFillLook(KGraphPlot& plot);
-  void SetBarValueAxis(KGraphPlot& plot, LONG dimension);
+  // The plot's look from "Graph Defaults" beyond KGraphPlotBuilder's.
+  // Bars: a value axis that starts at zero when the columns' values are all
+  // of one sign (a new graph's), and a zero line.
+  void SetBarValueAxis(KGraphPlot& plot, LONG dimension) override;
   void SetupMeshAxis(KGraphAxis& axis);
   void SetAxisSideLine(KGraphAxis& axis, LONG side, bool solid);
   void SetAxisSideColor(KGraphAxis& axis, LONG side, bool none);
@@ -232,7 +225,6 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   std::vector<LONG>& FirstRows();
   std::vector<LONG>& LastRows();
   LONG PickCount();
-  bool SingleCurveStyled() const;
   std::string FontName() const;
   // The new plot of a family build: a new graph of the type, or the plot
   // added to the graph given; null when it cannot be made (the given graph
@@ -250,19 +242,13 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   // The plot the builder just made in `graph`, or null.
   KGraphPlot* NewPlotOf(KGraphGraph* graph);
 
-  LONG m_nSizeUnit = 1000;
   LONG m_nGraphShift = 250;
   LONG m_nTitleFontSize = 194;
   BYTE m_bChecks = 1;
-  LONG m_nDataFormat = 31;
   KRWzdRowRange m_rows;
   int m_nAutoLegends = 1;
   int m_nGraphNumber = 0;
-  int m_nCurves = 0;
   int m_nPlotCounter = 0;
-  LONG m_nGraphType = 0;
-  LONG m_nStyle = 0;
-  LONG m_nSymbolCalc = 1;
   LONG m_nErrorCalc1 = 0;
   LONG m_nErrorCalc2 = 0;
   LONG m_nAngularUnits = 0;
@@ -271,5 +257,4 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   LONG m_nBinCount = 10;
   BOOL m_bAddToGraph;
   PAGEHANDLE m_hTargetGraph = 0;
-  BOOL m_bAreaDowngraded = 0;
 };

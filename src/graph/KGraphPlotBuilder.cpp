@@ -1,0 +1,213 @@
+#include "graph/KGraphPlotBuilder.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engines/catalog/catalog.h"
+
+namespace {
+
+constexpr LONG kNoColor = static_cast<LONG>(0xFF000000);
+constexpr LONG kStockScheme = 0x80001;
+
+void UseStockScheme(KGraphPlot& plot, LONG options) {
+  const DWORD scheme = PageGetStockScheme(kStockScheme);
+  plot.SetAttribute(2051, static_cast<LONG>(PageGetSchemeColor(scheme, 0)));
+  plot.SetAttribute(2056, kStockScheme);
+  plot.SetOptions(options);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Plots
+
+LONG KGraphPlotBuilder::AddPlotToGraph(KGraphGraph& graph, LONG plotType, LONG plotStyle) {
+  const LONG status = graph.SetAttribute(582, plotType);
+  if (status != PAGE_OK) return status;
+  PAGEVALUE last = 0;
+  for (LONG i = 0;; ++i) {
+    const PAGEVALUE plot = graph.GetAttribute(583, i);
+    if (!plot) break;
+    last = plot;
+  }
+  graph.SetCurrentPlot(static_cast<PAGEHANDLE>(last));
+  KGraphPlot& plot = graph.GetCurrentPlot();
+  plot.SetTypeAndStyle(plotType, plotStyle);
+  plot.Refresh();
+  return PAGE_OK;
+}
+
+bool KGraphPlotBuilder::TakeNewPlot(KGraphGraph*& graph, KGraphPlot*& plot) {
+  if (!graph || !graph->IsValid()) {
+    delete graph;
+    graph = nullptr;
+    return false;
+  }
+  plot = &graph->GetCurrentPlot();
+  plot->SetAttribute(793, 1);
+  const auto index = static_cast<LONG>(graph->GetAttribute(590, static_cast<PAGEVALUE>(plot->GetHandle())));
+  char name[64];
+  std::snprintf(name, sizeof name, "Plot %d", static_cast<int>(index + 1));
+  plot->SetAttribute(768, reinterpret_cast<PAGEVALUE>(name));
+  return true;
+}
+
+bool KGraphPlotBuilder::StyleFitsGraph(KGraphGraph& graph, LONG s) {
+  switch (static_cast<LONG>(graph.GetAttribute(513))) {
+    case 1:
+      return !CatalogIs3DStyle(s) && !CatalogIsStyleOfType1400(s) && !CatalogIsStyleOfType1200(s) &&
+             !CatalogIsPolarStyle(s) && !CatalogIsTernaryStyle(s);
+    case 2: return CatalogIs3DStyle(s) != 0;
+    case 5: return CatalogIsPolarStyle(s) != 0;
+    case 6: return CatalogIsTernaryStyle(s) != 0;
+    default: return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Look
+
+bool KGraphPlotBuilder::SingleCurveStyled() const {
+  return m_nCurves == 1 || (CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc));
+}
+
+void KGraphPlotBuilder::ApplyPlotLook(KGraphPlot& plot) {
+  SetSymbolLook(plot);
+  SetLineLook(plot);
+  SetFillLook(plot);
+  for (LONG d = 1; d <= 3; ++d) {
+    plot.SetAttribute(776, d);
+    plot.SetAttribute(805, 10);
+  }
+}
+
+void KGraphPlotBuilder::SetSymbolLook(KGraphPlot& plot) {
+  plot.SetAttribute(1793, m_nSizeUnit / 10);
+  plot.SetAttribute(1801, 10);
+  const bool singleSymbol = CatalogIsStyleOfType1600(m_nStyle) ||
+                            (CatalogIsSingleSymbolStyle(m_nStyle) && !CatalogFormatFlag88(m_nDataFormat));
+  if (SingleCurveStyled() || singleSymbol) {
+    plot.SetAttribute(1794, GraphDefaultsInt("Single Curve Symbol Type", 2));
+    plot.GetSymbol().SetAdornment(GraphDefaultsInt("Single Curve Symbol Type Adornment", 0));
+  } else {
+    plot.SetAttribute(1794, GraphDefaultsInt("Multi Curve Symbol Type", 2));
+    plot.GetSymbol().SetAdornment(GraphDefaultsInt("Multi Curve Symbol Type Adornment", 512));
+  }
+  SetSymbolColors(plot);
+}
+
+void KGraphPlotBuilder::SetSymbolColors(KGraphPlot& plot) {
+  const bool multi = m_nCurves > 1 && !(CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc)) &&
+                     !CatalogIsStyleOfType1600(m_nStyle) &&
+                     !(CatalogIsSingleSymbolStyle(m_nStyle) && !CatalogFormatFlag88(m_nDataFormat));
+  if (multi) {
+    plot.SetAttribute(1802, GraphDefaultsInt("Multi Symbol Color", 0));
+    plot.SetAttribute(1805, GraphDefaultsInt("Multi Symbol Color Repeat", 0xF100));
+    plot.SetAttribute(1796, GraphDefaultsInt("Multi Curve Symbol Type Repeat", 0xF200));
+  } else {
+    plot.SetAttribute(1802, GraphDefaultsInt("Single Curve Symbol Color", 0));
+    plot.SetAttribute(1805, GraphDefaultsInt("Single Curve Symbol Color Repeat", 2));
+    plot.SetAttribute(1796, GraphDefaultsInt("Single Curve Symbol Type Repeat", 2));
+  }
+}
+
+void KGraphPlotBuilder::SetLineLook(KGraphPlot& plot) {
+  for (LONG entry = 1; entry <= 10; ++entry) {
+    plot.SetAttribute(786, entry);
+    plot.SetAttribute(1537, 10);
+  }
+  plot.ClearDropLines();
+  plot.SetAttribute(1537, 10);
+  if (m_nGraphType == 2800) {
+    plot.SetOptions(1025);
+    plot.SetAttribute(1538, 2);
+    const bool one = m_nCurves == 1;
+    plot.SetAttribute(1542, one ? GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0) : GraphDefaultsInt("Multi Curve Bar Color", 0));
+    plot.SetAttribute(1555, one ? GraphDefaultsInt("Single Curve Bar Color Repeat", 2)
+                                : GraphDefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
+  } else if (SingleCurveStyled() || m_nStyle == 1005) {
+    plot.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
+    plot.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
+  } else {
+    plot.SetAttribute(1542, GraphDefaultsInt("Multi Curve Line Color", 0));
+    plot.SetAttribute(1555, GraphDefaultsInt("Multi Curve Line Color Repeat", 2));
+  }
+  ClearPlotLine(plot);
+}
+
+void KGraphPlotBuilder::ClearPlotLine(KGraphPlot& plot) {
+  plot.ClearDropLines();
+  plot.SetAttribute(1538, 1);
+  plot.SetAttribute(1554, 1);
+}
+
+void KGraphPlotBuilder::SetLineShape(KGraphPlot& plot, LONG shape) {
+  plot.ClearDropLines();
+  plot.SetAttribute(792, shape);
+  if (SingleCurveStyled() || m_nStyle == 1005) {
+    plot.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
+    plot.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
+  } else {
+    plot.SetAttribute(1538, GraphDefaultsInt("Multi Curve Line Type", 2));
+    const bool area = m_nStyle >= 2801 && m_nStyle <= 2805;
+    plot.SetAttribute(1554, area ? 2 : GraphDefaultsInt("Multi Curve Line Type Repeat", 0xF400));
+  }
+}
+
+void KGraphPlotBuilder::SetFillLook(KGraphPlot& plot) {
+  const LONG s = m_nStyle;
+  auto singleBar = [&] {
+    plot.SetAttribute(2051, GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0));
+    plot.SetAttribute(2056, GraphDefaultsInt("Single Curve Bar Color Repeat", 2));
+  };
+  auto multiBar = [&] {
+    plot.SetAttribute(2051, GraphDefaultsInt("Multi Curve Bar Color", 0));
+    plot.SetAttribute(2056, GraphDefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
+  };
+  plot.SetAttribute(2051, GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0));
+  plot.SetAttribute(2055, 2);
+  if (s == 1000 || s == 1004) {
+    plot.SetAttribute(2051, kNoColor);
+    plot.SetAttribute(2056, 1);
+  } else if (s >= 2801 && s <= 2805) {
+    if (m_nCurves == 1) {
+      singleBar();
+      plot.SetAttribute(2063, 2);
+    } else {
+      multiBar();
+      if (s == 2805) {
+        if (m_nCurves > 4) {
+          m_bAreaDowngraded = 1;
+          m_nStyle = 2802;
+          plot.SetAttribute(866, 0);
+        } else {
+          plot.SetAttribute(866, 1);
+        }
+      }
+    }
+    const LONG now = m_nStyle;
+    plot.SetAttribute(865, (now == 2803 || now == 2804) ? 3 : 1);
+    plot.SetOptions(9);
+  } else if (SingleCurveStyled() || CatalogIsStyleOfType1600(s)) {
+    if (CatalogIsBarStyle(s) || s == 1006 || CatalogIsStyleOfType1600(s))
+      singleBar();
+    else if (CatalogIsStyleOfType1400(s))
+      multiBar();
+    else if (s == 1001)
+      UseStockScheme(plot, 0x200001);
+    else if (s == 1005)
+      UseStockScheme(plot, 0x2200001);
+  } else if (CatalogIsBarStyle(s) || s == 1006) {
+    multiBar();
+    if (CatalogIsStyleOfType1003(s)) plot.SetOptions(0x200001);
+  } else if (s == 1005) {
+    UseStockScheme(plot, 0x2200001);
+  }
+  plot.SetAttribute(824, GraphDefaultsInt("Bar Width", 600));
+  plot.SetAttribute(825, 600);
+  plot.SetAttribute(828, 1);
+  plot.SetAttribute(823, 2);
+  // Vertical bars (graph type 600) measure along y, horizontal ones along x.
+  if (CatalogIsBarStyle(m_nStyle)) SetBarValueAxis(plot, CatalogGetTypeParent(m_nStyle) == 600 ? 2 : 1);
+}

@@ -1,0 +1,55 @@
+// KGraphPlotBuilder: what the builders of graphs from worksheet columns
+// share (the Graph Wizard's finish, KRWzdGraphFinish, and the Regression
+// Wizard's, KRWzdFitGraphFinish): a new plot's look from the "Graph
+// Defaults" settings, by the graph type and style, the data format, the
+// symbol-value calculation and the curves the plot holds; adding a plot to
+// a graph; taking and naming the plot made.
+#pragma once
+
+#include "graph/KGraphObject.h"
+
+// Symbol-value calculations whose values are computed from the columns.
+inline bool IsCalculationOnly(LONG calc) { return calc == 0 || calc == 4 || calc == 5 || calc == 6; }
+
+class KGraphPlotBuilder {
+ public:
+  virtual ~KGraphPlotBuilder() = default;
+
+  // A plot of the type and style added to the graph, which makes it its
+  // current plot.
+  static LONG AddPlotToGraph(KGraphGraph& graph, LONG plotType, LONG plotStyle);
+  // The graph's current plot, shown and named "Plot n" by its place in the
+  // graph; false (the graph deleted, null) when the graph is null or not
+  // valid.
+  static bool TakeNewPlot(KGraphGraph*& graph, KGraphPlot*& plot);
+  // Whether a graph takes a plot of the style: 2-D graphs the flat styles,
+  // 3-D, polar and ternary graphs their own.
+  static bool StyleFitsGraph(KGraphGraph& graph, LONG style);
+
+ protected:
+  // One curve, or a single-curve style of calculated symbol values.
+  bool SingleCurveStyled() const;
+  // Symbols, lines and fills, and the plot's dimensions 1 to 3.
+  void ApplyPlotLook(KGraphPlot& plot);
+  void SetSymbolLook(KGraphPlot& plot);
+  void SetSymbolColors(KGraphPlot& plot);
+  void SetLineLook(KGraphPlot& plot);
+  // No line until a style asks for one.
+  void ClearPlotLine(KGraphPlot& plot);
+  void SetLineShape(KGraphPlot& plot, LONG shape);
+  // Fills and bars. A complex area (2805) of more than four curves becomes
+  // a simple one (2802, m_bAreaDowngraded); a bar style's value axis is
+  // then set up by SetBarValueAxis.
+  void SetFillLook(KGraphPlot& plot);
+  // The axis the bars of a bar style measure along (dimension 1: x, 2: y).
+  // Nothing here.
+  virtual void SetBarValueAxis(KGraphPlot&, LONG) {}
+
+  LONG m_nSizeUnit = 1000;
+  LONG m_nGraphType = 0;
+  LONG m_nStyle = 0;
+  LONG m_nDataFormat = 31;
+  LONG m_nSymbolCalc = 1;
+  int m_nCurves = 0;
+  BOOL m_bAreaDowngraded = 0;
+};
