@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engines/catalog/catalog.h"
+#include "graph/GraphStrings.h"
 
 namespace {
 
 constexpr LONG kNoColor = static_cast<LONG>(0xFF000000);
+constexpr LONG kFollowColor = static_cast<LONG>(0xFFFF0000);
 constexpr LONG kStockScheme = 0x80001;
 
 void UseStockScheme(KGraphPlot& plot, LONG options) {
@@ -210,4 +213,59 @@ void KGraphPlotBuilder::SetFillLook(KGraphPlot& plot) {
   plot.SetAttribute(823, 2);
   // Vertical bars (graph type 600) measure along y, horizontal ones along x.
   if (CatalogIsBarStyle(m_nStyle)) SetBarValueAxis(plot, CatalogGetTypeParent(m_nStyle) == 600 ? 2 : 1);
+}
+
+// ---------------------------------------------------------------------------
+// A new graph's place and axes
+
+void KGraphPlotBuilder::SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height) {
+  const LONG shift = 250 * m_nGraphNumber;
+  RECT r;
+  r.left = left - 4250 + shift;
+  r.right = r.left + width;
+  r.top = 5500 - top + shift;
+  r.bottom = r.top - height;
+  graph.SetRect(r);
+}
+
+void KGraphPlotBuilder::ReadGraphPosition(KGraphGraph& graph, bool square) {
+  const LONG left = GraphDefaultsInt("Graph Position Left In MilliInches", 1750);
+  const LONG top = GraphDefaultsInt("Graph Position Top In MilliInches", 3500);
+  const LONG width = GraphDefaultsInt("Graph Width In MilliInches", 5000);
+  const LONG height = square ? width : GraphDefaultsInt("Graph Height In MilliInches", 3500);
+  SetGraphRect(graph, left, top, width, height);
+}
+
+void KGraphPlotBuilder::SetupAxisLook(KGraphAxis& axis, LONG dimension) {
+  for (LONG side : {4L, 5L, 7L, 8L}) {
+    axis.SelectSide(side);
+    axis.SetAttribute(1542, 0xC0C0C0);
+    axis.SetAttribute(1538, 2);
+    axis.SetAttribute(1537, 10);
+  }
+  const bool polar = CatalogIsPolarStyle(m_nStyle) != 0;
+  UINT title = kStrZData;
+  if (dimension == 1) title = polar ? kStrRadialData : kStrXData;
+  if (dimension == 2) title = polar ? kStrAngularData : kStrYData;
+  const std::string face = GraphDefaultFontName();
+  axis.SelectSide(1);
+  axis.SetAttribute(1537, 10);
+  axis.SetTitle(GraphString(title));
+  axis.SetAttribute(1286, kFollowColor);
+  axis.SetAttribute(1296, reinterpret_cast<PAGEVALUE>(face.c_str()));
+  axis.SetAttribute(1297, 166);
+  for (auto [side, tickLength] : {std::pair<LONG, LONG>{3, m_nSizeUnit * 3 / 100}, {2, m_nSizeUnit * 5 / 100}}) {
+    axis.SelectSide(side);
+    axis.SetAttribute(1537, 10);
+    axis.SetAttribute(1070, tickLength);
+    axis.SetAttribute(1282, reinterpret_cast<PAGEVALUE>(face.c_str()));
+    axis.SetAttribute(1283, 139);
+  }
+  if (dimension == 2 && CatalogIs3DStyle(m_nStyle)) {
+    axis.SelectSide(1);
+    axis.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
+    axis.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
+    axis.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
+    axis.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
+  }
 }

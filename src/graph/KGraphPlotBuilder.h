@@ -3,7 +3,8 @@
 // Wizard's, KRWzdFitGraphFinish): a new plot's look from the "Graph
 // Defaults" settings, by the graph type and style, the data format, the
 // symbol-value calculation and the curves the plot holds; adding a plot to
-// a graph; taking and naming the plot made.
+// a graph; taking and naming the plot made; a new graph's place and the
+// look of its axes.
 #pragma once
 
 #include "graph/KGraphObject.h"
@@ -45,6 +46,15 @@ class KGraphPlotBuilder {
   // Nothing here.
   virtual void SetBarValueAxis(KGraphPlot&, LONG) {}
 
+  // A new graph's place from "Graph Defaults" (square: as high as wide),
+  // shifted a quarter inch right and up for each graph the page has.
+  void ReadGraphPosition(KGraphGraph& graph, bool square = false);
+  void SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height);
+  // A new graph's axis for the plot dimension: grid lines, the title ("X
+  // Data", "Radial Data", ...), tick lengths, title and tick labels in the
+  // default face; the y axis of a 3-D graph has the single-curve line.
+  void SetupAxisLook(KGraphAxis& axis, LONG dimension);
+
   LONG m_nSizeUnit = 1000;
   LONG m_nGraphType = 0;
   LONG m_nStyle = 0;
@@ -52,4 +62,6 @@ class KGraphPlotBuilder {
   LONG m_nSymbolCalc = 1;
   int m_nCurves = 0;
   BOOL m_bAreaDowngraded = 0;
+  // The graphs the page had when the build began.
+  int m_nGraphNumber = 0;
 };

@@ -13,7 +13,6 @@
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
 #include "foundation/Settings.h"
-#include "graph/GraphStrings.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KNotebookDoc.h"
@@ -377,25 +376,7 @@ void KRWzdFitGraphFinish::SetErrorCalculations(KGraphPlot& plot, LONG engineStyl
 }
 
 // ---------------------------------------------------------------------------
-// A new graph's place, title and axes
-
-void KRWzdFitGraphFinish::SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height) {
-  const LONG shift = 250 * m_nGraphNumber;
-  RECT r;
-  r.left = left - 4250 + shift;
-  r.right = r.left + width;
-  r.top = 5500 - top + shift;
-  r.bottom = r.top - height;
-  graph.SetRect(r);
-}
-
-void KRWzdFitGraphFinish::ReadGraphPosition(KGraphGraph& graph, bool square) {
-  const LONG left = GraphDefaultsInt("Graph Position Left In MilliInches", 1750);
-  const LONG top = GraphDefaultsInt("Graph Position Top In MilliInches", 3500);
-  const LONG width = GraphDefaultsInt("Graph Width In MilliInches", 5000);
-  const LONG height = square ? width : GraphDefaultsInt("Graph Height In MilliInches", 3500);
-  SetGraphRect(graph, left, top, width, height);
-}
+// A new graph's title and axes
 
 void ApplyGraphTitleFont(KGraphGraph& graph, const std::string& face, LONG size) {
   graph.SetAttribute(519, 1);
@@ -492,37 +473,7 @@ void KRWzdFitGraphFinish::SetupAxis(KGraphGraph& graph, LONG dimension) {
   if (graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
   KGraphAxis& axis = graph.GetCurrentAxis();
   const LONG previous = axis.SelectSide(1);
-  for (LONG side : {4L, 5L, 7L, 8L}) {
-    axis.SelectSide(side);
-    axis.SetAttribute(1542, 0xC0C0C0);
-    axis.SetAttribute(1538, 2);
-    axis.SetAttribute(1537, 10);
-  }
-  const bool polar = CatalogIsPolarStyle(m_nStyle) != 0;
-  UINT title = kStrZData;
-  if (dimension == 1) title = polar ? kStrRadialData : kStrXData;
-  if (dimension == 2) title = polar ? kStrAngularData : kStrYData;
-  const std::string face = GraphDefaultFontName();
-  axis.SelectSide(1);
-  axis.SetAttribute(1537, 10);
-  axis.SetTitle(GraphString(title));
-  axis.SetAttribute(1286, kFollowColor);
-  SetText(axis, 1296, face);
-  axis.SetAttribute(1297, 166);
-  for (auto [side, tickLength] : {std::pair<LONG, LONG>{3, m_nSizeUnit * 3 / 100}, {2, m_nSizeUnit * 5 / 100}}) {
-    axis.SelectSide(side);
-    axis.SetAttribute(1537, 10);
-    axis.SetAttribute(1070, tickLength);
-    SetText(axis, 1282, face);
-    axis.SetAttribute(1283, 139);
-  }
-  if (dimension == 2 && CatalogIs3DStyle(m_nStyle)) {
-    axis.SelectSide(1);
-    axis.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
-    axis.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
-    axis.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
-    axis.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
-  }
+  SetupAxisLook(axis, dimension);
   axis.SelectSide(previous > 0 ? previous : 1);
 }
 

@@ -84,9 +84,7 @@ class KRWzdFitGraphFinish : public KGraphPlotBuilder {
   void LimitRows(KGraphPlot& plot);
   bool HasMissingValues(KGraphPlot& plot);
 
-  // A new graph's place, title and axes.
-  void SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height);
-  void ReadGraphPosition(KGraphGraph& graph, bool square);
+  // A new graph's title and axes.
   void ApplyTitleFont(KGraphGraph& graph);
   void ApplyLegendFont(KGraphGraph& graph);
   void SetupAxes(KGraphGraph& graph);
@@ -103,7 +101,6 @@ class KRWzdFitGraphFinish : public KGraphPlotBuilder {
   LONG m_nErrorCalc1 = 0, m_nErrorCalc2 = 0;
   PAGEHANDLE m_hTargetGraph = 0;
   bool m_bAddingToGraph = false;
-  int m_nGraphNumber = 0;
   RowRange m_rows;
 };
 

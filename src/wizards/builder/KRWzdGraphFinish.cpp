@@ -232,29 +232,7 @@ void KRWzdGraphFinish::SetAxisTitle(KGraphGraph& graph, LONG dimension, const ch
 }
 
 // ---------------------------------------------------------------------------
-// A new graph's place, fonts and axes
-
-void KRWzdGraphFinish::SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height) {
-  const LONG shift = m_nGraphShift * m_nGraphNumber;
-  RECT r;
-  r.left = left - 4250 + shift;
-  r.right = r.left + width;
-  r.top = 5500 - top + shift;
-  r.bottom = r.top - height;
-  graph.SetRect(r);
-}
-
-void KRWzdGraphFinish::ReadGraphPosition(KGraphGraph& graph) {
-  SetGraphRect(graph, GraphDefaultsInt("Graph Position Left In MilliInches", 1750),
-               GraphDefaultsInt("Graph Position Top In MilliInches", 3500), GraphDefaultsInt("Graph Width In MilliInches", 5000),
-               GraphDefaultsInt("Graph Height In MilliInches", 3500));
-}
-
-void KRWzdGraphFinish::ReadSquareGraphPosition(KGraphGraph& graph) {
-  const LONG width = GraphDefaultsInt("Graph Width In MilliInches", 5000);
-  SetGraphRect(graph, GraphDefaultsInt("Graph Position Left In MilliInches", 1750),
-               GraphDefaultsInt("Graph Position Top In MilliInches", 3500), width, width);
-}
+// A new graph's fonts and axes
 
 void KRWzdGraphFinish::ApplyTitleFont(KGraphGraph& graph) { ApplyGraphTitleFont(graph, FontName(), m_nTitleFontSize); }
 
@@ -275,40 +253,8 @@ void KRWzdGraphFinish::SetupAxes(KGraphGraph& graph, KGraphPlot& plot) {
 void KRWzdGraphFinish::SetupAxis(KGraphGraph& graph, KGraphPlot&, LONG dimension) {
   if (graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
   KGraphAxis& axis = graph.GetCurrentAxis();
-  for (LONG side : {4L, 5L, 7L, 8L}) {
-    axis.SelectSide(side);
-    axis.SetAttribute(1542, 0xC0C0C0);
-    axis.SetAttribute(1538, 2);
-    axis.SetAttribute(1537, 10);
-  }
-  const bool polar = CatalogIsPolarStyle(m_nStyle) != 0;
-  const char* title = wzd_text::kZData;
-  if (dimension == 1) title = polar ? wzd_text::kRadialData : wzd_text::kXData;
-  if (dimension == 2) title = polar ? wzd_text::kAngularData : wzd_text::kYData;
-  const std::string face = FontName();
-  axis.SelectSide(1);
-  axis.SetAttribute(1537, 10);
-  axis.SetTitle(title);
-  axis.SetAttribute(1286, kFollowColor);
-  SetText(axis, 1296, face);
-  axis.SetAttribute(1297, 166);
-  const std::pair<LONG, LONG> ticks[] = {{3, static_cast<LONG>(m_nSizeUnit * 0.03)},
-                                         {2, static_cast<LONG>(m_nSizeUnit * 0.05)}};
-  for (auto [side, length] : ticks) {
-    axis.SelectSide(side);
-    axis.SetAttribute(1537, 10);
-    axis.SetAttribute(1070, length);
-    SetText(axis, 1282, face);
-    axis.SetAttribute(1283, 139);
-  }
+  SetupAxisLook(axis, dimension);
   if (dimension == 3 && CatalogIsStyleOfType1200(m_nStyle)) SetupMeshAxis(axis);
-  if (dimension == 2 && CatalogIs3DStyle(m_nStyle)) {
-    axis.SelectSide(1);
-    axis.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
-    axis.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
-    axis.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
-    axis.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
-  }
 }
 
 void KRWzdGraphFinish::ApplyDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot) {

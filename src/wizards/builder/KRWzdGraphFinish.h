@@ -132,10 +132,7 @@ class KRWzdGraphFinish : public KRWzdColPickFin, public KGraphPlotBuilder {
   bool WriteColumnCells(const KCellValue* cells, LONG count, LONG column);
   void SetAxisTitle(KGraphGraph& graph, LONG dimension, const char* text);
 
-  // A new graph's place, fonts and axes.
-  void SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height);
-  void ReadGraphPosition(KGraphGraph& graph);
-  void ReadSquareGraphPosition(KGraphGraph& graph);
+  // A new graph's fonts and axes.
   void ApplyTitleFont(KGraphGraph& graph);
   void ApplyLegendFont(KGraphGraph& graph);
   void SetAutoLegend(KGraphGraph& graph);
@@ -242,12 +239,10 @@ class KRWzdGraphFinish : public KRWzdColPickFin, public KGraphPlotBuilder {
   // The plot the builder just made in `graph`, or null.
   KGraphPlot* NewPlotOf(KGraphGraph* graph);
 
-  LONG m_nGraphShift = 250;
   LONG m_nTitleFontSize = 194;
   BYTE m_bChecks = 1;
   KRWzdRowRange m_rows;
   int m_nAutoLegends = 1;
-  int m_nGraphNumber = 0;
   int m_nPlotCounter = 0;
   LONG m_nErrorCalc1 = 0;
   LONG m_nErrorCalc2 = 0;
