@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engines/catalog/catalog.h"
+#include "engines/grid/grid.h"
 #include "engines/page/page_draw.h"
 #include "equations/KFitGuru.h"
 #include "foundation/KCellValue.h"
@@ -456,6 +457,11 @@ void KRWzdFitGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, LONG dimensi
         dates = dates || cell.GetMark() == KCellValue::MarkDate;
         lo = std::min(lo, cell.GetDouble());
         hi = std::max(hi, cell.GetDouble());
+      } else if (double serial = 0; type == KCellValue::DateTime && GridDateToSerial(&cell.Raw(), &serial) == GRID_OK) {
+        // A typed date or time: its day number, as the page plots it.
+        dates = true;
+        lo = std::min(lo, serial);
+        hi = std::max(hi, serial);
       }
       return !category;
     });

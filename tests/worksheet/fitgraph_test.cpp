@@ -3,6 +3,7 @@
 // adds the curve to a graph of the followed page and widens, never narrows,
 // its axes; a surface is an unfilled mesh.
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -387,6 +388,34 @@ TEST_F(FitGraph, DateAndTextColumnsGiveDateAndCategoryAxes) {
   EXPECT_NE(Text(x, 1139), " ") << "a span of days labels dates";
   EXPECT_EQ(Text(x, 1140), " ") << "no times";
   EXPECT_EQ(PageGetObjectAttribute(y, 1025, 0), KGraphAxis::kCategoryScale) << "a text among the values makes a category axis, not a date one";
+}
+
+// Dates typed in the worksheet (1/5/2026 and on) give a date axis as well,
+// as they do in a graph of the Graph Wizard.
+TEST_F(FitGraph, TypedDatesGiveADateAxis) {
+  for (LONG r = 0; r < 3; ++r) {
+    KCellValue date;
+    const WORD words[5] = {2026, 1, static_cast<WORD>(5 + r), 0, 0};
+    BYTE* bytes = const_cast<BYTE*>(date.GetBytes());
+    std::memset(bytes, 0, 16);
+    std::memcpy(bytes, words, sizeof words);
+    bytes[15] = KCellValue::DateTime;
+    table_->PutCells(r, 0, &date, 1);
+  }
+  Put(1, {1, 2, 3});
+  KPageClientItem* page = NewPage();
+  ASSERT_NE(page, nullptr);
+  KGraphPage wrapper;
+  wrapper.FromHandle(page->GetPage());
+  KRWzdFitGraphFinish builder(table_);
+  builder.SetPlotColumns({0, 1}, {}, {});
+  builder.SetDataFormat(3);
+  builder.SetGraphStyle(1);
+  std::unique_ptr<KGraphGraph> graph(builder.BuildGraph(wrapper));
+  ASSERT_TRUE(graph && graph->IsValid());
+  const PAGEHANDLE x = AxisOf(graph->GetCurrentPlot().GetHandle(), 1);
+  EXPECT_EQ(PageGetObjectAttribute(x, 1025, 0), 8) << "dates";
+  EXPECT_NE(PageGetObjectAttribute(x, 1040, 0) & 0x800, 0);
 }
 
 TEST_F(FitGraph, SurfaceIsAnUnfilledMesh) {
