@@ -1,10 +1,12 @@
 #include "graph/KGraphPlotBuilder.h"
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "engines/catalog/catalog.h"
+#include "engines/grid/grid.h"
 #include "graph/GraphStrings.h"
 
 namespace {
@@ -268,4 +270,61 @@ void KGraphPlotBuilder::SetupAxisLook(KGraphAxis& axis, LONG dimension) {
     axis.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
     axis.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
   }
+}
+
+void KGraphPlotBuilder::SetDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot, KDataTable* table,
+                                        const PlottedRows& rows) {
+  if (CatalogIsStyleOfType1400(m_nStyle) || CatalogIsTernaryStyle(m_nStyle)) return;
+  if (CatalogIs3DStyle(m_nStyle)) SetDateTimeTickLabels(graph, plot, 3, table, rows);
+  SetDateTimeTickLabels(graph, plot, 1, table, rows);
+  SetDateTimeTickLabels(graph, plot, 2, table, rows);
+}
+
+void KGraphPlotBuilder::SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plot, LONG dimension, KDataTable* table,
+                                              const PlottedRows& rows) {
+  if (!table || graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
+  KGraphAxis& axis = graph.GetCurrentAxis();
+  const auto engineStyle = static_cast<LONG>(plot.GetAttribute(832));
+  bool category = (engineStyle == 16 && dimension == 1) || (engineStyle == 15 && dimension == 2);
+  bool dates = false;
+  double low = 0, high = 0;
+  KGraphTuple& tuple = plot.GetTuple();
+  for (LONG set = 0; !category && !dates && plot.SelectTuple(set) == PAGE_OK; ++set) {
+    const LONG previous = tuple.SetDimension(dimension);
+    const auto column = static_cast<LONG>(tuple.GetAttribute(2312));
+    const auto step = static_cast<LONG>(tuple.GetAttribute(2327));
+    tuple.SetDimension(previous > 0 ? previous : 1);
+    if (column < 0 || step != 0) continue;
+    const LONG length = table->GetColumnLength(column);
+    const LONG first = rows.all ? 0 : rows.first;
+    const LONG last = std::min(rows.all ? length - 1 : rows.last, length - 1);
+    if (last < 0) continue;
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    bool sawDate = false;
+    ForEachCell(table, column, first, last, [&](const KCellValue& cell) {
+      const BYTE type = cell.GetType();
+      if ((type >= 1 && type <= KCellValue::MaxInline) || type == KCellValue::HeapText) {
+        category = true;
+        return false;
+      }
+      if (type == KCellValue::Double) {
+        sawDate = sawDate || cell.GetMark() == KCellValue::MarkDate;
+        lo = std::min(lo, cell.GetDouble());
+        hi = std::max(hi, cell.GetDouble());
+      } else if (double serial = 0; type == KCellValue::DateTime && GridDateToSerial(&cell.Raw(), &serial) == GRID_OK) {
+        // A typed date or time: its day number, as the page plots it.
+        sawDate = true;
+        lo = std::min(lo, serial);
+        hi = std::max(hi, serial);
+      }
+      return true;
+    });
+    if (!category && sawDate) dates = true, low = lo, high = hi;
+  }
+  if (category) {
+    axis.SetScaleType(KGraphAxis::kCategoryScale);
+    axis.SetAutoRange(TRUE);
+    return;
+  }
+  if (dates) axis.SetDateScale(low, high);
 }

@@ -7,10 +7,30 @@
 // look of its axes.
 #pragma once
 
+#include <algorithm>
+#include <memory>
+
+#include "foundation/KCellValue.h"
+#include "foundation/KDataTable.h"
 #include "graph/KGraphObject.h"
 
 // Symbol-value calculations whose values are computed from the columns.
 inline bool IsCalculationOnly(LONG calc) { return calc == 0 || calc == 4 || calc == 5 || calc == 6; }
+
+// Hands `each` the cells of a column from row first to row last (cut at the
+// column's end), read a block at a time; stops when it answers false.
+template <typename Each>
+void ForEachCell(KDataTable* table, LONG column, LONG first, LONG last, Each each) {
+  constexpr LONG kBlock = 4096;
+  const LONG end = std::min(table->GetColumnLength(column) - 1, last);
+  for (LONG row = std::max<LONG>(first, 0); row <= end; row += kBlock) {
+    const LONG n = std::min(kBlock, end - row + 1);
+    std::unique_ptr<KCellValue[]> cells(new KCellValue[static_cast<size_t>(n)]);
+    if (FAILED(table->GetCells(row, column, cells.get(), n))) return;
+    for (LONG i = 0; i < n; ++i)
+      if (!each(cells[static_cast<size_t>(i)])) return;
+  }
+}
 
 class KGraphPlotBuilder {
  public:
@@ -54,6 +74,18 @@ class KGraphPlotBuilder {
   // Data", "Radial Data", ...), tick lengths, title and tick labels in the
   // default face; the y axis of a 3-D graph has the single-curve line.
   void SetupAxisLook(KGraphAxis& axis, LONG dimension);
+  // The rows of the columns a build plots: all, or first to last.
+  struct PlottedRows {
+    bool all = true;
+    LONG first = 0, last = 0;
+  };
+  // Date columns (day numbers marked as dates, or dates typed in the
+  // worksheet) give the plot's axes a date scale labelled by the dates'
+  // span, a text among the values a category scale: dimensions 1 and 2, and
+  // 3 of a 3-D graph; not on 1400-type or ternary graphs.
+  void SetDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot, KDataTable* table, const PlottedRows& rows);
+  void SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plot, LONG dimension, KDataTable* table,
+                             const PlottedRows& rows);
 
   LONG m_nSizeUnit = 1000;
   LONG m_nGraphType = 0;

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "engines/catalog/catalog.h"
-#include "engines/grid/grid.h"
 #include "engines/page/page_draw.h"
 #include "equations/KFitGuru.h"
 #include "foundation/KCellValue.h"
@@ -37,21 +36,6 @@ constexpr int kFromCodeFormat = 55;
 
 LONG SetText(KGraphObject& o, LONG id, const std::string& text) {
   return o.SetAttribute(id, reinterpret_cast<PAGEVALUE>(text.c_str()));
-}
-
-// Hands `each` the cells of a column from row first to row last (cut at the
-// column's end), read a block at a time; stops when it answers false.
-template <typename Each>
-void ForEachCell(KDataTable* table, LONG column, LONG first, LONG last, Each each) {
-  constexpr LONG kBlock = 4096;
-  const LONG end = std::min(table->GetColumnLength(column) - 1, last);
-  for (LONG row = std::max<LONG>(first, 0); row <= end; row += kBlock) {
-    const LONG n = std::min(kBlock, end - row + 1);
-    std::unique_ptr<KCellValue[]> cells(new KCellValue[static_cast<size_t>(n)]);
-    if (FAILED(table->GetCells(row, column, cells.get(), n))) return;
-    for (LONG i = 0; i < n; ++i)
-      if (!each(cells[static_cast<size_t>(i)])) return;
-  }
 }
 
 }  // namespace
@@ -423,56 +407,7 @@ void KRWzdFitGraphFinish::SetupAxes(KGraphGraph& graph) {
 }
 
 void KRWzdFitGraphFinish::ApplyDateTimeAxes(KGraphGraph& graph) {
-  if (CatalogIsStyleOfType1400(m_nStyle) || CatalogIsTernaryStyle(m_nStyle)) return;
-  if (CatalogIs3DStyle(m_nStyle)) SetDateTimeTickLabels(graph, 3);
-  SetDateTimeTickLabels(graph, 1);
-  SetDateTimeTickLabels(graph, 2);
-}
-
-void KRWzdFitGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, LONG dimension) {
-  if (!m_pTable || graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
-  KGraphAxis& axis = graph.GetCurrentAxis();
-  KGraphPlot& plot = graph.GetCurrentPlot();
-  const LONG engineStyle = static_cast<LONG>(plot.GetAttribute(832));
-  bool category = (engineStyle == 16 && dimension == 1) || (engineStyle == 15 && dimension == 2);
-  bool dates = false;
-  double low = std::numeric_limits<double>::infinity(), high = -low;
-  KGraphTuple& tuple = plot.GetTuple();
-  for (LONG set = 0; !category && !dates && plot.SelectTuple(set) == PAGE_OK; ++set) {
-    const LONG previous = tuple.SetDimension(dimension);
-    const LONG column = static_cast<LONG>(tuple.GetAttribute(2312));
-    const LONG step = static_cast<LONG>(tuple.GetAttribute(2327));
-    tuple.SetDimension(previous > 0 ? previous : 1);
-    if (column < 0 || step != 0) continue;
-    const LONG length = m_pTable->GetColumnLength(column);
-    const bool whole = m_rows.initial || m_rows.whole;
-    const LONG first = whole ? 0 : m_rows.first;
-    const LONG last = std::min(whole ? length - 1 : m_rows.last, length - 1);
-    if (last < 0) continue;
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    ForEachCell(m_pTable, column, first, last, [&](const KCellValue& cell) {
-      const BYTE type = cell.GetType();
-      if ((type >= 1 && type <= KCellValue::MaxInline) || type == KCellValue::HeapText) category = true;
-      if (type == KCellValue::Double) {
-        dates = dates || cell.GetMark() == KCellValue::MarkDate;
-        lo = std::min(lo, cell.GetDouble());
-        hi = std::max(hi, cell.GetDouble());
-      } else if (double serial = 0; type == KCellValue::DateTime && GridDateToSerial(&cell.Raw(), &serial) == GRID_OK) {
-        // A typed date or time: its day number, as the page plots it.
-        dates = true;
-        lo = std::min(lo, serial);
-        hi = std::max(hi, serial);
-      }
-      return !category;
-    });
-    if (dates) low = lo, high = hi;
-  }
-  if (category) {
-    axis.SetScaleType(KGraphAxis::kCategoryScale);
-    axis.SetAutoRange(TRUE);
-    return;
-  }
-  if (dates) axis.SetDateScale(low, high);
+  SetDateTimeAxes(graph, graph.GetCurrentPlot(), m_pTable, {m_rows.initial || m_rows.whole, m_rows.first, m_rows.last});
 }
 
 void KRWzdFitGraphFinish::SetupAxis(KGraphGraph& graph, LONG dimension) {

@@ -89,10 +89,8 @@ class KRWzdFitGraphFinish : public KGraphPlotBuilder {
   void ApplyLegendFont(KGraphGraph& graph);
   void SetupAxes(KGraphGraph& graph);
   void SetupAxis(KGraphGraph& graph, LONG dimension);
-  // Date columns give date axes with tick labels by the dates' span, text
-  // columns category axes.
+  // Date and category axes from the columns' rows.
   void ApplyDateTimeAxes(KGraphGraph& graph);
-  void SetDateTimeTickLabels(KGraphGraph& graph, LONG dimension);
   bool Setup3DGraph(KGraphGraph& graph);
 
   KDataTable* m_pTable;

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "engines/catalog/catalog.h"
-#include "engines/grid/grid.h"
 #include "foundation/KDataTable.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
@@ -258,64 +257,7 @@ void KRWzdGraphFinish::SetupAxis(KGraphGraph& graph, KGraphPlot&, LONG dimension
 }
 
 void KRWzdGraphFinish::ApplyDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot) {
-  if (CatalogIsStyleOfType1400(m_nStyle) || CatalogIsTernaryStyle(m_nStyle)) return;
-  if (CatalogIs3DStyle(m_nStyle)) SetDateTimeTickLabels(graph, plot, 3);
-  SetDateTimeTickLabels(graph, plot, 1);
-  SetDateTimeTickLabels(graph, plot, 2);
-}
-
-void KRWzdGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plot, LONG dimension) {
-  if (!m_pTable || graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
-  KGraphAxis& axis = graph.GetCurrentAxis();
-  const auto engineStyle = static_cast<LONG>(plot.GetAttribute(832));
-  bool category = (engineStyle == 16 && dimension == 1) || (engineStyle == 15 && dimension == 2);
-  bool dates = false;
-  double low = 0, high = 0;
-  KGraphTuple& tuple = plot.GetTuple();
-  for (LONG set = 0; !category && !dates && plot.SelectTuple(set) == PAGE_OK; ++set) {
-    const LONG previous = tuple.SetDimension(dimension);
-    const auto column = static_cast<LONG>(tuple.GetAttribute(2312));
-    const auto step = static_cast<LONG>(tuple.GetAttribute(2327));
-    tuple.SetDimension(previous > 0 ? previous : 1);
-    if (column == -2 || column < 0 || step != 0) continue;
-    const LONG length = m_pTable->GetColumnLength(column);
-    const bool whole = m_rows.initial || m_rows.whole;
-    const LONG first = whole ? 0 : m_rows.first;
-    const LONG last = std::min(whole ? length - 1 : m_rows.last, length - 1);
-    if (last < 0) continue;
-    LONG n = 0;
-    std::unique_ptr<KCellValue[]> cells(ReadColumnCells(column, &n));
-    if (!cells) continue;
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    bool sawDate = false;
-    for (LONG r = std::max<LONG>(first, 0); r <= last && r < n; ++r) {
-      const KCellValue& cell = cells[static_cast<size_t>(r)];
-      const BYTE type = cell.GetType();
-      if ((type >= 1 && type <= KCellValue::MaxInline) || type == KCellValue::HeapText) {
-        category = true;
-        break;
-      }
-      if (type == KCellValue::Double) {
-        sawDate = sawDate || cell.GetMark() == KCellValue::MarkDate;
-        lo = std::min(lo, cell.GetDouble());
-        hi = std::max(hi, cell.GetDouble());
-      } else if (type == KCellValue::DateTime) {
-        // A typed date or time: its day number, as the page plots it.
-        double serial = 0;
-        if (GridDateToSerial(&cell.Raw(), &serial) != GRID_OK) continue;
-        sawDate = true;
-        lo = std::min(lo, serial);
-        hi = std::max(hi, serial);
-      }
-    }
-    if (!category && sawDate) dates = true, low = lo, high = hi;
-  }
-  if (category) {
-    axis.SetScaleType(kCategoryScale);
-    axis.SetAutoRange(TRUE);
-    return;
-  }
-  if (dates) axis.SetDateScale(low, high);
+  SetDateTimeAxes(graph, plot, m_pTable, {m_rows.initial || m_rows.whole, m_rows.first, m_rows.last});
 }
 
 bool KRWzdGraphFinish::IsDimensionEmpty(KGraphPlot& plot, LONG dimension) {

@@ -138,8 +138,8 @@ class KRWzdGraphFinish : public KRWzdColPickFin, public KGraphPlotBuilder {
   void SetAutoLegend(KGraphGraph& graph);
   void SetupAxes(KGraphGraph& graph, KGraphPlot& plot);
   void SetupAxis(KGraphGraph& graph, KGraphPlot& plot, LONG dimension);
+  // Date and category axes from the picked columns' rows.
   void ApplyDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot);
-  void SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plot, LONG dimension);
   void CheckNoData(KGraphPlot& plot);
   bool IsDimensionEmpty(KGraphPlot& plot, LONG dimension);
 
