@@ -24,6 +24,17 @@ namespace {
 
 using namespace graphwizard_test;
 
+// The dump without the plots' selected tuple: attribute 843 keeps an index
+// that the dump prints as a handle, which names whichever object has that
+// number, so it depends on the pages made before.
+std::string Dump(PAGEHANDLE page) {
+  std::istringstream in(PageDumpText(page));
+  std::string out;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("  843 ", 0) != 0) out += line + "\n";
+  return out;
+}
+
 uint64_t Digest(const std::string& text) {
   uint64_t h = 14695981039346656037ull;
   for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
@@ -33,13 +44,15 @@ uint64_t Digest(const std::string& text) {
 class FinishDumpTest : public BuilderTest {
  protected:
   // Columns 0 to 7 of six rows, all of one sign; for a mesh, columns 0 and
-  // 1 are the x and y of a grid of three by two.
-  void Fill(double sign, bool mesh = false) {
+  // 1 are the x and y of a grid of three by two; `missing` leaves out the
+  // value of column 2 in row 3.
+  void Fill(double sign, bool mesh = false, bool missing = false) {
     for (LONG c = 0; c < 8; ++c) {
       std::vector<double> values;
       for (int r = 0; r < 6; ++r) values.push_back(sign * (1 + r + 0.5 * c + (r % 2) * 0.25 * c));
       if (mesh && c == 0) values = {1, 2, 3, 1, 2, 3};
       if (mesh && c == 1) values = {1, 1, 1, 2, 2, 2};
+      if (missing && c == 2) values[3] = MissingValue();
       Put(c, values);
     }
   }
@@ -56,7 +69,7 @@ class FinishDumpTest : public BuilderTest {
     const PAGEHANDLE target = first ? first(page) : 0;
     std::unique_ptr<KGraphGraph> graph(build(page, target));
     Insert(page, graph);
-    dumps_[name] = PageDumpText(handle);
+    dumps_[name] = Dump(handle);
     graph.reset();
     PageDestroyPage(handle);
   }
@@ -137,6 +150,9 @@ TEST_F(FinishDumpTest, GraphWizardFinishKeepsWhatItBuilds) {
     Fill(-1, mesh);
     Keep(name + "_negative",
          [&](KGraphPage& page, PAGEHANDLE t) { return BuildWizardGraph(page, t, style, format, fewest); });
+    Fill(1, mesh, true);
+    Keep(name + "_missing",
+         [&](KGraphPage& page, PAGEHANDLE t) { return BuildWizardGraph(page, t, style, format, fewest); });
   }
   Check("wizard");
 }
@@ -148,11 +164,13 @@ TEST_F(FinishDumpTest, RegressionWizardFinishKeepsWhatItBuilds) {
   const Case cases[] = {{1, 3, 1},   {1, 14, 1},   {2, 3, 1},   {201, 3, 1},  {202, 3, 1},  {5, 5, 0},
                         {5, 5, 3},   {5, 1, 10},   {5, 56, 1},  {5, 58, 7},   {6, 5, 0},    {6, 64, 3},
                         {15, 5, 11}, {1000, 27, 1}, {1000, 28, 1}, {1000, 26, 1}, {1001, 27, 1}};
-  Fill(1);
   for (const Case& c : cases) {
     const std::string name = "fit_" + std::to_string(c.style) + "_" + std::to_string(c.format) + "_" +
                              std::to_string(c.symbolCalc);
     auto build = [&](KGraphPage& page, PAGEHANDLE t) { return BuildFitGraph(page, t, c.style, c.format, c.symbolCalc); };
+    Fill(1, false, true);
+    Keep(name + "_missing", build);
+    Fill(1);
     Keep(name, build);
     // The curve's plot added to a graph of the fitted data.
     Keep(name + "_add", build, [&](KGraphPage& page) {
