@@ -24,6 +24,20 @@ void UseStockScheme(KGraphPlot& plot, LONG options) {
 
 }  // namespace
 
+void KPlotRowRange::Merge(LONG f, LONG l, LONG length) {
+  if (initial) {
+    first = f, last = l, whole = f == 0 && l >= length, initial = false;
+    return;
+  }
+  if (whole) return;
+  if (f == 0 && l >= length) {
+    whole = true;
+    return;
+  }
+  first = std::min(first, f);
+  last = std::max(last, l);
+}
+
 // ---------------------------------------------------------------------------
 // Plots
 
@@ -68,6 +82,43 @@ bool KGraphPlotBuilder::StyleFitsGraph(KGraphGraph& graph, LONG s) {
     case 6: return CatalogIsTernaryStyle(s) != 0;
     default: return false;
   }
+}
+
+void KGraphPlotBuilder::SetSingleCurveOption(KGraphPlot& plot) {
+  LONG options = plot.GetOptions();
+  const bool single = m_nCurves == 1 && !(CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc));
+  options = single ? (options | 0x80000) : (options & ~0x80000);
+  plot.SetOptions(options);
+}
+
+void KGraphPlotBuilder::LimitPlotRows(KGraphPlot& plot, const KPlotRowRange& rows) {
+  if (rows.initial || rows.whole) return;
+  plot.SetAttribute(788, 1);
+  plot.SetAttribute(789, rows.first);
+  plot.SetAttribute(790, rows.last);
+  plot.SetAttribute(791, 1);
+}
+
+bool KGraphPlotBuilder::HasMissingValues(KGraphPlot& plot, LONG dimension, KDataTable* table) {
+  if (!table) return true;
+  const bool limited = plot.GetAttribute(788) != 0;
+  const auto first = static_cast<LONG>(limited ? plot.GetAttribute(789) : 0);
+  const auto last = static_cast<LONG>(limited ? plot.GetAttribute(790) : 0x7FFFFFFF);
+  KGraphTuple& tuple = plot.GetTuple();
+  for (LONG set = 0; plot.SelectTuple(set) == PAGE_OK; ++set) {
+    const LONG previous = tuple.SetDimension(dimension);
+    const auto column = static_cast<LONG>(tuple.GetAttribute(2312));
+    const LONG count = dimension == 3 ? std::max<LONG>(1, static_cast<LONG>(tuple.GetAttribute(2315))) : 1;
+    tuple.SetDimension(previous > 0 ? previous : 1);
+    bool missing = false;
+    for (LONG c = column; column >= 0 && c < column + count && !missing; ++c)
+      ForEachCell(table, c, first, last, [&](const KCellValue& cell) {
+        missing = cell.GetType() == KCellValue::Missing;
+        return !missing;
+      });
+    if (missing) return true;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -273,7 +324,7 @@ void KGraphPlotBuilder::SetupAxisLook(KGraphAxis& axis, LONG dimension) {
 }
 
 void KGraphPlotBuilder::SetDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot, KDataTable* table,
-                                        const PlottedRows& rows) {
+                                        const KPlotRowRange& rows) {
   if (CatalogIsStyleOfType1400(m_nStyle) || CatalogIsTernaryStyle(m_nStyle)) return;
   if (CatalogIs3DStyle(m_nStyle)) SetDateTimeTickLabels(graph, plot, 3, table, rows);
   SetDateTimeTickLabels(graph, plot, 1, table, rows);
@@ -281,7 +332,7 @@ void KGraphPlotBuilder::SetDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot, KD
 }
 
 void KGraphPlotBuilder::SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plot, LONG dimension, KDataTable* table,
-                                              const PlottedRows& rows) {
+                                              const KPlotRowRange& rows) {
   if (!table || graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
   KGraphAxis& axis = graph.GetCurrentAxis();
   const auto engineStyle = static_cast<LONG>(plot.GetAttribute(832));
@@ -296,8 +347,9 @@ void KGraphPlotBuilder::SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& pl
     tuple.SetDimension(previous > 0 ? previous : 1);
     if (column < 0 || step != 0) continue;
     const LONG length = table->GetColumnLength(column);
-    const LONG first = rows.all ? 0 : rows.first;
-    const LONG last = std::min(rows.all ? length - 1 : rows.last, length - 1);
+    const bool all = rows.initial || rows.whole;
+    const LONG first = all ? 0 : rows.first;
+    const LONG last = std::min(all ? length - 1 : rows.last, length - 1);
     if (last < 0) continue;
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     bool sawDate = false;

@@ -32,6 +32,15 @@ void ForEachCell(KDataTable* table, LONG column, LONG first, LONG last, Each eac
   }
 }
 
+// The rows common to the columns of a plot: none joined yet (initial),
+// every row (whole), or first to last.
+struct KPlotRowRange {
+  LONG first = 0, last = 0;
+  bool whole = false, initial = true;
+  // Rows f to l of a column of `length` rows joined in.
+  void Merge(LONG f, LONG l, LONG length);
+};
+
 class KGraphPlotBuilder {
  public:
   virtual ~KGraphPlotBuilder() = default;
@@ -74,18 +83,22 @@ class KGraphPlotBuilder {
   // Data", "Radial Data", ...), tick lengths, title and tick labels in the
   // default face; the y axis of a 3-D graph has the single-curve line.
   void SetupAxisLook(KGraphAxis& axis, LONG dimension);
-  // The rows of the columns a build plots: all, or first to last.
-  struct PlottedRows {
-    bool all = true;
-    LONG first = 0, last = 0;
-  };
   // Date columns (day numbers marked as dates, or dates typed in the
   // worksheet) give the plot's axes a date scale labelled by the dates'
   // span, a text among the values a category scale: dimensions 1 and 2, and
   // 3 of a 3-D graph; not on 1400-type or ternary graphs.
-  void SetDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot, KDataTable* table, const PlottedRows& rows);
+  void SetDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot, KDataTable* table, const KPlotRowRange& rows);
   void SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plot, LONG dimension, KDataTable* table,
-                             const PlottedRows& rows);
+                             const KPlotRowRange& rows);
+
+  // The plot's options bit 0x80000: set for one curve not of a single-curve
+  // style of calculated symbol values, else cleared.
+  void SetSingleCurveOption(KGraphPlot& plot);
+  // The plot limited to the rows, unless they are all of them.
+  static void LimitPlotRows(KGraphPlot& plot, const KPlotRowRange& rows);
+  // Whether a column of the plot's dimension holds a missing value within
+  // the plot's row limit; true without a table.
+  static bool HasMissingValues(KGraphPlot& plot, LONG dimension, KDataTable* table);
 
   LONG m_nSizeUnit = 1000;
   LONG m_nGraphType = 0;

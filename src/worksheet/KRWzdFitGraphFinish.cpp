@@ -50,20 +50,6 @@ struct KRWzdFitGraphFinish::ColumnSet {
   bool zGiven = false;
 };
 
-void KRWzdFitGraphFinish::RowRange::Merge(LONG f, LONG l, LONG length) {
-  if (initial) {
-    first = f, last = l, whole = f == 0 && l >= length, initial = false;
-    return;
-  }
-  if (whole) return;
-  if (f == 0 && l >= length) {
-    whole = true;
-    return;
-  }
-  first = std::min(first, f);
-  last = std::max(last, l);
-}
-
 KRWzdFitGraphFinish::KRWzdFitGraphFinish(KDataTable* table) : m_pTable(table) {}
 
 void KRWzdFitGraphFinish::SetPlotColumns(const std::vector<uint32_t>& codes, const std::vector<int32_t>& firstRows,
@@ -150,21 +136,13 @@ bool KRWzdFitGraphFinish::AddNextColumnSet(KGraphPlot& plot, size_t& cursor) {
 }
 
 void KRWzdFitGraphFinish::LimitRows(KGraphPlot& plot) {
-  LONG options = plot.GetOptions();
-  const bool single = m_nCurves == 1 && !(CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc));
-  options = single ? (options | 0x80000) : (options & ~0x80000);
-  plot.SetAttribute(771, options);
-  if (!m_rows.initial && !m_rows.whole) {
-    plot.SetAttribute(788, 1);
-    plot.SetAttribute(789, m_rows.first);
-    plot.SetAttribute(790, m_rows.last);
-    plot.SetAttribute(791, 1);
-  }
+  SetSingleCurveOption(plot);
+  LimitPlotRows(plot, m_rows);
 }
 
 void KRWzdFitGraphFinish::AddColumnSets(KGraphPlot& plot) {
   size_t cursor = 0;
-  m_rows = RowRange();
+  m_rows = KPlotRowRange();
   while (cursor < m_codes.size() && AddNextColumnSet(plot, cursor)) {
   }
   LimitRows(plot);
@@ -172,33 +150,10 @@ void KRWzdFitGraphFinish::AddColumnSets(KGraphPlot& plot) {
 
 void KRWzdFitGraphFinish::AddSingleColumnSet(KGraphPlot& plot) {
   size_t cursor = 0;
-  m_rows = RowRange();
+  m_rows = KPlotRowRange();
   AddNextColumnSet(plot, cursor);
   LimitRows(plot);
   plot.SetAttribute(771, 0x80001);
-}
-
-bool KRWzdFitGraphFinish::HasMissingValues(KGraphPlot& plot) {
-  if (!m_pTable) return true;
-  const bool limited = plot.GetAttribute(788) != 0;
-  const LONG first = limited ? static_cast<LONG>(plot.GetAttribute(789)) : 0;
-  const LONG last = limited ? static_cast<LONG>(plot.GetAttribute(790)) : std::numeric_limits<LONG>::max();
-  KGraphTuple& tuple = plot.GetTuple();
-  for (LONG set = 0; plot.SelectTuple(set) == PAGE_OK; ++set)
-    for (LONG d = 1; d <= 3; ++d) {
-      const LONG previous = tuple.SetDimension(d);
-      const LONG column = static_cast<LONG>(tuple.GetAttribute(2312));
-      const LONG count = d == 3 ? std::max<LONG>(1, static_cast<LONG>(tuple.GetAttribute(2315))) : 1;
-      tuple.SetDimension(previous > 0 ? previous : 1);
-      bool missing = false;
-      for (LONG c = column; column >= 0 && c < column + count && !missing; ++c)
-        ForEachCell(m_pTable, c, first, last, [&](const KCellValue& cell) {
-          missing = cell.GetType() == KCellValue::Missing;
-          return !missing;
-        });
-      if (missing) return true;
-    }
-  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -297,7 +252,8 @@ KGraphGraph* KRWzdFitGraphFinish::BuildFamily(KGraphPage& page, KGraphGraph* gra
   KGraphPlot* plot = nullptr;
   if (!TakeNewPlot(graph, plot)) return graph;
   (this->*setup)(*plot, plotStyle);
-  if (m_nStyle == kCurveStyle3d && HasMissingValues(*plot)) {
+  if (m_nStyle == kCurveStyle3d && (HasMissingValues(*plot, 1, m_pTable) || HasMissingValues(*plot, 2, m_pTable) ||
+                                    HasMissingValues(*plot, 3, m_pTable))) {
     AfxMessageBox("Unusable data: the dataset contains missing values.", MB_OK);
     delete graph;
     return nullptr;
@@ -407,7 +363,7 @@ void KRWzdFitGraphFinish::SetupAxes(KGraphGraph& graph) {
 }
 
 void KRWzdFitGraphFinish::ApplyDateTimeAxes(KGraphGraph& graph) {
-  SetDateTimeAxes(graph, graph.GetCurrentPlot(), m_pTable, {m_rows.initial || m_rows.whole, m_rows.first, m_rows.last});
+  SetDateTimeAxes(graph, graph.GetCurrentPlot(), m_pTable, m_rows);
 }
 
 void KRWzdFitGraphFinish::SetupAxis(KGraphGraph& graph, LONG dimension) {

@@ -57,11 +57,6 @@ class KRWzdFitGraphFinish : public KGraphPlotBuilder {
 
  protected:
   struct ColumnSet;
-  struct RowRange {
-    LONG first = 0, last = 0;
-    bool whole = false, initial = true;
-    void Merge(LONG f, LONG l, LONG length);
-  };
 
   // Builders by family (graph type, plot type, plot style).
   using Setup = void (KRWzdFitGraphFinish::*)(KGraphPlot& plot, LONG engineStyle);
@@ -82,7 +77,6 @@ class KRWzdFitGraphFinish : public KGraphPlotBuilder {
   void AddColumnSets(KGraphPlot& plot);
   void AddSingleColumnSet(KGraphPlot& plot);
   void LimitRows(KGraphPlot& plot);
-  bool HasMissingValues(KGraphPlot& plot);
 
   // A new graph's title and axes.
   void ApplyTitleFont(KGraphGraph& graph);
@@ -99,7 +93,7 @@ class KRWzdFitGraphFinish : public KGraphPlotBuilder {
   LONG m_nErrorCalc1 = 0, m_nErrorCalc2 = 0;
   PAGEHANDLE m_hTargetGraph = 0;
   bool m_bAddingToGraph = false;
-  RowRange m_rows;
+  KPlotRowRange m_rows;
 };
 
 // The wizard's graph side over the worksheet view and the graph page view

@@ -24,27 +24,6 @@ using namespace wzd_builder;
 // ---------------------------------------------------------------------------
 // Row ranges and column sets
 
-void KRWzdRowRange::Start(LONG f, LONG l, LONG length) {
-  first = f;
-  last = l;
-  whole = f == 0 && l >= length;
-  initial = 0;
-}
-
-void KRWzdRowRange::Merge(LONG f, LONG l, LONG length) {
-  if (initial) {
-    Start(f, l, length);
-    return;
-  }
-  if (whole) return;
-  if (f == 0 && l >= length) {
-    whole = 1;
-    return;
-  }
-  first = std::min(first, f);
-  last = std::max(last, l);
-}
-
 void KRWzdRowRange::MergeSet(const KRWzdColumnSet& set) {
   for (int r = 0; r < KRWzdColumnSet::kRoles; ++r)
     if (set.code[r] != -2) Merge(set.firstRow[r], set.lastRow[r], set.length[r]);
@@ -257,7 +236,7 @@ void KRWzdGraphFinish::SetupAxis(KGraphGraph& graph, KGraphPlot&, LONG dimension
 }
 
 void KRWzdGraphFinish::ApplyDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot) {
-  SetDateTimeAxes(graph, plot, m_pTable, {m_rows.initial || m_rows.whole, m_rows.first, m_rows.last});
+  SetDateTimeAxes(graph, plot, m_pTable, m_rows);
 }
 
 bool KRWzdGraphFinish::IsDimensionEmpty(KGraphPlot& plot, LONG dimension) {

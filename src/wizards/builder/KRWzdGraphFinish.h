@@ -25,11 +25,8 @@ class KItem;
 class KPageClientItem;
 
 // The row range common to the columns of a plot.
-struct KRWzdRowRange {
-  LONG first = 0, last = 0;
-  BOOL whole = 0, initial = 1;
-  void Start(LONG f, LONG l, LONG length);
-  void Merge(LONG f, LONG l, LONG length);
+struct KRWzdRowRange : KPlotRowRange {
+  // The rows of each role the set gives a column.
   void MergeSet(const struct KRWzdColumnSet& set);
 };
 
@@ -206,7 +203,6 @@ class KRWzdGraphFinish : public KRWzdColPickFin, public KGraphPlotBuilder {
   bool CheckAllXYZTriplets();
   bool CheckXYZTriplets(const KRWzdColumnSet& set);
   bool CheckMissingValues(KGraphPlot& plot);
-  bool HasMissingValues(KGraphPlot& plot, LONG dimension);
   void FindTernaryTotal(double& total);
   int CheckTernaryColumns(const KRWzdColumnSet& set, double& total);
   void ShowTernaryMessage(int result, LONG row, const KRWzdColumnSet& set, double total);
