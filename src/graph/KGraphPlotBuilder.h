@@ -3,8 +3,9 @@
 // Wizard's, KRWzdFitGraphFinish): a new plot's look from the "Graph
 // Defaults" settings, by the graph type and style, the data format, the
 // symbol-value calculation and the curves the plot holds; adding a plot to
-// a graph; taking and naming the plot made; a new graph's place and the
-// look of its axes.
+// a graph; taking and naming the plot made; the rows a plot is limited to
+// and the missing-value check; a new graph's place, the look of its axes,
+// and date and category axes from the plotted columns.
 #pragma once
 
 #include <algorithm>
@@ -71,8 +72,8 @@ class KGraphPlotBuilder {
   // a simple one (2802, m_bAreaDowngraded); a bar style's value axis is
   // then set up by SetBarValueAxis.
   void SetFillLook(KGraphPlot& plot);
-  // The axis the bars of a bar style measure along (dimension 1: x, 2: y).
-  // Nothing here.
+  // The axis the bars of a bar style measure along (dimension 1: x, 2: y),
+  // set up by a builder that makes bar plots; by default left as it is.
   virtual void SetBarValueAxis(KGraphPlot&, LONG) {}
 
   // A new graph's place from "Graph Defaults" (square: as high as wide),

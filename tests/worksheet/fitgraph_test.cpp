@@ -3,7 +3,6 @@
 // adds the curve to a graph of the followed page and widens, never narrows,
 // its axes; a surface is an unfilled mesh.
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -153,6 +152,20 @@ class FitGraph : public worksheet_test::WorksheetItemTest {
       graphs[i] = made->GetHandle();
     }
     return page;
+  }
+
+  // A scatter of columns 1 and 2 built on a new page (null when no page can
+  // be made); the graph is not inserted into the page.
+  std::unique_ptr<KGraphGraph> ScatterOnNewPage() {
+    KPageClientItem* page = NewPage();
+    if (!page) return nullptr;
+    KGraphPage wrapper;
+    wrapper.FromHandle(page->GetPage());
+    KRWzdFitGraphFinish builder(table_);
+    builder.SetPlotColumns({0, 1}, {}, {});
+    builder.SetDataFormat(3);
+    builder.SetGraphStyle(1);
+    return std::unique_ptr<KGraphGraph>(builder.BuildGraph(wrapper));
   }
 
   // The last graph page made for the worksheet.
@@ -370,15 +383,7 @@ TEST_F(FitGraph, DateAndTextColumnsGiveDateAndCategoryAxes) {
   KCellValue text;
   text.SetText("n/a");
   table_->PutCells(5, 1, &text, 1);
-  KPageClientItem* page = NewPage();
-  ASSERT_NE(page, nullptr);
-  KGraphPage wrapper;
-  wrapper.FromHandle(page->GetPage());
-  KRWzdFitGraphFinish builder(table_);
-  builder.SetPlotColumns({0, 1}, {}, {});
-  builder.SetDataFormat(3);
-  builder.SetGraphStyle(1);
-  std::unique_ptr<KGraphGraph> graph(builder.BuildGraph(wrapper));
+  std::unique_ptr<KGraphGraph> graph = ScatterOnNewPage();
   ASSERT_TRUE(graph && graph->IsValid());
   const PAGEHANDLE plot = graph->GetCurrentPlot().GetHandle();
   const PAGEHANDLE x = AxisOf(plot, 1), y = AxisOf(plot, 2);
@@ -394,24 +399,11 @@ TEST_F(FitGraph, DateAndTextColumnsGiveDateAndCategoryAxes) {
 // as they do in a graph of the Graph Wizard.
 TEST_F(FitGraph, TypedDatesGiveADateAxis) {
   for (LONG r = 0; r < 3; ++r) {
-    KCellValue date;
-    const WORD words[5] = {2026, 1, static_cast<WORD>(5 + r), 0, 0};
-    BYTE* bytes = const_cast<BYTE*>(date.GetBytes());
-    std::memset(bytes, 0, 16);
-    std::memcpy(bytes, words, sizeof words);
-    bytes[15] = KCellValue::DateTime;
+    const KCellValue date = worksheet_test::TypedDate(2026, 1, static_cast<WORD>(5 + r));
     table_->PutCells(r, 0, &date, 1);
   }
   Put(1, {1, 2, 3});
-  KPageClientItem* page = NewPage();
-  ASSERT_NE(page, nullptr);
-  KGraphPage wrapper;
-  wrapper.FromHandle(page->GetPage());
-  KRWzdFitGraphFinish builder(table_);
-  builder.SetPlotColumns({0, 1}, {}, {});
-  builder.SetDataFormat(3);
-  builder.SetGraphStyle(1);
-  std::unique_ptr<KGraphGraph> graph(builder.BuildGraph(wrapper));
+  std::unique_ptr<KGraphGraph> graph = ScatterOnNewPage();
   ASSERT_TRUE(graph && graph->IsValid());
   const PAGEHANDLE x = AxisOf(graph->GetCurrentPlot().GetHandle(), 1);
   EXPECT_EQ(PageGetObjectAttribute(x, 1025, 0), 8) << "dates";
