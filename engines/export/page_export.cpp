@@ -76,10 +76,15 @@ cairo_surface_t* PageThumbnail(PAGEHANDLE page, int maxSide) {
   if (maxSide < 1 || maxSide > kMaxSide || PageGetPaperSize(page, &w, &h) != PAGE_OK) return nullptr;
   double ppi = maxSide * 1000.0 / std::max(w, h);
   int pw = std::max(1, static_cast<int>(std::lround(w * ppi / 1000))), ph = std::max(1, static_cast<int>(std::lround(h * ppi / 1000)));
+  return DrawPageRaster(page, pw, ph, ppi);
+}
+
+cairo_surface_t* DrawPageRaster(PAGEHANDLE page, int width, int height, double ppi, double yScale) {
   std::string error;
-  cairo_surface_t* s = NewRaster(pw, ph, &error);
+  cairo_surface_t* s = NewRaster(width, height, &error);
   if (!s) return nullptr;
   cairo_t* cr = cairo_create(s);
+  if (yScale != 1.0) cairo_scale(cr, 1.0, yScale);
   try {
     PageDrawToCairo(page, cr, ppi);
   } catch (const std::bad_alloc&) {

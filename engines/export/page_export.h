@@ -25,4 +25,9 @@ bool GraphPageRasterSize(PAGEHANDLE page, int dpi, bool selectedOnly, int* width
 // pixels (the paper's proportions kept); null for no page or a bad size.
 cairo_surface_t* PageThumbnail(PAGEHANDLE page, int maxSide);
 
+// The page drawn at ppi pixels per inch into a new white ARGB32 raster of
+// width by height pixels, stretched upwards by yScale; null when the raster
+// cannot be had or the drawing runs out of memory.
+cairo_surface_t* DrawPageRaster(PAGEHANDLE page, int width, int height, double ppi, double yScale = 1.0);
+
 }  // namespace picture_export

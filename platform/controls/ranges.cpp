@@ -25,6 +25,35 @@ void Scroll(HWND hwnd, bool vertical, WORD code, int pos) {
 
 void Invalidate(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
+// The scroll code a key asks a trackbar or scroll bar for: the arrows a
+// line, Page Up and Page Down a page, Home and End the ends. False for other
+// keys. (Trackbar codes are the scroll codes.)
+bool ScrollCodeOfKey(WPARAM key, WORD* code) {
+  switch (key) {
+    case VK_UP: case VK_LEFT: *code = SB_LINEUP; return true;
+    case VK_DOWN: case VK_RIGHT: *code = SB_LINEDOWN; return true;
+    case VK_PRIOR: *code = SB_PAGEUP; return true;
+    case VK_NEXT: *code = SB_PAGEDOWN; return true;
+    case VK_HOME: *code = SB_TOP; return true;
+    case VK_END: *code = SB_BOTTOM; return true;
+    default: return false;
+  }
+}
+
+// A button release or a capture change of a control that drags its thumb.
+// False for a capture change that ends no drag (the control's own, or one
+// without a drag): nothing to do. Else a drag ends, the capture going with
+// it, and `dragged` says whether there was one.
+bool EndThumbDrag(HWND hwnd, UINT msg, LPARAM lParam, bool& dragging, bool* dragged) {
+  if (msg == WM_CAPTURECHANGED && (!dragging || reinterpret_cast<HWND>(lParam) == hwnd)) return false;
+  *dragged = dragging;
+  if (dragging) {
+    dragging = false;
+    if (GetCapture() == hwnd) ReleaseCapture();
+  }
+  return true;
+}
+
 // Spin.
 
 const char kBuddyProcProp[] = "VennoraSpinBuddyProc";
@@ -559,48 +588,28 @@ LRESULT Trackbar::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED:
+    case WM_CAPTURECHANGED: {
       // Losing the capture mid-drag ends the drag where the thumb is.
-      if (msg == WM_CAPTURECHANGED && (!dragging_ || reinterpret_cast<HWND>(lParam) == hwnd)) return 0;
-      if (dragging_) {
-        dragging_ = false;
-        if (GetCapture() == hwnd) ReleaseCapture();
-        Move(pos_, TB_THUMBPOSITION);
-      }
+      bool dragged = false;
+      if (!EndThumbDrag(hwnd, msg, lParam, dragging_, &dragged)) return 0;
+      if (dragged) Move(pos_, TB_THUMBPOSITION);
       Scroll(hwnd, Vertical(), TB_ENDTRACK, pos_);
       Invalidate(hwnd);
       return 0;
-    case WM_KEYDOWN:
-      switch (wParam) {
-        case VK_LEFT:
-        case VK_UP:
-          Move(pos_ - line_, TB_LINEUP);
-          break;
-        case VK_RIGHT:
-        case VK_DOWN:
-          Move(pos_ + line_, TB_LINEDOWN);
-          break;
-        case VK_PRIOR:
-          Move(pos_ - page_, TB_PAGEUP);
-          break;
-        case VK_NEXT:
-          Move(pos_ + page_, TB_PAGEDOWN);
-          break;
-        case VK_HOME:
-          Move(min_, TB_TOP);
-          break;
-        case VK_END:
-          Move(max_, TB_BOTTOM);
-          break;
-        default:
-          return 0;
-      }
+    }
+    case WM_KEYDOWN: {
+      WORD code;
+      if (!ScrollCodeOfKey(wParam, &code)) return 0;
+      // Where each code takes the thumb (the thumb codes 4 and 5 are no key's).
+      const int to[] = {pos_ - line_, pos_ + line_, pos_ - page_, pos_ + page_, 0, 0, min_, max_};
+      Move(to[code], code);
       return 0;
-    case WM_KEYUP:
-      if (wParam == VK_LEFT || wParam == VK_UP || wParam == VK_RIGHT || wParam == VK_DOWN || wParam == VK_PRIOR ||
-          wParam == VK_NEXT || wParam == VK_HOME || wParam == VK_END)
-        Scroll(hwnd, Vertical(), TB_ENDTRACK, pos_);
+    }
+    case WM_KEYUP: {
+      WORD code;
+      if (ScrollCodeOfKey(wParam, &code)) Scroll(hwnd, Vertical(), TB_ENDTRACK, pos_);
       return 0;
+    }
     case WM_GETDLGCODE:
       return 0x0001;  // DLGC_WANTARROWS
     case WM_SETFOCUS:
@@ -866,27 +875,19 @@ LRESULT ScrollBarCtl::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       }
       return 0;
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED:
-      if (msg == WM_CAPTURECHANGED && (!dragging_ || reinterpret_cast<HWND>(lParam) == hwnd)) return 0;
-      if (dragging_) {
-        dragging_ = false;
-        if (GetCapture() == hwnd) ReleaseCapture();
+    case WM_CAPTURECHANGED: {
+      bool dragged = false;
+      if (!EndThumbDrag(hwnd, msg, lParam, dragging_, &dragged)) return 0;
+      if (dragged) {
         Scroll(hwnd, Vertical(), SB_THUMBPOSITION, track_);
         Invalidate(hwnd);
       }
       Scroll(hwnd, Vertical(), SB_ENDSCROLL, 0);
       return 0;
+    }
     case WM_KEYDOWN: {
       WORD code;
-      switch (wParam) {
-        case VK_UP: case VK_LEFT: code = SB_LINEUP; break;
-        case VK_DOWN: case VK_RIGHT: code = SB_LINEDOWN; break;
-        case VK_PRIOR: code = SB_PAGEUP; break;
-        case VK_NEXT: code = SB_PAGEDOWN; break;
-        case VK_HOME: code = SB_TOP; break;
-        case VK_END: code = SB_BOTTOM; break;
-        default: return 0;
-      }
+      if (!ScrollCodeOfKey(wParam, &code)) return 0;
       Scroll(hwnd, Vertical(), code, 0);
       Scroll(hwnd, Vertical(), SB_ENDSCROLL, 0);
       return 0;

@@ -479,9 +479,9 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (parent_) parent_->Release();
   }
 
-  HRESULT CreateStream(LPCOLESTR pwcsName, DWORD grfMode, DWORD, DWORD, IStream** ppstm) override {
-    if (!ppstm) return STG_E_INVALIDPOINTER;
-    *ppstm = nullptr;
+  // A new stream or storage of the name in this storage (STGM_CREATE
+  // replaces one there).
+  HRESULT AddEntry(LPCOLESTR pwcsName, DWORD grfMode, bool storage, std::shared_ptr<Node>* made) {
     std::u16string name;
     HRESULT hr = CheckName(pwcsName, name);
     if (FAILED(hr)) return hr;
@@ -490,23 +490,48 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (FAILED(hr)) return hr;
     auto n = std::make_shared<Node>();
     n->name = name;
-    n->data = std::make_shared<StreamData>();
+    if (storage) {
+      n->isStorage = true;
+      n->ctime = n->mtime = FileTimeNow();
+    } else {
+      n->data = std::make_shared<StreamData>();
+    }
     node_->kids()[name] = n;
     Touch();
+    *made = std::move(n);
+    return S_OK;
+  }
+  // The stream or storage of the name, to be opened in the mode: not one of
+  // the other kind, not for writing in a read-only storage, not open
+  // already.
+  HRESULT FindEntry(LPCOLESTR pwcsName, DWORD grfMode, bool storage, std::shared_ptr<Node>* found) {
+    std::u16string name;
+    HRESULT hr = CheckName(pwcsName, name);
+    if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+    std::shared_ptr<Node> n = node_->Find(name);
+    if (!n) return NotFound();
+    if (n->isStorage != storage) return STG_E_FILENOTFOUND;
+    if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
+    if (n->opens > 0) return STG_E_ACCESSDENIED;
+    *found = std::move(n);
+    return S_OK;
+  }
+
+  HRESULT CreateStream(LPCOLESTR pwcsName, DWORD grfMode, DWORD, DWORD, IStream** ppstm) override {
+    if (!ppstm) return STG_E_INVALIDPOINTER;
+    *ppstm = nullptr;
+    std::shared_ptr<Node> n;
+    HRESULT hr = AddEntry(pwcsName, grfMode, false, &n);
+    if (FAILED(hr)) return hr;
     *ppstm = new StreamImpl(this, std::move(n), grfMode, true);
     return S_OK;
   }
   HRESULT OpenStream(LPCOLESTR pwcsName, void*, DWORD grfMode, DWORD, IStream** ppstm) override {
     if (!ppstm) return STG_E_INVALIDPOINTER;
     *ppstm = nullptr;
-    std::u16string name;
-    HRESULT hr = CheckName(pwcsName, name);
-    if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
-    std::shared_ptr<Node> n = node_->Find(name);
-    if (!n) return NotFound();
-    if (n->isStorage) return STG_E_FILENOTFOUND;
-    if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
-    if (n->opens > 0) return STG_E_ACCESSDENIED;
+    std::shared_ptr<Node> n;
+    HRESULT hr = FindEntry(pwcsName, grfMode, false, &n);
+    if (FAILED(hr)) return hr;
     if (n->data) {
       hr = n->data->Resolve();
       if (SUCCEEDED(hr)) hr = n->data->CheckSource();
@@ -518,18 +543,9 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
   HRESULT CreateStorage(LPCOLESTR pwcsName, DWORD grfMode, DWORD, DWORD, IStorage** ppstg) override {
     if (!ppstg) return STG_E_INVALIDPOINTER;
     *ppstg = nullptr;
-    std::u16string name;
-    HRESULT hr = CheckName(pwcsName, name);
+    std::shared_ptr<Node> n;
+    HRESULT hr = AddEntry(pwcsName, grfMode, true, &n);
     if (FAILED(hr)) return hr;
-    if (!writable_) return STG_E_ACCESSDENIED;
-    hr = MakeRoom(name, grfMode);
-    if (FAILED(hr)) return hr;
-    auto n = std::make_shared<Node>();
-    n->name = name;
-    n->isStorage = true;
-    n->ctime = n->mtime = FileTimeNow();
-    node_->kids()[name] = n;
-    Touch();
     *ppstg = new StorageImpl(this, std::move(n), grfMode);
     return S_OK;
   }
@@ -537,14 +553,9 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
                       IStorage** ppstg) override {
     if (!ppstg) return STG_E_INVALIDPOINTER;
     *ppstg = nullptr;
-    std::u16string name;
-    HRESULT hr = CheckName(pwcsName, name);
-    if (FAILED(hr)) return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
-    std::shared_ptr<Node> n = node_->Find(name);
-    if (!n) return NotFound();
-    if (!n->isStorage) return STG_E_FILENOTFOUND;
-    if (WantsWrite(grfMode) && !writable_) return STG_E_ACCESSDENIED;
-    if (n->opens > 0) return STG_E_ACCESSDENIED;
+    std::shared_ptr<Node> n;
+    HRESULT hr = FindEntry(pwcsName, grfMode, true, &n);
+    if (FAILED(hr)) return hr;
     // A storage read from a file has its entries checked when it is first
     // opened.
     hr = n->Check();

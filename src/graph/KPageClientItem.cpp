@@ -93,22 +93,8 @@ KGalleryBar* GalleryBarOf(KNotebookDoc* doc) {
 cairo_surface_t* StretchedPicture(PAGEHANDLE page, int width, int height) {
   LONG w = 0, h = 0;
   if (PageGetPaperSize(page, &w, &h) != PAGE_OK || w < 1 || h < 1) return nullptr;
-  std::string error;
-  cairo_surface_t* s = picture_export::NewRaster(width, height, &error);
-  if (!s) return nullptr;
   const double ppi = width * 1000.0 / w;
-  cairo_t* cr = cairo_create(s);
-  cairo_scale(cr, 1.0, height * 1000.0 / h / ppi);
-  try {
-    PageDrawToCairo(page, cr, ppi);
-  } catch (const std::bad_alloc&) {
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
-    return nullptr;
-  }
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
-  return s;
+  return picture_export::DrawPageRaster(page, width, height, ppi, height * 1000.0 / h / ppi);
 }
 
 // The open worksheet of the section a page entry lies in, or null.

@@ -13,7 +13,6 @@
 #include "foundation/KCellValue.h"
 #include "foundation/KDataTable.h"
 #include "foundation/Settings.h"
-#include "graph/GraphStrings.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
 #include "notebook/KNotebookDoc.h"
@@ -23,13 +22,11 @@
 
 namespace {
 
-constexpr const char* kPlotName = "Plot %d";
 constexpr const char* kGraphName = "Graph %d";
 constexpr const char* kFittedPlotName = "Plot %d, Regression";
 constexpr LONG kNone = PAGE_NONE;
 constexpr LONG kNoColor = static_cast<LONG>(0xFF000000);
 constexpr LONG kFollowColor = static_cast<LONG>(0xFFFF0000);
-constexpr LONG kSizeUnit = 1000;
 constexpr LONG kTitleFontSize = 194;
 constexpr LONG kCurveStyle2d = 201, kCurveStyle3d = 1001;
 constexpr LONG kCurveFormat2d = 3, kCurveFormat3d = 27;
@@ -40,24 +37,6 @@ constexpr int kFromCodeFormat = 55;
 LONG SetText(KGraphObject& o, LONG id, const std::string& text) {
   return o.SetAttribute(id, reinterpret_cast<PAGEVALUE>(text.c_str()));
 }
-
-// Hands `each` the cells of a column from row first to row last (cut at the
-// column's end), read a block at a time; stops when it answers false.
-template <typename Each>
-void ForEachCell(KDataTable* table, LONG column, LONG first, LONG last, Each each) {
-  constexpr LONG kBlock = 4096;
-  const LONG end = std::min(table->GetColumnLength(column) - 1, last);
-  for (LONG row = std::max<LONG>(first, 0); row <= end; row += kBlock) {
-    const LONG n = std::min(kBlock, end - row + 1);
-    std::unique_ptr<KCellValue[]> cells(new KCellValue[static_cast<size_t>(n)]);
-    if (FAILED(table->GetCells(row, column, cells.get(), n))) return;
-    for (LONG i = 0; i < n; ++i)
-      if (!each(cells[static_cast<size_t>(i)])) return;
-  }
-}
-
-bool IsCalculationOnly(LONG calc) { return calc == 0 || calc == 4 || calc == 5 || calc == 6; }
-
 
 }  // namespace
 
@@ -70,20 +49,6 @@ struct KRWzdFitGraphFinish::ColumnSet {
   int pick[6] = {-1, -1, -1, -1, -1, -1};
   bool zGiven = false;
 };
-
-void KRWzdFitGraphFinish::RowRange::Merge(LONG f, LONG l, LONG length) {
-  if (initial) {
-    first = f, last = l, whole = f == 0 && l >= length, initial = false;
-    return;
-  }
-  if (whole) return;
-  if (f == 0 && l >= length) {
-    whole = true;
-    return;
-  }
-  first = std::min(first, f);
-  last = std::max(last, l);
-}
 
 KRWzdFitGraphFinish::KRWzdFitGraphFinish(KDataTable* table) : m_pTable(table) {}
 
@@ -171,21 +136,13 @@ bool KRWzdFitGraphFinish::AddNextColumnSet(KGraphPlot& plot, size_t& cursor) {
 }
 
 void KRWzdFitGraphFinish::LimitRows(KGraphPlot& plot) {
-  LONG options = plot.GetOptions();
-  const bool single = m_nCurves == 1 && !(CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc));
-  options = single ? (options | 0x80000) : (options & ~0x80000);
-  plot.SetAttribute(771, options);
-  if (!m_rows.initial && !m_rows.whole) {
-    plot.SetAttribute(788, 1);
-    plot.SetAttribute(789, m_rows.first);
-    plot.SetAttribute(790, m_rows.last);
-    plot.SetAttribute(791, 1);
-  }
+  SetSingleCurveOption(plot);
+  LimitPlotRows(plot, m_rows);
 }
 
 void KRWzdFitGraphFinish::AddColumnSets(KGraphPlot& plot) {
   size_t cursor = 0;
-  m_rows = RowRange();
+  m_rows = KPlotRowRange();
   while (cursor < m_codes.size() && AddNextColumnSet(plot, cursor)) {
   }
   LimitRows(plot);
@@ -193,33 +150,10 @@ void KRWzdFitGraphFinish::AddColumnSets(KGraphPlot& plot) {
 
 void KRWzdFitGraphFinish::AddSingleColumnSet(KGraphPlot& plot) {
   size_t cursor = 0;
-  m_rows = RowRange();
+  m_rows = KPlotRowRange();
   AddNextColumnSet(plot, cursor);
   LimitRows(plot);
   plot.SetAttribute(771, 0x80001);
-}
-
-bool KRWzdFitGraphFinish::HasMissingValues(KGraphPlot& plot) {
-  if (!m_pTable) return true;
-  const bool limited = plot.GetAttribute(788) != 0;
-  const LONG first = limited ? static_cast<LONG>(plot.GetAttribute(789)) : 0;
-  const LONG last = limited ? static_cast<LONG>(plot.GetAttribute(790)) : std::numeric_limits<LONG>::max();
-  KGraphTuple& tuple = plot.GetTuple();
-  for (LONG set = 0; plot.SelectTuple(set) == PAGE_OK; ++set)
-    for (LONG d = 1; d <= 3; ++d) {
-      const LONG previous = tuple.SetDimension(d);
-      const LONG column = static_cast<LONG>(tuple.GetAttribute(2312));
-      const LONG count = d == 3 ? std::max<LONG>(1, static_cast<LONG>(tuple.GetAttribute(2315))) : 1;
-      tuple.SetDimension(previous > 0 ? previous : 1);
-      bool missing = false;
-      for (LONG c = column; column >= 0 && c < column + count && !missing; ++c)
-        ForEachCell(m_pTable, c, first, last, [&](const KCellValue& cell) {
-          missing = cell.GetType() == KCellValue::Missing;
-          return !missing;
-        });
-      if (missing) return true;
-    }
-  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -231,7 +165,7 @@ KGraphGraph* KRWzdFitGraphFinish::BuildGraph(KGraphPage& page) {
   if (m_hTargetGraph) {
     graph = new KGraphGraph;
     graph->FromHandle(page, m_hTargetGraph);
-    if (!graph->IsValid() || !StyleFitsGraph(*graph)) {
+    if (!graph->IsValid() || !StyleFitsGraph(*graph, m_nStyle)) {
       delete graph;
       graph = nullptr;
       m_hTargetGraph = 0;
@@ -250,19 +184,6 @@ KGraphGraph* KRWzdFitGraphFinish::BuildGraph(KGraphPage& page) {
     ApplyLegendFont(*graph);
   }
   return graph;
-}
-
-bool KRWzdFitGraphFinish::StyleFitsGraph(KGraphGraph& graph) const {
-  const LONG s = m_nStyle;
-  switch (static_cast<LONG>(graph.GetAttribute(513))) {
-    case 1:
-      return !CatalogIs3DStyle(s) && !CatalogIsStyleOfType1400(s) && !CatalogIsStyleOfType1200(s) &&
-             !CatalogIsPolarStyle(s) && !CatalogIsTernaryStyle(s);
-    case 2: return CatalogIs3DStyle(s) != 0;
-    case 5: return CatalogIsPolarStyle(s) != 0;
-    case 6: return CatalogIsTernaryStyle(s) != 0;
-    default: return false;
-  }
 }
 
 KGraphGraph* KRWzdFitGraphFinish::BuildPlot(KGraphPage& page, KGraphGraph* graph) {
@@ -331,7 +252,8 @@ KGraphGraph* KRWzdFitGraphFinish::BuildFamily(KGraphPage& page, KGraphGraph* gra
   KGraphPlot* plot = nullptr;
   if (!TakeNewPlot(graph, plot)) return graph;
   (this->*setup)(*plot, plotStyle);
-  if (m_nStyle == kCurveStyle3d && HasMissingValues(*plot)) {
+  if (m_nStyle == kCurveStyle3d && (HasMissingValues(*plot, 1, m_pTable) || HasMissingValues(*plot, 2, m_pTable) ||
+                                    HasMissingValues(*plot, 3, m_pTable))) {
     AfxMessageBox("Unusable data: the dataset contains missing values.", MB_OK);
     delete graph;
     return nullptr;
@@ -350,37 +272,6 @@ KGraphGraph* KRWzdFitGraphFinish::BuildFamily(KGraphPage& page, KGraphGraph* gra
   return graph;
 }
 
-LONG KRWzdFitGraphFinish::AddPlotToGraph(KGraphGraph& graph, LONG plotType, LONG plotStyle) {
-  const LONG status = graph.SetAttribute(582, plotType);
-  if (status != PAGE_OK) return status;
-  PAGEVALUE last = 0;
-  for (LONG i = 0;; ++i) {
-    const PAGEVALUE plot = graph.GetAttribute(583, i);
-    if (!plot) break;
-    last = plot;
-  }
-  graph.SetCurrentPlot(static_cast<PAGEHANDLE>(last));
-  KGraphPlot& plot = graph.GetCurrentPlot();
-  plot.SetTypeAndStyle(plotType, plotStyle);
-  plot.Refresh();
-  return PAGE_OK;
-}
-
-bool KRWzdFitGraphFinish::TakeNewPlot(KGraphGraph*& graph, KGraphPlot*& plot) {
-  if (!graph || !graph->IsValid()) {
-    delete graph;
-    graph = nullptr;
-    return false;
-  }
-  plot = &graph->GetCurrentPlot();
-  plot->SetAttribute(793, 1);
-  const LONG index = static_cast<LONG>(graph->GetAttribute(590, static_cast<PAGEVALUE>(plot->GetHandle())));
-  char name[64];
-  std::snprintf(name, sizeof name, kPlotName, static_cast<int>(index + 1));
-  SetText(*plot, 768, name);
-  return true;
-}
-
 void KRWzdFitGraphFinish::SetupPlot(KGraphPlot& plot, LONG) {
   AddColumnSets(plot);
   ApplyPlotLook(plot);
@@ -388,13 +279,13 @@ void KRWzdFitGraphFinish::SetupPlot(KGraphPlot& plot, LONG) {
 
 void KRWzdFitGraphFinish::SetupErrorScatterPlot(KGraphPlot& plot, LONG engineStyle) {
   SetupPlot(plot, engineStyle);
-  plot.SetAttribute(804, kSizeUnit * 2 / 15);
+  plot.SetAttribute(804, m_nSizeUnit * 2 / 15);
   SetErrorCalculations(plot, engineStyle);
 }
 
 void KRWzdFitGraphFinish::SetupPlainErrorScatterPlot(KGraphPlot& plot, LONG engineStyle) {
   SetupPlot(plot, engineStyle);
-  plot.SetAttribute(804, kSizeUnit * 2 / 15);
+  plot.SetAttribute(804, m_nSizeUnit * 2 / 15);
 }
 
 void KRWzdFitGraphFinish::SetupTripletPlot(KGraphPlot& plot, LONG) {
@@ -426,143 +317,7 @@ void KRWzdFitGraphFinish::SetErrorCalculations(KGraphPlot& plot, LONG engineStyl
 }
 
 // ---------------------------------------------------------------------------
-// Look
-
-bool KRWzdFitGraphFinish::SingleCurveStyled() const {
-  return m_nCurves == 1 || (CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc));
-}
-
-void KRWzdFitGraphFinish::ApplyPlotLook(KGraphPlot& plot) {
-  SetSymbolLook(plot);
-  SetLineLook(plot);
-  SetFillLook(plot);
-  for (LONG d = 1; d <= 3; ++d) {
-    plot.SetAttribute(776, d);
-    plot.SetAttribute(805, 10);
-  }
-}
-
-void KRWzdFitGraphFinish::SetSymbolLook(KGraphPlot& plot) {
-  plot.SetAttribute(1793, kSizeUnit / 10);
-  plot.SetAttribute(1801, 10);
-  bool single = SingleCurveStyled();
-  const bool singleSymbol = CatalogIsStyleOfType1600(m_nStyle) ||
-                            (CatalogIsSingleSymbolStyle(m_nStyle) && !CatalogFormatFlag88(m_nDataFormat));
-  int adornment = 0;
-  if (single || singleSymbol) {
-    plot.SetAttribute(1794, GraphDefaultsInt("Single Curve Symbol Type", 2));
-    adornment = GraphDefaultsInt("Single Curve Symbol Type Adornment", 0);
-  } else {
-    plot.SetAttribute(1794, GraphDefaultsInt("Multi Curve Symbol Type", 2));
-    adornment = GraphDefaultsInt("Multi Curve Symbol Type Adornment", 512);
-  }
-  plot.GetSymbol().SetAdornment(adornment);
-  SetSymbolColors(plot);
-}
-
-void KRWzdFitGraphFinish::SetSymbolColors(KGraphPlot& plot) {
-  const bool multi = m_nCurves > 1 && !(CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc)) &&
-                     !CatalogIsStyleOfType1600(m_nStyle) &&
-                     !(CatalogIsSingleSymbolStyle(m_nStyle) && !CatalogFormatFlag88(m_nDataFormat));
-  if (multi) {
-    plot.SetAttribute(1802, GraphDefaultsInt("Multi Symbol Color", 0));
-    plot.SetAttribute(1805, GraphDefaultsInt("Multi Symbol Color Repeat", 0xF100));
-    plot.SetAttribute(1796, GraphDefaultsInt("Multi Curve Symbol Type Repeat", 0xF200));
-  } else {
-    plot.SetAttribute(1802, GraphDefaultsInt("Single Curve Symbol Color", 0));
-    plot.SetAttribute(1805, GraphDefaultsInt("Single Curve Symbol Color Repeat", 2));
-    plot.SetAttribute(1796, GraphDefaultsInt("Single Curve Symbol Type Repeat", 2));
-  }
-}
-
-void KRWzdFitGraphFinish::SetLineLook(KGraphPlot& plot) {
-  for (LONG entry = 1; entry <= 10; ++entry) {
-    plot.SetAttribute(786, entry);
-    plot.SetAttribute(1537, 10);
-  }
-  plot.ClearDropLines();
-  plot.SetAttribute(1537, 10);
-  if (SingleCurveStyled() || m_nStyle == 1005) {
-    plot.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
-    plot.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
-  } else {
-    plot.SetAttribute(1542, GraphDefaultsInt("Multi Curve Line Color", 0));
-    plot.SetAttribute(1555, GraphDefaultsInt("Multi Curve Line Color Repeat", 2));
-  }
-  // No line until a style asks for one.
-  plot.ClearDropLines();
-  plot.SetAttribute(1538, 1);
-  plot.SetAttribute(1554, 1);
-}
-
-void KRWzdFitGraphFinish::SetLineShape(KGraphPlot& plot, LONG shape) {
-  plot.ClearDropLines();
-  plot.SetAttribute(792, shape);
-  if (SingleCurveStyled() || m_nStyle == 1005) {
-    plot.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
-    plot.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
-  } else {
-    plot.SetAttribute(1538, GraphDefaultsInt("Multi Curve Line Type", 2));
-    plot.SetAttribute(1554, GraphDefaultsInt("Multi Curve Line Type Repeat", 0xF400));
-  }
-}
-
-void KRWzdFitGraphFinish::SetFillLook(KGraphPlot& plot) {
-  plot.SetAttribute(2051, GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0));
-  plot.SetAttribute(2055, 2);
-  const LONG s = m_nStyle;
-  if (s == 1000 || s == 1004) {
-    plot.SetAttribute(2051, kNoColor);
-    plot.SetAttribute(2056, 1);
-  } else if (SingleCurveStyled() || CatalogIsStyleOfType1600(s)) {
-    if (CatalogIsBarStyle(s) || s == 1006 || CatalogIsStyleOfType1600(s)) {
-      plot.SetAttribute(2051, GraphDefaultsInt("Single Curve Bar Color", 0xC0C0C0));
-      plot.SetAttribute(2056, GraphDefaultsInt("Single Curve Bar Color Repeat", 2));
-    } else if (CatalogIsStyleOfType1400(s)) {
-      plot.SetAttribute(2051, GraphDefaultsInt("Multi Curve Bar Color", 0));
-      plot.SetAttribute(2056, GraphDefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
-    } else if (s == kCurveStyle3d || s == 1005) {
-      const DWORD scheme = PageGetStockScheme(0x80001);
-      plot.SetAttribute(2051, static_cast<LONG>(PageGetSchemeColor(scheme, 0)));
-      plot.SetAttribute(2056, 0x80001);
-      plot.SetAttribute(771, s == kCurveStyle3d ? 0x200001 : 0x2200001);
-    }
-  } else if (CatalogIsBarStyle(s) || s == 1006) {
-    plot.SetAttribute(2051, GraphDefaultsInt("Multi Curve Bar Color", 0));
-    plot.SetAttribute(2056, GraphDefaultsInt("Multi Curve Bar Color Repeat", 0xF101));
-    if (CatalogIsStyleOfType1003(s)) plot.SetAttribute(771, 0x200001);
-  } else if (s == 1005) {
-    const DWORD scheme = PageGetStockScheme(0x80001);
-    plot.SetAttribute(2051, static_cast<LONG>(PageGetSchemeColor(scheme, 0)));
-    plot.SetAttribute(2056, 0x80001);
-    plot.SetAttribute(771, 0x2200001);
-  }
-  plot.SetAttribute(824, GraphDefaultsInt("Bar Width", 600));
-  plot.SetAttribute(825, 600);
-  plot.SetAttribute(828, 1);
-  plot.SetAttribute(823, 2);
-}
-
-// ---------------------------------------------------------------------------
-// A new graph's place, title and axes
-
-void KRWzdFitGraphFinish::SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height) {
-  const LONG shift = 250 * m_nGraphNumber;
-  RECT r;
-  r.left = left - 4250 + shift;
-  r.right = r.left + width;
-  r.top = 5500 - top + shift;
-  r.bottom = r.top - height;
-  graph.SetRect(r);
-}
-
-void KRWzdFitGraphFinish::ReadGraphPosition(KGraphGraph& graph, bool square) {
-  const LONG left = GraphDefaultsInt("Graph Position Left In MilliInches", 1750);
-  const LONG top = GraphDefaultsInt("Graph Position Top In MilliInches", 3500);
-  const LONG width = GraphDefaultsInt("Graph Width In MilliInches", 5000);
-  const LONG height = square ? width : GraphDefaultsInt("Graph Height In MilliInches", 3500);
-  SetGraphRect(graph, left, top, width, height);
-}
+// A new graph's title and axes
 
 void ApplyGraphTitleFont(KGraphGraph& graph, const std::string& face, LONG size) {
   graph.SetAttribute(519, 1);
@@ -608,88 +363,14 @@ void KRWzdFitGraphFinish::SetupAxes(KGraphGraph& graph) {
 }
 
 void KRWzdFitGraphFinish::ApplyDateTimeAxes(KGraphGraph& graph) {
-  if (CatalogIsStyleOfType1400(m_nStyle) || CatalogIsTernaryStyle(m_nStyle)) return;
-  if (CatalogIs3DStyle(m_nStyle)) SetDateTimeTickLabels(graph, 3);
-  SetDateTimeTickLabels(graph, 1);
-  SetDateTimeTickLabels(graph, 2);
-}
-
-void KRWzdFitGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, LONG dimension) {
-  if (!m_pTable || graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
-  KGraphAxis& axis = graph.GetCurrentAxis();
-  KGraphPlot& plot = graph.GetCurrentPlot();
-  const LONG engineStyle = static_cast<LONG>(plot.GetAttribute(832));
-  bool category = (engineStyle == 16 && dimension == 1) || (engineStyle == 15 && dimension == 2);
-  bool dates = false;
-  double low = std::numeric_limits<double>::infinity(), high = -low;
-  KGraphTuple& tuple = plot.GetTuple();
-  for (LONG set = 0; !category && !dates && plot.SelectTuple(set) == PAGE_OK; ++set) {
-    const LONG previous = tuple.SetDimension(dimension);
-    const LONG column = static_cast<LONG>(tuple.GetAttribute(2312));
-    const LONG step = static_cast<LONG>(tuple.GetAttribute(2327));
-    tuple.SetDimension(previous > 0 ? previous : 1);
-    if (column < 0 || step != 0) continue;
-    const LONG length = m_pTable->GetColumnLength(column);
-    const bool whole = m_rows.initial || m_rows.whole;
-    const LONG first = whole ? 0 : m_rows.first;
-    const LONG last = std::min(whole ? length - 1 : m_rows.last, length - 1);
-    if (last < 0) continue;
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    ForEachCell(m_pTable, column, first, last, [&](const KCellValue& cell) {
-      const BYTE type = cell.GetType();
-      if ((type >= 1 && type <= KCellValue::MaxInline) || type == KCellValue::HeapText) category = true;
-      if (type == KCellValue::Double) {
-        dates = dates || cell.GetMark() == KCellValue::MarkDate;
-        lo = std::min(lo, cell.GetDouble());
-        hi = std::max(hi, cell.GetDouble());
-      }
-      return !category;
-    });
-    if (dates) low = lo, high = hi;
-  }
-  if (category) {
-    axis.SetScaleType(KGraphAxis::kCategoryScale);
-    axis.SetAutoRange(TRUE);
-    return;
-  }
-  if (dates) axis.SetDateScale(low, high);
+  SetDateTimeAxes(graph, graph.GetCurrentPlot(), m_pTable, m_rows);
 }
 
 void KRWzdFitGraphFinish::SetupAxis(KGraphGraph& graph, LONG dimension) {
   if (graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
   KGraphAxis& axis = graph.GetCurrentAxis();
   const LONG previous = axis.SelectSide(1);
-  for (LONG side : {4L, 5L, 7L, 8L}) {
-    axis.SelectSide(side);
-    axis.SetAttribute(1542, 0xC0C0C0);
-    axis.SetAttribute(1538, 2);
-    axis.SetAttribute(1537, 10);
-  }
-  const bool polar = CatalogIsPolarStyle(m_nStyle) != 0;
-  UINT title = kStrZData;
-  if (dimension == 1) title = polar ? kStrRadialData : kStrXData;
-  if (dimension == 2) title = polar ? kStrAngularData : kStrYData;
-  const std::string face = GraphDefaultFontName();
-  axis.SelectSide(1);
-  axis.SetAttribute(1537, 10);
-  axis.SetTitle(GraphString(title));
-  axis.SetAttribute(1286, kFollowColor);
-  SetText(axis, 1296, face);
-  axis.SetAttribute(1297, 166);
-  for (auto [side, tickLength] : {std::pair<LONG, LONG>{3, kSizeUnit * 3 / 100}, {2, kSizeUnit * 5 / 100}}) {
-    axis.SelectSide(side);
-    axis.SetAttribute(1537, 10);
-    axis.SetAttribute(1070, tickLength);
-    SetText(axis, 1282, face);
-    axis.SetAttribute(1283, 139);
-  }
-  if (dimension == 2 && CatalogIs3DStyle(m_nStyle)) {
-    axis.SelectSide(1);
-    axis.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
-    axis.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
-    axis.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
-    axis.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
-  }
+  SetupAxisLook(axis, dimension);
   axis.SelectSide(previous > 0 ? previous : 1);
 }
 

@@ -18,14 +18,14 @@
 
 #include "equations/KFitCurve.h"
 #include "graph/KGraphObject.h"
+#include "graph/KGraphPlotBuilder.h"
 
 class KDataTable;
 class KFitGuru;
 
-class KRWzdFitGraphFinish {
+class KRWzdFitGraphFinish : public KGraphPlotBuilder {
  public:
   explicit KRWzdFitGraphFinish(KDataTable* table);
-  virtual ~KRWzdFitGraphFinish() = default;
   KRWzdFitGraphFinish(const KRWzdFitGraphFinish&) = delete;
   KRWzdFitGraphFinish& operator=(const KRWzdFitGraphFinish&) = delete;
 
@@ -57,20 +57,12 @@ class KRWzdFitGraphFinish {
 
  protected:
   struct ColumnSet;
-  struct RowRange {
-    LONG first = 0, last = 0;
-    bool whole = false, initial = true;
-    void Merge(LONG f, LONG l, LONG length);
-  };
 
   // Builders by family (graph type, plot type, plot style).
   using Setup = void (KRWzdFitGraphFinish::*)(KGraphPlot& plot, LONG engineStyle);
   KGraphGraph* BuildFamily(KGraphPage& page, KGraphGraph* graph, LONG graphType, LONG plotType, LONG plotStyle,
                            Setup setup, bool threeD);
   KGraphGraph* BuildYErrorScatter(KGraphPage& page, KGraphGraph* graph);
-  LONG AddPlotToGraph(KGraphGraph& graph, LONG plotType, LONG plotStyle);
-  bool TakeNewPlot(KGraphGraph*& graph, KGraphPlot*& plot);
-  bool StyleFitsGraph(KGraphGraph& graph) const;
 
   // Set-ups of a new plot.
   void SetupPlot(KGraphPlot& plot, LONG engineStyle);
@@ -85,41 +77,23 @@ class KRWzdFitGraphFinish {
   void AddColumnSets(KGraphPlot& plot);
   void AddSingleColumnSet(KGraphPlot& plot);
   void LimitRows(KGraphPlot& plot);
-  bool HasMissingValues(KGraphPlot& plot);
 
-  // Look.
-  bool SingleCurveStyled() const;
-  void ApplyPlotLook(KGraphPlot& plot);
-  void SetSymbolLook(KGraphPlot& plot);
-  void SetSymbolColors(KGraphPlot& plot);
-  void SetLineLook(KGraphPlot& plot);
-  void SetLineShape(KGraphPlot& plot, LONG shape);
-  void SetFillLook(KGraphPlot& plot);
-
-  // A new graph's place, title and axes.
-  void SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height);
-  void ReadGraphPosition(KGraphGraph& graph, bool square);
+  // A new graph's title and axes.
   void ApplyTitleFont(KGraphGraph& graph);
   void ApplyLegendFont(KGraphGraph& graph);
   void SetupAxes(KGraphGraph& graph);
   void SetupAxis(KGraphGraph& graph, LONG dimension);
-  // Date columns give date axes with tick labels by the dates' span, text
-  // columns category axes.
+  // Date and category axes from the columns' rows.
   void ApplyDateTimeAxes(KGraphGraph& graph);
-  void SetDateTimeTickLabels(KGraphGraph& graph, LONG dimension);
   bool Setup3DGraph(KGraphGraph& graph);
 
   KDataTable* m_pTable;
   std::vector<uint32_t> m_codes;
   std::vector<int32_t> m_firstRows, m_lastRows;
-  LONG m_nDataFormat = 31;
-  LONG m_nStyle = 0;
-  LONG m_nSymbolCalc = 1, m_nErrorCalc1 = 0, m_nErrorCalc2 = 0;
+  LONG m_nErrorCalc1 = 0, m_nErrorCalc2 = 0;
   PAGEHANDLE m_hTargetGraph = 0;
   bool m_bAddingToGraph = false;
-  int m_nGraphNumber = 0;
-  int m_nCurves = 0;
-  RowRange m_rows;
+  KPlotRowRange m_rows;
 };
 
 // The wizard's graph side over the worksheet view and the graph page view

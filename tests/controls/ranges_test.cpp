@@ -118,7 +118,8 @@ TEST(Trackbar, KeysClicksAndDragsMoveTheThumb) {
     int pos;
     WORD code;
   } steps[] = {{VK_RIGHT, 6, TB_LINEDOWN}, {VK_LEFT, 5, TB_LINEUP}, {VK_NEXT, 8, TB_PAGEDOWN},
-               {VK_NEXT, 10, TB_PAGEDOWN}, {VK_HOME, 0, TB_TOP},    {VK_UP, 0, TB_LINEUP}, {VK_END, 10, TB_BOTTOM}};
+               {VK_NEXT, 10, TB_PAGEDOWN}, {VK_HOME, 0, TB_TOP},    {VK_UP, 0, TB_LINEUP}, {VK_END, 10, TB_BOTTOM},
+               {VK_PRIOR, 7, TB_PAGEUP},   {VK_DOWN, 8, TB_LINEDOWN}};
   for (const auto& s : steps) {
     host.Clear();
     Key(tb, s.vk);
@@ -128,6 +129,11 @@ TEST(Trackbar, KeysClicksAndDragsMoveTheThumb) {
     EXPECT_EQ(host.events[0].code, s.code);
     EXPECT_EQ(host.events[1].code, TB_ENDTRACK);
   }
+  // Other keys are not the trackbar's.
+  host.Clear();
+  Key(tb, VK_SPACE);
+  EXPECT_TRUE(host.events.empty());
+  SendMessageA(tb, TBM_SETPOS, TRUE, 10);
   // A click left of the thumb pages down toward the minimum.
   host.Clear();
   Click(tb, 20, 12);
@@ -197,9 +203,61 @@ TEST(ScrollBarControl, ClicksAskTheParentToScroll) {
   EXPECT_EQ(SendMessageA(sb, SBM_GETPOS, 0, 0), 50);  // the parent moves it
   EXPECT_EQ(SendMessageA(sb, SBM_SETPOS, 500, TRUE), 50);
   EXPECT_EQ(SendMessageA(sb, SBM_GETPOS, 0, 0), 90);  // the last page
+  struct Step {
+    int vk;
+    WORD code;
+  } steps[] = {{VK_UP, SB_LINEUP},     {VK_LEFT, SB_LINEUP}, {VK_DOWN, SB_LINEDOWN}, {VK_RIGHT, SB_LINEDOWN},
+               {VK_PRIOR, SB_PAGEUP},  {VK_NEXT, SB_PAGEDOWN}, {VK_HOME, SB_TOP},  {VK_END, SB_BOTTOM}};
+  for (const auto& s : steps) {
+    host.Clear();
+    Key(sb, s.vk);
+    EXPECT_EQ(host.Codes(), (std::vector<UINT>{s.code, SB_ENDSCROLL})) << s.vk;
+  }
   host.Clear();
-  Key(sb, VK_HOME);
-  EXPECT_EQ(host.events[0].code, SB_TOP);
+  Key(sb, VK_SPACE);
+  EXPECT_TRUE(host.events.empty());
+}
+
+// A thumb drag ends where the thumb is when the button goes up or another
+// window takes the capture; a capture change without a drag is nothing.
+TEST(RangeControls, ThumbDragEndsOnReleaseOrLostCapture) {
+  Host host;
+  HWND tb = host.Make(TRACKBAR_CLASSA, "", 0, 10, 10, 210, 40, 20);
+  SendMessageA(tb, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+  SendMessageA(tb, TBM_SETPOS, TRUE, 5);
+  HWND sb = host.Make(WC_SCROLLBARA, "", SBS_VERT, 240, 10, 16, 200, 40);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 99, 10, 50, 0};
+  SendMessageA(sb, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
+  auto pressThumb = [&](HWND control) {
+    POINT at{};
+    if (control == tb) {
+      RECT thumb;
+      SendMessageA(tb, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+      at = {(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    } else {
+      at = {8, 100};  // the thumb of 10 in 100 at 50
+    }
+    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, controls_test::At(at.x, at.y));
+  };
+  for (bool lose : {false, true}) {
+    SCOPED_TRACE(lose ? "capture lost" : "button up");
+    for (HWND control : {tb, sb}) {
+      const bool track = control == tb;
+      host.Clear();
+      pressThumb(control);
+      ASSERT_EQ(GetCapture(), control);
+      if (lose)
+        SetCapture(host.hwnd());
+      else
+        SendMessageA(control, WM_LBUTTONUP, 0, 0);
+      EXPECT_EQ(host.Codes(), (std::vector<UINT>{track ? static_cast<UINT>(TB_THUMBPOSITION) : SB_THUMBPOSITION,
+                                                 track ? static_cast<UINT>(TB_ENDTRACK) : SB_ENDSCROLL}));
+      ReleaseCapture();
+      host.Clear();
+      SendMessageA(control, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(host.hwnd()));
+      EXPECT_TRUE(host.events.empty()) << "no drag";
+    }
+  }
 }
 
 TEST(TabControl, ClicksAndKeysChangeTheTab) {

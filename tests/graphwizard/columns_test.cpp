@@ -215,13 +215,7 @@ TEST_F(ColumnsTest, DatesOnXMakeADateAxis) {
       KCellValue cell;
       cell.SetNumber(2461046.0 + 31 * r);
       const_cast<BYTE*>(cell.GetBytes())[14] = KCellValue::MarkDate;
-      if (typed) {
-        const WORD words[5] = {2026, 1, static_cast<WORD>(5 + r), 0, 0};
-        BYTE* bytes = const_cast<BYTE*>(cell.GetBytes());
-        std::memset(bytes, 0, 16);
-        std::memcpy(bytes, words, sizeof words);
-        bytes[15] = KCellValue::DateTime;
-      }
+      if (typed) cell = worksheet_test::TypedDate(2026, 1, static_cast<WORD>(5 + r));
       table_->PutCells(r, 0, &cell, 1);
     }
     Put(1, {1, 2, 3});

@@ -106,6 +106,29 @@ TEST_F(SmoothWizardTest, SelectedColumnsFillTheSourceRolesAndFinishLeavesFirstEm
   EXPECT_EQ(guru_->GetYColumn(), 1);
 }
 
+// Finish is greyed while a page lacks columns, but the wizard still
+// finishes when asked (its guru fills in the rows left empty); Cancel closes
+// it without finishing.
+TEST_F(SmoothWizardTest, FinishAskedBeforeTheGuruCanFinishStillFinishes) {
+  for (bool finish : {true, false}) {
+    SCOPED_TRACE(finish ? "finish" : "cancel");
+    HWND w = Open(2, RECT{1, 0, 1, 0});  // one cell: nothing taken at first
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(guru_->CanFinish());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, IDOK)));
+    if (finish)
+      wizard_->OnOK();
+    else
+      wizard_->OnCancel();
+    wizard_ = nullptr;
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(guru_->resultColumns.empty(), !finish) << "the default result rows come with Finish";
+    delete guru_;
+    guru_ = nullptr;
+    gColumnGuru = nullptr;
+  }
+}
+
 TEST_F(SmoothWizardTest, YOnlyHasOneSourceRoleAndNoX) {
   HWND w = Open(2, RECT{1, 0, 1, 0});  // one cell: nothing taken at first
   ASSERT_NE(w, nullptr);

@@ -417,6 +417,30 @@ TEST_F(CompoundFileTest, TransactedStoragesCommitAndRevert) {
   EXPECT_EQ(ReadStream(dst.p, "Kept"), "1");
 }
 
+// Streams and storages are created and opened alike, each only as its own
+// kind; a name that cannot be one is not found.
+TEST_F(CompoundFileTest, StreamsAndStoragesOpenOnlyAsTheirKind) {
+  Ptr<IStorage> root;
+  ASSERT_EQ(StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &root.p), S_OK);
+  Ptr<IStorage> sub;
+  EXPECT_EQ(root.p->CreateStorage(W("a/b").c_str(), kRW, 0, 0, &sub.p), STG_E_INVALIDNAME);
+  ASSERT_EQ(root.p->CreateStorage(W("Sub").c_str(), kRW, 0, 0, &sub.p), S_OK);
+  Ptr<IStream> s;
+  EXPECT_EQ(root.p->CreateStream(W("sub").c_str(), kRW, 0, 0, &s.p), STG_E_FILEALREADYEXISTS);
+  ASSERT_EQ(root.p->CreateStream(W("Data").c_str(), kRW, 0, 0, &s.p), S_OK);
+  sub.reset();
+  s.reset();
+  EXPECT_EQ(root.p->CreateStorage(W("Data").c_str(), kRW, 0, 0, &sub.p), STG_E_FILEALREADYEXISTS);
+  Ptr<IStream> stream;
+  Ptr<IStorage> storage;
+  EXPECT_EQ(root.p->OpenStream(W("Sub").c_str(), nullptr, kRW, 0, &stream.p), STG_E_FILENOTFOUND);
+  EXPECT_EQ(root.p->OpenStorage(W("Data").c_str(), nullptr, kRW, nullptr, 0, &storage.p), STG_E_FILENOTFOUND);
+  EXPECT_EQ(root.p->OpenStream(W("a/b").c_str(), nullptr, kRW, 0, &stream.p), STG_E_FILENOTFOUND);
+  EXPECT_EQ(root.p->OpenStorage(W("a/b").c_str(), nullptr, kRW, nullptr, 0, &storage.p), STG_E_FILENOTFOUND);
+  ASSERT_EQ(root.p->OpenStorage(W("Sub").c_str(), nullptr, kRW, nullptr, 0, &storage.p), S_OK);
+  EXPECT_EQ(root.p->OpenStorage(W("Sub").c_str(), nullptr, kRW, nullptr, 0, &sub.p), STG_E_ACCESSDENIED);
+}
+
 TEST_F(CompoundFileTest, ReadOnlyStoragesRefuseChanges) {
   const std::string path = Path("readonly.cfb");
   {

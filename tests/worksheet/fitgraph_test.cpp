@@ -154,6 +154,20 @@ class FitGraph : public worksheet_test::WorksheetItemTest {
     return page;
   }
 
+  // A scatter of columns 1 and 2 built on a new page (null when no page can
+  // be made); the graph is not inserted into the page.
+  std::unique_ptr<KGraphGraph> ScatterOnNewPage() {
+    KPageClientItem* page = NewPage();
+    if (!page) return nullptr;
+    KGraphPage wrapper;
+    wrapper.FromHandle(page->GetPage());
+    KRWzdFitGraphFinish builder(table_);
+    builder.SetPlotColumns({0, 1}, {}, {});
+    builder.SetDataFormat(3);
+    builder.SetGraphStyle(1);
+    return std::unique_ptr<KGraphGraph>(builder.BuildGraph(wrapper));
+  }
+
   // The last graph page made for the worksheet.
   KPageClientItem* ResultPage() {
     const std::vector<KItem*>& pages = worksheet_->GetAttachedPages();
@@ -369,15 +383,7 @@ TEST_F(FitGraph, DateAndTextColumnsGiveDateAndCategoryAxes) {
   KCellValue text;
   text.SetText("n/a");
   table_->PutCells(5, 1, &text, 1);
-  KPageClientItem* page = NewPage();
-  ASSERT_NE(page, nullptr);
-  KGraphPage wrapper;
-  wrapper.FromHandle(page->GetPage());
-  KRWzdFitGraphFinish builder(table_);
-  builder.SetPlotColumns({0, 1}, {}, {});
-  builder.SetDataFormat(3);
-  builder.SetGraphStyle(1);
-  std::unique_ptr<KGraphGraph> graph(builder.BuildGraph(wrapper));
+  std::unique_ptr<KGraphGraph> graph = ScatterOnNewPage();
   ASSERT_TRUE(graph && graph->IsValid());
   const PAGEHANDLE plot = graph->GetCurrentPlot().GetHandle();
   const PAGEHANDLE x = AxisOf(plot, 1), y = AxisOf(plot, 2);
@@ -387,6 +393,21 @@ TEST_F(FitGraph, DateAndTextColumnsGiveDateAndCategoryAxes) {
   EXPECT_NE(Text(x, 1139), " ") << "a span of days labels dates";
   EXPECT_EQ(Text(x, 1140), " ") << "no times";
   EXPECT_EQ(PageGetObjectAttribute(y, 1025, 0), KGraphAxis::kCategoryScale) << "a text among the values makes a category axis, not a date one";
+}
+
+// Dates typed in the worksheet (1/5/2026 and on) give a date axis as well,
+// as they do in a graph of the Graph Wizard.
+TEST_F(FitGraph, TypedDatesGiveADateAxis) {
+  for (LONG r = 0; r < 3; ++r) {
+    const KCellValue date = worksheet_test::TypedDate(2026, 1, static_cast<WORD>(5 + r));
+    table_->PutCells(r, 0, &date, 1);
+  }
+  Put(1, {1, 2, 3});
+  std::unique_ptr<KGraphGraph> graph = ScatterOnNewPage();
+  ASSERT_TRUE(graph && graph->IsValid());
+  const PAGEHANDLE x = AxisOf(graph->GetCurrentPlot().GetHandle(), 1);
+  EXPECT_EQ(PageGetObjectAttribute(x, 1025, 0), 8) << "dates";
+  EXPECT_NE(PageGetObjectAttribute(x, 1040, 0) & 0x800, 0);
 }
 
 TEST_F(FitGraph, SurfaceIsAnUnfilledMesh) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -17,6 +18,17 @@
 #include "worksheet/KDWItemView.h"
 
 namespace worksheet_test {
+
+// A date typed in the worksheet (a DateTime cell), at midnight.
+inline KCellValue TypedDate(WORD year, WORD month, WORD day) {
+  KCellValue cell;
+  const WORD words[5] = {year, month, day, 0, 0};
+  BYTE* bytes = const_cast<BYTE*>(cell.GetBytes());
+  std::memset(bytes, 0, 16);
+  std::memcpy(bytes, words, sizeof words);
+  bytes[15] = KCellValue::DateTime;
+  return cell;
+}
 
 class WorksheetItemTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "graph/KGraphObject.h"
+#include "graph/KGraphPlotBuilder.h"
 
 namespace wzd_builder {
 
@@ -16,9 +17,6 @@ inline constexpr LONG kNoTupleLeft = static_cast<LONG>(0x8E000004);
 inline LONG SetText(KGraphObject& o, LONG id, const std::string& text) {
   return o.SetAttribute(id, reinterpret_cast<PAGEVALUE>(text.c_str()));
 }
-
-// Symbol-value calculations whose values are computed from the columns.
-inline bool IsCalculationOnly(LONG calc) { return calc == 0 || calc == 4 || calc == 5 || calc == 6; }
 
 // The engine style of an error-bar family by the symbol-value calculation:
 // values calculated from the columns (0, 4 to 6), kinds 3 and 7 to 9, kinds

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "engines/catalog/catalog.h"
-#include "engines/grid/grid.h"
 #include "foundation/KDataTable.h"
 #include "foundation/MessageBox.h"
 #include "foundation/Settings.h"
@@ -24,27 +23,6 @@ using namespace wzd_builder;
 
 // ---------------------------------------------------------------------------
 // Row ranges and column sets
-
-void KRWzdRowRange::Start(LONG f, LONG l, LONG length) {
-  first = f;
-  last = l;
-  whole = f == 0 && l >= length;
-  initial = 0;
-}
-
-void KRWzdRowRange::Merge(LONG f, LONG l, LONG length) {
-  if (initial) {
-    Start(f, l, length);
-    return;
-  }
-  if (whole) return;
-  if (f == 0 && l >= length) {
-    whole = 1;
-    return;
-  }
-  first = std::min(first, f);
-  last = std::max(last, l);
-}
 
 void KRWzdRowRange::MergeSet(const KRWzdColumnSet& set) {
   for (int r = 0; r < KRWzdColumnSet::kRoles; ++r)
@@ -103,10 +81,6 @@ std::vector<LONG>& KRWzdGraphFinish::Codes() { return Current()->codes; }
 std::vector<LONG>& KRWzdGraphFinish::FirstRows() { return Current()->firstRows; }
 std::vector<LONG>& KRWzdGraphFinish::LastRows() { return Current()->lastRows; }
 LONG KRWzdGraphFinish::PickCount() { return Current() ? static_cast<LONG>(Current()->codes.size()) : 0; }
-
-bool KRWzdGraphFinish::SingleCurveStyled() const {
-  return m_nCurves == 1 || (CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc));
-}
 
 std::string KRWzdGraphFinish::FontName() const { return GraphDefaultFontName(); }
 
@@ -206,52 +180,8 @@ KGraphGraph* KRWzdGraphFinish::BuildGraph(KGraphPage& page) {
   return graph;
 }
 
-bool KRWzdGraphFinish::StyleFitsGraph(KGraphGraph& graph, LONG s) {
-  switch (static_cast<LONG>(graph.GetAttribute(513))) {
-    case 1:
-      return !CatalogIs3DStyle(s) && !CatalogIsStyleOfType1400(s) && !CatalogIsStyleOfType1200(s) &&
-             !CatalogIsPolarStyle(s) && !CatalogIsTernaryStyle(s);
-    case 2: return CatalogIs3DStyle(s) != 0;
-    case 5: return CatalogIsPolarStyle(s) != 0;
-    case 6: return CatalogIsTernaryStyle(s) != 0;
-    default: return false;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Shared steps
-
-bool KRWzdGraphFinish::TakeNewPlot(KGraphGraph*& graph, KGraphPlot*& plot) {
-  if (!graph || !graph->IsValid()) {
-    delete graph;
-    graph = nullptr;
-    return false;
-  }
-  plot = &graph->GetCurrentPlot();
-  plot->SetAttribute(793, 1);
-  const auto index = static_cast<LONG>(graph->GetAttribute(590, static_cast<PAGEVALUE>(plot->GetHandle())));
-  char name[64];
-  std::snprintf(name, sizeof name, wzd_text::kPlotName, static_cast<int>(index + 1));
-  SetText(*plot, 768, name);
-  return true;
-}
-
-LONG KRWzdGraphFinish::AddPlotToGraph(KGraphGraph& graph, LONG plotType, LONG plotStyle) {
-  const LONG status = graph.SetAttribute(582, plotType);
-  if (status != PAGE_OK) return status;
-  PAGEVALUE last = 0;
-  for (LONG i = 0;; ++i) {
-    const PAGEVALUE plot = graph.GetAttribute(583, i);
-    if (!plot) break;
-    last = plot;
-  }
-  graph.SetAttribute(587, last);
-  graph.SetCurrentPlot(static_cast<PAGEHANDLE>(last));
-  KGraphPlot& plot = graph.GetCurrentPlot();
-  plot.SetTypeAndStyle(plotType, plotStyle);
-  plot.Refresh();
-  return PAGE_OK;
-}
 
 KCellValue* KRWzdGraphFinish::ReadColumnCells(LONG column, LONG* count) {
   *count = 0;
@@ -280,29 +210,7 @@ void KRWzdGraphFinish::SetAxisTitle(KGraphGraph& graph, LONG dimension, const ch
 }
 
 // ---------------------------------------------------------------------------
-// A new graph's place, fonts and axes
-
-void KRWzdGraphFinish::SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height) {
-  const LONG shift = m_nGraphShift * m_nGraphNumber;
-  RECT r;
-  r.left = left - 4250 + shift;
-  r.right = r.left + width;
-  r.top = 5500 - top + shift;
-  r.bottom = r.top - height;
-  graph.SetRect(r);
-}
-
-void KRWzdGraphFinish::ReadGraphPosition(KGraphGraph& graph) {
-  SetGraphRect(graph, GraphDefaultsInt("Graph Position Left In MilliInches", 1750),
-               GraphDefaultsInt("Graph Position Top In MilliInches", 3500), GraphDefaultsInt("Graph Width In MilliInches", 5000),
-               GraphDefaultsInt("Graph Height In MilliInches", 3500));
-}
-
-void KRWzdGraphFinish::ReadSquareGraphPosition(KGraphGraph& graph) {
-  const LONG width = GraphDefaultsInt("Graph Width In MilliInches", 5000);
-  SetGraphRect(graph, GraphDefaultsInt("Graph Position Left In MilliInches", 1750),
-               GraphDefaultsInt("Graph Position Top In MilliInches", 3500), width, width);
-}
+// A new graph's fonts and axes
 
 void KRWzdGraphFinish::ApplyTitleFont(KGraphGraph& graph) { ApplyGraphTitleFont(graph, FontName(), m_nTitleFontSize); }
 
@@ -323,101 +231,12 @@ void KRWzdGraphFinish::SetupAxes(KGraphGraph& graph, KGraphPlot& plot) {
 void KRWzdGraphFinish::SetupAxis(KGraphGraph& graph, KGraphPlot&, LONG dimension) {
   if (graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
   KGraphAxis& axis = graph.GetCurrentAxis();
-  for (LONG side : {4L, 5L, 7L, 8L}) {
-    axis.SelectSide(side);
-    axis.SetAttribute(1542, 0xC0C0C0);
-    axis.SetAttribute(1538, 2);
-    axis.SetAttribute(1537, 10);
-  }
-  const bool polar = CatalogIsPolarStyle(m_nStyle) != 0;
-  const char* title = wzd_text::kZData;
-  if (dimension == 1) title = polar ? wzd_text::kRadialData : wzd_text::kXData;
-  if (dimension == 2) title = polar ? wzd_text::kAngularData : wzd_text::kYData;
-  const std::string face = FontName();
-  axis.SelectSide(1);
-  axis.SetAttribute(1537, 10);
-  axis.SetTitle(title);
-  axis.SetAttribute(1286, kFollowColor);
-  SetText(axis, 1296, face);
-  axis.SetAttribute(1297, 166);
-  const std::pair<LONG, LONG> ticks[] = {{3, static_cast<LONG>(m_nSizeUnit * 0.03)},
-                                         {2, static_cast<LONG>(m_nSizeUnit * 0.05)}};
-  for (auto [side, length] : ticks) {
-    axis.SelectSide(side);
-    axis.SetAttribute(1537, 10);
-    axis.SetAttribute(1070, length);
-    SetText(axis, 1282, face);
-    axis.SetAttribute(1283, 139);
-  }
+  SetupAxisLook(axis, dimension);
   if (dimension == 3 && CatalogIsStyleOfType1200(m_nStyle)) SetupMeshAxis(axis);
-  if (dimension == 2 && CatalogIs3DStyle(m_nStyle)) {
-    axis.SelectSide(1);
-    axis.SetAttribute(1542, GraphDefaultsInt("Single Curve Line Color", 0));
-    axis.SetAttribute(1555, GraphDefaultsInt("Single Curve Line Color Repeat", 2));
-    axis.SetAttribute(1538, GraphDefaultsInt("Single Curve Line Type", 2));
-    axis.SetAttribute(1554, GraphDefaultsInt("Single Curve Line Type Repeat", 2));
-  }
 }
 
 void KRWzdGraphFinish::ApplyDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot) {
-  if (CatalogIsStyleOfType1400(m_nStyle) || CatalogIsTernaryStyle(m_nStyle)) return;
-  if (CatalogIs3DStyle(m_nStyle)) SetDateTimeTickLabels(graph, plot, 3);
-  SetDateTimeTickLabels(graph, plot, 1);
-  SetDateTimeTickLabels(graph, plot, 2);
-}
-
-void KRWzdGraphFinish::SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plot, LONG dimension) {
-  if (!m_pTable || graph.SetCurrentAxisForPlotDimension(dimension) != PAGE_OK) return;
-  KGraphAxis& axis = graph.GetCurrentAxis();
-  const auto engineStyle = static_cast<LONG>(plot.GetAttribute(832));
-  bool category = (engineStyle == 16 && dimension == 1) || (engineStyle == 15 && dimension == 2);
-  bool dates = false;
-  double low = 0, high = 0;
-  KGraphTuple& tuple = plot.GetTuple();
-  for (LONG set = 0; !category && !dates && plot.SelectTuple(set) == PAGE_OK; ++set) {
-    const LONG previous = tuple.SetDimension(dimension);
-    const auto column = static_cast<LONG>(tuple.GetAttribute(2312));
-    const auto step = static_cast<LONG>(tuple.GetAttribute(2327));
-    tuple.SetDimension(previous > 0 ? previous : 1);
-    if (column == -2 || column < 0 || step != 0) continue;
-    const LONG length = m_pTable->GetColumnLength(column);
-    const bool whole = m_rows.initial || m_rows.whole;
-    const LONG first = whole ? 0 : m_rows.first;
-    const LONG last = std::min(whole ? length - 1 : m_rows.last, length - 1);
-    if (last < 0) continue;
-    LONG n = 0;
-    std::unique_ptr<KCellValue[]> cells(ReadColumnCells(column, &n));
-    if (!cells) continue;
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    bool sawDate = false;
-    for (LONG r = std::max<LONG>(first, 0); r <= last && r < n; ++r) {
-      const KCellValue& cell = cells[static_cast<size_t>(r)];
-      const BYTE type = cell.GetType();
-      if ((type >= 1 && type <= KCellValue::MaxInline) || type == KCellValue::HeapText) {
-        category = true;
-        break;
-      }
-      if (type == KCellValue::Double) {
-        sawDate = sawDate || cell.GetMark() == KCellValue::MarkDate;
-        lo = std::min(lo, cell.GetDouble());
-        hi = std::max(hi, cell.GetDouble());
-      } else if (type == KCellValue::DateTime) {
-        // A typed date or time: its day number, as the page plots it.
-        double serial = 0;
-        if (GridDateToSerial(&cell.Raw(), &serial) != GRID_OK) continue;
-        sawDate = true;
-        lo = std::min(lo, serial);
-        hi = std::max(hi, serial);
-      }
-    }
-    if (!category && sawDate) dates = true, low = lo, high = hi;
-  }
-  if (category) {
-    axis.SetScaleType(kCategoryScale);
-    axis.SetAutoRange(TRUE);
-    return;
-  }
-  if (dates) axis.SetDateScale(low, high);
+  SetDateTimeAxes(graph, plot, m_pTable, m_rows);
 }
 
 bool KRWzdGraphFinish::IsDimensionEmpty(KGraphPlot& plot, LONG dimension) {

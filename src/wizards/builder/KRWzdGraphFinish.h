@@ -17,6 +17,7 @@
 
 #include "foundation/KCellValue.h"
 #include "graph/KGraphObject.h"
+#include "graph/KGraphPlotBuilder.h"
 #include "wizards/builder/KRWzdColPickFin.h"
 
 class KDataView;
@@ -24,11 +25,8 @@ class KItem;
 class KPageClientItem;
 
 // The row range common to the columns of a plot.
-struct KRWzdRowRange {
-  LONG first = 0, last = 0;
-  BOOL whole = 0, initial = 1;
-  void Start(LONG f, LONG l, LONG length);
-  void Merge(LONG f, LONG l, LONG length);
+struct KRWzdRowRange : KPlotRowRange {
+  // The rows of each role the set gives a column.
   void MergeSet(const struct KRWzdColumnSet& set);
 };
 
@@ -64,7 +62,7 @@ struct KRWzdColumnSet {
   KDataTable* m_pTable = nullptr;
 };
 
-class KRWzdGraphFinish : public KRWzdColPickFin {
+class KRWzdGraphFinish : public KRWzdColPickFin, public KGraphPlotBuilder {
  public:
   KRWzdGraphFinish(WzdBaseDataSource* source, BOOL addToGraph);
   ~KRWzdGraphFinish() override;
@@ -126,25 +124,19 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   KPageClientItem* FindTargetPage();
 
   // Shared steps of the builders.
-  bool TakeNewPlot(KGraphGraph*& graph, KGraphPlot*& plot);
-  LONG AddPlotToGraph(KGraphGraph& graph, LONG plotType, LONG plotStyle);
   // Cells of a column's whole length, or null (count 0).
   KCellValue* ReadColumnCells(LONG column, LONG* count);
   bool WriteColumnCells(const KCellValue* cells, LONG count, LONG column);
   void SetAxisTitle(KGraphGraph& graph, LONG dimension, const char* text);
-  bool StyleFitsGraph(KGraphGraph& graph, LONG style);
 
-  // A new graph's place, fonts and axes.
-  void SetGraphRect(KGraphGraph& graph, LONG left, LONG top, LONG width, LONG height);
-  void ReadGraphPosition(KGraphGraph& graph);
-  void ReadSquareGraphPosition(KGraphGraph& graph);
+  // A new graph's fonts and axes.
   void ApplyTitleFont(KGraphGraph& graph);
   void ApplyLegendFont(KGraphGraph& graph);
   void SetAutoLegend(KGraphGraph& graph);
   void SetupAxes(KGraphGraph& graph, KGraphPlot& plot);
   void SetupAxis(KGraphGraph& graph, KGraphPlot& plot, LONG dimension);
+  // Date and category axes from the picked columns' rows.
   void ApplyDateTimeAxes(KGraphGraph& graph, KGraphPlot& plot);
-  void SetDateTimeTickLabels(KGraphGraph& graph, KGraphPlot& plot, LONG dimension);
   void CheckNoData(KGraphPlot& plot);
   bool IsDimensionEmpty(KGraphPlot& plot, LONG dimension);
 
@@ -194,15 +186,10 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   void RestyleYErrorBars(KGraphPlot& plot, bool keep);
   void RestyleXErrorBars(KGraphPlot& plot, bool keep);
 
-  // The plot's look from "Graph Defaults".
-  void ApplyPlotLook(KGraphPlot& plot);
-  void SetSymbolLook(KGraphPlot& plot);
-  void SetSymbolColors(KGraphPlot& plot);
-  void SetLineLook(KGraphPlot& plot);
-  void ClearPlotLine(KGraphPlot& plot);
-  void SetLineShape(KGraphPlot& plot, LONG shape);
-  void SetFillLook(KGraphPlot& plot);
-  void SetBarValueAxis(KGraphPlot& plot, LONG dimension);
+  // The plot's look from "Graph Defaults" beyond KGraphPlotBuilder's.
+  // Bars: a value axis that starts at zero when the columns' values are all
+  // of one sign (a new graph's), and a zero line.
+  void SetBarValueAxis(KGraphPlot& plot, LONG dimension) override;
   void SetupMeshAxis(KGraphAxis& axis);
   void SetAxisSideLine(KGraphAxis& axis, LONG side, bool solid);
   void SetAxisSideColor(KGraphAxis& axis, LONG side, bool none);
@@ -216,7 +203,6 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   bool CheckAllXYZTriplets();
   bool CheckXYZTriplets(const KRWzdColumnSet& set);
   bool CheckMissingValues(KGraphPlot& plot);
-  bool HasMissingValues(KGraphPlot& plot, LONG dimension);
   void FindTernaryTotal(double& total);
   int CheckTernaryColumns(const KRWzdColumnSet& set, double& total);
   void ShowTernaryMessage(int result, LONG row, const KRWzdColumnSet& set, double total);
@@ -232,7 +218,6 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   std::vector<LONG>& FirstRows();
   std::vector<LONG>& LastRows();
   LONG PickCount();
-  bool SingleCurveStyled() const;
   std::string FontName() const;
   // The new plot of a family build: a new graph of the type, or the plot
   // added to the graph given; null when it cannot be made (the given graph
@@ -250,19 +235,11 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   // The plot the builder just made in `graph`, or null.
   KGraphPlot* NewPlotOf(KGraphGraph* graph);
 
-  LONG m_nSizeUnit = 1000;
-  LONG m_nGraphShift = 250;
   LONG m_nTitleFontSize = 194;
   BYTE m_bChecks = 1;
-  LONG m_nDataFormat = 31;
   KRWzdRowRange m_rows;
   int m_nAutoLegends = 1;
-  int m_nGraphNumber = 0;
-  int m_nCurves = 0;
   int m_nPlotCounter = 0;
-  LONG m_nGraphType = 0;
-  LONG m_nStyle = 0;
-  LONG m_nSymbolCalc = 1;
   LONG m_nErrorCalc1 = 0;
   LONG m_nErrorCalc2 = 0;
   LONG m_nAngularUnits = 0;
@@ -271,5 +248,4 @@ class KRWzdGraphFinish : public KRWzdColPickFin {
   LONG m_nBinCount = 10;
   BOOL m_bAddToGraph;
   PAGEHANDLE m_hTargetGraph = 0;
-  BOOL m_bAreaDowngraded = 0;
 };

@@ -210,16 +210,8 @@ void KRWzdGraphFinish::AddColumnSets(KGraphPlot& plot) {
   m_rows = KRWzdRowRange();
   while (AddNextColumnSet(plot, cursor) && cursor < PickCount()) {
   }
-  LONG options = plot.GetOptions();
-  const bool single = m_nCurves == 1 && !(CatalogIsSingleCurveStyle(m_nStyle) && IsCalculationOnly(m_nSymbolCalc));
-  options = single ? (options | 0x80000) : (options & ~0x80000);
-  plot.SetOptions(options);
-  if (!m_rows.initial && !m_rows.whole) {
-    plot.SetAttribute(788, 1);
-    plot.SetAttribute(789, m_rows.first);
-    plot.SetAttribute(790, m_rows.last);
-    plot.SetAttribute(791, 1);
-  }
+  SetSingleCurveOption(plot);
+  LimitPlotRows(plot, m_rows);
   CheckNoData(plot);
 }
 
@@ -227,12 +219,7 @@ void KRWzdGraphFinish::AddSingleColumnSet(KGraphPlot& plot) {
   LONG cursor = 0;
   m_rows = KRWzdRowRange();
   AddNextColumnSet(plot, cursor);
-  if (!m_rows.initial && !m_rows.whole) {
-    plot.SetAttribute(788, 1);
-    plot.SetAttribute(789, m_rows.first);
-    plot.SetAttribute(790, m_rows.last);
-    plot.SetAttribute(791, 1);
-  }
+  LimitPlotRows(plot, m_rows);
   CheckNoData(plot);
   plot.SetOptions(0x80001);
 }
@@ -325,30 +312,10 @@ bool KRWzdGraphFinish::CheckXYZTriplets(const KRWzdColumnSet& s) {
   return true;
 }
 
-bool KRWzdGraphFinish::HasMissingValues(KGraphPlot& plot, LONG dimension) {
-  const bool limited = plot.GetAttribute(788) != 0;
-  const auto first = static_cast<LONG>(limited ? plot.GetAttribute(789) : 0);
-  const auto last = static_cast<LONG>(limited ? plot.GetAttribute(790) : 0x7FFFFFFF);
-  KGraphTuple& tuple = plot.GetTuple();
-  for (LONG set = 0; plot.SelectTuple(set) == PAGE_OK; ++set) {
-    const LONG previous = tuple.SetDimension(dimension);
-    const auto column = static_cast<LONG>(tuple.GetAttribute(2312));
-    const LONG count = dimension == 3 ? std::max<LONG>(1, static_cast<LONG>(tuple.GetAttribute(2315))) : 1;
-    tuple.SetDimension(previous > 0 ? previous : 1);
-    for (LONG c = column; column >= 0 && c < column + count; ++c) {
-      LONG n = 0;
-      std::unique_ptr<KCellValue[]> cells(ReadColumnCells(c, &n));
-      for (LONG r = std::max<LONG>(first, 0); cells && r <= last && r < n; ++r)
-        if (cells[static_cast<size_t>(r)].GetType() == KCellValue::Missing) return true;
-    }
-  }
-  return false;
-}
-
 bool KRWzdGraphFinish::CheckMissingValues(KGraphPlot& plot) {
   if (!m_pTable) return true;
   for (LONG d = 1; d <= 3; ++d)
-    if (HasMissingValues(plot, d)) {
+    if (HasMissingValues(plot, d, m_pTable)) {
       ShowPlainMessage("%s", wzd_text::kMissingValues);
       return true;
     }

@@ -276,7 +276,7 @@ KGraphGraph* KRWzdGraphFinish::BuildType1400Graph(KGraphPage& page, KGraphGraph*
   KGraphPlot* plot = nullptr;
   if (!graph || !TakeNewPlot(graph, plot)) return graph;
   SetupPlot(*plot);
-  ReadSquareGraphPosition(*graph);
+  ReadGraphPosition(*graph, true);
   ApplyTitleFont(*graph);
   return graph;
 }
@@ -295,7 +295,7 @@ KGraphGraph* KRWzdGraphFinish::BuildMeshGraph(KGraphPage& page, KGraphGraph* gra
     delete graph;
     return nullptr;
   }
-  ReadSquareGraphPosition(*graph);
+  ReadGraphPosition(*graph, true);
   ApplyTitleFont(*graph);
   SetupAxes(*graph, *plot);
   return graph;
@@ -329,7 +329,7 @@ KGraphGraph* KRWzdGraphFinish::BuildTernaryGraph(KGraphPage& page, KGraphGraph* 
 void KRWzdGraphFinish::FinishRoundGraph(KGraphGraph& graph, KGraphPlot& plot, const char* name, LONG axes) {
   graph.SetName(name);
   graph.SetAttribute(519, 1);
-  ReadSquareGraphPosition(graph);
+  ReadGraphPosition(graph, true);
   ApplyTitleFont(graph);
   SetupAxes(graph, plot);
   for (LONG d = 1; d <= axes; ++d) {
@@ -439,7 +439,7 @@ void KRWzdGraphFinish::SetupTernaryPlot(KGraphPlot& plot, KGraphGraph& graph, bo
 }
 
 bool KRWzdGraphFinish::Setup3DGraph(KGraphGraph& graph, KGraphPlot& plot) {
-  ReadSquareGraphPosition(graph);
+  ReadGraphPosition(graph, true);
   ApplyTitleFont(graph);
   SetupAxes(graph, plot);
   for (LONG d = 1; d <= 3; ++d) {

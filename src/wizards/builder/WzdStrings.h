@@ -29,7 +29,6 @@ inline constexpr const char* kTernaryIllegal2 =
     "An illegal ternary point was found in columns %s and %s at row %lu.  The values in this row must add up "
     "to less than %.1f.  Illegal points will not be plotted.  You may use the Ternary Transform to normalize "
     "your data if needed.";                                                                                // 205
-inline constexpr const char* kPlotName = "Plot %d";                                                        // 464
 inline constexpr const char* kBins = "Bins";                                                               // 465
 inline constexpr const char* kCount = "Count";                                                             // 466
 inline constexpr const char* kObservation = "Observation";                                                 // 467
@@ -54,11 +53,6 @@ inline constexpr const char* kCreatingGraph = "Creating Graph";                 
 inline constexpr const char* kBin = "Bin";                                                                 // 20212
 inline constexpr const char* kFrequency = "Frequency";                                                     // 20213
 inline constexpr const char* kHistogram = "Histogram";                                                     // 20214
-inline constexpr const char* kAngularData = "Angular Data";                                                // 32923
-inline constexpr const char* kRadialData = "Radial Data";                                                  // 32924
-inline constexpr const char* kXData = "X Data";                                                            // 32925
-inline constexpr const char* kYData = "Y Data";                                                            // 32926
-inline constexpr const char* kZData = "Z Data";                                                            // 32927
 inline constexpr const char* kComplexGraph = "Complex Graph";                                              // 35024
 inline constexpr const char* kTooManyAreaCurves =
     "Too many curves for a complex area plot.  You can display intersections for only up to four curves.";  // 35131

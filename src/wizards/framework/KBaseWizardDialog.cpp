@@ -171,7 +171,7 @@ void KBaseWizardDialog::OnOK() {
   if (!m_pGuru) return;
   m_heldColumn.TakeHeld(false);
   ReadPage();
-  if (!m_pGuru->CanFinish()) return;
+  if (FinishWaitsForGuru() && !m_pGuru->CanFinish()) return;
   if (!m_pGuru->Finish()) return;
   if (m_pView && m_pView->GetSafeHwnd()) m_pView->PostMessage(WM_KR_GURU_FINISHED, 0, 0);
   DestroyWindow();
@@ -539,13 +539,9 @@ void KBaseWizardDialog::TakeColumnComboChoice(bool moveFocus) {
   } else {
     switch (GetLayout()) {
       case kLayoutColumns:
-        if (!ComboMatchesSelectedRole()) {
-          if (!AssignComboColumnToRole(0, kPickWholeColumnLastRow)) {
-            RefreshPage();
-            m_bInComboChange = FALSE;
-            return;
-          }
-          if (moveFocus) m_columnList.SetFocus();
+        if (!GiveComboColumnToSelectedRole(moveFocus)) {
+          m_bInComboChange = FALSE;
+          return;
         }
         break;
       case kLayoutComboTwoEdits:
@@ -559,6 +555,16 @@ void KBaseWizardDialog::TakeColumnComboChoice(bool moveFocus) {
   }
   RefreshPage();
   m_bInComboChange = FALSE;
+}
+
+BOOL KBaseWizardDialog::GiveComboColumnToSelectedRole(bool moveFocus) {
+  if (ComboMatchesSelectedRole()) return TRUE;
+  if (!AssignComboColumnToRole(0, kPickWholeColumnLastRow)) {
+    RefreshPage();
+    return FALSE;
+  }
+  if (moveFocus) m_columnList.SetFocus();
+  return TRUE;
 }
 
 void KBaseWizardDialog::OnColumnListSelChange() {

@@ -225,6 +225,12 @@ class KBaseWizardDialog : public KModelessPickerDialog, public KBaseWizard {
   // moves the selection on to the next role, and with moveFocus the focus
   // to the roles list.
   virtual void TakeColumnComboChoice(bool moveFocus);
+  // The combo's column to the selected role unless the role has it already
+  // (with moveFocus, the focus to the roles list); FALSE, the page
+  // refreshed, when the role cannot take it.
+  BOOL GiveComboColumnToSelectedRole(bool moveFocus);
+  // Whether Finish waits for the guru's CanFinish.
+  virtual bool FinishWaitsForGuru() const { return true; }
   BOOL m_bInComboChange = FALSE;
   // A column the keys chose in the closed column combo, shown and not yet
   // taken.

@@ -213,21 +213,6 @@ void KSmoothWizard::ChangePage(int step) {
   if (m_pGuru->GetPage() == kGuruPageSmooth3) TakeInitialSelection();
 }
 
-void KSmoothWizard::OnOK() {
-  if (!m_pGuru) return;
-  m_heldColumn.TakeHeld(false);
-  ReadPage();
-  if (!m_pGuru->Finish()) return;
-  if (m_pView && m_pView->GetSafeHwnd()) m_pView->PostMessage(WM_KR_GURU_FINISHED, 0, 0);
-  DestroyWindow();
-}
-
-void KSmoothWizard::OnCancel() {
-  if (m_pGuru && !m_pGuru->CanCancel()) return;
-  if (m_pView && m_pView->GetSafeHwnd()) m_pView->PostMessage(WM_KR_GURU_CANCELLED, 0, 0);
-  DestroyWindow();
-}
-
 void KSmoothWizard::SetRow(int position, LONG code) {
   CString title;
   GetColumnTitle(title, code);
@@ -369,13 +354,9 @@ void KSmoothWizard::TakeColumnComboChoice(bool moveFocus) {
   switch (GetLayout()) {
     case kLayoutGraphColumns:
     case kLayoutSourceColumns:
-      if (!ComboMatchesSelectedRole()) {
-        if (!AssignComboColumnToRole(0, kPickWholeColumnLastRow)) {
-          RefreshPage();
-          m_bInComboChange = FALSE;
-          return;
-        }
-        if (moveFocus) m_columnList.SetFocus();
+      if (!GiveComboColumnToSelectedRole(moveFocus)) {
+        m_bInComboChange = FALSE;
+        return;
       }
       break;
     case kLayoutResults: {

@@ -30,8 +30,6 @@ class KSmoothWizard : public KBaseWizardDialog {
   void ChangePage(int step) override;
   void LayoutPage() override;
   void PickSheetSelection() override;
-  void OnOK() override;
-  void OnCancel() override;
 
   void OnFormatChange();
   void OnResultsChanged();
@@ -45,6 +43,8 @@ class KSmoothWizard : public KBaseWizardDialog {
   // page's the selected result row.
   bool ComboGivesRolesColumns() override;
   void TakeColumnComboChoice(bool moveFocus) override;
+  // Finish works from any page: the guru fills in the rows left empty.
+  bool FinishWaitsForGuru() const override { return false; }
 
  private:
   KColWizSmoothGuru* SmoothGuru() const;
