@@ -104,6 +104,7 @@ BOOL CWinApp::OnIdle(LONG count) {
     for (POSITION p = GetFirstDocTemplatePosition(); p;) GetNextDocTemplate(p)->OnIdle();
     return TRUE;
   }
+  platform::ReleaseFreedMemory();
   AfxDeleteTempMaps();
   return FALSE;
 }

@@ -2,6 +2,7 @@
 #include "platform/core/winbase.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -147,6 +148,21 @@ DWORD GetFileAttributesA(LPCSTR path) {
 namespace platform {
 bool IsReadOnlyFile(const char* path, const struct stat& st) {
   return access(path, W_OK) != 0 || (st.st_mode & 0222) == 0;
+}
+
+namespace {
+bool g_releaseFreedMemory = false;
+}  // namespace
+
+void ReleaseFreedMemoryWhenIdle() { g_releaseFreedMemory = true; }
+
+bool ReleaseFreedMemory() {
+  if (!g_releaseFreedMemory) return false;
+  g_releaseFreedMemory = false;
+  // The heap keeps freed blocks for reuse, and a notebook of a million rows
+  // leaves hundreds of megabytes of them; trimming returns the free pages.
+  malloc_trim(0);
+  return true;
 }
 
 int ReplaceFileContents(const char* path, const void* data, size_t size) {

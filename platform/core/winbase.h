@@ -69,6 +69,13 @@ bool IsReadOnlyFile(const char* path, const struct stat& st);
 // folder or anything else that is not a regular file is not replaced.
 // Returns 0, or the errno of the failure.
 int ReplaceFileContents(const char* path, const void* data, size_t size);
+// Asks that the heap give its free memory back to the system at the next
+// idle moment (ReleaseFreedMemory): called where much is freed at once, such
+// as a closed notebook or item, whose memory the heap would otherwise keep.
+void ReleaseFreedMemoryWhenIdle();
+// Gives free heap memory back to the system if ReleaseFreedMemoryWhenIdle
+// asked for it since the last time; true when it did.
+bool ReleaseFreedMemory();
 }  // namespace platform
 
 // Private profile (INI) files. Sections and keys match without regard to case;

@@ -8,6 +8,7 @@
 #include "notebook/KNotebookHost.h"
 #include "notebook/NotebookStrings.h"
 #include "platform/core/afxexcept.h"
+#include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 #include "recorder/CRecorder.h"
 
@@ -117,6 +118,7 @@ int KItem::Close(BOOL save) {
   if (save) SaveIfModified();
   CloseView();
   DeleteItem();
+  platform::ReleaseFreedMemoryWhenIdle();
   return 6;
 }
 

@@ -25,6 +25,7 @@
 #include "notebook/NotebookStrings.h"
 #include "notebook/OpenFailure.h"
 #include "platform/core/afxexcept.h"
+#include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 #include "platform/storage/stgelement.h"
 
@@ -301,6 +302,7 @@ void KNotebookDoc::OnCloseDocument() {
   COleServerDoc::OnCloseDocument();
   m_bClosing = FALSE;
   m_bAutoDelete = autoDelete;
+  platform::ReleaseFreedMemoryWhenIdle();
   if (autoDelete) delete this;
 }
 
