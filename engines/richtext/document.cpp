@@ -1,6 +1,7 @@
 #include "engines/richtext/document.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/unicode.h"
 
@@ -65,6 +66,11 @@ void Document::Clear(const CharFormat& f) {
   p.id = NewId();
   paras.push_back(std::move(p));
   startsValid_ = false;
+}
+
+void Document::Changed() {
+  static std::atomic<uint64_t> versions{0};
+  version_ = ++versions;
 }
 
 void Document::EnsurePositions() const {

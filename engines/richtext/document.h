@@ -141,7 +141,10 @@ class Document {
 
   uint32_t Intern(const CharFormat& f);
   const CharFormat& Format(uint32_t i) const { return formats[i < formats.size() ? i : 0]; }
-  uint64_t NewId() { return ++lastId_; }
+  uint64_t NewId() {
+    Changed();
+    return ++lastId_;
+  }
   void Touch(Paragraph& p) { p.id = NewId(); }
 
   // Empties the document to one empty paragraph in the given format.
@@ -176,8 +179,20 @@ class Document {
   uint64_t lastId_ = 0;
 
  public:
-  void InvalidatePositions() { startsValid_ = false; }
+  void InvalidatePositions() {
+    startsValid_ = false;
+    Changed();
+  }
   void EnsurePositions() const;
+  // Changes whenever a paragraph is made, touched, added or removed; no two
+  // states of any documents share a version (a copy shares its original's
+  // until either changes), so a layout that has seen this version of this
+  // document has nothing to do.
+  uint64_t Version() const { return version_; }
+
+ private:
+  void Changed();
+  uint64_t version_ = 0;
 };
 
 // The part of a document between two positions as a document of its own

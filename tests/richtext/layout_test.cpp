@@ -12,6 +12,8 @@
 #include <cairo.h>
 
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "engines/richtext/editor.h"
 #include "engines/richtext/rtf.h"
@@ -131,6 +133,84 @@ TEST(Layout, PaginatesAndLaysOutOnlyWhatChanged) {
   ed.layout.HitTest(ed.doc, page, x + 5, y + 50, &p, &c);
   EXPECT_EQ(p, 250u);
   EXPECT_EQ(c, 4u);
+}
+
+// The pages of a layout kept through edits against those of a fresh one.
+void ExpectSamePages(const Editor& ed, const char* step) {
+  SCOPED_TRACE(step);
+  Layout fresh;
+  fresh.Update(ed.doc);
+  ASSERT_EQ(ed.layout.PageCount(), fresh.PageCount());
+  ASSERT_EQ(ed.layout.LineCount(), fresh.LineCount());
+  for (size_t line = 0; line < fresh.LineCount(); ++line) {
+    int page[2], y[2];
+    size_t para[2], first[2], last[2];
+    ed.layout.LineTop(ed.doc, line, &page[0], &y[0]);
+    fresh.LineTop(ed.doc, line, &page[1], &y[1]);
+    ed.layout.LineEnds(ed.doc, line, &para[0], &first[0], &last[0]);
+    fresh.LineEnds(ed.doc, line, &para[1], &first[1], &last[1]);
+    ASSERT_EQ(page[0], page[1]) << "line " << line;
+    ASSERT_EQ(y[0], y[1]) << "line " << line;
+    ASSERT_EQ(para[0], para[1]) << "line " << line;
+    ASSERT_EQ(first[0], first[1]) << "line " << line;
+    ASSERT_EQ(last[0], last[1]) << "line " << line;
+  }
+  for (size_t p = 0; p < ed.doc.paras.size(); p += 7) {
+    int page[2], x[2], y[2];
+    ASSERT_TRUE(ed.layout.PointOf(ed.doc, p, 1, &page[0], &x[0], &y[0]));
+    ASSERT_TRUE(fresh.PointOf(ed.doc, p, 1, &page[1], &x[1], &y[1]));
+    ASSERT_EQ(std::tie(page[0], x[0], y[0]), std::tie(page[1], x[1], y[1])) << "paragraph " << p;
+  }
+}
+
+TEST(Layout, EditsInALongTextPaginateAsAFreshLayout) {
+  // Paragraphs with space before and after and long ones that wrap, so an
+  // edit moves the page breaks after it or, within a page of its own, not.
+  Editor ed;
+  std::string text;
+  for (int i = 0; i < 300; ++i)
+    text += i % 5 == 0 ? "A paragraph long enough to wrap across two lines of the page, " + std::string(60, 'w') + " end\n"
+                       : std::to_string(i * 0.731) + "\n";
+  ed.doc.SetPlainText(text, CharFormat());
+  for (size_t i = 0; i < ed.doc.paras.size(); i += 3) {
+    ed.doc.paras[i].format.before = 120;
+    ed.doc.paras[i].format.after = 240;
+    ed.doc.Touch(ed.doc.paras[i]);
+  }
+  // Space after longer than a page: 150 to 160 are a page of their own, so
+  // after an edit there the pages that follow start as they did.
+  for (size_t i : {149, 160}) {
+    ed.doc.paras[i].format.after = 20000;
+    ed.doc.Touch(ed.doc.paras[i]);
+  }
+  ed.Relayout();
+  ExpectSamePages(ed, "opened");
+  const long mid = ed.doc.PosOf(150, 2);
+
+  struct Edit {
+    const char* name;
+    std::function<void()> apply;
+  } edits[] = {
+      {"typing", [&] { ed.Select(mid, mid); ed.InsertText(U"77"); }},
+      {"a line split", [&] { ed.Select(mid, mid); ed.NewParagraph(); }},
+      {"lines pasted", [&] { ed.Select(mid, mid); ed.InsertText(U"one\ntwo\nthree\nfour\n"); }},
+      {"lines deleted", [&] { ed.Select(ed.doc.PosOf(100, 0), ed.doc.PosOf(140, 0)); ed.DeleteSelection(); }},
+      {"space before grown", [&] { ed.Select(mid, mid); ed.ApplyPara([](ParaFormat& f) { f.before = 2000; }); }},
+      {"first line removed", [&] { ed.Select(0, ed.doc.PosOf(1, 0)); ed.DeleteSelection(); }},
+      {"typing at the end", [&] { ed.Select(ed.doc.Length(), ed.doc.Length()); ed.InsertText(U"\nlast"); }},
+      {"undo", [&] { ed.Undo(); }},
+      {"undo again", [&] { ed.Undo(); }},
+      {"redo", [&] { ed.Redo(); }},
+  };
+  for (const Edit& e : edits) {
+    e.apply();
+    ed.Relayout();
+    ExpectSamePages(ed, e.name);
+  }
+  // A text unchanged lays nothing out and keeps its pages.
+  ed.Relayout();
+  EXPECT_EQ(ed.layout.LastLaidOut(), 0u);
+  ExpectSamePages(ed, "unchanged");
 }
 
 TEST(Layout, DrawsPngAndJpegPictures) {
