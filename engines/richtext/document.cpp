@@ -65,7 +65,7 @@ void Document::Clear(const CharFormat& f) {
   p.endFormat = Intern(f);
   p.id = NewId();
   paras.push_back(std::move(p));
-  startsValid_ = false;
+  validStarts_ = 0;
 }
 
 void Document::Changed() {
@@ -74,14 +74,20 @@ void Document::Changed() {
 }
 
 void Document::EnsurePositions() const {
-  if (startsValid_ && starts_.size() == paras.size()) return;
+  size_t from = validStarts_;
+  if (from == kStartsValid) {
+    if (starts_.size() == paras.size()) return;
+    from = 0;  // paragraphs came or went unannounced
+  }
+  // The paragraphs before the first one changed start where they did.
+  from = std::min({from, starts_.size(), paras.size()});
   starts_.resize(paras.size());
-  long at = 0;
-  for (size_t i = 0; i < paras.size(); ++i) {
+  long at = from == 0 ? 0 : starts_[from - 1] + static_cast<long>(paras[from - 1].text.size()) + 1;
+  for (size_t i = from; i < paras.size(); ++i) {
     starts_[i] = at;
     at += static_cast<long>(paras[i].text.size()) + 1;
   }
-  startsValid_ = true;
+  validStarts_ = kStartsValid;
 }
 
 long Document::Length() const {
@@ -200,7 +206,7 @@ void Document::SetPlainText(std::string_view text, const CharFormat& f) {
     }
   }
   flush(true);
-  startsValid_ = false;
+  validStarts_ = 0;
 }
 
 Document Extract(const Document& doc, long from, long to) {

@@ -175,12 +175,16 @@ class Document {
   std::unordered_multimap<size_t, uint32_t> formatIndex_;
   size_t indexed_ = 0;
   mutable std::vector<long> starts_;  // start position of each paragraph
-  mutable bool startsValid_ = false;
+  // How many of starts_ still hold; kStartsValid: all, as long as no
+  // paragraph came or went.
+  static constexpr size_t kStartsValid = static_cast<size_t>(-1);
+  mutable size_t validStarts_ = 0;
   uint64_t lastId_ = 0;
 
  public:
-  void InvalidatePositions() {
-    startsValid_ = false;
+  // Paragraphs from the one given on changed, came or went.
+  void InvalidatePositions(size_t from = 0) {
+    if (from < validStarts_) validStarts_ = from;
     Changed();
   }
   void EnsurePositions() const;

@@ -51,6 +51,13 @@ void Join(Paragraph& dst, const Paragraph& src) {
   dst.endFormat = src.endFormat;
 }
 
+// Whether a paragraph shows a date or time field.
+bool HasDateField(const Paragraph& p) {
+  for (const Run& r : p.runs)
+    if (r.object && r.object->field && !r.object->field->picture.empty()) return true;
+  return false;
+}
+
 UINT RtfClipboardFormat() { return RegisterClipboardFormatA("Rich Text Format"); }
 
 // Puts a block of bytes on the open clipboard in a format.
@@ -202,12 +209,21 @@ void Editor::Begin(size_t first, size_t last, bool typing, bool keep) {
   pending_.caretBefore = caret;
   pending_.typing = typing;
   pending_.page = doc.page;
+  fieldlessBefore_ = noFieldsAt_ == doc.Version();
+}
+
+void Editor::NoteFields(size_t first, size_t end, bool fieldlessBefore) {
+  if (!fieldlessBefore) return;
+  for (size_t i = first; i < end && i < doc.paras.size(); ++i)
+    if (HasDateField(doc.paras[i])) return;
+  noFieldsAt_ = doc.Version();
 }
 
 void Editor::End(size_t last) {
   pending_.count = last + 1 - pending_.first;
   for (size_t i = pending_.first; i <= last; ++i) doc.Touch(doc.paras[i]);
-  doc.InvalidatePositions();
+  doc.InvalidatePositions(pending_.first);
+  NoteFields(pending_.first, last + 1, fieldlessBefore_);
   pending_.anchorAfter = anchor;
   pending_.caretAfter = caret;
   // The saved text among the steps redone no more is out of reach.
@@ -249,23 +265,27 @@ void Editor::Changed() {
 }
 
 void Editor::Swap(Step& s) {
+  const bool fieldless = noFieldsAt_ == doc.Version();
   if (s.count == s.paras.size()) {
     // As many paragraphs as there are now (an edit within a line): swapped in
     // place, so undoing a Replace All of many matches does not move the rest
     // of the text once for each.
     std::swap_ranges(s.paras.begin(), s.paras.end(), doc.paras.begin() + static_cast<long>(s.first));
     std::swap(s.page, doc.page);
-    doc.InvalidatePositions();
+    doc.InvalidatePositions(s.first);
+    NoteFields(s.first, s.first + s.count, fieldless);
     return;
   }
   std::vector<Paragraph> now(std::make_move_iterator(doc.paras.begin() + static_cast<long>(s.first)),
                              std::make_move_iterator(doc.paras.begin() + static_cast<long>(s.first + s.count)));
   doc.paras.erase(doc.paras.begin() + static_cast<long>(s.first), doc.paras.begin() + static_cast<long>(s.first + s.count));
-  doc.paras.insert(doc.paras.begin() + static_cast<long>(s.first), s.paras.begin(), s.paras.end());
+  doc.paras.insert(doc.paras.begin() + static_cast<long>(s.first), std::make_move_iterator(s.paras.begin()),
+                   std::make_move_iterator(s.paras.end()));
   s.count = s.paras.size();
   s.paras = std::move(now);
   std::swap(s.page, doc.page);
-  doc.InvalidatePositions();
+  doc.InvalidatePositions(s.first);
+  NoteFields(s.first, s.first + s.count, fieldless);
 }
 
 void Editor::BeginGroup() {
@@ -361,7 +381,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   // What follows every edit: the caret after the text put in, the step, and
   // the format for typing.
   auto finish = [&](size_t count, long inserted) {
-    doc.InvalidatePositions();
+    doc.InvalidatePositions(p0);
     anchor = caret = from + inserted;
     long keep = typingFormat_;
     End(p0 + count - 1);
@@ -636,7 +656,7 @@ void Editor::ClearKeepingRows(long from, long to) {
   doc.paras.erase(doc.paras.begin() + static_cast<long>(p0), doc.paras.begin() + static_cast<long>(p1) + 1);
   doc.paras.insert(doc.paras.begin() + static_cast<long>(p0), std::make_move_iterator(made.begin()),
                    std::make_move_iterator(made.end()));
-  doc.InvalidatePositions();
+  doc.InvalidatePositions(p0);
   anchor = caret = from;
   End(p0 + count - 1);
 }
@@ -922,10 +942,13 @@ void Editor::InsertDateField(const std::string& picture, const SYSTEMTIME& now) 
 }
 
 void Editor::UpdateFields(const SYSTEMTIME& now) {
+  if (noFieldsAt_ == doc.Version()) return;
+  bool any = false;
   for (Paragraph& p : doc.paras) {
     bool touched = false;
     for (Run& r : p.runs) {
       if (!r.object || !r.object->field || r.object->field->picture.empty()) continue;
+      any = true;
       std::u32string result = FromUtf8(FormatDatePicture(r.object->field->picture, now));
       if (result == r.object->field->result) continue;
       auto f = std::make_shared<Field>(*r.object->field);
@@ -937,6 +960,7 @@ void Editor::UpdateFields(const SYSTEMTIME& now) {
     }
     if (touched) doc.Touch(p);
   }
+  if (!any) noFieldsAt_ = doc.Version();
 }
 
 void Editor::SetPage(const PageSetup& page) {

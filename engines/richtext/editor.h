@@ -120,7 +120,8 @@ class Editor {
   bool PasteText();
   static bool ClipboardHasText();
 
-  // Date fields: inserting one, and bringing every field to the time.
+  // Date fields: inserting one, and bringing every field to the time (at
+  // once when the text is known to have none).
   void InsertDateField(const std::string& picture, const SYSTEMTIME& now);
   void UpdateFields(const SYSTEMTIME& now);
 
@@ -171,6 +172,10 @@ class Editor {
   // Keeps the undo list within its limit.
   void DropOldestStep();
 
+  // After an edit of paragraphs first to end (not included): a text known
+  // to have no date field before it still has none unless they show one.
+  void NoteFields(size_t first, size_t end, bool fieldlessBefore);
+
   std::vector<Step> undo_, redo_;
   Step pending_;
   Step group_;
@@ -183,6 +188,10 @@ class Editor {
   // the buffer there is the loaded bytes.
   long savedDepth_ = 0;
   bool savedOriginal_ = false;
+  // The document's version when it was last known to have no date field
+  // (0: not known), and whether it was so when the pending step began.
+  uint64_t noFieldsAt_ = 0;
+  bool fieldlessBefore_ = false;
 };
 
 }  // namespace richtext
