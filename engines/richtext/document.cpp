@@ -124,16 +124,19 @@ void Document::Append(Paragraph& p, std::u32string_view text, uint32_t format,
 }
 
 void Document::Normalize(Paragraph& p) {
-  std::vector<Run> out;
-  out.reserve(p.runs.size());
-  for (Run& r : p.runs) {
+  // In place: the runs kept are moved to the front.
+  size_t kept = 0;
+  for (size_t i = 0; i < p.runs.size(); ++i) {
+    Run& r = p.runs[i];
     if (r.length == 0) continue;
-    if (!out.empty() && !r.object && !out.back().object && out.back().format == r.format)
-      out.back().length += r.length;
-    else
-      out.push_back(std::move(r));
+    if (kept > 0 && !r.object && !p.runs[kept - 1].object && p.runs[kept - 1].format == r.format) {
+      p.runs[kept - 1].length += r.length;
+    } else {
+      if (kept != i) p.runs[kept] = std::move(r);
+      ++kept;
+    }
   }
-  p.runs = std::move(out);
+  p.runs.erase(p.runs.begin() + static_cast<long>(kept), p.runs.end());
 }
 
 std::u32string Document::Text(long from, long to) const {

@@ -508,13 +508,19 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
       made.back().row = tail.row;
     }
   } else {
+    made.reserve(1 + static_cast<size_t>(std::count_if(text.begin(), text.end(),
+                                                       [](char32_t c) { return c == U'\n' || c == U'\r'; })));
     made.push_back(std::move(head));
+    // Each line's text goes in at once.
+    std::u32string line;
     for (size_t i = 0; i < text.size(); ++i) {
       char32_t c = text[i];
       ++inserted;
       // CR LF is one line end, as a lone CR or LF is.
       if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') c = text[++i];
       if (c == U'\n' || c == U'\r') {
+        Document::Append(made.back(), line, fmt);
+        line.clear();
         Paragraph next;
         next.format = made.back().format;
         next.row = made.back().row;
@@ -522,11 +528,12 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
         made.back().endFormat = fmt;
         made.push_back(std::move(next));
       } else if (c >= 0x20 || c == U'\t' || c == kLineBreak) {
-        Document::Append(made.back(), std::u32string_view(&c, 1), fmt);
+        line += c;
       } else {
         --inserted;
       }
     }
+    Document::Append(made.back(), line, fmt);
   }
   uint32_t tailMark = rowKeepsMark ? made.back().endFormat : tail.endFormat;
   // A line end typed at the end of a line: the empty line it makes shows,

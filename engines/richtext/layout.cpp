@@ -335,6 +335,10 @@ void Layout::Update(const Document& doc) {
     for (size_t i = head; i < oldEnd; ++i)
       if (order_[i]) spare_.insert_or_assign(ids_[i], std::move(order_[i]));
   }
+  // Many paragraphs at once (a long paste) are only measured: their Pango
+  // layouts go again at once and are made when first shown.
+  constexpr size_t kKeepLayouts = 512;
+  const bool measureOnly = newEnd - head > kKeepLayouts;
   std::vector<std::unique_ptr<Para>> made;
   made.reserve(newEnd - head);
   for (size_t i = head; i < newEnd; ++i) {
@@ -346,6 +350,12 @@ void Layout::Update(const Document& doc) {
     } else {
       made.push_back(Build(doc, p));
       ++lastLaidOut_;
+      if (measureOnly) {
+        for (Cell& c : made.back()->cells) {
+          g_object_unref(c.layout);
+          c.layout = nullptr;
+        }
+      }
     }
   }
   order_.erase(oldFirst, oldLast);
@@ -422,6 +432,16 @@ void Layout::Paginate(const Document& doc, size_t first, size_t newTail, size_t 
   pageCount_ = lines_.empty() ? 1 : lines_.back().page + 1;
 }
 
+const Layout::Para& Layout::Ready(const Document& doc, size_t para) const {
+  Para& pl = *order_[para];
+  if (pl.cells.empty() || !pl.cells[0].layout) {
+    // The same layouts it was measured with.
+    std::unique_ptr<Para> again = Build(doc, doc.paras[para]);
+    pl.cells.swap(again->cells);
+  }
+  return pl;
+}
+
 int Layout::PageOf(const Document& doc, size_t para, size_t col) const {
   int page, x, y;
   if (!PointOf(doc, para, col, &page, &x, &y)) return 0;
@@ -430,7 +450,7 @@ int Layout::PageOf(const Document& doc, size_t para, size_t col) const {
 
 bool Layout::PointOf(const Document& doc, size_t para, size_t col, int* page, int* x, int* y) const {
   if (para >= order_.size() || !order_[para]) return false;
-  const Para& pl = *order_[para];
+  const Para& pl = Ready(doc, para);
   size_t cell = pl.colCell.empty() ? 0 : static_cast<size_t>(pl.colCell[std::min(col, pl.colCell.size() - 1)]);
   if (cell >= pl.cells.size()) cell = 0;
   PangoRectangle pos;
@@ -451,9 +471,9 @@ size_t Layout::LineIn(const Para& pl, size_t col) const {
   return static_cast<size_t>(std::clamp(ln, 0, static_cast<int>(pl.lineTop.size()) - 1));
 }
 
-size_t Layout::LineOf(const Document&, size_t para, size_t col) const {
+size_t Layout::LineOf(const Document& doc, size_t para, size_t col) const {
   if (para >= order_.size() || !order_[para] || lines_.empty()) return 0;
-  return std::min<size_t>(firstLine_[para] + LineIn(*order_[para], col), lines_.size() - 1);
+  return std::min<size_t>(firstLine_[para] + LineIn(Ready(doc, para), col), lines_.size() - 1);
 }
 
 void Layout::LineTop(const Document& doc, size_t line, int* page, int* y) const {
@@ -472,7 +492,7 @@ void Layout::LineEnds(const Document& doc, size_t line, size_t* para, size_t* fi
   *para = lp.para;
   const Paragraph& p = doc.paras[lp.para];
   *last = p.text.size();
-  const Para* pl = lp.para < order_.size() ? order_[lp.para].get() : nullptr;
+  const Para* pl = lp.para < order_.size() && order_[lp.para] ? &Ready(doc, lp.para) : nullptr;
   if (!pl || !pl->colCell.empty()) return;
   PangoLayoutLine* ln = pango_layout_get_line_readonly(pl->cells[0].layout, static_cast<int>(lp.line));
   if (!ln) return;
@@ -503,7 +523,7 @@ void Layout::HitTest(const Document& doc, int page, int x, int y, size_t* para, 
     else break;
   }
   const LinePlace& lp = lines_[best];
-  const Para& pl = *order_[lp.para];
+  const Para& pl = Ready(doc, lp.para);
   const Paragraph& p = doc.paras[lp.para];
   size_t cell = 0;
   int tx = x - doc.page.marginL;
@@ -574,7 +594,7 @@ void Layout::DrawSelection(const Document& doc, cairo_t* cr, int page, long from
                                 [](const LinePlace& lp, int pg) { return lp.page < pg; });
   for (auto it = first; it != lines_.end() && it->page == page; ++it) {
     if (it->para < p0 || it->para > p1 || it->para >= order_.size() || !order_[it->para]) continue;
-    const Para& pl = *order_[it->para];
+    const Para& pl = Ready(doc, it->para);
     const Paragraph& para = doc.paras[it->para];
     size_t a = it->para == p0 ? c0 : 0, b = it->para == p1 ? c1 : para.text.size();
     double top = doc.page.marginT + it->y, h = pl.lineHeight[it->line];
@@ -622,7 +642,7 @@ void Layout::DrawPage(const Document& doc, cairo_t* cr, int page) const {
   const double left = doc.page.marginL, top = doc.page.marginT;
   for (auto it = first; it != lines_.end() && it->page == page; ++it) {
     if (it->para >= order_.size() || !order_[it->para]) continue;
-    const Para& pl = *order_[it->para];
+    const Para& pl = Ready(doc, it->para);
     cairo_set_source_rgb(cr, 0, 0, 0);
     if (!pl.colCell.empty()) {
       // A row: every cell's layout, and the cell frames.

@@ -105,6 +105,9 @@ class Layout {
   };
 
   std::unique_ptr<Para> Build(const Document& doc, const Paragraph& p) const;
+  // A paragraph's measures with its Pango layouts, made again if they were
+  // let go after measuring.
+  const Para& Ready(const Document& doc, size_t para) const;
   // The line of a paragraph's layout holding a column.
   size_t LineIn(const Para& pl, size_t col) const;
   PangoLayout* MakeLayout(const Document& doc, const Paragraph& p, size_t from, size_t to, Para& out,
