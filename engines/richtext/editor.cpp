@@ -487,6 +487,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   long inserted = 0;
   if (part) {
     // The part's first paragraph joins the head, its last takes the tail.
+    made.reserve(part->paras.size() + 1);
     for (size_t i = 0; i < part->paras.size(); ++i) {
       const Paragraph& src = part->paras[i];
       inserted += static_cast<long>(src.text.size()) + (i + 1 < part->paras.size() ? 1 : 0);
