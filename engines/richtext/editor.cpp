@@ -210,6 +210,24 @@ void Editor::Begin(size_t first, size_t last, bool typing, bool keep) {
   pending_.typing = typing;
   pending_.page = doc.page;
   fieldlessBefore_ = noFieldsAt_ == doc.Version();
+  beginVersion_ = doc.Version();
+}
+
+void Editor::NoteEdit(size_t first, size_t count, uint64_t before) {
+  if (before != editedVersion_) ownEdits_ = false;
+  sameHead_ = std::min(sameHead_, first);
+  sameTail_ = std::min(sameTail_, doc.paras.size() - std::min(doc.paras.size(), first + count));
+  editedVersion_ = doc.Version();
+  editedSize_ = doc.paras.size();
+}
+
+void Editor::Relayout() {
+  const bool known = ownEdits_ && doc.Version() == editedVersion_ && doc.paras.size() == editedSize_;
+  layout.Update(doc, known ? sameHead_ : 0, known ? sameTail_ : 0);
+  ownEdits_ = true;
+  editedVersion_ = doc.Version();
+  editedSize_ = doc.paras.size();
+  sameHead_ = sameTail_ = static_cast<size_t>(-1);
 }
 
 void Editor::NoteFields(size_t first, size_t end, bool fieldlessBefore) {
@@ -224,6 +242,7 @@ void Editor::End(size_t last) {
   for (size_t i = pending_.first; i <= last; ++i) doc.Touch(doc.paras[i]);
   doc.InvalidatePositions(pending_.first);
   NoteFields(pending_.first, last + 1, fieldlessBefore_);
+  NoteEdit(pending_.first, pending_.count, beginVersion_);
   pending_.anchorAfter = anchor;
   pending_.caretAfter = caret;
   // The saved text among the steps redone no more is out of reach.
@@ -266,6 +285,7 @@ void Editor::Changed() {
 
 void Editor::Swap(Step& s) {
   const bool fieldless = noFieldsAt_ == doc.Version();
+  const uint64_t before = doc.Version();
   if (s.count == s.paras.size()) {
     // As many paragraphs as there are now (an edit within a line): swapped in
     // place, so undoing a Replace All of many matches does not move the rest
@@ -274,6 +294,7 @@ void Editor::Swap(Step& s) {
     std::swap(s.page, doc.page);
     doc.InvalidatePositions(s.first);
     NoteFields(s.first, s.first + s.count, fieldless);
+    NoteEdit(s.first, s.count, before);
     return;
   }
   std::vector<Paragraph> now(std::make_move_iterator(doc.paras.begin() + static_cast<long>(s.first)),
@@ -286,6 +307,7 @@ void Editor::Swap(Step& s) {
   std::swap(s.page, doc.page);
   doc.InvalidatePositions(s.first);
   NoteFields(s.first, s.first + s.count, fieldless);
+  NoteEdit(s.first, s.count, before);
 }
 
 void Editor::BeginGroup() {
@@ -966,7 +988,10 @@ void Editor::UpdateFields(const SYSTEMTIME& now) {
       r.object = std::move(obj);
       touched = true;
     }
-    if (touched) doc.Touch(p);
+    if (touched) {
+      doc.Touch(p);
+      ownEdits_ = false;  // the layout looks for what changed itself
+    }
   }
   if (!any) noFieldsAt_ = doc.Version();
 }

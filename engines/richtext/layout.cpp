@@ -303,7 +303,7 @@ std::unique_ptr<Layout::Para> Layout::Build(const Document& doc, const Paragraph
   return out;
 }
 
-void Layout::Update(const Document& doc) {
+void Layout::Update(const Document& doc, size_t sameHead, size_t sameTail) {
   if (!(doc.page == page_) || doc.defaultTab != defaultTab_) {
     Reset();
     page_ = doc.page;
@@ -312,15 +312,16 @@ void Layout::Update(const Document& doc) {
   lastLaidOut_ = 0;
   const size_t n = doc.paras.size();
   if (seenDoc_ == &doc && seenVersion_ == doc.Version() && ids_.size() == n) return;
+  if (seenDoc_ != &doc) sameHead = sameTail = 0;  // what the caller knows is of another text
   seenDoc_ = &doc;
   seenVersion_ = doc.Version();
 
   // What changed: the paragraphs between the unchanged head and tail.
   const size_t old = ids_.size(), common = std::min(n, old);
-  size_t head = 0;
+  size_t head = std::min(sameHead, common);
   while (head < common && ids_[head] == doc.paras[head].id) ++head;
   if (head == n && n == old) return;
-  size_t tail = 0;
+  size_t tail = std::min(sameTail, common - head);
   while (tail < common - head && ids_[old - 1 - tail] == doc.paras[n - 1 - tail].id) ++tail;
   const size_t oldEnd = old - tail, newEnd = n - tail;
 
@@ -516,12 +517,10 @@ void Layout::HitTest(const Document& doc, int page, int x, int y, size_t* para, 
   if (lines_.empty()) return;
   int ty = y - doc.page.marginT;
   // The last line that starts at or above the point on that page.
-  size_t best = 0;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    const LinePlace& lp = lines_[i];
-    if (lp.page < page || (lp.page == page && lp.y <= ty)) best = i;
-    else break;
-  }
+  auto above = std::partition_point(lines_.begin(), lines_.end(), [&](const LinePlace& lp) {
+    return lp.page < page || (lp.page == page && lp.y <= ty);
+  });
+  size_t best = above == lines_.begin() ? 0 : static_cast<size_t>(above - lines_.begin()) - 1;
   const LinePlace& lp = lines_[best];
   const Para& pl = Ready(doc, lp.para);
   const Paragraph& p = doc.paras[lp.para];

@@ -39,8 +39,11 @@ class Layout {
   Layout(const Layout&) = delete;
   Layout& operator=(const Layout&) = delete;
 
-  // Lays out what changed since the last call and paginates from there.
-  void Update(const Document& doc);
+  // Lays out what changed since the last call and paginates from there. A
+  // caller that knows how many paragraphs at the start and at the end of
+  // the document are the same as at the last call says so: they are not
+  // compared.
+  void Update(const Document& doc, size_t sameHead = 0, size_t sameTail = 0);
   // Forgets every kept paragraph layout (a page or font change).
   void Reset();
 

@@ -203,6 +203,13 @@ TEST(Layout, EditsInALongTextPaginateAsAFreshLayout) {
       {"space before grown", [&] { ed.Select(mid, mid); ed.ApplyPara([](ParaFormat& f) { f.before = 2000; }); }},
       {"first line removed", [&] { ed.Select(0, ed.doc.PosOf(1, 0)); ed.DeleteSelection(); }},
       {"typing at the end", [&] { ed.Select(ed.doc.Length(), ed.doc.Length()); ed.InsertText(U"\nlast"); }},
+      {"a line changed from outside, then typing",
+       [&] {
+         ed.doc.paras[3].format.before = 3000;
+         ed.doc.Touch(ed.doc.paras[3]);
+         ed.Select(mid, mid);
+         ed.InsertText(U"5");
+       }},
       {"undo", [&] { ed.Undo(); }},
       {"undo again", [&] { ed.Undo(); }},
       {"redo", [&] { ed.Redo(); }},
