@@ -9,8 +9,17 @@
 //                      (what a keystroke costs before painting)
 //   BM_FindEveryMatch  find each of the report's 11,160 matches of a number
 //                      from the top down, as Replace All does
+//
+// A worksheet column of 200,000 numbers pasted into an empty report:
+//   BM_LongPaste       the paste and the layout that follows it
+//   BM_LongKey         one key in the middle of it as the window handles it:
+//                      the edit, the layouts its message, the caret and the
+//                      painting ask for (with the fields brought up to date)
+//   BM_LongCaretMove   a caret move: the same layouts of a text unchanged
+//   BM_LongUndo        undoing the paste and laying out again
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "engines/richtext/editor.h"
@@ -133,6 +142,109 @@ void BM_FindEveryMatch(benchmark::State& state) {
   state.counters["matches"] = static_cast<double>(matches);
 }
 BENCHMARK(BM_FindEveryMatch)->Unit(benchmark::kMillisecond);
+
+// The text a worksheet column of numbers puts on the clipboard.
+const std::u32string& LongColumn() {
+  static const std::u32string text = [] {
+    std::string t;
+    for (int i = 0; i < 200000; ++i) t += std::to_string(i * 0.731 + 0.5) + "\r\n";
+    return FromUtf8(t);
+  }();
+  return text;
+}
+
+SYSTEMTIME Noon() {
+  SYSTEMTIME t{};
+  t.wYear = 2026;
+  t.wMonth = 12;
+  t.wDay = 18;
+  t.wHour = 12;
+  return t;
+}
+
+// What the window does around a key: the key's own message, the caret shown,
+// the painting (fields first), and the toolbar's idle look at the report.
+void AsTheWindowDoes(Editor& ed) {
+  ed.Relayout();
+  ed.Relayout();
+  ed.UpdateFields(Noon());
+  ed.Relayout();
+  ed.Relayout();
+  size_t p, c;
+  ed.doc.Locate(ed.caret, &p, &c);
+  int page, x, y;
+  ed.layout.PointOf(ed.doc, p, c, &page, &x, &y);
+  benchmark::DoNotOptimize(page);
+}
+
+void BM_LongPaste(benchmark::State& state) {
+  for (auto _ : state) {
+    auto ed = std::make_unique<Editor>();
+    ed->Relayout();
+    ed->InsertText(LongColumn());
+    AsTheWindowDoes(*ed);
+    state.counters["pages"] = ed->layout.PageCount();
+    state.counters["paragraphs"] = static_cast<double>(ed->doc.paras.size());
+    state.PauseTiming();
+    ed.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LongPaste)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The long report, pasted once and shared by the benchmarks after the paste.
+Editor& LongReport() {
+  static Editor* ed = [] {
+    auto* e = new Editor;
+    e->Relayout();
+    e->InsertText(LongColumn());
+    e->Relayout();
+    return e;
+  }();
+  return *ed;
+}
+
+void BM_LongKey(benchmark::State& state) {
+  Editor& ed = LongReport();
+  long at = ed.doc.PosOf(ed.doc.paras.size() / 2, 2);
+  ed.Select(at, at);
+  for (auto _ : state) {
+    ed.InsertText(U"7");
+    AsTheWindowDoes(ed);
+  }
+  for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) ed.Backspace();
+  ed.Relayout();
+}
+BENCHMARK(BM_LongKey)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LongCaretMove(benchmark::State& state) {
+  Editor& ed = LongReport();
+  long at = ed.doc.PosOf(ed.doc.paras.size() / 2, 2);
+  for (auto _ : state) {
+    ed.Select(at, at);
+    at += 1;
+    AsTheWindowDoes(ed);
+  }
+}
+BENCHMARK(BM_LongCaretMove)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LongUndo(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto ed = std::make_unique<Editor>();
+    ed->Relayout();
+    ed->InsertText(LongColumn());
+    ed->Relayout();
+    state.ResumeTiming();
+    ed->Undo();
+    AsTheWindowDoes(*ed);
+    state.counters["paragraphs"] = static_cast<double>(ed->doc.paras.size());
+    state.PauseTiming();
+    ed.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LongUndo)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

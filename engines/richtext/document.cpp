@@ -1,6 +1,7 @@
 #include "engines/richtext/document.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/unicode.h"
 
@@ -64,18 +65,29 @@ void Document::Clear(const CharFormat& f) {
   p.endFormat = Intern(f);
   p.id = NewId();
   paras.push_back(std::move(p));
-  startsValid_ = false;
+  validStarts_ = 0;
+}
+
+void Document::Changed() {
+  static std::atomic<uint64_t> versions{0};
+  version_ = ++versions;
 }
 
 void Document::EnsurePositions() const {
-  if (startsValid_ && starts_.size() == paras.size()) return;
+  size_t from = validStarts_;
+  if (from == kStartsValid) {
+    if (starts_.size() == paras.size()) return;
+    from = 0;  // paragraphs came or went unannounced
+  }
+  // The paragraphs before the first one changed start where they did.
+  from = std::min({from, starts_.size(), paras.size()});
   starts_.resize(paras.size());
-  long at = 0;
-  for (size_t i = 0; i < paras.size(); ++i) {
+  long at = from == 0 ? 0 : starts_[from - 1] + static_cast<long>(paras[from - 1].text.size()) + 1;
+  for (size_t i = from; i < paras.size(); ++i) {
     starts_[i] = at;
     at += static_cast<long>(paras[i].text.size()) + 1;
   }
-  startsValid_ = true;
+  validStarts_ = kStartsValid;
 }
 
 long Document::Length() const {
@@ -112,16 +124,19 @@ void Document::Append(Paragraph& p, std::u32string_view text, uint32_t format,
 }
 
 void Document::Normalize(Paragraph& p) {
-  std::vector<Run> out;
-  out.reserve(p.runs.size());
-  for (Run& r : p.runs) {
+  // In place: the runs kept are moved to the front.
+  size_t kept = 0;
+  for (size_t i = 0; i < p.runs.size(); ++i) {
+    Run& r = p.runs[i];
     if (r.length == 0) continue;
-    if (!out.empty() && !r.object && !out.back().object && out.back().format == r.format)
-      out.back().length += r.length;
-    else
-      out.push_back(std::move(r));
+    if (kept > 0 && !r.object && !p.runs[kept - 1].object && p.runs[kept - 1].format == r.format) {
+      p.runs[kept - 1].length += r.length;
+    } else {
+      if (kept != i) p.runs[kept] = std::move(r);
+      ++kept;
+    }
   }
-  p.runs = std::move(out);
+  p.runs.erase(p.runs.begin() + static_cast<long>(kept), p.runs.end());
 }
 
 std::u32string Document::Text(long from, long to) const {
@@ -194,7 +209,7 @@ void Document::SetPlainText(std::string_view text, const CharFormat& f) {
     }
   }
   flush(true);
-  startsValid_ = false;
+  validStarts_ = 0;
 }
 
 Document Extract(const Document& doc, long from, long to) {

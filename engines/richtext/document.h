@@ -141,7 +141,10 @@ class Document {
 
   uint32_t Intern(const CharFormat& f);
   const CharFormat& Format(uint32_t i) const { return formats[i < formats.size() ? i : 0]; }
-  uint64_t NewId() { return ++lastId_; }
+  uint64_t NewId() {
+    Changed();
+    return ++lastId_;
+  }
   void Touch(Paragraph& p) { p.id = NewId(); }
 
   // Empties the document to one empty paragraph in the given format.
@@ -172,12 +175,28 @@ class Document {
   std::unordered_multimap<size_t, uint32_t> formatIndex_;
   size_t indexed_ = 0;
   mutable std::vector<long> starts_;  // start position of each paragraph
-  mutable bool startsValid_ = false;
+  // How many of starts_ still hold; kStartsValid: all, as long as no
+  // paragraph came or went.
+  static constexpr size_t kStartsValid = static_cast<size_t>(-1);
+  mutable size_t validStarts_ = 0;
   uint64_t lastId_ = 0;
 
  public:
-  void InvalidatePositions() { startsValid_ = false; }
+  // Paragraphs from the one given on changed, came or went.
+  void InvalidatePositions(size_t from = 0) {
+    if (from < validStarts_) validStarts_ = from;
+    Changed();
+  }
   void EnsurePositions() const;
+  // Changes whenever a paragraph is made, touched, added or removed; no two
+  // states of any documents share a version (a copy shares its original's
+  // until either changes), so a layout that has seen this version of this
+  // document has nothing to do.
+  uint64_t Version() const { return version_; }
+
+ private:
+  void Changed();
+  uint64_t version_ = 0;
 };
 
 // The part of a document between two positions as a document of its own

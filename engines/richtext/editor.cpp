@@ -51,6 +51,13 @@ void Join(Paragraph& dst, const Paragraph& src) {
   dst.endFormat = src.endFormat;
 }
 
+// Whether a paragraph shows a date or time field.
+bool HasDateField(const Paragraph& p) {
+  for (const Run& r : p.runs)
+    if (r.object && r.object->field && !r.object->field->picture.empty()) return true;
+  return false;
+}
+
 UINT RtfClipboardFormat() { return RegisterClipboardFormatA("Rich Text Format"); }
 
 // Puts a block of bytes on the open clipboard in a format.
@@ -202,12 +209,40 @@ void Editor::Begin(size_t first, size_t last, bool typing, bool keep) {
   pending_.caretBefore = caret;
   pending_.typing = typing;
   pending_.page = doc.page;
+  fieldlessBefore_ = noFieldsAt_ == doc.Version();
+  beginVersion_ = doc.Version();
+}
+
+void Editor::NoteEdit(size_t first, size_t count, uint64_t before) {
+  if (before != editedVersion_) ownEdits_ = false;
+  sameHead_ = std::min(sameHead_, first);
+  sameTail_ = std::min(sameTail_, doc.paras.size() - std::min(doc.paras.size(), first + count));
+  editedVersion_ = doc.Version();
+  editedSize_ = doc.paras.size();
+}
+
+void Editor::Relayout() {
+  const bool known = ownEdits_ && doc.Version() == editedVersion_ && doc.paras.size() == editedSize_;
+  layout.Update(doc, known ? sameHead_ : 0, known ? sameTail_ : 0);
+  ownEdits_ = true;
+  editedVersion_ = doc.Version();
+  editedSize_ = doc.paras.size();
+  sameHead_ = sameTail_ = static_cast<size_t>(-1);
+}
+
+void Editor::NoteFields(size_t first, size_t end, bool fieldlessBefore) {
+  if (!fieldlessBefore) return;
+  for (size_t i = first; i < end && i < doc.paras.size(); ++i)
+    if (HasDateField(doc.paras[i])) return;
+  noFieldsAt_ = doc.Version();
 }
 
 void Editor::End(size_t last) {
   pending_.count = last + 1 - pending_.first;
   for (size_t i = pending_.first; i <= last; ++i) doc.Touch(doc.paras[i]);
-  doc.InvalidatePositions();
+  doc.InvalidatePositions(pending_.first);
+  NoteFields(pending_.first, last + 1, fieldlessBefore_);
+  NoteEdit(pending_.first, pending_.count, beginVersion_);
   pending_.anchorAfter = anchor;
   pending_.caretAfter = caret;
   // The saved text among the steps redone no more is out of reach.
@@ -249,23 +284,30 @@ void Editor::Changed() {
 }
 
 void Editor::Swap(Step& s) {
+  const bool fieldless = noFieldsAt_ == doc.Version();
+  const uint64_t before = doc.Version();
   if (s.count == s.paras.size()) {
     // As many paragraphs as there are now (an edit within a line): swapped in
     // place, so undoing a Replace All of many matches does not move the rest
     // of the text once for each.
     std::swap_ranges(s.paras.begin(), s.paras.end(), doc.paras.begin() + static_cast<long>(s.first));
     std::swap(s.page, doc.page);
-    doc.InvalidatePositions();
+    doc.InvalidatePositions(s.first);
+    NoteFields(s.first, s.first + s.count, fieldless);
+    NoteEdit(s.first, s.count, before);
     return;
   }
   std::vector<Paragraph> now(std::make_move_iterator(doc.paras.begin() + static_cast<long>(s.first)),
                              std::make_move_iterator(doc.paras.begin() + static_cast<long>(s.first + s.count)));
   doc.paras.erase(doc.paras.begin() + static_cast<long>(s.first), doc.paras.begin() + static_cast<long>(s.first + s.count));
-  doc.paras.insert(doc.paras.begin() + static_cast<long>(s.first), s.paras.begin(), s.paras.end());
+  doc.paras.insert(doc.paras.begin() + static_cast<long>(s.first), std::make_move_iterator(s.paras.begin()),
+                   std::make_move_iterator(s.paras.end()));
   s.count = s.paras.size();
   s.paras = std::move(now);
   std::swap(s.page, doc.page);
-  doc.InvalidatePositions();
+  doc.InvalidatePositions(s.first);
+  NoteFields(s.first, s.first + s.count, fieldless);
+  NoteEdit(s.first, s.count, before);
 }
 
 void Editor::BeginGroup() {
@@ -361,7 +403,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   // What follows every edit: the caret after the text put in, the step, and
   // the format for typing.
   auto finish = [&](size_t count, long inserted) {
-    doc.InvalidatePositions();
+    doc.InvalidatePositions(p0);
     anchor = caret = from + inserted;
     long keep = typingFormat_;
     End(p0 + count - 1);
@@ -467,6 +509,7 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
   long inserted = 0;
   if (part) {
     // The part's first paragraph joins the head, its last takes the tail.
+    made.reserve(part->paras.size() + 1);
     for (size_t i = 0; i < part->paras.size(); ++i) {
       const Paragraph& src = part->paras[i];
       inserted += static_cast<long>(src.text.size()) + (i + 1 < part->paras.size() ? 1 : 0);
@@ -488,13 +531,19 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
       made.back().row = tail.row;
     }
   } else {
+    made.reserve(1 + static_cast<size_t>(std::count_if(text.begin(), text.end(),
+                                                       [](char32_t c) { return c == U'\n' || c == U'\r'; })));
     made.push_back(std::move(head));
+    // Each line's text goes in at once.
+    std::u32string line;
     for (size_t i = 0; i < text.size(); ++i) {
       char32_t c = text[i];
       ++inserted;
       // CR LF is one line end, as a lone CR or LF is.
       if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') c = text[++i];
       if (c == U'\n' || c == U'\r') {
+        Document::Append(made.back(), line, fmt);
+        line.clear();
         Paragraph next;
         next.format = made.back().format;
         next.row = made.back().row;
@@ -502,11 +551,12 @@ void Editor::ReplaceRange(long from, long to, const Document* part, std::u32stri
         made.back().endFormat = fmt;
         made.push_back(std::move(next));
       } else if (c >= 0x20 || c == U'\t' || c == kLineBreak) {
-        Document::Append(made.back(), std::u32string_view(&c, 1), fmt);
+        line += c;
       } else {
         --inserted;
       }
     }
+    Document::Append(made.back(), line, fmt);
   }
   uint32_t tailMark = rowKeepsMark ? made.back().endFormat : tail.endFormat;
   // A line end typed at the end of a line: the empty line it makes shows,
@@ -636,7 +686,7 @@ void Editor::ClearKeepingRows(long from, long to) {
   doc.paras.erase(doc.paras.begin() + static_cast<long>(p0), doc.paras.begin() + static_cast<long>(p1) + 1);
   doc.paras.insert(doc.paras.begin() + static_cast<long>(p0), std::make_move_iterator(made.begin()),
                    std::make_move_iterator(made.end()));
-  doc.InvalidatePositions();
+  doc.InvalidatePositions(p0);
   anchor = caret = from;
   End(p0 + count - 1);
 }
@@ -922,10 +972,13 @@ void Editor::InsertDateField(const std::string& picture, const SYSTEMTIME& now) 
 }
 
 void Editor::UpdateFields(const SYSTEMTIME& now) {
+  if (noFieldsAt_ == doc.Version()) return;
+  bool any = false;
   for (Paragraph& p : doc.paras) {
     bool touched = false;
     for (Run& r : p.runs) {
       if (!r.object || !r.object->field || r.object->field->picture.empty()) continue;
+      any = true;
       std::u32string result = FromUtf8(FormatDatePicture(r.object->field->picture, now));
       if (result == r.object->field->result) continue;
       auto f = std::make_shared<Field>(*r.object->field);
@@ -935,8 +988,12 @@ void Editor::UpdateFields(const SYSTEMTIME& now) {
       r.object = std::move(obj);
       touched = true;
     }
-    if (touched) doc.Touch(p);
+    if (touched) {
+      doc.Touch(p);
+      ownEdits_ = false;  // the layout looks for what changed itself
+    }
   }
+  if (!any) noFieldsAt_ = doc.Version();
 }
 
 void Editor::SetPage(const PageSetup& page) {

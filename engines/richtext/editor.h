@@ -120,12 +120,14 @@ class Editor {
   bool PasteText();
   static bool ClipboardHasText();
 
-  // Date fields: inserting one, and bringing every field to the time.
+  // Date fields: inserting one, and bringing every field to the time (at
+  // once when the text is known to have none).
   void InsertDateField(const std::string& picture, const SYSTEMTIME& now);
   void UpdateFields(const SYSTEMTIME& now);
 
-  // Lays out what changed.
-  void Relayout() { layout.Update(doc); }
+  // Lays out what changed, telling the layout where this editor's own edits
+  // since the last call left the text as it was.
+  void Relayout();
 
   // The page setup changed (margins, paper, orientation).
   void SetPage(const PageSetup& page);
@@ -171,6 +173,13 @@ class Editor {
   // Keeps the undo list within its limit.
   void DropOldestStep();
 
+  // After an edit of paragraphs first to end (not included): a text known
+  // to have no date field before it still has none unless they show one.
+  void NoteFields(size_t first, size_t end, bool fieldlessBefore);
+  // After an edit that left count paragraphs from first where the document
+  // was at version before: what Relayout may tell the layout.
+  void NoteEdit(size_t first, size_t count, uint64_t before);
+
   std::vector<Step> undo_, redo_;
   Step pending_;
   Step group_;
@@ -183,6 +192,20 @@ class Editor {
   // the buffer there is the loaded bytes.
   long savedDepth_ = 0;
   bool savedOriginal_ = false;
+  // The document's version when it was last known to have no date field
+  // (0: not known), and whether it was so when the pending step began.
+  uint64_t noFieldsAt_ = 0;
+  bool fieldlessBefore_ = false;
+  // Since the last Relayout: whether every change was an edit of this
+  // editor's (each starting at the version the one before left), the
+  // version the last one left, and how many paragraphs at the start and at
+  // the end none of them touched.
+  bool ownEdits_ = false;
+  uint64_t editedVersion_ = 0;
+  size_t editedSize_ = 0;
+  uint64_t beginVersion_ = 0;
+  size_t sameHead_ = static_cast<size_t>(-1);
+  size_t sameTail_ = static_cast<size_t>(-1);
 };
 
 }  // namespace richtext

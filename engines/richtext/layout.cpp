@@ -100,17 +100,22 @@ Layout::Layout() {
 }
 
 Layout::~Layout() {
-  cache_.clear();
+  order_.clear();
+  spare_.clear();
   for (auto& [k, v] : images_)
     if (v.second) cairo_surface_destroy(v.second);
   g_object_unref(ctx_);
 }
 
 void Layout::Reset() {
-  cache_.clear();
   order_.clear();
   ids_.clear();
-  unkept_.clear();
+  spare_.clear();
+  lines_.clear();
+  firstLine_.clear();
+  flow_.clear();
+  pageCount_ = 1;
+  seenDoc_ = nullptr;
 }
 
 int Layout::ContentWidth(const Document& doc) const {
@@ -298,86 +303,144 @@ std::unique_ptr<Layout::Para> Layout::Build(const Document& doc, const Paragraph
   return out;
 }
 
-void Layout::Update(const Document& doc) {
-  if (!(doc.page == page_)) {
+void Layout::Update(const Document& doc, size_t sameHead, size_t sameTail) {
+  if (!(doc.page == page_) || doc.defaultTab != defaultTab_) {
     Reset();
     page_ = doc.page;
+    defaultTab_ = doc.defaultTab;
   }
   lastLaidOut_ = 0;
   const size_t n = doc.paras.size();
-  if (ids_.size() == n && order_.size() == n && cache_.size() <= 2 * n + 64) {
-    // The usual edit: the same number of paragraphs, a few of them new. Only
-    // those are looked up; layouts they replace are swept out later.
-    for (size_t i = 0; i < n; ++i) {
-      const Paragraph& p = doc.paras[i];
-      if (ids_[i] == p.id) continue;
-      auto [it, added] = cache_.try_emplace(p.id);
-      if (added) {
-        it->second = Build(doc, p);
-        ++lastLaidOut_;
-      }
-      order_[i] = it->second.get();
-      ids_[i] = p.id;
-    }
+  if (seenDoc_ == &doc && seenVersion_ == doc.Version() && ids_.size() == n) return;
+  if (seenDoc_ != &doc) sameHead = sameTail = 0;  // what the caller knows is of another text
+  seenDoc_ = &doc;
+  seenVersion_ = doc.Version();
+
+  // What changed: the paragraphs between the unchanged head and tail.
+  const size_t old = ids_.size(), common = std::min(n, old);
+  size_t head = std::min(sameHead, common);
+  while (head < common && ids_[head] == doc.paras[head].id) ++head;
+  if (head == n && n == old) return;
+  size_t tail = std::min(sameTail, common - head);
+  while (tail < common - head && ids_[old - 1 - tail] == doc.paras[n - 1 - tail].id) ++tail;
+  const size_t oldEnd = old - tail, newEnd = n - tail;
+
+  // The layouts replaced are kept a while (undo brings their paragraphs
+  // back) unless there are many; the new paragraphs take kept ones by id.
+  constexpr size_t kSpare = 256;
+  const auto oldFirst = order_.begin() + static_cast<long>(head), oldLast = order_.begin() + static_cast<long>(oldEnd);
+  if (oldEnd - head > kSpare) {
+    spare_.clear();
   } else {
-    unkept_.clear();
-    ++generation_;
-    // Kept layouts are used where they are; new ones are added, and those no
-    // paragraph uses any more are dropped after the pass.
-    order_.assign(n, nullptr);
-    ids_.assign(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-      const Paragraph& p = doc.paras[i];
-      ids_[i] = p.id;
-      auto [it, added] = cache_.try_emplace(p.id);
-      if (!added && it->second->seen == generation_) {
-        // Two paragraphs with one id would share a layout; never expected.
-        unkept_.push_back(Build(doc, p));
-        ++lastLaidOut_;
-        order_[i] = unkept_.back().get();
-        continue;
-      }
-      if (added) {
-        it->second = Build(doc, p);
-        ++lastLaidOut_;
-      }
-      it->second->seen = generation_;
-      order_[i] = it->second.get();
-    }
-    if (cache_.size() > n) {
-      for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->second->seen != generation_) it = cache_.erase(it);
-        else ++it;
+    if (spare_.size() + (oldEnd - head) > kSpare) spare_.clear();
+    for (size_t i = head; i < oldEnd; ++i)
+      if (order_[i]) spare_.insert_or_assign(ids_[i], std::move(order_[i]));
+  }
+  // Many paragraphs at once (a long paste) are only measured: their Pango
+  // layouts go again at once and are made when first shown.
+  constexpr size_t kKeepLayouts = 512;
+  const bool measureOnly = newEnd - head > kKeepLayouts;
+  std::vector<std::unique_ptr<Para>> made;
+  made.reserve(newEnd - head);
+  for (size_t i = head; i < newEnd; ++i) {
+    const Paragraph& p = doc.paras[i];
+    auto kept = spare_.find(p.id);
+    if (kept != spare_.end()) {
+      made.push_back(std::move(kept->second));
+      spare_.erase(kept);
+    } else {
+      made.push_back(Build(doc, p));
+      ++lastLaidOut_;
+      if (measureOnly) {
+        for (Cell& c : made.back()->cells) {
+          g_object_unref(c.layout);
+          c.layout = nullptr;
+        }
       }
     }
   }
+  order_.erase(oldFirst, oldLast);
+  order_.insert(order_.begin() + static_cast<long>(head), std::make_move_iterator(made.begin()),
+                std::make_move_iterator(made.end()));
+  ids_.erase(ids_.begin() + static_cast<long>(head), ids_.begin() + static_cast<long>(oldEnd));
+  ids_.insert(ids_.begin() + static_cast<long>(head), newEnd - head, 0);
+  for (size_t i = head; i < newEnd; ++i) ids_[i] = doc.paras[i].id;
 
-  // Pagination.
+  Paginate(doc, head, newEnd, oldEnd);
+}
+
+void Layout::Paginate(const Document& doc, size_t first, size_t newTail, size_t oldTail) {
   const int contentH = std::max(720, doc.page.paperH - doc.page.marginT - doc.page.marginB);
-  lines_.clear();
-  firstLine_.assign(doc.paras.size(), 0);
-  int page = 0, y = 0;
-  for (size_t i = 0; i < doc.paras.size(); ++i) {
+  const size_t n = doc.paras.size();
+  // firstLine_ and flow_ still count the old paragraphs: those before first
+  // are the same, and old paragraph oldTail + k is now newTail + k.
+  const size_t old = firstLine_.size();
+  const size_t lineStart = first < old ? firstLine_[first] : lines_.size();
+  Flow at = first < flow_.size() ? flow_[first] : Flow{};
+  std::vector<LinePlace> lines;
+  std::vector<uint32_t> firstLine;
+  std::vector<Flow> flow;
+  size_t i = first;
+  for (; i < n; ++i) {
+    // Past the change, a paragraph that starts where it did before starts
+    // the same pages as before.
+    if (i >= newTail && flow_[i - newTail + oldTail] == at) break;
     const Para& pl = *order_[i];
     const ParaFormat& f = doc.paras[i].format;
-    firstLine_[i] = static_cast<uint32_t>(lines_.size());
-    if (y > 0) y += f.before;
+    flow.push_back(at);
+    firstLine.push_back(static_cast<uint32_t>(lineStart + lines.size()));
+    if (at.y > 0) at.y += f.before;
     for (size_t ln = 0; ln < pl.lineTop.size(); ++ln) {
       int h = pl.lineHeight[ln];
-      if (y > 0 && y + h > contentH) {
-        ++page;
-        y = 0;
+      if (at.y > 0 && at.y + h > contentH) {
+        ++at.page;
+        at.y = 0;
       }
-      lines_.push_back(LinePlace{page, y, static_cast<uint32_t>(i), static_cast<uint32_t>(ln)});
-      y += h;
+      lines.push_back(LinePlace{at.page, at.y, static_cast<uint32_t>(i), static_cast<uint32_t>(ln)});
+      at.y += h;
     }
-    y += f.after;
-    if (y >= contentH) {
-      ++page;
-      y = 0;
+    at.y += f.after;
+    if (at.y >= contentH) {
+      ++at.page;
+      at.y = 0;
     }
   }
+  if (i == n) {
+    lines_.resize(lineStart);
+    lines_.insert(lines_.end(), lines.begin(), lines.end());
+    firstLine_.resize(first);
+    firstLine_.insert(firstLine_.end(), firstLine.begin(), firstLine.end());
+    flow_.resize(first);
+    flow_.insert(flow_.end(), flow.begin(), flow.end());
+    flow_.push_back(at);
+  } else {
+    // The rest is as it was, its paragraphs renumbered.
+    const size_t oldI = i - newTail + oldTail;
+    const size_t keptLine = firstLine_[oldI];
+    lines_.erase(lines_.begin() + static_cast<long>(lineStart), lines_.begin() + static_cast<long>(keptLine));
+    lines_.insert(lines_.begin() + static_cast<long>(lineStart), lines.begin(), lines.end());
+    const uint32_t paraShift = static_cast<uint32_t>(i - oldI);
+    if (paraShift != 0)
+      for (size_t l = lineStart + lines.size(); l < lines_.size(); ++l) lines_[l].para += paraShift;
+    const uint32_t lineShift = static_cast<uint32_t>(lineStart + lines.size() - keptLine);
+    firstLine_.erase(firstLine_.begin() + static_cast<long>(first), firstLine_.begin() + static_cast<long>(oldI));
+    firstLine_.insert(firstLine_.begin() + static_cast<long>(first), firstLine.begin(), firstLine.end());
+    if (lineShift != 0)
+      for (size_t p = i; p < firstLine_.size(); ++p) firstLine_[p] += lineShift;
+    flow_.erase(flow_.begin() + static_cast<long>(first), flow_.begin() + static_cast<long>(oldI));
+    flow_.insert(flow_.begin() + static_cast<long>(first), flow.begin(), flow.end());
+  }
   pageCount_ = lines_.empty() ? 1 : lines_.back().page + 1;
+}
+
+const Layout::Para& Layout::Ready(const Document& doc, size_t para) const {
+  Para& pl = *order_[para];
+  if (pl.cells.empty() || !pl.cells[0].layout) {
+    // The same layouts it was measured with.
+    std::unique_ptr<Para> again = Build(doc, doc.paras[para]);
+    pl.cells.swap(again->cells);
+  }
+  return pl;
 }
 
 int Layout::PageOf(const Document& doc, size_t para, size_t col) const {
@@ -388,7 +451,7 @@ int Layout::PageOf(const Document& doc, size_t para, size_t col) const {
 
 bool Layout::PointOf(const Document& doc, size_t para, size_t col, int* page, int* x, int* y) const {
   if (para >= order_.size() || !order_[para]) return false;
-  const Para& pl = *order_[para];
+  const Para& pl = Ready(doc, para);
   size_t cell = pl.colCell.empty() ? 0 : static_cast<size_t>(pl.colCell[std::min(col, pl.colCell.size() - 1)]);
   if (cell >= pl.cells.size()) cell = 0;
   PangoRectangle pos;
@@ -409,9 +472,9 @@ size_t Layout::LineIn(const Para& pl, size_t col) const {
   return static_cast<size_t>(std::clamp(ln, 0, static_cast<int>(pl.lineTop.size()) - 1));
 }
 
-size_t Layout::LineOf(const Document&, size_t para, size_t col) const {
+size_t Layout::LineOf(const Document& doc, size_t para, size_t col) const {
   if (para >= order_.size() || !order_[para] || lines_.empty()) return 0;
-  return std::min<size_t>(firstLine_[para] + LineIn(*order_[para], col), lines_.size() - 1);
+  return std::min<size_t>(firstLine_[para] + LineIn(Ready(doc, para), col), lines_.size() - 1);
 }
 
 void Layout::LineTop(const Document& doc, size_t line, int* page, int* y) const {
@@ -430,7 +493,7 @@ void Layout::LineEnds(const Document& doc, size_t line, size_t* para, size_t* fi
   *para = lp.para;
   const Paragraph& p = doc.paras[lp.para];
   *last = p.text.size();
-  const Para* pl = lp.para < order_.size() ? order_[lp.para] : nullptr;
+  const Para* pl = lp.para < order_.size() && order_[lp.para] ? &Ready(doc, lp.para) : nullptr;
   if (!pl || !pl->colCell.empty()) return;
   PangoLayoutLine* ln = pango_layout_get_line_readonly(pl->cells[0].layout, static_cast<int>(lp.line));
   if (!ln) return;
@@ -454,14 +517,12 @@ void Layout::HitTest(const Document& doc, int page, int x, int y, size_t* para, 
   if (lines_.empty()) return;
   int ty = y - doc.page.marginT;
   // The last line that starts at or above the point on that page.
-  size_t best = 0;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    const LinePlace& lp = lines_[i];
-    if (lp.page < page || (lp.page == page && lp.y <= ty)) best = i;
-    else break;
-  }
+  auto above = std::partition_point(lines_.begin(), lines_.end(), [&](const LinePlace& lp) {
+    return lp.page < page || (lp.page == page && lp.y <= ty);
+  });
+  size_t best = above == lines_.begin() ? 0 : static_cast<size_t>(above - lines_.begin()) - 1;
   const LinePlace& lp = lines_[best];
-  const Para& pl = *order_[lp.para];
+  const Para& pl = Ready(doc, lp.para);
   const Paragraph& p = doc.paras[lp.para];
   size_t cell = 0;
   int tx = x - doc.page.marginL;
@@ -532,7 +593,7 @@ void Layout::DrawSelection(const Document& doc, cairo_t* cr, int page, long from
                                 [](const LinePlace& lp, int pg) { return lp.page < pg; });
   for (auto it = first; it != lines_.end() && it->page == page; ++it) {
     if (it->para < p0 || it->para > p1 || it->para >= order_.size() || !order_[it->para]) continue;
-    const Para& pl = *order_[it->para];
+    const Para& pl = Ready(doc, it->para);
     const Paragraph& para = doc.paras[it->para];
     size_t a = it->para == p0 ? c0 : 0, b = it->para == p1 ? c1 : para.text.size();
     double top = doc.page.marginT + it->y, h = pl.lineHeight[it->line];
@@ -580,7 +641,7 @@ void Layout::DrawPage(const Document& doc, cairo_t* cr, int page) const {
   const double left = doc.page.marginL, top = doc.page.marginT;
   for (auto it = first; it != lines_.end() && it->page == page; ++it) {
     if (it->para >= order_.size() || !order_[it->para]) continue;
-    const Para& pl = *order_[it->para];
+    const Para& pl = Ready(doc, it->para);
     cairo_set_source_rgb(cr, 0, 0, 0);
     if (!pl.colCell.empty()) {
       // A row: every cell's layout, and the cell frames.

@@ -4,9 +4,10 @@
 // Layout works in twips: the Pango context runs at 1440 dots per inch with
 // unhinted metrics, so line breaks and pages do not depend on the device the
 // pages are later drawn on. Each paragraph's layout is kept by the
-// paragraph's id, which changes whenever the paragraph does, so an edit lays
-// out again only the paragraphs it changed; pagination is then redone from
-// the kept line heights.
+// paragraph's place and id, which changes whenever the paragraph does, so an
+// edit lays out again only the paragraphs it changed; pagination is then
+// redone from the first of them until it meets the old pages again. A
+// document seen before in the same version costs nothing.
 #pragma once
 
 #include <cairo.h>
@@ -38,8 +39,11 @@ class Layout {
   Layout(const Layout&) = delete;
   Layout& operator=(const Layout&) = delete;
 
-  // Lays out what changed since the last call and paginates.
-  void Update(const Document& doc);
+  // Lays out what changed since the last call and paginates from there. A
+  // caller that knows how many paragraphs at the start and at the end of
+  // the document are the same as at the last call says so: they are not
+  // compared.
+  void Update(const Document& doc, size_t sameHead = 0, size_t sameTail = 0);
   // Forgets every kept paragraph layout (a page or font change).
   void Reset();
 
@@ -88,7 +92,6 @@ class Layout {
     int x0 = 0;                        // left of cells[0], twips from the page's left margin
     std::vector<std::pair<int, std::shared_ptr<const Picture>>> pictures;  // byte index, picture
     std::vector<int> colCell;          // cell of each character of a row
-    uint64_t seen = 0;                 // the last Update that used it
     ~Para();
   };
   struct LinePlace {
@@ -97,8 +100,17 @@ class Layout {
     uint32_t para = 0;
     uint32_t line = 0;
   };
+  // Where pagination stands before a paragraph.
+  struct Flow {
+    int page = 0;
+    int y = 0;
+    bool operator==(const Flow&) const = default;
+  };
 
   std::unique_ptr<Para> Build(const Document& doc, const Paragraph& p) const;
+  // A paragraph's measures with its Pango layouts, made again if they were
+  // let go after measuring.
+  const Para& Ready(const Document& doc, size_t para) const;
   // The line of a paragraph's layout holding a column.
   size_t LineIn(const Para& pl, size_t col) const;
   PangoLayout* MakeLayout(const Document& doc, const Paragraph& p, size_t from, size_t to, Para& out,
@@ -106,17 +118,25 @@ class Layout {
   void DrawPicture(cairo_t* cr, const std::shared_ptr<const Picture>& pic, double x, double y, double w, double h) const;
   int ContentWidth(const Document& doc) const;
 
+  // Paginates paragraphs from the first one given on, with order_ already
+  // made for the document, until the end or until a paragraph of the old
+  // unchanged tail starts where it started before.
+  void Paginate(const Document& doc, size_t first, size_t newTail, size_t oldTail);
+
   PangoContext* ctx_ = nullptr;
-  std::unordered_map<uint64_t, std::unique_ptr<Para>> cache_;
-  std::vector<const Para*> order_;  // per paragraph of the document
-  std::vector<uint64_t> ids_;        // the paragraph ids order_ was made for
-  std::vector<std::unique_ptr<Para>> unkept_;  // layouts of paragraphs sharing an id
+  std::vector<std::unique_ptr<Para>> order_;  // per paragraph of the document
+  std::vector<uint64_t> ids_;                  // the paragraph ids order_ was made for
+  // Layouts of paragraphs an edit replaced lately, by id: undo brings them back.
+  std::unordered_map<uint64_t, std::unique_ptr<Para>> spare_;
   std::vector<LinePlace> lines_;
   std::vector<uint32_t> firstLine_;  // per paragraph, index into lines_
+  std::vector<Flow> flow_;           // per paragraph and after the last
   int pageCount_ = 1;
   PageSetup page_;
+  int defaultTab_ = -1;
+  const Document* seenDoc_ = nullptr;  // and its version at the last Update
+  uint64_t seenVersion_ = 0;
   size_t lastLaidOut_ = 0;
-  uint64_t generation_ = 0;
   // Decoded pictures; each entry keeps its picture alive so the key stays unique.
   mutable std::map<const Picture*, std::pair<std::shared_ptr<const Picture>, cairo_surface_t*>> images_;
 };

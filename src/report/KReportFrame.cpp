@@ -178,9 +178,9 @@ void KReportToolBar::UpdateFontCombos() {
   if (!m_hEditor || !::IsWindow(m_hEditor)) return;
   char face[32] = "";
   int twips = 0, charset = 0;
-  RtInfo info;
-  RtGetInfo(m_hEditor, &info);
-  if (!RtGetFontInfo(m_hEditor, RtGetSelectionFont(m_hEditor), face, &twips, 0, &charset, info.dc, 0, 0, 1)) return;
+  // Only the selection's font is asked for: no layout or page count, so an
+  // idle pass costs a long report nothing.
+  if (!RtGetFontInfo(m_hEditor, RtGetSelectionFont(m_hEditor), face, &twips, 0, &charset, nullptr, 0, 0, 1)) return;
   const std::string shownFace(face, strnlen(face, sizeof face));
   // A selection of several faces or sizes shows that box empty: one pass
   // over the selection's runs, ended once both are known to differ.

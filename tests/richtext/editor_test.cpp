@@ -592,6 +592,38 @@ TEST(Editing, CopyOffersRichTextAndPastePrefersIt) {
   }
 }
 
+TEST(DateFields, AFieldAnEditBringsBackIsKeptUpToDate) {
+  // Once a text is known to have no date field, only what edits bring in is
+  // looked at: a field inserted, brought back by redo, or in a text put in
+  // whole must still follow the time.
+  auto day = [](WORD d) {
+    SYSTEMTIME t{};
+    t.wYear = 2026;
+    t.wMonth = 1;
+    t.wDay = d;
+    return t;
+  };
+  Editor ed;
+  ed.doc.SetPlainText("Date: \nline two", CharFormat());
+  ed.UpdateFields(day(1));
+  ed.Select(6, 6);
+  ed.InsertDateField("M/d/yyyy", day(1));
+  ed.UpdateFields(day(2));
+  EXPECT_EQ(ed.doc.PlainText(), "Date: 1/2/2026\nline two\n");
+  const Document withField = ed.doc;
+  ed.Undo();
+  ed.UpdateFields(day(3));
+  EXPECT_EQ(ed.doc.PlainText(), "Date: \nline two\n");
+  ed.Redo();
+  ed.UpdateFields(day(4));
+  EXPECT_EQ(ed.doc.PlainText(), "Date: 1/4/2026\nline two\n");
+  ed.Undo();
+  ed.UpdateFields(day(5));
+  ed.doc = withField;
+  ed.UpdateFields(day(6));
+  EXPECT_EQ(ed.doc.PlainText(), "Date: 1/6/2026\nline two\n");
+}
+
 TEST(DatePictures, Format) {
   SYSTEMTIME t{};
   t.wYear = 2026;

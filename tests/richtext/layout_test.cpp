@@ -12,6 +12,8 @@
 #include <cairo.h>
 
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "engines/richtext/editor.h"
 #include "engines/richtext/rtf.h"
@@ -131,6 +133,140 @@ TEST(Layout, PaginatesAndLaysOutOnlyWhatChanged) {
   ed.layout.HitTest(ed.doc, page, x + 5, y + 50, &p, &c);
   EXPECT_EQ(p, 250u);
   EXPECT_EQ(c, 4u);
+}
+
+// Two layouts of one text place every line and position alike.
+void ExpectSameLayout(const Document& doc, const Layout& a, const Layout& b) {
+  ASSERT_EQ(a.PageCount(), b.PageCount());
+  ASSERT_EQ(a.LineCount(), b.LineCount());
+  for (size_t line = 0; line < b.LineCount(); ++line) {
+    int page[2], y[2];
+    size_t para[2], first[2], last[2];
+    a.LineTop(doc, line, &page[0], &y[0]);
+    b.LineTop(doc, line, &page[1], &y[1]);
+    a.LineEnds(doc, line, &para[0], &first[0], &last[0]);
+    b.LineEnds(doc, line, &para[1], &first[1], &last[1]);
+    ASSERT_EQ(page[0], page[1]) << "line " << line;
+    ASSERT_EQ(y[0], y[1]) << "line " << line;
+    ASSERT_EQ(para[0], para[1]) << "line " << line;
+    ASSERT_EQ(first[0], first[1]) << "line " << line;
+    ASSERT_EQ(last[0], last[1]) << "line " << line;
+  }
+  for (size_t p = 0; p < doc.paras.size(); p += 7) {
+    int page[2], x[2], y[2];
+    ASSERT_TRUE(a.PointOf(doc, p, 1, &page[0], &x[0], &y[0]));
+    ASSERT_TRUE(b.PointOf(doc, p, 1, &page[1], &x[1], &y[1]));
+    ASSERT_EQ(std::tie(page[0], x[0], y[0]), std::tie(page[1], x[1], y[1])) << "paragraph " << p;
+  }
+}
+
+// The pages of a layout kept through edits against those of a fresh one.
+void ExpectSamePages(const Editor& ed, const char* step) {
+  SCOPED_TRACE(step);
+  Layout fresh;
+  fresh.Update(ed.doc);
+  ExpectSameLayout(ed.doc, ed.layout, fresh);
+}
+
+TEST(Layout, EditsInALongTextPaginateAsAFreshLayout) {
+  // Paragraphs with space before and after and long ones that wrap, so an
+  // edit moves the page breaks after it or, within a page of its own, not.
+  Editor ed;
+  std::string text;
+  for (int i = 0; i < 300; ++i)
+    text += i % 5 == 0 ? "A paragraph long enough to wrap across two lines of the page, " + std::string(60, 'w') + " end\n"
+                       : std::to_string(i * 0.731) + "\n";
+  ed.doc.SetPlainText(text, CharFormat());
+  for (size_t i = 0; i < ed.doc.paras.size(); i += 3) {
+    ed.doc.paras[i].format.before = 120;
+    ed.doc.paras[i].format.after = 240;
+    ed.doc.Touch(ed.doc.paras[i]);
+  }
+  // Space after longer than a page: 150 to 160 are a page of their own, so
+  // after an edit there the pages that follow start as they did.
+  for (size_t i : {149, 160}) {
+    ed.doc.paras[i].format.after = 20000;
+    ed.doc.Touch(ed.doc.paras[i]);
+  }
+  ed.Relayout();
+  ExpectSamePages(ed, "opened");
+  const long mid = ed.doc.PosOf(150, 2);
+
+  struct Edit {
+    const char* name;
+    std::function<void()> apply;
+  } edits[] = {
+      {"typing", [&] { ed.Select(mid, mid); ed.InsertText(U"77"); }},
+      {"a line split", [&] { ed.Select(mid, mid); ed.NewParagraph(); }},
+      {"lines pasted", [&] { ed.Select(mid, mid); ed.InsertText(U"one\ntwo\nthree\nfour\n"); }},
+      {"lines deleted", [&] { ed.Select(ed.doc.PosOf(100, 0), ed.doc.PosOf(140, 0)); ed.DeleteSelection(); }},
+      {"space before grown", [&] { ed.Select(mid, mid); ed.ApplyPara([](ParaFormat& f) { f.before = 2000; }); }},
+      {"first line removed", [&] { ed.Select(0, ed.doc.PosOf(1, 0)); ed.DeleteSelection(); }},
+      {"typing at the end", [&] { ed.Select(ed.doc.Length(), ed.doc.Length()); ed.InsertText(U"\nlast"); }},
+      {"a line changed from outside, then typing",
+       [&] {
+         ed.doc.paras[3].format.before = 3000;
+         ed.doc.Touch(ed.doc.paras[3]);
+         ed.Select(mid, mid);
+         ed.InsertText(U"5");
+       }},
+      {"undo", [&] { ed.Undo(); }},
+      {"undo again", [&] { ed.Undo(); }},
+      {"redo", [&] { ed.Redo(); }},
+  };
+  for (const Edit& e : edits) {
+    e.apply();
+    ed.Relayout();
+    ExpectSamePages(ed, e.name);
+  }
+  // A text unchanged lays nothing out and keeps its pages.
+  ed.Relayout();
+  EXPECT_EQ(ed.layout.LastLaidOut(), 0u);
+  ExpectSamePages(ed, "unchanged");
+}
+
+TEST(Layout, ALongTextLaidOutAtOnceDrawsAsOneLaidOutInParts) {
+  // Laid out at once, a long text is only measured and each paragraph's
+  // layout is made again when first used; laid out in parts, every layout
+  // is kept. Both place and draw alike.
+  Document whole = ManyParagraphs(900);
+  for (size_t i = 0; i < whole.paras.size(); i += 4) whole.paras[i].format.align = Align::Right;
+  for (size_t i = 1; i < whole.paras.size(); i += 4) whole.paras[i].format.first = 360;
+  Layout atOnce;
+  atOnce.Update(whole);
+  EXPECT_EQ(atOnce.LastLaidOut(), 900u);
+  Document parts = whole;
+  parts.paras.resize(450);
+  parts.InvalidatePositions();
+  Layout inParts;
+  inParts.Update(parts);
+  parts = whole;
+  inParts.Update(parts);
+  EXPECT_EQ(inParts.LastLaidOut(), 450u);
+  ExpectSameLayout(whole, atOnce, inParts);
+
+  auto draw = [&](const Layout& l, int page) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 408, 528);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, 48.0 / 1440, 48.0 / 1440);
+    l.DrawPage(whole, cr, page);
+    l.DrawSelection(whole, cr, page, whole.PosOf(610, 2), whole.PosOf(640, 5));
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    std::string pixels(reinterpret_cast<const char*>(cairo_image_surface_get_data(s)),
+                       static_cast<size_t>(cairo_image_surface_get_stride(s)) * 528);
+    cairo_surface_destroy(s);
+    return pixels;
+  };
+  int page, x, y;
+  ASSERT_TRUE(inParts.PointOf(whole, 620, 4, &page, &x, &y));
+  EXPECT_EQ(draw(atOnce, page), draw(inParts, page));
+  size_t hit[2][2];
+  atOnce.HitTest(whole, page, x + 5, y + 50, &hit[0][0], &hit[0][1]);
+  inParts.HitTest(whole, page, x + 5, y + 50, &hit[1][0], &hit[1][1]);
+  EXPECT_EQ(hit[0][0], 620u);
+  EXPECT_EQ(hit[0][1], 4u);
+  EXPECT_EQ(std::tie(hit[0][0], hit[0][1]), std::tie(hit[1][0], hit[1][1]));
 }
 
 TEST(Layout, DrawsPngAndJpegPictures) {
