@@ -210,6 +210,8 @@ TEST_F(PageDrawTest, WhatShowsOfAPartDrawsAsOfTheWhole) {
     ys.push_back((i / 30) / 2.9 + (i % 7) * 0.011);
     es.push_back(0.05 + (i % 5) * 0.04);
   }
+  // And a crowd, where symbols cover each other.
+  for (int i = 0; i < 300; ++i) xs.push_back(5 + std::sin(i) * 0.4), ys.push_back(5 + std::cos(1.3 * i) * 0.4), es.push_back(0.1);
   dense.Column(0, xs), dense.Column(1, ys), dense.Column(2, es);
   dense.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
   PAGEHANDLE plot = dense.Plot();
@@ -217,6 +219,7 @@ TEST_F(PageDrawTest, WhatShowsOfAPartDrawsAsOfTheWhole) {
   PageSetPlotAttribute(plot, 1538, 0);
   PageSetPlotAttribute(plot, 1793, 90);
   PageSetPlotAttribute(plot, 1802, RGB(0, 0, 200));
+  PageSetPlotAttribute(plot, 1799, 0x20);  // white inside
   PageSetPlotAttribute(plot, 814, 3);  // drop lines both ways
   PageSetPlotAttribute(plot, 832, 2);  // y error bars of column 2
   PageSetPlotAttribute(plot, 2307, 2);
