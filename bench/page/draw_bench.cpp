@@ -45,23 +45,31 @@ std::vector<double> Values(int n, unsigned seed) {
 
 std::string Target(const char* name) { return std::string("/tmp/vennora_bench_") + name; }
 
-void BM_ScatterPagePng(benchmark::State& state) {
+// A page of one scatter plot of n points, its graph selected.
+struct ScatterPage {
   drawfixture::TestPage t;
-  RECT paper{-5000, 3750, 5000, -3750};
-  PageSetPageAttribute(t.page, 11, drawfixture::P(&paper));
-  t.Column(0, Values(kPoints, 1));
-  t.Column(1, Values(kPoints, 2));
-  t.NewGraph(1, 1, RECT{-4000, 3000, 4500, -3000});
-  PAGEHANDLE plot = t.Plot();
-  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
-  PageSetPlotAttribute(plot, 1538, 0);  // symbols only
-  PageSetPlotAttribute(plot, 1793, 50);
-  PageSetPlotAttribute(plot, 1802, RGB(200, 0, 0));
+  explicit ScatterPage(int n) {
+    RECT paper{-5000, 3750, 5000, -3750};
+    PageSetPageAttribute(t.page, 11, drawfixture::P(&paper));
+    t.Column(0, Values(n, 1));
+    t.Column(1, Values(n, 2));
+    t.NewGraph(1, 1, RECT{-4000, 3000, 4500, -3000});
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    PageSetPlotAttribute(plot, 1538, 0);  // symbols only
+    PageSetPlotAttribute(plot, 1793, 50);
+    PageSetPlotAttribute(plot, 1802, RGB(200, 0, 0));
+    PageSetPageAttribute(t.page, 282, static_cast<PAGEVALUE>(t.graph));
+  }
+};
+
+void BM_ScatterPagePng(benchmark::State& state) {
+  ScatterPage s(kPoints);
   picture_export::Options o;
   o.dpi = 200;
   std::string path = Target("scatter.png"), why;
   for (auto _ : state)
-    if (!picture_export::ExportGraphPage(t.page, picture_export::Format::Png, o, false, path, &why))
+    if (!picture_export::ExportGraphPage(s.t.page, picture_export::Format::Png, o, false, path, &why))
       state.SkipWithError(why.c_str());
   std::remove(path.c_str());
 }
@@ -164,24 +172,6 @@ BENCHMARK(BM_LinePlot)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-
-// A page of one scatter plot of n points, its graph selected.
-struct ScatterPage {
-  drawfixture::TestPage t;
-  explicit ScatterPage(int n) {
-    RECT paper{-5000, 3750, 5000, -3750};
-    PageSetPageAttribute(t.page, 11, drawfixture::P(&paper));
-    t.Column(0, Values(n, 1));
-    t.Column(1, Values(n, 2));
-    t.NewGraph(1, 1, RECT{-4000, 3000, 4500, -3000});
-    PAGEHANDLE plot = t.Plot();
-    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
-    PageSetPlotAttribute(plot, 1538, 0);  // symbols only
-    PageSetPlotAttribute(plot, 1793, 50);
-    PageSetPlotAttribute(plot, 1802, RGB(200, 0, 0));
-    PageSetPageAttribute(t.page, 282, static_cast<PAGEVALUE>(t.graph));
-  }
-};
 
 // range(0): the points; range(1): 0 the whole page, 1 a quarter of it at
 // twice the size.
