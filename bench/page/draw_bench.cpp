@@ -12,6 +12,12 @@
 //   PNG draws) and through a device context into a 1000 x 750 bitmap (as
 //   the page window paints at 100 dpi): the time should grow with the rows
 //   (2 times), not with their square.
+// - A scatter plot of 200,000 and 1,000,000 points on a 10 x 7.5 inch page:
+//   drawn whole into a 2000 x 1500 raster (200 dpi), drawn at 200 dpi into
+//   a 1000 x 750 raster that shows only its top-left quarter (a window
+//   zoomed in, most of the graph off screen), a click on the graph away
+//   from its points (the hit test), and the picture's rectangle of the
+//   selected graph (Export Graph's "selected only" measure).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -39,23 +45,31 @@ std::vector<double> Values(int n, unsigned seed) {
 
 std::string Target(const char* name) { return std::string("/tmp/vennora_bench_") + name; }
 
-void BM_ScatterPagePng(benchmark::State& state) {
+// A page of one scatter plot of n points, its graph selected.
+struct ScatterPage {
   drawfixture::TestPage t;
-  RECT paper{-5000, 3750, 5000, -3750};
-  PageSetPageAttribute(t.page, 11, drawfixture::P(&paper));
-  t.Column(0, Values(kPoints, 1));
-  t.Column(1, Values(kPoints, 2));
-  t.NewGraph(1, 1, RECT{-4000, 3000, 4500, -3000});
-  PAGEHANDLE plot = t.Plot();
-  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
-  PageSetPlotAttribute(plot, 1538, 0);  // symbols only
-  PageSetPlotAttribute(plot, 1793, 50);
-  PageSetPlotAttribute(plot, 1802, RGB(200, 0, 0));
+  explicit ScatterPage(int n) {
+    RECT paper{-5000, 3750, 5000, -3750};
+    PageSetPageAttribute(t.page, 11, drawfixture::P(&paper));
+    t.Column(0, Values(n, 1));
+    t.Column(1, Values(n, 2));
+    t.NewGraph(1, 1, RECT{-4000, 3000, 4500, -3000});
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    PageSetPlotAttribute(plot, 1538, 0);  // symbols only
+    PageSetPlotAttribute(plot, 1793, 50);
+    PageSetPlotAttribute(plot, 1802, RGB(200, 0, 0));
+    PageSetPageAttribute(t.page, 282, static_cast<PAGEVALUE>(t.graph));
+  }
+};
+
+void BM_ScatterPagePng(benchmark::State& state) {
+  ScatterPage s(kPoints);
   picture_export::Options o;
   o.dpi = 200;
   std::string path = Target("scatter.png"), why;
   for (auto _ : state)
-    if (!picture_export::ExportGraphPage(t.page, picture_export::Format::Png, o, false, path, &why))
+    if (!picture_export::ExportGraphPage(s.t.page, picture_export::Format::Png, o, false, path, &why))
       state.SkipWithError(why.c_str());
   std::remove(path.c_str());
 }
@@ -158,6 +172,41 @@ BENCHMARK(BM_LinePlot)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// range(0): the points; range(1): 0 the whole page, 1 a quarter of it at
+// twice the size.
+void BM_ScatterDraw(benchmark::State& state) {
+  ScatterPage s(static_cast<int>(state.range(0)));
+  const bool quarter = state.range(1) != 0;
+  for (auto _ : state) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, quarter ? 1000 : 2000, quarter ? 750 : 1500);
+    cairo_t* cr = cairo_create(surface);
+    PageDrawToCairo(s.t.page, cr, 200);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+}
+BENCHMARK(BM_ScatterDraw)
+    ->Args({200000, 0})
+    ->Args({1000000, 0})
+    ->Args({200000, 1})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+void BM_ScatterHitTest(benchmark::State& state) {
+  ScatterPage s(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(PageHitTest(s.t.page, 4400, 2900));
+}
+BENCHMARK(BM_ScatterHitTest)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_ScatterPictureRect(benchmark::State& state) {
+  ScatterPage s(static_cast<int>(state.range(0)));
+  RECT r{};
+  for (auto _ : state) benchmark::DoNotOptimize(PageGetPictureRect(s.t.page, true, &r));
+}
+BENCHMARK(BM_ScatterPictureRect)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

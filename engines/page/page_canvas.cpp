@@ -259,6 +259,15 @@ class CairoCanvas : public Canvas {
     cairo_clip(cr_);
   }
   void PopClip() override { cairo_restore(cr_); }
+  // Only a raster is bounded: a recording, PDF or PostScript keeps what
+  // lies beyond its page.
+  bool ShownArea(double* x0, double* y0, double* x1, double* y1) override {
+    if (cairo_surface_get_type(cairo_get_target(cr_)) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    cairo_clip_extents(cr_, x0, y0, x1, y1);
+    const double pad = 3 * pixel_;
+    *x0 -= pad, *y0 -= pad, *x1 += pad, *y1 += pad;
+    return true;
+  }
 
  private:
   bool PenOn() const { return pen_.type != 0 && !None(pen_.color); }
@@ -340,6 +349,7 @@ class DcCanvas : public Canvas {
     int ext = std::max(1, static_cast<int>(std::lround(unitsPerInch)));
     SetViewportExtEx(dc_, ext, ext, nullptr);
     SetViewportOrgEx(dc_, ox, oy, nullptr);
+    pixel_ = 1000.0 / ext;
     SetBkMode(dc_, TRANSPARENT);
     SetTextAlign(dc_, TA_LEFT | TA_TOP);
     nullPen_ = GetStockObject(NULL_PEN);
@@ -462,6 +472,18 @@ class DcCanvas : public Canvas {
     clips_.push_back(SaveDC(dc_));
     IntersectClipRect(dc_, L(std::min(x0, x1)), L(std::min(y0, y1)), L(std::max(x0, x1)), L(std::max(y0, y1)));
   }
+  // A window's or a bitmap's pixels; a recorded drawing or a printer keeps
+  // everything.
+  bool ShownArea(double* x0, double* y0, double* x1, double* y1) override {
+    const DWORD type = GetObjectType(dc_);
+    if ((type != OBJ_DC && type != OBJ_MEMDC) || GetDeviceCaps(dc_, TECHNOLOGY) != DT_RASDISPLAY) return false;
+    RECT r{};
+    if (GetClipBox(dc_, &r) == ERROR) return false;
+    const double pad = 3 * pixel_;
+    *x0 = r.left / kDcUnits - pad, *y0 = r.top / kDcUnits - pad;
+    *x1 = r.right / kDcUnits + pad, *y1 = r.bottom / kDcUnits + pad;
+    return true;
+  }
   void PopClip() override {
     if (clips_.empty()) return;
     RestoreDC(dc_, clips_.back());
@@ -551,6 +573,7 @@ class DcCanvas : public Canvas {
   FontStyle fontStyle_;
   double fontDegrees_ = 0;
   std::vector<int> clips_;
+  double pixel_ = 1;  // a device pixel in thousandths of an inch
 };
 
 }  // namespace

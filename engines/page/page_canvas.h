@@ -58,6 +58,16 @@ class Canvas {
   virtual void Measure(const std::string& text, const FontStyle& font, double* width, double* height) = 0;
   virtual void PushClip(double x0, double y0, double x1, double y1) = 0;
   virtual void PopClip() = 0;
+  // Where on the canvas a shape can still show: the surface within the clip
+  // in force, widened by a few of the surface's pixels for smoothed edges
+  // and the thinnest pen. False when the canvas sets no such limit (a
+  // recording or a measure keeps everything). A shape wholly outside it,
+  // its pen included, may be left out.
+  virtual bool ShownArea(double* /*x0*/, double* /*y0*/, double* /*x1*/, double* /*y1*/) { return false; }
+  // True for a canvas that only learns the box its drawing inks (the measure
+  // of a picture), with the clip in force (unbounded: infinite). Of many
+  // like shapes it need be given only those that may reach the box's edge.
+  virtual bool InkBoxOnly(double* /*x0*/, double* /*y0*/, double* /*x1*/, double* /*y1*/) { return false; }
   // A soft limit: true when the drawing has been asked to stop.
   virtual bool Abandoned() { return false; }
   // What the next shapes draw: a part of an object (an attribute id of the

@@ -67,6 +67,8 @@ struct Ctx {
   // The scales the axes of the graph being drawn were drawn at, for the
   // texts the graph places in its own units.
   std::map<const Object*, Scale> drawnScales{};
+  // Only the scales are wanted: a 2-D graph stops once it has them.
+  bool scalesOnly = false;
   double X(double px) const { return px - paper.left; }
   double Y(double py) const { return paper.top - py; }
   void Note(const std::string& s) {
@@ -222,8 +224,69 @@ void UseSymbol(Canvas& c, const SymbolLook& s) {
   c.SetFill(f);
 }
 
-void Symbols(Canvas& c, const SymbolLook& s, const std::vector<Pt>& pts) {
+// What of the canvas can show (Canvas::ShownArea): shapes lying wholly
+// outside it are left out.
+class ShownArea {
+ public:
+  explicit ShownArea(Canvas& c) : limited_(c.ShownArea(&x0_, &y0_, &x1_, &y1_)) {}
+  bool limited() const { return limited_; }
+  // Whether a shape within the box from (ax0, ay0) to (ax1, ay1), widened
+  // by `reach` (half its pen, say), may show.
+  bool Meets(double ax0, double ay0, double ax1, double ay1, double reach) const {
+    if (!limited_) return true;
+    return !(std::max(ax0, ax1) + reach < x0_ || std::min(ax0, ax1) - reach > x1_ ||
+             std::max(ay0, ay1) + reach < y0_ || std::min(ay0, ay1) - reach > y1_);
+  }
+  bool Meets(const Pt& p, double reach) const { return Meets(p.x, p.y, p.x, p.y, reach); }
+
+ private:
+  double x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
+  bool limited_;
+};
+
+// Of like shapes reaching `reach` from their points, those that may widen
+// the box a measuring canvas learns (Canvas::InkBoxOnly): within the clip
+// (x0, y0)-(x1, y1) the shapes of the outermost points, with those within a
+// unit of them (the measure rounds each shape's box out to whole units);
+// every shape near the clip's edge; none wholly outside it.
+std::vector<Pt> InkEdgeShapes(const std::vector<Pt>& pts, double reach, double x0, double y0, double x1, double y1) {
+  // Past the shape's own reach: the measure's rounding, of the shape and of
+  // the clip, with room to spare.
+  const double r = reach + 3;
+  std::vector<Pt> kept, inside;
+  double lx = std::numeric_limits<double>::infinity(), ly = lx, hx = -lx, hy = -lx;
+  for (const Pt& p : pts) {
+    if (!(p.x + r >= x0 && p.x - r <= x1 && p.y + r >= y0 && p.y - r <= y1)) continue;
+    if (!(p.x - r >= x0 && p.x + r <= x1 && p.y - r >= y0 && p.y + r <= y1)) {
+      kept.push_back(p);
+      continue;
+    }
+    inside.push_back(p);
+    lx = std::min(lx, p.x), hx = std::max(hx, p.x), ly = std::min(ly, p.y), hy = std::max(hy, p.y);
+  }
+  for (const Pt& p : inside)
+    if (p.x <= lx + 1 || p.x >= hx - 1 || p.y <= ly + 1 || p.y >= hy - 1) kept.push_back(p);
+  return kept;
+}
+
+void Symbols(Canvas& c, const SymbolLook& s, const std::vector<Pt>& all) {
   if (s.type <= 0 || s.radius <= 0) return;
+  // Every symbol lies within its radius of its point, its outline half the
+  // pen beyond.
+  const double reach = s.radius + std::max(0.0, s.outline) / 2;
+  const ShownArea area(c);
+  std::vector<Pt> kept;
+  bool some = false;
+  if (double x0, y0, x1, y1; c.InkBoxOnly(&x0, &y0, &x1, &y1)) {
+    kept = InkEdgeShapes(all, std::max(reach, s.radius + 0.5), x0, y0, x1, y1);
+    some = true;
+  } else if (area.limited()) {
+    kept.reserve(all.size());
+    for (const Pt& p : all)
+      if (area.Meets(p, reach)) kept.push_back(p);
+    some = true;
+  }
+  const std::vector<Pt>& pts = some ? kept : all;
   UseSymbol(c, s);
   for (const Pt& p : pts) Symbol(c, s.type, p.x, p.y, s.radius);
   if (s.fill == 2) {
@@ -575,6 +638,7 @@ class Graph2D {
       }
       if (a.axis) ctx_.drawnScales[a.axis] = a.scale;
     }
+    if (ctx_.scalesOnly) return;
     Grids();
     for (Curve2D& cv : curves_) {
       AxisInfo* ax = Info(*cv.plot, 1);
@@ -1003,11 +1067,12 @@ class Graph2D {
     line.type = line.type == 0 ? 1 : line.type;
     line.width = 5;
     c_.SetPen(line);
+    const ShownArea area(c_);
     std::vector<Pt> seg;
     for (const Pt& p : pts) {
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      if (drop & 1) seg.push_back(p), seg.push_back({p.x, f_.y1});
-      if (drop & 2) seg.push_back(p), seg.push_back({f_.x0, p.y});
+      if ((drop & 1) && area.Meets(p.x, p.y, p.x, f_.y1, line.width / 2)) seg.push_back(p), seg.push_back({p.x, f_.y1});
+      if ((drop & 2) && area.Meets(p.x, p.y, f_.x0, p.y, line.width / 2)) seg.push_back(p), seg.push_back({f_.x0, p.y});
     }
     c_.Segments(seg.data(), seg.size());
   }
@@ -1020,7 +1085,9 @@ class Graph2D {
     if (color == 0) color = s.color;
     LONG capWidth = IntOf(plot, 804) > 0 ? IntOf(plot, 804) : IntOf(plot, 808);
     double cap = capWidth > 0 ? capWidth / 2.0 : std::max(30.0, s.radius);
-    c_.SetPen(PenStyle{color, 7, 1});
+    const PenStyle pen{color, 7, 1};
+    c_.SetPen(pen);
+    const ShownArea area(c_);
     std::vector<Pt> seg;
     // An end a log axis cannot show (at or below zero) lies beyond the
     // axis's low end: the bar runs to that end, without a cap.
@@ -1033,6 +1100,10 @@ class Graph2D {
     auto bar = [&](bool vertical, double from, double to, const Pt& p, bool capped = true) {
       if (!std::isfinite(from) || !std::isfinite(to)) return;
       from = Tame(from), to = Tame(to);
+      const double across = capped ? cap : 0;
+      if (vertical ? !area.Meets(p.x - across, from, p.x + across, to, pen.width / 2)
+                   : !area.Meets(from, p.y - across, to, p.y + across, pen.width / 2))
+        return;
       if (vertical) {
         seg.push_back({p.x, from}), seg.push_back({p.x, to});
         if (capped) seg.push_back({p.x - cap, to}), seg.push_back({p.x + cap, to});
@@ -1095,6 +1166,7 @@ class Graph2D {
     PenStyle line = LineOf(plot, 0);
     if (line.type == 0) line.type = 1;
     c_.SetPen(line);
+    const ShownArea area(c_);
     double baseValue = va && va->scale.type != 1 ? va->scale.lo : 0;
     ends->assign(std::min(pos.size(), val.size()), Pt{kNaN, kNaN});
     for (size_t i = 0; i < pos.size() && i < val.size(); ++i) {
@@ -1110,7 +1182,7 @@ class Graph2D {
         if (!std::isfinite(b0)) b0 = f_.y1;
       }
       if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(b0) || !std::isfinite(b1)) continue;
-      c_.Rect(Tame(a0), Tame(b0), Tame(a1), Tame(b1));
+      if (area.Meets(Tame(a0), Tame(b0), Tame(a1), Tame(b1), line.width / 2)) c_.Rect(Tame(a0), Tame(b0), Tame(a1), Tame(b1));
       (*ends)[i] = horizontal ? Pt{Tame(a1), Tame((b0 + b1) / 2)} : Pt{Tame((a0 + a1) / 2), Tame(b1)};
     }
   }
@@ -2449,6 +2521,7 @@ void DrawGraph(Ctx& ctx, Object& g) {
       if (DrawsIn3D(g)) Graph3D(ctx, g, f).Draw();
       else Graph2D(ctx, g, f).Draw();
   }
+  if (ctx.scalesOnly) return;
   if (Object* title = HandleOf(g, 594); title && title->kind() == PAGE_KIND_TEXT) {
     std::string text = TextOf(*title, 1280);
     // Tagged as the title, so that a press on it finds the title.
@@ -2543,8 +2616,10 @@ LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req, std::
   return ctx.abandoned ? PAGE_E_BADARG : PAGE_OK;
 }
 
-void DrawOneGraph(Object& page, Object& graph, Canvas& canvas, std::map<const Object*, Scale>* scales) {
+void DrawOneGraph(Object& page, Object& graph, Canvas& canvas, std::map<const Object*, Scale>* scales,
+                  bool scalesOnly) {
   Ctx ctx{canvas};
+  ctx.scalesOnly = scalesOnly;
   ctx.paper = PaperRect(page);
   ctx.page = page.handle();
   DrawGraph(ctx, graph);

@@ -123,6 +123,8 @@ RECT PictureRect(Object& page, bool selectedOnly);
 LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& request, std::vector<std::string>* notes);
 struct Scale;
 // Draws one graph of the page, without notifications (the hit test); with
-// `scales`, the scales its axes were drawn at.
-void DrawOneGraph(Object& page, Object& graph, Canvas& canvas, std::map<const Object*, Scale>* scales = nullptr);
+// `scales`, the scales its axes were drawn at. With `scalesOnly` a 2-D
+// graph draws nothing: it only works out its scales.
+void DrawOneGraph(Object& page, Object& graph, Canvas& canvas, std::map<const Object*, Scale>* scales = nullptr,
+                  bool scalesOnly = false);
 }  // namespace pageengine

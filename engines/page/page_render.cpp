@@ -38,7 +38,7 @@ class TextBoxCanvas : public Canvas {
   void Text(double x, double y, const std::string& text, const FontStyle& font, double degrees, int halign,
             int valign) override {
     c_.Text(x, y, text, font, degrees, halign, valign);
-    if (text.empty() || (font.color & 0xFF000000) || clipped_) return;
+    if (text.empty() || (font.color & 0xFF000000) || !clips_.empty()) return;
     double w = 0, h = 0;
     c_.Measure(text, font, &w, &h);
     // The box's corners, turned counter-clockwise about (x, y) (y down).
@@ -51,12 +51,24 @@ class TextBoxCanvas : public Canvas {
   }
   // A text inside a clip is cut by it anyway: only its ink counts.
   void PushClip(double x0, double y0, double x1, double y1) override {
-    ++clipped_;
+    Box b{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    if (!clips_.empty()) {
+      const Box& o = clips_.back();
+      b = Box{std::max(b.x0, o.x0), std::max(b.y0, o.y0), std::min(b.x1, o.x1), std::min(b.y1, o.y1)};
+    }
+    clips_.push_back(b);
     c_.PushClip(x0, y0, x1, y1);
   }
   void PopClip() override {
-    if (clipped_) --clipped_;
+    if (!clips_.empty()) clips_.pop_back();
     c_.PopClip();
+  }
+  // What the recording inks is all this canvas is for.
+  bool InkBoxOnly(double* x0, double* y0, double* x1, double* y1) override {
+    constexpr double kAll = std::numeric_limits<double>::infinity();
+    const Box b = clips_.empty() ? Box{-kAll, -kAll, kAll, kAll} : clips_.back();
+    *x0 = b.x0, *y0 = b.y0, *x1 = b.x1, *y1 = b.y1;
+    return true;
   }
 
   bool any = false;
@@ -69,8 +81,11 @@ class TextBoxCanvas : public Canvas {
     x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
   }
 
+  struct Box {
+    double x0, y0, x1, y1;
+  };
   Canvas& c_;
-  int clipped_ = 0;
+  std::vector<Box> clips_;
 };
 
 }  // namespace
@@ -132,21 +147,32 @@ bool InRect(const RECT& r, LONG x, LONG y) {
          y >= std::min(r.top, r.bottom) && y <= std::max(r.top, r.bottom);
 }
 
-// The scales a graph's axes are drawn at, the graph drawn onto a recording
-// (a range that follows the data is known only then).
+// Draws nothing; texts are measured as every canvas measures them.
+class NoCanvas : public Canvas {
+ public:
+  void SetPen(const PenStyle&) override {}
+  void SetFill(const FillStyle&) override {}
+  void Polyline(const Pt*, size_t) override {}
+  void Polygon(const Pt*, size_t) override {}
+  void Ellipse(double, double, double, double) override {}
+  void Text(double, double, const std::string&, const FontStyle&, double, int, int) override {}
+  void Measure(const std::string& text, const FontStyle& font, double* width, double* height) override {
+    MeasurePageText(text, font, width, height);
+  }
+  void PushClip(double, double, double, double) override {}
+  void PopClip() override {}
+};
+
+// The scales a graph's axes are drawn at. A range that follows the data is
+// worked out from the data as a drawing works it out; a 2-D graph draws
+// nothing for it, another graph draws onto nothing.
 std::map<const Object*, Scale> DrawnScales(Object& graph) {
   std::map<const Object*, Scale> scales;
   Object* page = Get(graph.parent());
   while (page && page->kind() != PAGE_KIND_PAGE) page = Get(page->parent());
   if (!page) return scales;
-  cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-  cairo_t* cr = cairo_create(recording);
-  {
-    std::unique_ptr<Canvas> canvas = NewCairoCanvas(cr, 1.0, 0, 0);
-    DrawOneGraph(*page, graph, *canvas, &scales);
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(recording);
+  NoCanvas canvas;
+  DrawOneGraph(*page, graph, canvas, &scales, true);
   return scales;
 }
 
@@ -267,6 +293,14 @@ class HitCanvas : public Canvas {
   }
   void PopClip() override {
     if (!clips_.empty()) clips_.pop_back();
+  }
+  // Only what comes within reach of the point can be found (an ellipse
+  // under a unit across is taken as a unit across).
+  bool ShownArea(double* x0, double* y0, double* x1, double* y1) override {
+    if (!std::isfinite(at_.x) || !std::isfinite(at_.y)) return false;
+    const double r = reach_ + 1;
+    *x0 = at_.x - r, *y0 = at_.y - r, *x1 = at_.x + r, *y1 = at_.y + r;
+    return true;
   }
   void Tag(DWORD object, LONG part) override { object_ = object, part_ = part; }
   void CurrentTag(DWORD* object, LONG* part) const override { *object = object_, *part = part_; }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "draw_fixture.h"
+#include "forwarding_canvas.h"
 #include "engines/grid/GridCell.h"
 #include "engines/grid/gridwnd.h"
 #include "engines/page/page_canvas.h"
@@ -138,6 +139,154 @@ TEST_F(PageDrawTest, PressesFindPointsOnAxesThatFollowTheData) {
   EXPECT_EQ(at(18, 70), plot);
   EXPECT_EQ(at(19.5, 0.5), plot);
   EXPECT_EQ(at(12, 60), t.graph) << "no point there";
+}
+
+// Renders a page at 100 dpi onto a raster or a device context's bitmap
+// that holds only its pixels (x0, y0)-(x1, y1), as the page draws itself
+// there and through a canvas that keeps every shape, and tells whether the
+// two are the same.
+bool PartDrawsAsTheWhole(PAGEHANDLE page, bool dc, int x0, int y0, int x1, int y1) {
+  LONG pw = 0, ph = 0;
+  PageGetPaperSize(page, &pw, &ph);
+  const int w = x1 - x0, h = y1 - y0;
+  std::vector<uint32_t> pixels[2];
+  for (bool everything : {false, true}) {
+    std::vector<uint32_t>& out = pixels[everything];
+    pageengine::PageDrawRequest req;
+    if (dc) {
+      HDC screen = GetDC(nullptr);
+      HDC mem = CreateCompatibleDC(screen);
+      HBITMAP bm = CreateCompatibleBitmap(screen, w, h);
+      HGDIOBJ old = SelectObject(mem, bm);
+      RECT all{0, 0, w, h};
+      FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      if (everything) {
+        drawfixture::ForwardingCanvas canvas(pageengine::NewDcCanvas(mem, 100, -x0, -y0));
+        pageengine::DrawPage(page, canvas, req, nullptr);
+      } else {
+        SetMapMode(mem, MM_ANISOTROPIC);
+        SetWindowExtEx(mem, pw, ph, nullptr);
+        SetViewportExtEx(mem, static_cast<int>(pw / 10), static_cast<int>(ph / 10), nullptr);
+        SetViewportOrgEx(mem, -x0, -y0, nullptr);
+        PageDrawToDC(0, page, nullptr, mem, mem, 0, 0, 0, 0);
+        SetMapMode(mem, MM_TEXT);
+        SetViewportOrgEx(mem, 0, 0, nullptr);
+      }
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.push_back(static_cast<uint32_t>(GetPixel(mem, x, y) & 0xFFFFFF));
+      SelectObject(mem, old);
+      DeleteObject(bm);
+      DeleteDC(mem);
+      ReleaseDC(nullptr, screen);
+    } else {
+      cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+      cairo_t* cr = cairo_create(s);
+      cairo_translate(cr, -x0, -y0);
+      if (everything) {
+        drawfixture::ForwardingCanvas canvas(pageengine::NewCairoCanvas(cr, 0.1, 0, 0));
+        pageengine::DrawPage(page, canvas, req, nullptr);
+      } else {
+        PageDrawToCairo(page, cr, 100);
+      }
+      cairo_destroy(cr);
+      cairo_surface_flush(s);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.push_back(PixelAt(s, x, y));
+      cairo_surface_destroy(s);
+    }
+  }
+  return pixels[0] == pixels[1];
+}
+
+// Shapes wholly outside what a drawing can show are left out; one reaching
+// into it by a pixel is drawn. Symbols with outlines, error bars and drop
+// lines straddle the edges of a box of the picture, and the families' pages
+// draw there as they draw whole.
+TEST_F(PageDrawTest, WhatShowsOfAPartDrawsAsOfTheWhole) {
+  TestPage dense;
+  std::vector<double> xs, ys, es;
+  for (int i = 0; i < 900; ++i) {
+    xs.push_back((i % 30) / 2.9 + (i / 30) * 0.013);
+    ys.push_back((i / 30) / 2.9 + (i % 7) * 0.011);
+    es.push_back(0.05 + (i % 5) * 0.04);
+  }
+  // And a crowd, where symbols cover each other.
+  for (int i = 0; i < 300; ++i) xs.push_back(5 + std::sin(i) * 0.4), ys.push_back(5 + std::cos(1.3 * i) * 0.4), es.push_back(0.1);
+  dense.Column(0, xs), dense.Column(1, ys), dense.Column(2, es);
+  dense.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+  PAGEHANDLE plot = dense.Plot();
+  dense.Bind(plot, 1, 0), dense.Bind(plot, 2, 1);
+  PageSetPlotAttribute(plot, 1538, 0);
+  PageSetPlotAttribute(plot, 1793, 90);
+  PageSetPlotAttribute(plot, 1802, RGB(0, 0, 200));
+  PageSetPlotAttribute(plot, 1799, 0x20);  // white inside
+  PageSetPlotAttribute(plot, 814, 3);  // drop lines both ways
+  PageSetPlotAttribute(plot, 832, 2);  // y error bars of column 2
+  PageSetPlotAttribute(plot, 2307, 2);
+  PageSetPlotAttribute(plot, 2313, 2);
+  PageSetPlotAttribute(plot, 776, 2);
+  PageSetPlotAttribute(plot, 782, 130);
+  dense.Range(dense.Axis(0), 0.7, 9.3), dense.Range(dense.Axis(1), 0.7, 9.3);
+  for (bool dc : {false, true}) {
+    SCOPED_TRACE(dc ? "device context" : "cairo");
+    EXPECT_TRUE(PartDrawsAsTheWhole(dense.page, dc, 187, 141, 331, 302));
+    EXPECT_TRUE(PartDrawsAsTheWhole(dense.page, dc, 0, 0, 301, 251));
+    for (const std::string& name : drawfixture::Families()) {
+      SCOPED_TRACE(name);
+      TestPage t;
+      drawfixture::BuildFamily(t, name);
+      EXPECT_TRUE(PartDrawsAsTheWhole(t.page, dc, 150, 120, 390, 330));
+    }
+  }
+}
+
+// The picture of a selected graph holds all that its symbols ink, those
+// cut by the edge of what the graph shows them in too, however many lie
+// within.
+TEST_F(PageDrawTest, APicturesBoxHoldsItsSymbolsInk) {
+  struct Case {
+    const char* what;
+    bool fixed;  // a range the symbols run past
+  } const cases[] = {{"range of the data", false}, {"symbols past the frame", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    std::vector<double> xs, ys;
+    for (int i = 0; i < 5000; ++i) xs.push_back(std::sin(i * 0.37) * 10.3), ys.push_back(std::cos(i * 0.71) * 7.9);
+    t.Column(0, xs), t.Column(1, ys);
+    t.NewGraph(1, 1, RECT{-2000, 1500, 2000, -1500});
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1);
+    PageSetPlotAttribute(plot, 1538, 0);
+    PageSetPlotAttribute(plot, 1793, 133);
+    // No axis shows a label or title: the picture is the ink alone.
+    for (int k = 0; k < 2; ++k) {
+      PageSetAxisAttribute(t.Axis(k), 1040, 0x4), PageSetAxisAttribute(t.Axis(k), 1041, 0x4);
+      if (c.fixed) t.Range(t.Axis(k), -6.1, 6.3);
+    }
+    PageSetPageAttribute(t.page, 282, static_cast<PAGEVALUE>(t.graph));
+    RECT r{};
+    ASSERT_EQ(PageGetPictureRect(t.page, true, &r), PAGE_OK);
+    // The whole drawing's ink, measured as the picture is, every symbol drawn.
+    cairo_surface_t* rec = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo_t* cr = cairo_create(rec);
+    {
+      std::unique_ptr<pageengine::Canvas> canvas = pageengine::NewCairoCanvas(cr, 1.0, 0, 0);
+      pageengine::PageDrawRequest req;
+      req.paper = false;
+      req.selectedOnly = true;
+      pageengine::DrawPage(t.page, *canvas, req, nullptr);
+    }
+    cairo_destroy(cr);
+    double x = 0, y = 0, w = 0, h = 0;
+    cairo_recording_surface_ink_extents(rec, &x, &y, &w, &h);
+    cairo_surface_destroy(rec);
+    const RECT paper{-3000, 2500, 3000, -2500};
+    EXPECT_EQ(r.left, paper.left + std::floor(x));
+    EXPECT_EQ(r.right, paper.left + std::ceil(x + w));
+    EXPECT_EQ(r.top, paper.top - std::floor(y));
+    EXPECT_EQ(r.bottom, paper.top - std::ceil(y + h));
+  }
 }
 
 // Red squares at the x values given, all at y 5 of a 0 to 10 y axis, in a
