@@ -15,7 +15,8 @@
 // - A scatter plot of 200,000 and 1,000,000 points on a 10 x 7.5 inch page:
 //   drawn whole into a 2000 x 1500 raster (200 dpi), drawn at 200 dpi into
 //   a 1000 x 750 raster that shows only its top-left quarter (a window
-//   zoomed in, most of the graph off screen), a click on the graph away
+//   zoomed in, most of the graph off screen), the same quarter through a
+//   device context as the page window paints it, a click on the graph away
 //   from its points (the hit test), and the picture's rectangle of the
 //   selected graph (Export Graph's "selected only" measure).
 #include <benchmark/benchmark.h>
@@ -194,6 +195,32 @@ BENCHMARK(BM_ScatterDraw)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
+
+// The same page as a window paints it: through a device context whose
+// bitmap shows a quarter of the page at 200 dpi (range(0): the points).
+void BM_ScatterDrawDcQuarter(benchmark::State& state) {
+  ScatterPage s(static_cast<int>(state.range(0)));
+  LONG pw = 0, ph = 0;
+  PageGetPaperSize(s.t.page, &pw, &ph);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bm = CreateCompatibleBitmap(screen, 1000, 750);
+  HGDIOBJ old = SelectObject(mem, bm);
+  for (auto _ : state) {
+    RECT all{0, 0, 1000, 750};
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetMapMode(mem, MM_ANISOTROPIC);
+    SetWindowExtEx(mem, pw, ph, nullptr);
+    SetViewportExtEx(mem, static_cast<int>(pw / 5), static_cast<int>(ph / 5), nullptr);
+    PageDrawToDC(0, s.t.page, nullptr, mem, mem, 0, 0, 0, 0);
+    SetMapMode(mem, MM_TEXT);
+  }
+  SelectObject(mem, old);
+  DeleteObject(bm);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+BENCHMARK(BM_ScatterDrawDcQuarter)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_ScatterHitTest(benchmark::State& state) {
   ScatterPage s(static_cast<int>(state.range(0)));
