@@ -427,6 +427,40 @@ TEST_F(GraphGuru, ModifyingTheCurrentPlotOpensTheModifyPlotGuruOnItsColumns) {
 
 namespace {
 
+// A plot of rows 2 and 3 whose rows are then deleted from the worksheet
+// shows none; Modify Plot offers its columns whole, and Finish makes the
+// plot show every row of them.
+TEST_F(GraphGuru, ModifyingAPlotWhoseRowsWereDeletedOffersWholeColumns) {
+  FillColumns(2, 4);
+  Select(0, 1, 1, 2);
+  Start(kGuruCommandGraph, 1);
+  ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 3), 0);
+  Next();
+  Finish();
+  const auto plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(GraphOnPage(), 583, 0));
+  ASSERT_NE(plot, 0u);
+  ASSERT_EQ(PageGetObjectAttribute(plot, 789, 0), 1);
+  ASSERT_EQ(GridDeleteRange(worksheet_->GetDataHandle(), 0, 1, -1, 2, TRUE), GRID_OK);
+  ASSERT_EQ(PageGetObjectAttribute(plot, 789, 0), PAGE_COLUMN_DELETED) << "the range holds no row";
+
+  view_->SendMessage(WM_KR_START_GRAPH_GURU, 0, (2 << 16) | 2000);
+  auto* guru = dynamic_cast<KColWizPlotGuru*>(gColumnGuru);
+  ASSERT_NE(guru, nullptr);
+  guru->GetFinish()->SelectPlot(0);
+  ASSERT_EQ(guru->GetFinish()->GetColumnCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    LONG code = 0, first = -1, last = -1;
+    guru->GetFinish()->GetColumn(i, &code, &first, &last);
+    EXPECT_EQ(code, i);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, kPickWholeColumnLastRow);
+  }
+  Next();
+  Finish();
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(PageGetObjectAttribute(plot, 788, 0), 0) << "no row limit";
+}
+
 TEST_F(GraphGuru, CustomUnitsKeepTheTypedAnglesOtherUnitsTakeTheirDefaults) {
   FillColumns(2);
   Start(kGuruCommandGraph, 1801);  // Polar Scatter: the angles come first
