@@ -63,6 +63,13 @@ class GraphGuru : public wizards_test::WizardTest {
     Wizard()->SendMessage(WM_COMMAND, IDOK, 0);
     Pump();
   }
+  // A simple scatter of the selection's XY pairs, through the guru.
+  void MakeScatter() {
+    Start(kGuruCommandGraph, 1);
+    ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 3), 0);
+    Next();
+    Finish();
+  }
   // The current graph of the worksheet's first page (0: none).
   PAGEHANDLE GraphOnPage() {
     auto* page = dynamic_cast<KPageClientItem*>(worksheet_->GetFirstAttachedPage());
@@ -381,10 +388,7 @@ namespace {
 TEST_F(GraphGuru, ModifyingTheCurrentPlotOpensTheModifyPlotGuruOnItsColumns) {
   FillColumns(3, 4);
   Select(0, 0, 1, 3);
-  Start(kGuruCommandGraph, 1);
-  ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 3), 0);
-  Next();
-  Finish();
+  MakeScatter();
   auto* page = dynamic_cast<KPageClientItem*>(worksheet_->GetFirstAttachedPage());
   ASSERT_NE(page, nullptr);
   ASSERT_NE(dynamic_cast<KPageClientItemView*>(page->GetView()), nullptr);
@@ -433,10 +437,7 @@ namespace {
 TEST_F(GraphGuru, ModifyingAPlotWhoseRowsWereDeletedOffersWholeColumns) {
   FillColumns(2, 4);
   Select(0, 1, 1, 2);
-  Start(kGuruCommandGraph, 1);
-  ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 3), 0);
-  Next();
-  Finish();
+  MakeScatter();
   const auto plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(GraphOnPage(), 583, 0));
   ASSERT_NE(plot, 0u);
   ASSERT_EQ(PageGetObjectAttribute(plot, 789, 0), 1);
@@ -533,10 +534,7 @@ TEST_F(GraphGuru, GraphPropertiesOpenOnTheWorksheetsPage) {
   EXPECT_EQ(Enabled(ID_WKS_GRAPH_PROPERTIES), FALSE) << "no page yet";
   FillColumns(2, 3);
   Select(0, 0, 1, 2);
-  Start(kGuruCommandGraph, 1);
-  ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 3), 0);
-  Next();
-  Finish();
+  MakeScatter();
   EXPECT_EQ(Enabled(ID_WKS_GRAPH_PROPERTIES), FALSE) << "no property dialogs";
 
   const KPageViewHooks saved = PageViewHooks();
