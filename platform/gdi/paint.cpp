@@ -225,6 +225,44 @@ void Validate(HWND hwnd, const cairo_region_t* region) {
 
 bool NeedsPaint(const WindowPaint& rec) { return !cairo_region_is_empty(rec.update); }
 
+bool IsChildWindow(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD) != 0; }
+
+// Whether no part of a window's update region can be seen: each part lies
+// outside the client area of one of its parents, or under a visible sibling
+// above a window (it or a parent) that its siblings clip: one made with
+// WS_CLIPSIBLINGS, and MDI children, which overlap as windows on a desktop.
+// Other windows may be seen through the siblings above them (a group box
+// over its buttons), and what lies over a top-level window is the
+// display's business: those count as seen.
+bool UpdateCovered(HWND hwnd, const cairo_region_t* update) {
+  if (!IsChildWindow(hwnd)) return false;
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  cairo_region_t* seen = cairo_region_copy(update);
+  cairo_region_translate(seen, origin.x, origin.y);
+  for (HWND w = hwnd; IsChildWindow(w) && !cairo_region_is_empty(seen);) {
+    HWND parent = GetParent(w);
+    if (!parent) break;
+    POINT at{0, 0};
+    ClientToScreen(parent, &at);
+    const RECT c = ClientRect(parent);
+    const cairo_rectangle_int_t inside{at.x, at.y, c.right, c.bottom};
+    cairo_region_intersect_rectangle(seen, &inside);
+    if ((GetWindowLongA(w, GWL_STYLE) & WS_CLIPSIBLINGS) || (GetWindowLongA(w, GWL_EXSTYLE) & WS_EX_MDICHILD))
+      for (HWND above : platform::ChildWindows(parent)) {  // from the top down to w
+        if (above == w) break;
+        if (!IsWindowVisible(above)) continue;
+        const RECT r = ScreenRectOf(above);
+        const cairo_rectangle_int_t box{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        if (box.width > 0 && box.height > 0) cairo_region_subtract_rectangle(seen, &box);
+      }
+    w = parent;
+  }
+  const bool covered = cairo_region_is_empty(seen);
+  cairo_region_destroy(seen);
+  return covered;
+}
+
 HWND NextPaintHook(HWND filter, bool remove) {
   if (remove) {
     // Frames are drawn first, as they are found (WM_NCPAINT is sent).
@@ -246,6 +284,9 @@ HWND NextPaintHook(HWND filter, bool remove) {
     // procedure that neither paints nor validates so gets WM_PAINT once, and
     // a loop that runs until the queue is empty still ends.
     if (rec->delivered) continue;
+    // A window nobody can see keeps its update region and paints once
+    // uncovered (UpdateWindow and pictures of windows still paint it).
+    if (UpdateCovered(hwnd, rec->update)) continue;
     if (remove) rec->delivered = true;
     return hwnd;
   }

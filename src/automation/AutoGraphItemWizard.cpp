@@ -326,11 +326,12 @@ PlotDefaults ReadPlotDefaults(PAGEHANDLE plot, LONG style, LONG plotStyle) {
   }
   LONG columns[64] = {};
   const int count = CatalogGetPlotColumns(plot, d.format, plotStyle, columns, 64);
-  const bool ranged = attribute(788) != 0;
+  LONG first = 0, last = 0;
+  KGraphPlotBuilder::PlotRowLimit(plot, &first, &last);
   for (int k = 0; k < count && k < 64; ++k) {
     d.columns.push_back(columns[k]);
-    d.firstRows.push_back(ranged ? attribute(789) : 0);
-    d.lastRows.push_back(ranged ? attribute(790) : 0);
+    d.firstRows.push_back(first);
+    d.lastRows.push_back(last);
   }
   if (CatalogIsPolarStyle(style)) {
     const LONG dimension = attribute(776);

@@ -92,11 +92,26 @@ void KGraphPlotBuilder::SetSingleCurveOption(KGraphPlot& plot) {
 }
 
 void KGraphPlotBuilder::LimitPlotRows(KGraphPlot& plot, const KPlotRowRange& rows) {
-  if (rows.initial || rows.whole) return;
+  if (rows.initial) return;
+  // A plot rebuilt from whole columns shows every row again.
+  if (rows.whole) {
+    if (plot.GetAttribute(788)) plot.SetAttribute(788, 0);
+    return;
+  }
   plot.SetAttribute(788, 1);
   plot.SetAttribute(789, rows.first);
   plot.SetAttribute(790, rows.last);
   plot.SetAttribute(791, 1);
+}
+
+bool KGraphPlotBuilder::PlotRowLimit(PAGEHANDLE plot, LONG* first, LONG* last) {
+  if (!PageGetObjectAttribute(plot, 788, 0)) return false;
+  const auto f = static_cast<LONG>(PageGetObjectAttribute(plot, 789, 0));
+  const auto l = static_cast<LONG>(PageGetObjectAttribute(plot, 790, 0));
+  if (l < std::max<LONG>(f, 0)) return false;
+  *first = f;
+  *last = l;
+  return true;
 }
 
 bool KGraphPlotBuilder::HasMissingValues(KGraphPlot& plot, LONG dimension, KDataTable* table) {

@@ -56,6 +56,11 @@ class KGraphPlotBuilder {
   // Whether a graph takes a plot of the style: 2-D graphs the flat styles,
   // 3-D, polar and ternary graphs their own.
   static bool StyleFitsGraph(KGraphGraph& graph, LONG style);
+  // The rows a plot is limited to (788 to 790), as a wizard that changes the
+  // plot takes them: false, leaving first and last as they are, for a plot
+  // of whole columns or one whose rows were all deleted from the worksheet
+  // (its range holds no row).
+  static bool PlotRowLimit(PAGEHANDLE plot, LONG* first, LONG* last);
 
  protected:
   // One curve, or a single-curve style of calculated symbol values.
@@ -95,7 +100,8 @@ class KGraphPlotBuilder {
   // The plot's options bit 0x80000: set for one curve not of a single-curve
   // style of calculated symbol values, else cleared.
   void SetSingleCurveOption(KGraphPlot& plot);
-  // The plot limited to the rows, unless they are all of them.
+  // The plot limited to the rows, unless they are all of them (a plot that
+  // was limited then shows every row).
   static void LimitPlotRows(KGraphPlot& plot, const KPlotRowRange& rows);
   // Whether a column of the plot's dimension holds a missing value within
   // the plot's row limit; true without a table.

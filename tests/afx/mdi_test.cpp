@@ -4,6 +4,7 @@
 // reaches the control pressed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,10 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefFrameProcA(hwnd, g_client, msg, wParam, lParam);
 }
 
+std::vector<HWND> g_painted;     // children handed WM_PAINT
+
 LRESULT ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) g_painted.push_back(hwnd);
   if (msg == WM_COMMAND && LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) g_pressed.push_back(hwnd);
   if (msg == WM_MOUSEACTIVATE && g_mouseAnswer) return g_mouseAnswer;
   return DefMDIChildProcA(hwnd, msg, wParam, lParam);
@@ -55,6 +59,7 @@ class Mdi : public ::testing::Test {
       registered = true;
     }
     g_pressed.clear();
+    g_painted.clear();
     g_mouseAnswer = 0;
     frame_ = CreateWindowExA(0, "MdiTestFrame", "MDI", WS_OVERLAPPEDWINDOW, 0, 0, 420, 320, nullptr, nullptr,
                              nullptr, nullptr);
@@ -115,6 +120,10 @@ class Mdi : public ::testing::Test {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     return target;
+  }
+  static void Pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   }
   HWND frame_ = nullptr;
 };
@@ -302,6 +311,49 @@ TEST_F(Mdi, APressOnTheCaptionOfAnInactiveChildBringsItToTheFront) {
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
   EXPECT_EQ(Active(), a);
   EXPECT_EQ(Stack(), (std::vector<HWND>{a, b}));
+}
+
+// A child hidden under a maximised one is not painted (a page of a million
+// points took seconds to draw unseen as another window came up); it stays
+// invalid and paints once it shows, and a picture of the frame paints it.
+TEST_F(Mdi, AChildCoveredWholeIsPaintedOnlyOnceUncovered) {
+  HWND a = NewChild(0, 10, 10, 10, 10);
+  HWND b = NewChild(1, 100, 80, 10, 10);
+  SendMessageA(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(b), 0);
+  Pump();
+  HWND button = GetDlgItem(a, kButtonId);
+  auto painted = [](HWND w) { return std::count(g_painted.begin(), g_painted.end(), w); };
+
+  g_painted.clear();
+  InvalidateRect(a, nullptr, TRUE);
+  InvalidateRect(button, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(painted(a), 0);
+  EXPECT_TRUE(GetUpdateRect(a, nullptr, FALSE)) << "still invalid";
+  EXPECT_TRUE(GetUpdateRect(button, nullptr, FALSE)) << "what lies in it too";
+
+  // The next window comes up maximised; the one it covers now waits.
+  SendMessageA(g_client, WM_MDINEXT, 0, 0);
+  ASSERT_EQ(Active(), a);
+  ASSERT_TRUE(IsZoomed(a));
+  Pump();
+  EXPECT_GE(painted(a), 1);
+  EXPECT_FALSE(GetUpdateRect(a, nullptr, FALSE));
+  EXPECT_FALSE(GetUpdateRect(button, nullptr, FALSE));
+  EXPECT_EQ(painted(b), 0);
+  EXPECT_TRUE(GetUpdateRect(b, nullptr, FALSE));
+
+  // A picture paints what it shows, covered or not.
+  std::string error;
+  ASSERT_TRUE(platform::CaptureWindowPng(frame_, afxtest::TmpFile("mdi_covered.png"), &error)) << error;
+  EXPECT_EQ(painted(b), 1);
+  InvalidateRect(b, nullptr, TRUE);
+
+  // Restored, a leaves part of b in view: b paints.
+  SendMessageA(g_client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a), 0);
+  Pump();
+  EXPECT_EQ(painted(b), 2);
+  EXPECT_FALSE(GetUpdateRect(b, nullptr, FALSE));
 }
 
 // Closing the maximised active child leaves the next one maximised, as the

@@ -63,6 +63,13 @@ class GraphGuru : public wizards_test::WizardTest {
     Wizard()->SendMessage(WM_COMMAND, IDOK, 0);
     Pump();
   }
+  // A simple scatter of the selection's XY pairs, through the guru.
+  void MakeScatter() {
+    Start(kGuruCommandGraph, 1);
+    ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 3), 0);
+    Next();
+    Finish();
+  }
   // The current graph of the worksheet's first page (0: none).
   PAGEHANDLE GraphOnPage() {
     auto* page = dynamic_cast<KPageClientItem*>(worksheet_->GetFirstAttachedPage());
@@ -381,10 +388,7 @@ namespace {
 TEST_F(GraphGuru, ModifyingTheCurrentPlotOpensTheModifyPlotGuruOnItsColumns) {
   FillColumns(3, 4);
   Select(0, 0, 1, 3);
-  Start(kGuruCommandGraph, 1);
-  ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 3), 0);
-  Next();
-  Finish();
+  MakeScatter();
   auto* page = dynamic_cast<KPageClientItem*>(worksheet_->GetFirstAttachedPage());
   ASSERT_NE(page, nullptr);
   ASSERT_NE(dynamic_cast<KPageClientItemView*>(page->GetView()), nullptr);
@@ -426,6 +430,37 @@ TEST_F(GraphGuru, ModifyingTheCurrentPlotOpensTheModifyPlotGuruOnItsColumns) {
 }  // namespace
 
 namespace {
+
+// A plot of rows 2 and 3 whose rows are then deleted from the worksheet
+// shows none; Modify Plot offers its columns whole, and Finish makes the
+// plot show every row of them.
+TEST_F(GraphGuru, ModifyingAPlotWhoseRowsWereDeletedOffersWholeColumns) {
+  FillColumns(2, 4);
+  Select(0, 1, 1, 2);
+  MakeScatter();
+  const auto plot = static_cast<PAGEHANDLE>(PageGetObjectAttribute(GraphOnPage(), 583, 0));
+  ASSERT_NE(plot, 0u);
+  ASSERT_EQ(PageGetObjectAttribute(plot, 789, 0), 1);
+  ASSERT_EQ(GridDeleteRange(worksheet_->GetDataHandle(), 0, 1, -1, 2, TRUE), GRID_OK);
+  ASSERT_EQ(PageGetObjectAttribute(plot, 789, 0), PAGE_COLUMN_DELETED) << "the range holds no row";
+
+  view_->SendMessage(WM_KR_START_GRAPH_GURU, 0, (2 << 16) | 2000);
+  auto* guru = dynamic_cast<KColWizPlotGuru*>(gColumnGuru);
+  ASSERT_NE(guru, nullptr);
+  guru->GetFinish()->SelectPlot(0);
+  ASSERT_EQ(guru->GetFinish()->GetColumnCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    LONG code = 0, first = -1, last = -1;
+    guru->GetFinish()->GetColumn(i, &code, &first, &last);
+    EXPECT_EQ(code, i);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, kPickWholeColumnLastRow);
+  }
+  Next();
+  Finish();
+  EXPECT_EQ(gColumnGuru, nullptr);
+  EXPECT_EQ(PageGetObjectAttribute(plot, 788, 0), 0) << "no row limit";
+}
 
 TEST_F(GraphGuru, CustomUnitsKeepTheTypedAnglesOtherUnitsTakeTheirDefaults) {
   FillColumns(2);
@@ -499,10 +534,7 @@ TEST_F(GraphGuru, GraphPropertiesOpenOnTheWorksheetsPage) {
   EXPECT_EQ(Enabled(ID_WKS_GRAPH_PROPERTIES), FALSE) << "no page yet";
   FillColumns(2, 3);
   Select(0, 0, 1, 2);
-  Start(kGuruCommandGraph, 1);
-  ASSERT_GE(CatalogSelectListItem(Wizard()->m_columnList.GetSafeHwnd(), 3), 0);
-  Next();
-  Finish();
+  MakeScatter();
   EXPECT_EQ(Enabled(ID_WKS_GRAPH_PROPERTIES), FALSE) << "no property dialogs";
 
   const KPageViewHooks saved = PageViewHooks();

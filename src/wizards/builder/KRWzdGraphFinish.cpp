@@ -255,10 +255,12 @@ bool KRWzdGraphFinish::IsDimensionEmpty(KGraphPlot& plot, LONG dimension) {
       if (length > 0) return false;
       continue;
     }
-    LONG n = 0;
-    std::unique_ptr<KCellValue[]> cells(ReadColumnCells(column, &n));
-    for (LONG r = std::max<LONG>(first, 0); cells && r <= last && r < n; ++r)
-      if (cells[static_cast<size_t>(r)].GetType() != KCellValue::Empty) return false;
+    bool filled = false;
+    ForEachCell(m_pTable, column, first, last, [&filled](const KCellValue& cell) {
+      filled = cell.GetType() != KCellValue::Empty;
+      return !filled;
+    });
+    if (filled) return false;
   }
   return true;
 }

@@ -101,9 +101,8 @@ void RQWzdGraphFinish::HandPlotToWizard() {
   ReadExistingPlot(record, m_nStyle, m_nDataFormat, *m_pPlot);
   LONG columns[256] = {};
   const int count = CatalogGetPlotColumns(m_pPlot->GetHandle(), m_nDataFormat, m_nStyle, columns, 256);
-  const bool limited = m_pPlot->GetAttribute(788) != 0;
-  const auto first = static_cast<LONG>(limited ? m_pPlot->GetAttribute(789) : 0);
-  const auto last = static_cast<LONG>(limited ? m_pPlot->GetAttribute(790) : kWzdWholeColumnLast);
+  LONG first = 0, last = kWzdWholeColumnLast;
+  PlotRowLimit(m_pPlot->GetHandle(), &first, &last);
   SelectPlot(0);
   RemoveColumn(-1);
   for (int i = 0; i < count; ++i) SetColumn(i, columns[i], first, last);

@@ -704,10 +704,7 @@ KColWizPlotGuru::KColWizPlotGuru(KRWzdGraphFinish* finish, LONG style, PAGEHANDL
   int count = CatalogGetPlotColumns(plot, format, m_pFinish->GetGraphStyle(), columns, 192);
   count = CatalogAdjustPlotColumns(plot, columns, count, m_pFinish->GetGraphStyle(), format);
   LONG first = 0, last = kPickWholeColumnLastRow;
-  if (p.GetAttribute(788)) {
-    first = static_cast<LONG>(p.GetAttribute(789));
-    last = static_cast<LONG>(p.GetAttribute(790));
-  }
+  KGraphPlotBuilder::PlotRowLimit(plot, &first, &last);
   SelectGuruPlot(0);
   m_pFinish->RemoveColumn(-1);
   m_pRoleTexts->clear();
