@@ -2247,11 +2247,11 @@ TEST_F(PageDrawTest, DateAndTimeLabelsReadTheWorksheetsDates) {
       {"weeks before 1752", {WorksheetDate(1700, 1, 1), WorksheetDate(1700, 1, 15)}, 7,
        {"01/01/1700", "01/08/1700", "01/15/1700"}},
       // One date alone spans the days either side of it (not centuries),
-      // one time the hour either side.
+      // one time the hour either side, both ends ticked.
       {"a single date", {WorksheetDate(2024, 3, 5)}, 7,
        {"03/03/2024", "03/04/2024", "03/05/2024", "03/06/2024", "03/07/2024"}},
       {"a single time", {WorksheetDate(2024, 3, 5, 360)}, 8,
-       {"05:15", "05:30", "05:45", "06:00", "06:15", "06:30", "06:45", "07:00"}},
+       {"05:00", "05:15", "05:30", "05:45", "06:00", "06:15", "06:30", "06:45", "07:00"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2321,6 +2321,45 @@ TEST_F(PageDrawTest, DateAxisWithoutAPictureLabelsItsDays) {
   std::vector<std::string> labels;
   for (const auto& l : XAxisTexts(t)) labels.push_back(l.text);
   EXPECT_EQ(labels, (std::vector<std::string>{"01/05/2026", "01/06/2026", "01/07/2026", "01/08/2026"}));
+}
+
+// A date axis labels its major ticks with the date and time pictures of its
+// major tick side (2), the two joined by a blank; a picture of blanks leaves
+// its part out, and a side with neither keeps the step's picture.
+TEST_F(PageDrawTest, DateAxisLabelsByItsMajorTickPictures) {
+  struct Case {
+    const char* date;
+    const char* time;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"ddd dd", " ", {"Mon 05", "Tue 06", "Wed 07", "Thu 08"}},
+      {"dddd d MMMM yyyy", " ", {"Monday 5 January 2026", "Tuesday 6 January 2026", "Wednesday 7 January 2026",
+                                 "Thursday 8 January 2026"}},
+      {"MMM d", "HH:mm", {"Jan 5 00:00", "Jan 6 00:00", "Jan 7 00:00", "Jan 8 00:00"}},
+      {" ", "h:mm:ss.uu tt", {"12:00:00.000 AM", "12:00:00.000 AM", "12:00:00.000 AM", "12:00:00.000 AM"}},
+      {" ", " ", {"01/05/2026", "01/06/2026", "01/07/2026", "01/08/2026"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + "|" + c.time);
+    TestPage t;
+    RedSquaresAtMidHeight(t, std::vector<double>(2, 0));
+    std::vector<GridCell> cells(2);
+    for (int i = 0; i < 2; ++i) {
+      const WORD words[5] = {2026, 1, static_cast<WORD>(5 + 3 * i), 0, 0};
+      std::memcpy(cells[i].bytes, words, sizeof words);
+      cells[i].bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
+    }
+    ASSERT_EQ(GridWriteCells(t.grid, cells.data(), 0, 0, 2, 0), GRID_OK);
+    const PAGEHANDLE x = t.Axis(0);
+    PageSetAxisAttribute(x, 1025, 8);
+    PageSetAxisAttribute(x, 1034, 2);
+    PageSetAxisAttribute(x, 1139, P(c.date));
+    PageSetAxisAttribute(x, 1140, P(c.time));
+    PageSetAxisAttribute(x, 1034, 1);
+    std::vector<std::string> labels;
+    for (const auto& l : XAxisTexts(t)) labels.push_back(l.text);
+    EXPECT_EQ(labels, c.labels);
+  }
 }
 
 // A box plot whose x column holds dates, on the date axis the graph
