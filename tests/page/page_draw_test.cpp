@@ -2216,6 +2216,107 @@ TEST(PageCanvas, LongLineDrawsAsOneLine) {
   }
 }
 
+// Through a device context (the page window's drawing) a long dashed line
+// keeps its pattern from end to end, however many points it runs through,
+// and shows the dashes the cairo canvas draws.
+TEST(PageCanvas, LongDashedLineThroughADeviceContextKeepsItsPattern) {
+  auto draw = [](bool dc, int type, size_t points) {
+    std::vector<pageengine::Pt> line(points);
+    for (size_t i = 0; i < points; ++i) line[i] = {100 + 5800.0 * static_cast<double>(i) / (points - 1), 200};
+    pageengine::PenStyle pen;
+    pen.width = 20;
+    pen.type = type;
+    std::vector<bool> inked;
+    if (dc) {
+      HDC screen = GetDC(nullptr);
+      HDC mem = CreateCompatibleDC(screen);
+      HBITMAP bm = CreateCompatibleBitmap(screen, 600, 40);
+      HGDIOBJ old = SelectObject(mem, bm);
+      RECT all{0, 0, 600, 40};
+      FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      {
+        std::unique_ptr<pageengine::Canvas> canvas = pageengine::NewDcCanvas(mem, 100, 0, 0);
+        canvas->SetPen(pen);
+        canvas->Polyline(line.data(), line.size());
+      }
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 600; ++x) inked.push_back((GetPixel(mem, x, y) & 0xFF) < 128);
+      SelectObject(mem, old);
+      DeleteObject(bm);
+      DeleteDC(mem);
+      ReleaseDC(nullptr, screen);
+      return inked;
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 40);
+    cairo_t* cr = cairo_create(s);
+    {
+      std::unique_ptr<pageengine::Canvas> canvas = pageengine::NewCairoCanvas(cr, 0.1, 0, 0);
+      canvas->SetPen(pen);
+      canvas->Polyline(line.data(), line.size());
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 600; ++x) inked.push_back(d[y * cairo_image_surface_get_stride(s) + x * 4 + 3] > 128);
+    cairo_surface_destroy(s);
+    return inked;
+  };
+  for (int type : {2, 3, 8}) {
+    SCOPED_TRACE(type);
+    const std::vector<bool> cairo = draw(false, type, 2), whole = draw(true, type, 2), many = draw(true, type, 20001);
+    int inked = 0, apart = 0, unlike = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      inked += whole[i];
+      apart += whole[i] != many[i];
+      unlike += whole[i] != cairo[i];
+    }
+    EXPECT_GT(inked, 300);
+    EXPECT_EQ(apart, 0) << "the pattern of the line through many points";
+    EXPECT_LE(unlike, inked / 20) << "the pattern the cairo canvas draws";
+  }
+}
+
+// A recording keeps a dotted line's standard pen style: played back, it
+// shows dots, not the dashes other pens are recorded as.
+TEST(PageCanvas, RecordedDottedLineKeepsItsStyle) {
+  const RECT frame{0, 0, 15240, 1016};  // 6 by 0.4 inches
+  HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, "dots");
+  ASSERT_NE(rec, nullptr);
+  {
+    std::unique_ptr<pageengine::Canvas> canvas = pageengine::NewDcCanvas(rec, GetDeviceCaps(rec, LOGPIXELSX), 0, 0);
+    pageengine::PenStyle pen;
+    pen.width = 20;
+    pen.type = 3;
+    canvas->SetPen(pen);
+    const pageengine::Pt line[2] = {{100, 200}, {5900, 200}};
+    canvas->Polyline(line, 2);
+  }
+  HENHMETAFILE mf = CloseEnhMetaFile(rec);
+  ASSERT_NE(mf, nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC played = CreateCompatibleDC(screen);
+  HBITMAP bm = CreateCompatibleBitmap(screen, 600, 40);
+  HGDIOBJ old = SelectObject(played, bm);
+  PatBlt(played, 0, 0, 600, 40, WHITENESS);
+  RECT whole{0, 0, 600, 40};
+  EXPECT_TRUE(PlayEnhMetaFile(played, mf, &whole));
+  int dots = 0, longest = 0;
+  for (int x = 0, run = 0; x < 600; ++x) {
+    const bool inked = (GetPixel(played, x, 20) & 0xFF) < 128 || (GetPixel(played, x, 19) & 0xFF) < 128;
+    run = inked ? run + 1 : 0;
+    dots += run == 1;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GT(dots, 50);
+  EXPECT_LE(longest, 4);
+  SelectObject(played, old);
+  DeleteObject(bm);
+  DeleteDC(played);
+  ReleaseDC(nullptr, screen);
+  DeleteEnhMetaFile(mf);
+}
+
 // A date as the worksheet stores it.
 double WorksheetDate(int year, int month, int day, int minute = 0) {
   GridCell cell{};
