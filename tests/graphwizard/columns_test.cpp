@@ -11,6 +11,7 @@
 #include "engines/page/page_canvas.h"
 #include "engines/page/page_draw.h"
 #include "tests/graphwizard/builder_fixture.h"
+#include "tests/page/forwarding_canvas.h"
 #include "wizards/builder/KRWzdBuilderCommon.h"
 
 namespace {
@@ -275,14 +276,8 @@ class BarsAndTexts : public pageengine::Canvas {
 
 // The texts a page draws.
 std::vector<std::string> DrawnTexts(PAGEHANDLE page) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 10, 10);
-  cairo_t* cr = cairo_create(s);
-  BarsAndTexts canvas(cr);
-  pageengine::DrawPage(page, canvas, pageengine::PageDrawRequest{}, nullptr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
   std::vector<std::string> texts;
-  for (const auto& t : canvas.texts) texts.push_back(t.first);
+  for (const auto& t : drawfixture::DrawWatched(page, &BarsAndTexts::texts)) texts.push_back(t.first);
   return texts;
 }
 

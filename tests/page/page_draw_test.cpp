@@ -2216,6 +2216,29 @@ TEST(PageCanvas, LongLineDrawsAsOneLine) {
   }
 }
 
+// A memory device context over a white bitmap of the screen's kind.
+struct WhiteBitmapDc {
+  WhiteBitmapDc(int w, int h) {
+    bitmap = CreateCompatibleBitmap(screen, w, h);
+    old = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, w, h, WHITENESS);
+  }
+  ~WhiteBitmapDc() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+  }
+  WhiteBitmapDc(const WhiteBitmapDc&) = delete;
+  WhiteBitmapDc& operator=(const WhiteBitmapDc&) = delete;
+  // Whether the pixel is dark.
+  bool Inked(int x, int y) const { return (GetPixel(dc, x, y) & 0xFF) < 128; }
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
 // Through a device context (the page window's drawing) a long dashed line
 // keeps its pattern from end to end, however many points it runs through,
 // and shows the dashes the cairo canvas draws.
@@ -2228,23 +2251,14 @@ TEST(PageCanvas, LongDashedLineThroughADeviceContextKeepsItsPattern) {
     pen.type = type;
     std::vector<bool> inked;
     if (dc) {
-      HDC screen = GetDC(nullptr);
-      HDC mem = CreateCompatibleDC(screen);
-      HBITMAP bm = CreateCompatibleBitmap(screen, 600, 40);
-      HGDIOBJ old = SelectObject(mem, bm);
-      RECT all{0, 0, 600, 40};
-      FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      WhiteBitmapDc mem(600, 40);
       {
-        std::unique_ptr<pageengine::Canvas> canvas = pageengine::NewDcCanvas(mem, 100, 0, 0);
+        std::unique_ptr<pageengine::Canvas> canvas = pageengine::NewDcCanvas(mem.dc, 100, 0, 0);
         canvas->SetPen(pen);
         canvas->Polyline(line.data(), line.size());
       }
       for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 600; ++x) inked.push_back((GetPixel(mem, x, y) & 0xFF) < 128);
-      SelectObject(mem, old);
-      DeleteObject(bm);
-      DeleteDC(mem);
-      ReleaseDC(nullptr, screen);
+        for (int x = 0; x < 600; ++x) inked.push_back(mem.Inked(x, y));
       return inked;
     }
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 40);
@@ -2294,27 +2308,18 @@ TEST(PageCanvas, RecordedDottedLineKeepsItsStyle) {
   }
   HENHMETAFILE mf = CloseEnhMetaFile(rec);
   ASSERT_NE(mf, nullptr);
-  HDC screen = GetDC(nullptr);
-  HDC played = CreateCompatibleDC(screen);
-  HBITMAP bm = CreateCompatibleBitmap(screen, 600, 40);
-  HGDIOBJ old = SelectObject(played, bm);
-  PatBlt(played, 0, 0, 600, 40, WHITENESS);
+  WhiteBitmapDc played(600, 40);
   RECT whole{0, 0, 600, 40};
-  EXPECT_TRUE(PlayEnhMetaFile(played, mf, &whole));
+  EXPECT_TRUE(PlayEnhMetaFile(played.dc, mf, &whole));
+  DeleteEnhMetaFile(mf);
   int dots = 0, longest = 0;
   for (int x = 0, run = 0; x < 600; ++x) {
-    const bool inked = (GetPixel(played, x, 20) & 0xFF) < 128 || (GetPixel(played, x, 19) & 0xFF) < 128;
-    run = inked ? run + 1 : 0;
+    run = played.Inked(x, 19) || played.Inked(x, 20) ? run + 1 : 0;
     dots += run == 1;
     longest = std::max(longest, run);
   }
   EXPECT_GT(dots, 50);
   EXPECT_LE(longest, 4);
-  SelectObject(played, old);
-  DeleteObject(bm);
-  DeleteDC(played);
-  ReleaseDC(nullptr, screen);
-  DeleteEnhMetaFile(mf);
 }
 
 // A date as the worksheet stores it.
@@ -2406,10 +2411,9 @@ TEST_F(PageDrawTest, TypedDatesPlotAtTheirDays) {
   }
 }
 
-// A date axis (8, as the graph builders make it) whose tick labels have no
-// picture of their own labels the days its ticks stand at, by their step.
-TEST_F(PageDrawTest, DateAxisWithoutAPictureLabelsItsDays) {
-  TestPage t;
+// Points at the days 5 and 8 January 2026 on a date axis (8, as the graph
+// builders make it); the axis.
+PAGEHANDLE TwoDaysOnADateAxis(TestPage& t) {
   RedSquaresAtMidHeight(t, std::vector<double>(2, 0));
   std::vector<GridCell> cells(2);
   for (int i = 0; i < 2; ++i) {
@@ -2417,8 +2421,16 @@ TEST_F(PageDrawTest, DateAxisWithoutAPictureLabelsItsDays) {
     std::memcpy(cells[i].bytes, words, sizeof words);
     cells[i].bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
   }
-  ASSERT_EQ(GridWriteCells(t.grid, cells.data(), 0, 0, 2, 0), GRID_OK);
+  EXPECT_EQ(GridWriteCells(t.grid, cells.data(), 0, 0, 2, 0), GRID_OK);
   PageSetAxisAttribute(t.Axis(0), 1025, 8);
+  return t.Axis(0);
+}
+
+// A date axis whose tick labels have no picture of their own labels the
+// days its ticks stand at, by their step.
+TEST_F(PageDrawTest, DateAxisWithoutAPictureLabelsItsDays) {
+  TestPage t;
+  TwoDaysOnADateAxis(t);
   std::vector<std::string> labels;
   for (const auto& l : XAxisTexts(t)) labels.push_back(l.text);
   EXPECT_EQ(labels, (std::vector<std::string>{"01/05/2026", "01/06/2026", "01/07/2026", "01/08/2026"}));
@@ -2443,16 +2455,7 @@ TEST_F(PageDrawTest, DateAxisLabelsByItsMajorTickPictures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.date) + "|" + c.time);
     TestPage t;
-    RedSquaresAtMidHeight(t, std::vector<double>(2, 0));
-    std::vector<GridCell> cells(2);
-    for (int i = 0; i < 2; ++i) {
-      const WORD words[5] = {2026, 1, static_cast<WORD>(5 + 3 * i), 0, 0};
-      std::memcpy(cells[i].bytes, words, sizeof words);
-      cells[i].bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
-    }
-    ASSERT_EQ(GridWriteCells(t.grid, cells.data(), 0, 0, 2, 0), GRID_OK);
-    const PAGEHANDLE x = t.Axis(0);
-    PageSetAxisAttribute(x, 1025, 8);
+    const PAGEHANDLE x = TwoDaysOnADateAxis(t);
     PageSetAxisAttribute(x, 1034, 2);
     PageSetAxisAttribute(x, 1139, P(c.date));
     PageSetAxisAttribute(x, 1140, P(c.time));
