@@ -350,6 +350,7 @@ class DcCanvas : public Canvas {
     SetViewportExtEx(dc_, ext, ext, nullptr);
     SetViewportOrgEx(dc_, ox, oy, nullptr);
     pixel_ = 1000.0 / ext;
+    recording_ = GetObjectType(dc_) == OBJ_ENHMETADC;
     SetBkMode(dc_, TRANSPARENT);
     SetTextAlign(dc_, TA_LEFT | TA_TOP);
     nullPen_ = GetStockObject(NULL_PEN);
@@ -370,16 +371,23 @@ class DcCanvas : public Canvas {
     penStyle_ = pen;
     HPEN old = pen_;
     pen_ = nullptr;
+    dash_.clear();
     if (pen.type != 0 && !None(pen.color)) {
       int width = std::max(0, static_cast<int>(std::lround(pen.width * kDcUnits)));
       int style = pen.type == 1 ? PS_SOLID : pen.type == 3 ? PS_DOT : pen.type == 4 ? PS_DASHDOT
                   : pen.type == 5 ? PS_DASHDOTDOT : PS_DASH;
       if (pen.type == 1) {
         pen_ = CreatePen(PS_SOLID, width, pen.color);
-      } else {
+      } else if (recording_) {
+        // A recording keeps the standard styles, which metafiles name.
         LOGBRUSH lb{BS_SOLID, pen.color, 0};
         pen_ = ExtCreatePen(PS_GEOMETRIC | style | PS_ENDCAP_FLAT, static_cast<DWORD>(std::max(width, 1)), &lb, 0,
                             nullptr);
+      } else {
+        // The dashes the cairo canvas draws, in logical units.
+        const double unit = std::max({pen.width, pixel_, 8.0}) * kDcUnits;
+        for (double d : DashOf(pen.type)) dash_.push_back(static_cast<DWORD>(std::max(1L, std::lround(d * unit))));
+        pen_ = PatternPen(0);
       }
     }
     SelectObject(dc_, pen_ ? static_cast<HGDIOBJ>(pen_) : nullPen_);
@@ -402,15 +410,25 @@ class DcCanvas : public Canvas {
       hatch_ = CreateHatchBrush(kHatch[fill.pattern - 2], fill.patternColor);
     }
   }
+  // A line goes in short runs, as the cairo canvas strokes it. A dashed
+  // one takes its pattern on from run to run: each run after the first is
+  // drawn with a pen whose pattern begins where the last run left it. A
+  // recording's dashed line goes in long runs of its standard style, each
+  // starting the pattern again.
   void Polyline(const Pt* p, size_t n) override {
     if (n < 2 || !pen_) return;
     std::vector<POINT> pts = Points(p, n);
-    // A solid line goes in short runs, as the cairo canvas strokes it; a
-    // patterned one in long ones (each run starts its pattern again).
-    const size_t run = penStyle_.type == 1 ? kStrokeRun : 8000;
-    for (size_t i = 0; i < pts.size(); i += run) {
-      size_t m = std::min<size_t>(run + 1, pts.size() - i);
-      if (m >= 2) ::Polyline(dc_, pts.data() + i, static_cast<int>(m));
+    const size_t run = penStyle_.type != 1 && recording_ ? 8000 : kStrokeRun;
+    double along = 0;
+    for (size_t i = 0; i + 1 < pts.size(); i += run) {
+      const size_t m = std::min<size_t>(run + 1, pts.size() - i);
+      HPEN carried = i > 0 && !dash_.empty() ? PatternPen(along) : nullptr;
+      HGDIOBJ old = carried ? SelectObject(dc_, carried) : nullptr;
+      ::Polyline(dc_, pts.data() + i, static_cast<int>(m));
+      if (carried) SelectObject(dc_, old), DeleteObject(carried);
+      if (!dash_.empty())
+        for (size_t k = i + 1; k < i + m; ++k)
+          along += std::hypot(static_cast<double>(pts[k].x - pts[k - 1].x), static_cast<double>(pts[k].y - pts[k - 1].y));
     }
   }
   void Polygon(const Pt* p, size_t n) override {
@@ -539,6 +557,28 @@ class DcCanvas : public Canvas {
     }
     return true;
   }
+  // A pen of the current dashes whose pattern begins `along` logical units
+  // into it. A pattern is dashes and gaps in turn, starting with a dash, so
+  // one begun inside a dash or a gap is written with a dash or gap of no
+  // length where it joins itself again.
+  HPEN PatternPen(double along) const {
+    DWORD period = 0;
+    for (DWORD d : dash_) period += d;
+    if (period == 0) return nullptr;
+    DWORD into = static_cast<DWORD>(std::fmod(std::max(0.0, along), static_cast<double>(period)));
+    size_t i = 0;
+    while (into >= dash_[i]) into -= dash_[i++];
+    std::vector<DWORD> styles;
+    if (i % 2) styles.push_back(0);  // begun in a gap
+    styles.push_back(dash_[i] - into);
+    for (size_t k = 1; k < dash_.size(); ++k) styles.push_back(dash_[(i + k) % dash_.size()]);
+    if (into > 0) styles.push_back(into);
+    if (styles.size() % 2) styles.push_back(0);
+    LOGBRUSH lb{BS_SOLID, penStyle_.color, 0};
+    const DWORD width = static_cast<DWORD>(std::max(1L, std::lround(penStyle_.width * kDcUnits)));
+    return ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, width, &lb, static_cast<DWORD>(styles.size()),
+                        styles.data());
+  }
   void SelectFont(const FontStyle& font, double degrees) {
     if (font_ && font.face == fontStyle_.face && font.size == fontStyle_.size && font.style == fontStyle_.style &&
         degrees == fontDegrees_)
@@ -569,6 +609,8 @@ class DcCanvas : public Canvas {
   HBRUSH hatch_ = nullptr;
   HFONT font_ = nullptr;
   PenStyle penStyle_;
+  std::vector<DWORD> dash_;  // the dashed pen's pattern in logical units; empty for a solid or recorded pen
+  bool recording_ = false;   // drawing into a metafile
   FillStyle fillStyle_;
   FontStyle fontStyle_;
   double fontDegrees_ = 0;

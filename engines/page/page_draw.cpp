@@ -2248,9 +2248,15 @@ class Graph3D {
     v_.P(0.5, U(1, gy.front()), 0.5, &d0), v_.P(0.5, U(1, gy.back()), 0.5, &d1);
     bool jBack = d0 < d1;
     PenStyle line = LineOf(plot, 0);
-    bool colorMap = IntOf(plot, 2056) != 0;
+    // A fill colour that increments (its repeat, 2056, is 1 or a stepping
+    // one) or follows a colour scheme colours the surface by its height;
+    // one colour for all (2) or none (0) leaves the surface its fill colour,
+    // and a surface without one (or without a pattern) is not filled: what
+    // lies behind it shows through its mesh.
+    const LONG repeat = IntOf(plot, 2056);
+    bool colorMap = repeat == 1 || IsIncrementScheme(repeat) || PageGetStockScheme(static_cast<DWORD>(repeat)) != 0;
     FillStyle fill = SolidOf(plot, 0);
-    if (!colorMap && (fill.pattern == 0 || NoColor(fill.color))) fill = FillStyle{0xFFFFFF, 1, 0};
+    fill.color = static_cast<COLORREF>(IntOf(plot, 2051));
     if (!colorMap || IntOf(plot, 856)) c_.SetPen(line.type ? line : PenStyle{0, 5, 1});
     else c_.SetPen(PenStyle{0, 0, 0});
     c_.SetFill(fill);

@@ -343,31 +343,86 @@ double CivilToSerial(long long y, int m, int d) {
   return FarCivilToSerial(y, m, d);
 }
 
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kWeekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
-// A date picture: yyyy, yy, MMM, MM, M, dd, d, HH, mm, ss; other characters
-// are copied.
-std::string FormatDate(double serial, const std::string& picture) {
+// A name in full (a run of four letters or more) or its first three letters.
+std::string NameOf(const char* name, size_t run) { return run >= 4 ? name : std::string(name, 3); }
+
+// A tick label picture. Runs of a letter are fields: y the year (one or two
+// letters its last two digits, more the whole year), M the month (three
+// letters its name, four or more the name in full), d the day (three
+// letters the weekday's name, four or more in full), H the hour, h the hour
+// of a twelve-hour clock, m the minute, s the second, u the millisecond
+// (two letters or more three digits), t the AM or PM mark (one letter its
+// first letter). A field of one letter has no leading zero, of two a
+// leading zero; other characters are copied.
+std::string FormatDatePicture(double serial, const std::string& picture) {
   long long y;
   int mo, d, h, mi, s;
   SerialToCivil(serial, &y, &mo, &d, &h, &mi, &s);
+  if (!std::isfinite(serial)) serial = 0;
+  const double whole = std::floor(serial);
+  // The day numbers count from a Monday.
+  const int weekday = static_cast<int>(std::fmod(std::fmod(whole, 7) + 7, 7));
+  const int ms = static_cast<int>(std::llround((serial - whole) * 86400000.0) % 1000);
   std::string out;
   char buf[32];
+  auto number = [&](long long v, size_t run, int width) {
+    std::snprintf(buf, sizeof buf, "%0*lld", run >= 2 ? width : 1, v);
+    out += buf;
+  };
   for (size_t i = 0; i < picture.size();) {
-    auto is = [&](const char* t) { return picture.compare(i, std::strlen(t), t) == 0; };
-    if (is("yyyy")) std::snprintf(buf, sizeof buf, "%lld", y), out += buf, i += 4;
-    else if (is("yy")) std::snprintf(buf, sizeof buf, "%02lld", ((y % 100) + 100) % 100), out += buf, i += 2;
-    else if (is("MMM")) out += kMonths[(mo + 11) % 12], i += 3;
-    else if (is("MM")) std::snprintf(buf, sizeof buf, "%02d", mo), out += buf, i += 2;
-    else if (is("M")) std::snprintf(buf, sizeof buf, "%d", mo), out += buf, i += 1;
-    else if (is("dd")) std::snprintf(buf, sizeof buf, "%02d", d), out += buf, i += 2;
-    else if (is("d")) std::snprintf(buf, sizeof buf, "%d", d), out += buf, i += 1;
-    else if (is("HH")) std::snprintf(buf, sizeof buf, "%02d", h), out += buf, i += 2;
-    else if (is("mm")) std::snprintf(buf, sizeof buf, "%02d", mi), out += buf, i += 2;
-    else if (is("ss")) std::snprintf(buf, sizeof buf, "%02d", s), out += buf, i += 2;
-    else out += picture[i++];
+    const char c = picture[i];
+    size_t run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    switch (c) {
+      case 'y':
+        if (run <= 2) number(((y % 100) + 100) % 100, run, 2);
+        else number(y, run, run >= 4 ? 4 : 1);
+        break;
+      case 'M':
+        if (run >= 3) out += NameOf(kMonths[(mo + 11) % 12], run);
+        else number(mo, run, 2);
+        break;
+      case 'd':
+        if (run >= 3) out += NameOf(kWeekdays[weekday], run);
+        else number(d, run, 2);
+        break;
+      case 'H': number(h, run, 2); break;
+      case 'h': number(h % 12 == 0 ? 12 : h % 12, run, 2); break;
+      case 'm': number(mi, run, 2); break;
+      case 's': number(s, run, 2); break;
+      case 'u': number(ms, run, 3); break;
+      case 't': out += run >= 2 ? (h < 12 ? "AM" : "PM") : (h < 12 ? "A" : "P"); break;
+      default: out.append(run, c); break;
+    }
+    i += run;
   }
   return out;
+}
+
+// A picture of blanks only shows nothing: the graph builders write a blank
+// for the part a label leaves out.
+bool BlankPicture(const std::string& picture) { return picture.find_first_not_of(' ') == std::string::npos; }
+
+// The pictures a date or time axis labels its ticks with: the date's and
+// the time's, joined by a blank.
+struct DatePictures {
+  std::string date, time;
+  bool Blank() const { return BlankPicture(date) && BlankPicture(time); }
+};
+
+// The pictures a side of an axis holds (1139, 1140).
+DatePictures SidePictures(const Object& axis, LONG side) {
+  return {TextOf(axis, 1139, static_cast<int>(side)), TextOf(axis, 1140, static_cast<int>(side))};
+}
+
+std::string FormatDate(double serial, const DatePictures& pictures) {
+  const std::string date = BlankPicture(pictures.date) ? std::string() : FormatDatePicture(serial, pictures.date);
+  const std::string time = BlankPicture(pictures.time) ? std::string() : FormatDatePicture(serial, pictures.time);
+  return date.empty() || time.empty() ? date + time : date + " " + time;
 }
 
 }  // namespace
@@ -466,11 +521,16 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
     if (s.type == 9) step = std::max(1.0, std::round(step));
   }
   if (!(step > 0) || !std::isfinite(step) || span / step > 1000) step = NiceStep(span, 5);
-  std::string picture;
-  if (date) {
-    picture = axis ? TextOf(*axis, 1139, 1) : std::string();
-    if (picture.empty())
-      picture = step < 1 ? "HH:mm" : step >= 365 ? "yyyy" : step >= 28 ? "MMM yyyy" : "MM/dd/yyyy";
+  // Major ticks are labelled by the pictures of the major tick side, else
+  // of the axis's own side, else by a picture that suits the step.
+  DatePictures pictures;
+  if (date && axis) {
+    pictures = SidePictures(*axis, kSideMajorTicks);
+    if (pictures.Blank()) pictures = SidePictures(*axis, kSideLine);
+  }
+  if (date && pictures.Blank()) {
+    if (step < 1) pictures = {"", "HH:mm"};
+    else pictures = {step >= 365 ? "yyyy" : step >= 28 ? "MMM yyyy" : "MM/dd/yyyy", ""};
   }
   if (date && step >= 28) {
     // Whole months, quarters or years from the first of a month.
@@ -485,17 +545,23 @@ std::vector<Tick> MakeTicks(const Object* axis, const Scale& s) {
       int m = static_cast<int>(index - yy * 12) + 1;
       double v = CivilToSerial(yy, m, 1);
       if (v > lhi) break;
-      if (v >= llo) ticks.push_back({v, true, FormatDate(v, picture)});
+      if (v >= llo) ticks.push_back({v, true, FormatDate(v, pictures)});
     }
     return ticks;
   }
   double first = std::ceil(llo / step - 1e-9);
   int minors = date ? 0 : 4;
+  // Ends far from zero beside the step (day numbers against a step of an
+  // hour) carry rounding that may put a tick at an end a little beyond it.
+  const double slack = step * 1e-9 + (std::fabs(llo) + std::fabs(lhi)) * 1e-15;
   for (double k = first - 1; ticks.size() < kMaxTicks; ++k) {
     double v = k * step;
-    if (v > lhi + step * 1e-9) break;
-    if (v >= llo - step * 1e-9)
-      ticks.push_back({v, true, date ? FormatDate(v, picture) : FormatTick(v, step, format)});
+    // A date tick stands on its whole millisecond, so one at midnight names
+    // the day it starts.
+    if (date) v = std::round(v * 86400000.0) / 86400000.0;
+    if (v > lhi + slack) break;
+    if (v >= llo - slack)
+      ticks.push_back({v, true, date ? FormatDate(v, pictures) : FormatTick(v, step, format)});
     for (int m = 1; m <= minors; ++m) {
       double mv = v + step * m / (minors + 1);
       if (mv >= llo && mv <= lhi) ticks.push_back({mv, false, ""});

@@ -165,15 +165,21 @@ LONG PageFormatWindowLength(HWND pageWindow, LONG length, LPSTR text, int size, 
 
 namespace {
 
-// Date steps in days with their unit codes: 1 minute, 2 hour, 3 day,
-// 4 week, 5 month, 6 quarter, 7 year, 8 decade.
+// Date steps in days with their unit codes. The codes run from the coarsest
+// unit to the finest, as the graph builders choose tick label pictures by
+// them: 1 years (the year's number), 4 months (the month's name), 5 to 12
+// weeks and days (the weekday and the day), 13 hours, 14 minutes and 15
+// seconds (the time), 16 milliseconds.
 struct DateStep {
   double days;
   LONG unit;
 };
-const DateStep kDateSteps[] = {{1.0 / 1440, 1}, {5.0 / 1440, 1}, {15.0 / 1440, 1}, {1.0 / 24, 2}, {6.0 / 24, 2},
-                               {1.0, 3},        {7.0, 4},        {30.4375, 5},     {91.3125, 6},  {365.25, 7},
-                               {3652.5, 8}};
+constexpr LONG kUnitYear = 1, kUnitMonth = 4, kUnitWeek = 6, kUnitDay = 10, kUnitHour = 13, kUnitMinute = 14,
+               kUnitSecond = 15;
+const DateStep kDateSteps[] = {{1.0 / 1440, kUnitMinute}, {5.0 / 1440, kUnitMinute}, {15.0 / 1440, kUnitMinute},
+                               {1.0 / 24, kUnitHour},     {6.0 / 24, kUnitHour},     {1.0, kUnitDay},
+                               {7.0, kUnitWeek},          {30.4375, kUnitMonth},     {91.3125, kUnitMonth},
+                               {365.25, kUnitYear},       {3652.5, kUnitYear}};
 constexpr size_t kDateStepCount = sizeof kDateSteps / sizeof kDateSteps[0];
 
 size_t StepIndex(double step) {
@@ -210,9 +216,10 @@ double PageGetDateTickInterval(double min, double max) {
 
 LONG PageGetMajorDateUnit(double, double, double step) { return kDateSteps[StepIndex(step)].unit; }
 
+// The unit of the next finer step; seconds below a step of a minute.
 LONG PageGetMinorDateUnit(double, double, double step) {
-  LONG major = kDateSteps[StepIndex(step)].unit;
-  return major > 1 ? major - 1 : 1;
+  const size_t i = StepIndex(step);
+  return i > 0 ? kDateSteps[i - 1].unit : kUnitSecond;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "engines/page/page_canvas.h"
 #include "engines/page/page_draw.h"
 #include "tests/graphwizard/builder_fixture.h"
+#include "tests/page/forwarding_canvas.h"
 #include "wizards/builder/KRWzdBuilderCommon.h"
 
 namespace {
@@ -271,6 +273,51 @@ class BarsAndTexts : public pageengine::Canvas {
   std::unique_ptr<pageengine::Canvas> inner_;
   LONG part_ = 0;
 };
+
+// The texts a page draws.
+std::vector<std::string> DrawnTexts(PAGEHANDLE page) {
+  std::vector<std::string> texts;
+  for (const auto& t : drawfixture::DrawWatched(page, &BarsAndTexts::texts)) texts.push_back(t.first);
+  return texts;
+}
+
+// A graph of dates typed in the worksheet labels its date axis by the span
+// of the dates: days by weekday and day, hours by the time, months and
+// years by name and number.
+TEST_F(ColumnsTest, DateAxisLabelsFollowTheSpanOfTheDates) {
+  struct Case {
+    const char* what;
+    std::vector<std::array<WORD, 4>> cells;  // year, month, day, minute of the day
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"a week of days",
+       {{2026, 1, 5, 0}, {2026, 1, 8, 0}, {2026, 1, 11, 0}},
+       {"Mon 05", "Tue 06", "Wed 07", "Thu 08", "Fri 09", "Sat 10", "Sun 11"}},
+      {"hours of a day", {{2026, 1, 5, 8 * 60}, {2026, 1, 5, 11 * 60}}, {"08:00:00", "09:00:00", "10:00:00", "11:00:00"}},
+      {"a year of months", {{2026, 1, 1, 0}, {2026, 6, 1, 0}, {2026, 12, 1, 0}}, {"Jan", "Apr", "Jul", "Oct"}},
+      {"decades", {{2000, 1, 1, 0}, {2026, 1, 1, 0}}, {"2000", "2010", "2020"}},
+  };
+  LONG column = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (size_t r = 0; r < c.cells.size(); ++r) {
+      KCellValue cell = worksheet_test::TypedDate(c.cells[r][0], c.cells[r][1], c.cells[r][2]);
+      std::memcpy(const_cast<BYTE*>(cell.GetBytes()) + 6, &c.cells[r][3], sizeof(WORD));
+      table_->PutCells(static_cast<LONG>(r), column, &cell, 1);
+    }
+    Put(column + 1, std::vector<double>(c.cells.size(), 1));
+    const PAGEHANDLE plot = Build(1, 3, {column, column + 1});
+    column += 2;
+    ASSERT_NE(plot, 0u);
+    PageSetObjectAttribute(plot, 776, 1);
+    const auto x = static_cast<PAGEHANDLE>(PageGetObjectAttribute(plot, 777, 0));
+    ASSERT_EQ(Attr(x, 1025), 8);
+    std::vector<std::string> texts = DrawnTexts(lastPage_), labels;
+    for (const std::string& t : texts)
+      if (std::find(c.labels.begin(), c.labels.end(), t) != c.labels.end()) labels.push_back(t);
+    EXPECT_EQ(labels, c.labels) << ::testing::PrintToString(texts);
+  }
+}
 
 // A bar graph of a column of texts against one of numbers: a category x
 // axis whose places hold the bars, each labelled with its text.

@@ -2216,6 +2216,112 @@ TEST(PageCanvas, LongLineDrawsAsOneLine) {
   }
 }
 
+// A memory device context over a white bitmap of the screen's kind.
+struct WhiteBitmapDc {
+  WhiteBitmapDc(int w, int h) {
+    bitmap = CreateCompatibleBitmap(screen, w, h);
+    old = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, w, h, WHITENESS);
+  }
+  ~WhiteBitmapDc() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+  }
+  WhiteBitmapDc(const WhiteBitmapDc&) = delete;
+  WhiteBitmapDc& operator=(const WhiteBitmapDc&) = delete;
+  // Whether the pixel is dark.
+  bool Inked(int x, int y) const { return (GetPixel(dc, x, y) & 0xFF) < 128; }
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
+// Through a device context (the page window's drawing) a long dashed line
+// keeps its pattern from end to end, however many points it runs through,
+// and shows the dashes the cairo canvas draws.
+TEST(PageCanvas, LongDashedLineThroughADeviceContextKeepsItsPattern) {
+  auto draw = [](bool dc, int type, size_t points) {
+    std::vector<pageengine::Pt> line(points);
+    for (size_t i = 0; i < points; ++i) line[i] = {100 + 5800.0 * static_cast<double>(i) / (points - 1), 200};
+    pageengine::PenStyle pen;
+    pen.width = 20;
+    pen.type = type;
+    std::vector<bool> inked;
+    if (dc) {
+      WhiteBitmapDc mem(600, 40);
+      {
+        std::unique_ptr<pageengine::Canvas> canvas = pageengine::NewDcCanvas(mem.dc, 100, 0, 0);
+        canvas->SetPen(pen);
+        canvas->Polyline(line.data(), line.size());
+      }
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 600; ++x) inked.push_back(mem.Inked(x, y));
+      return inked;
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 600, 40);
+    cairo_t* cr = cairo_create(s);
+    {
+      std::unique_ptr<pageengine::Canvas> canvas = pageengine::NewCairoCanvas(cr, 0.1, 0, 0);
+      canvas->SetPen(pen);
+      canvas->Polyline(line.data(), line.size());
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 600; ++x) inked.push_back(d[y * cairo_image_surface_get_stride(s) + x * 4 + 3] > 128);
+    cairo_surface_destroy(s);
+    return inked;
+  };
+  for (int type : {2, 3, 8}) {
+    SCOPED_TRACE(type);
+    const std::vector<bool> cairo = draw(false, type, 2), whole = draw(true, type, 2), many = draw(true, type, 20001);
+    int inked = 0, apart = 0, unlike = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      inked += whole[i];
+      apart += whole[i] != many[i];
+      unlike += whole[i] != cairo[i];
+    }
+    EXPECT_GT(inked, 300);
+    EXPECT_EQ(apart, 0) << "the pattern of the line through many points";
+    EXPECT_LE(unlike, inked / 20) << "the pattern the cairo canvas draws";
+  }
+}
+
+// A recording keeps a dotted line's standard pen style: played back, it
+// shows dots, not the dashes other pens are recorded as.
+TEST(PageCanvas, RecordedDottedLineKeepsItsStyle) {
+  const RECT frame{0, 0, 15240, 1016};  // 6 by 0.4 inches
+  HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, "dots");
+  ASSERT_NE(rec, nullptr);
+  {
+    std::unique_ptr<pageengine::Canvas> canvas = pageengine::NewDcCanvas(rec, GetDeviceCaps(rec, LOGPIXELSX), 0, 0);
+    pageengine::PenStyle pen;
+    pen.width = 20;
+    pen.type = 3;
+    canvas->SetPen(pen);
+    const pageengine::Pt line[2] = {{100, 200}, {5900, 200}};
+    canvas->Polyline(line, 2);
+  }
+  HENHMETAFILE mf = CloseEnhMetaFile(rec);
+  ASSERT_NE(mf, nullptr);
+  WhiteBitmapDc played(600, 40);
+  RECT whole{0, 0, 600, 40};
+  EXPECT_TRUE(PlayEnhMetaFile(played.dc, mf, &whole));
+  DeleteEnhMetaFile(mf);
+  int dots = 0, longest = 0;
+  for (int x = 0, run = 0; x < 600; ++x) {
+    run = played.Inked(x, 19) || played.Inked(x, 20) ? run + 1 : 0;
+    dots += run == 1;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GT(dots, 50);
+  EXPECT_LE(longest, 4);
+}
+
 // A date as the worksheet stores it.
 double WorksheetDate(int year, int month, int day, int minute = 0) {
   GridCell cell{};
@@ -2247,11 +2353,11 @@ TEST_F(PageDrawTest, DateAndTimeLabelsReadTheWorksheetsDates) {
       {"weeks before 1752", {WorksheetDate(1700, 1, 1), WorksheetDate(1700, 1, 15)}, 7,
        {"01/01/1700", "01/08/1700", "01/15/1700"}},
       // One date alone spans the days either side of it (not centuries),
-      // one time the hour either side.
+      // one time the hour either side, both ends ticked.
       {"a single date", {WorksheetDate(2024, 3, 5)}, 7,
        {"03/03/2024", "03/04/2024", "03/05/2024", "03/06/2024", "03/07/2024"}},
       {"a single time", {WorksheetDate(2024, 3, 5, 360)}, 8,
-       {"05:15", "05:30", "05:45", "06:00", "06:15", "06:30", "06:45", "07:00"}},
+       {"05:00", "05:15", "05:30", "05:45", "06:00", "06:15", "06:30", "06:45", "07:00"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2305,10 +2411,9 @@ TEST_F(PageDrawTest, TypedDatesPlotAtTheirDays) {
   }
 }
 
-// A date axis (8, as the graph builders make it) whose tick labels have no
-// picture of their own labels the days its ticks stand at, by their step.
-TEST_F(PageDrawTest, DateAxisWithoutAPictureLabelsItsDays) {
-  TestPage t;
+// Points at the days 5 and 8 January 2026 on a date axis (8, as the graph
+// builders make it); the axis.
+PAGEHANDLE TwoDaysOnADateAxis(TestPage& t) {
   RedSquaresAtMidHeight(t, std::vector<double>(2, 0));
   std::vector<GridCell> cells(2);
   for (int i = 0; i < 2; ++i) {
@@ -2316,11 +2421,49 @@ TEST_F(PageDrawTest, DateAxisWithoutAPictureLabelsItsDays) {
     std::memcpy(cells[i].bytes, words, sizeof words);
     cells[i].bytes[GRIDCELL_OFS_TYPE] = GRIDCELL_DATETIME;
   }
-  ASSERT_EQ(GridWriteCells(t.grid, cells.data(), 0, 0, 2, 0), GRID_OK);
+  EXPECT_EQ(GridWriteCells(t.grid, cells.data(), 0, 0, 2, 0), GRID_OK);
   PageSetAxisAttribute(t.Axis(0), 1025, 8);
+  return t.Axis(0);
+}
+
+// A date axis whose tick labels have no picture of their own labels the
+// days its ticks stand at, by their step.
+TEST_F(PageDrawTest, DateAxisWithoutAPictureLabelsItsDays) {
+  TestPage t;
+  TwoDaysOnADateAxis(t);
   std::vector<std::string> labels;
   for (const auto& l : XAxisTexts(t)) labels.push_back(l.text);
   EXPECT_EQ(labels, (std::vector<std::string>{"01/05/2026", "01/06/2026", "01/07/2026", "01/08/2026"}));
+}
+
+// A date axis labels its major ticks with the date and time pictures of its
+// major tick side (2), the two joined by a blank; a picture of blanks leaves
+// its part out, and a side with neither keeps the step's picture.
+TEST_F(PageDrawTest, DateAxisLabelsByItsMajorTickPictures) {
+  struct Case {
+    const char* date;
+    const char* time;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"ddd dd", " ", {"Mon 05", "Tue 06", "Wed 07", "Thu 08"}},
+      {"dddd d MMMM yyyy", " ", {"Monday 5 January 2026", "Tuesday 6 January 2026", "Wednesday 7 January 2026",
+                                 "Thursday 8 January 2026"}},
+      {"MMM d", "HH:mm", {"Jan 5 00:00", "Jan 6 00:00", "Jan 7 00:00", "Jan 8 00:00"}},
+      {" ", "h:mm:ss.uu tt", {"12:00:00.000 AM", "12:00:00.000 AM", "12:00:00.000 AM", "12:00:00.000 AM"}},
+      {" ", " ", {"01/05/2026", "01/06/2026", "01/07/2026", "01/08/2026"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + "|" + c.time);
+    TestPage t;
+    const PAGEHANDLE x = TwoDaysOnADateAxis(t);
+    PageSetAxisAttribute(x, 1034, 2);
+    PageSetAxisAttribute(x, 1139, P(c.date));
+    PageSetAxisAttribute(x, 1140, P(c.time));
+    PageSetAxisAttribute(x, 1034, 1);
+    std::vector<std::string> labels;
+    for (const auto& l : XAxisTexts(t)) labels.push_back(l.text);
+    EXPECT_EQ(labels, c.labels);
+  }
 }
 
 // A box plot whose x column holds dates, on the date axis the graph

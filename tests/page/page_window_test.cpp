@@ -463,9 +463,12 @@ TEST(PageValues, LengthsDatesAndSchemes) {
   EXPECT_EQ(PageGetDateTickInterval(0, 0.5), 0.25);
   EXPECT_EQ(PageGetDateTickInterval(0, 0.2), 1.0 / 24);
   EXPECT_EQ(PageGetDateTickInterval(0, 60), 7.0);
-  EXPECT_EQ(PageGetMajorDateUnit(0, 60, 7.0), 4);
-  EXPECT_EQ(PageGetMinorDateUnit(0, 60, 7.0), 3);
-  EXPECT_EQ(PageGetMajorDateUnit(0, 3650, 365.25), 7);
+  // Unit codes from the year (1) to the second (15): weeks, with days
+  // below them; years.
+  EXPECT_EQ(PageGetMajorDateUnit(0, 60, 7.0), 6);
+  EXPECT_EQ(PageGetMinorDateUnit(0, 60, 7.0), 10);
+  EXPECT_EQ(PageGetMajorDateUnit(0, 3650, 365.25), 1);
+  EXPECT_EQ(PageGetMinorDateUnit(0, 0.01, 1.0 / 1440), 15) << "seconds below minutes";
 
   EXPECT_EQ(PageGetStockScheme(0x80001), 0x80001u);
   EXPECT_EQ(PageGetStockScheme(0x12345), 0u);

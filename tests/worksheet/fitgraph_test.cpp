@@ -2,6 +2,9 @@
 // makes a graph page with the curve's and the data's plots; "Add curve to"
 // adds the curve to a graph of the followed page and widens, never narrows,
 // its axes; a surface is an unfilled mesh.
+#include <cairo.h>
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -428,6 +431,8 @@ TEST_F(FitGraph, SurfaceIsAnUnfilledMesh) {
   for (uint32_t c = 0; c < 3; ++c) ASSERT_TRUE(g.AssignColumn(static_cast<int>(c), c));
   g.SelectColumnSet(KFitGuru::kSetCurveColumns);
   for (uint32_t c = 0; c < 3; ++c) ASSERT_TRUE(g.AssignColumn(static_cast<int>(c), 4 + c, "c"));
+  // The fitted surface on a grid.
+  for (LONG c = 0; c < 3; ++c) Put(4 + c, {Cell(0, c), Cell(1, c), Cell(2, c), Cell(3, c), Cell(4, c), Cell(5, c)});
   double bounds[4] = {MissingValue(), MissingValue(), MissingValue(), MissingValue()};
   ASSERT_TRUE(TheRegressionGraphBuilder()->CreateResultGraph(g, bounds));
   const PAGEHANDLE graph = Child(ResultPage()->GetPage(), 283, 0);
@@ -442,6 +447,26 @@ TEST_F(FitGraph, SurfaceIsAnUnfilledMesh) {
   EXPECT_EQ(PageGetObjectAttribute(data, 769, 0), 5) << "3-D scatter";
   EXPECT_EQ(Text(mesh, 768), "Plot 1, Regression");
   EXPECT_EQ(Text(data, 768), "Plot 2, Regression");
+  // Drawn so: a mesh of lines, without colours.
+  LONG w = 0, h = 0;
+  PageGetPaperSize(ResultPage()->GetPage(), &w, &h);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w / 20, h / 20);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  PageDrawToCairo(ResultPage()->GetPage(), cr, 50);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  int coloured = 0;
+  for (int y = 0; y < cairo_image_surface_get_height(s); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
+      const int red = (row[x] >> 16) & 0xFF, green = (row[x] >> 8) & 0xFF, blue = row[x] & 0xFF;
+      coloured += std::max({red, green, blue}) - std::min({red, green, blue}) > 48;
+    }
+  }
+  cairo_surface_destroy(s);
+  EXPECT_EQ(coloured, 0);
 
   // X Y Z Replicates: the new page stays without a graph.
   g.SetDatasetTypeIndex(11);
