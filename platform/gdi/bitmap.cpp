@@ -123,8 +123,10 @@ cairo_surface_t* MapPixels(cairo_surface_t* src, F map) {
 // negative destination width or height mirrors it.
 BOOL Transfer(Dc& dest, int x, int y, int width, int height, cairo_surface_t* src, bool srcMono, COLORREF srcBk,
               double sx, double sy, double sw, double sh, DWORD rop) {
-  double dx0 = XtoD(dest, x), dy0 = YtoD(dest, y), dx1 = XtoD(dest, static_cast<double>(x) + width),
-         dy1 = YtoD(dest, static_cast<double>(y) + height);
+  double f = FractionalScale(dest);
+  double dx0 = OnPixel(XtoD(dest, x), f), dy0 = OnPixel(YtoD(dest, y), f),
+         dx1 = OnPixel(XtoD(dest, static_cast<double>(x) + width), f),
+         dy1 = OnPixel(YtoD(dest, static_cast<double>(y) + height), f);
   if (std::fabs(dx1 - dx0) < 1e-9 || std::fabs(dy1 - dy0) < 1e-9) return TRUE;
   // Only the part on the surface is worked out; the source follows, mirrored
   // or not.
@@ -743,7 +745,9 @@ bool DrawPicture(HDC hdc, HBITMAP bitmap, const RECT& source, const RECT& dest, 
   int sw = source.right - source.left, sh = source.bottom - source.top;
   if (sw <= 0 || sh <= 0) return true;
   if (bm->dib) PullDib(*bm);
-  double l = XtoD(*dc, dest.left), t = YtoD(*dc, dest.top), r = XtoD(*dc, dest.right), b = YtoD(*dc, dest.bottom);
+  double f = FractionalScale(*dc);
+  double l = OnPixel(XtoD(*dc, dest.left), f), t = OnPixel(YtoD(*dc, dest.top), f),
+         r = OnPixel(XtoD(*dc, dest.right), f), b = OnPixel(YtoD(*dc, dest.bottom), f);
   double w = r - l, h = b - t;
   if (std::fabs(w) < 1e-9 || std::fabs(h) < 1e-9) return true;
   // The pixels the rectangle covers on the surface, per pixel of the source.

@@ -175,6 +175,13 @@ double YtoD(const Dc& dc, double y);
 double ScaleX(const Dc& dc);  // device units per logical unit
 double ScaleY(const Dc& dc);
 int PixelsX(const Dc& dc, int logical);
+// Pixels per device unit of the context's surface where that is a fraction
+// (a display scale of 1.5), else 0: edges there go to whole pixels, so that
+// a line or border covers whole pixels and is not smeared over two. Not
+// with a world transform or on a printer.
+double FractionalScale(const Dc& dc);
+// A device coordinate on the nearest pixel edge at that scale (as it is, for 0).
+double OnPixel(double v, double scale);
 // Pixels of the selected bitmap of a DIB section (no-op otherwise).
 void PullDib(Bitmap& bm);
 void PushDib(Bitmap& bm);

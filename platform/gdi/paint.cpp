@@ -573,6 +573,16 @@ void PaintTree(HWND hwnd) {
   for (HWND c : ChildrenBottomUp(hwnd)) PaintTree(c);
 }
 
+// Window units on the pixel grid: a whole number of pixels at a display
+// scale of 1.5 as at 1 or 2. Each window is composited at its parent's
+// pixel plus its own offset so placed, where the parent's drawing puts the
+// same unit; a window at an odd unit would otherwise be drawn between
+// pixels, all of it smeared.
+double Pixels(double units) {
+  double s = P().scale;
+  return std::round(units * s) / s;
+}
+
 // The caret inverts what its owner painted under it (client area at x, y).
 void CompositeCaret(cairo_t* cr, HWND hwnd, double x, double y) {
   RECT c;
@@ -580,7 +590,8 @@ void CompositeCaret(cairo_t* cr, HWND hwnd, double x, double y) {
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, x + c.left, y + c.top, c.right - c.left, c.bottom - c.top);
+  cairo_rectangle(cr, x + Pixels(c.left), y + Pixels(c.top), Pixels(c.right) - Pixels(c.left),
+                  Pixels(c.bottom) - Pixels(c.top));
   cairo_fill(cr);
   cairo_restore(cr);
 }
@@ -592,7 +603,7 @@ void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
   if (!s) return;
   cairo_save(cr);
   RECT w = WholeRect(hwnd);
-  cairo_rectangle(cr, x, y, w.right, w.bottom);
+  cairo_rectangle(cr, x, y, Pixels(w.right), Pixels(w.bottom));
   cairo_clip(cr);
   POINT client{0, 0};
   if (HasFrame(hwnd)) {
@@ -603,8 +614,8 @@ void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
     client = POINT{l.client.left, l.client.top};
   }
   RECT c = ClientRect(hwnd);
-  double cx = x + client.x, cy = y + client.y;
-  cairo_rectangle(cr, cx, cy, c.right, c.bottom);
+  double cx = x + Pixels(client.x), cy = y + Pixels(client.y);
+  cairo_rectangle(cr, cx, cy, Pixels(c.right), Pixels(c.bottom));
   cairo_clip(cr);
   cairo_set_source_surface(cr, s, cx, cy);
   cairo_paint(cr);
@@ -612,7 +623,7 @@ void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
   for (HWND child : ChildrenBottomUp(hwnd)) {
     if (!IsWindowVisible(child)) continue;
     const RECT at = RectInParent(child);
-    Composite(cr, child, cx + at.left, cy + at.top);
+    Composite(cr, child, cx + Pixels(at.left), cy + Pixels(at.top));
   }
   cairo_restore(cr);
 }
@@ -734,13 +745,20 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
   RECT limit = area;
   if (clip) IntersectRect(&limit, &limit, clip);
   cairo_region_t* exposed = RectRegion(limit);
-  if ((dx || dy) && !IsRectEmpty(&limit)) {
+  // Pixels move only by whole pixels: on a fractional display scale a move
+  // between pixels would smear them, and what is drawn anew at the new place
+  // would not match them; the whole area is painted again instead.
+  double scale = P().scale;
+  bool whole = std::fabs(dx * scale - std::round(dx * scale)) < 1e-9 &&
+               std::fabs(dy * scale - std::round(dy * scale)) < 1e-9;
+  if ((dx || dy) && !IsRectEmpty(&limit) && !whole) {
+    // Everything within the limit stays exposed.
+  } else if ((dx || dy) && !IsRectEmpty(&limit)) {
     // The pixels move within the limit; what they leave is exposed.
     cairo_surface_t* s = Surface(hwnd);
     cairo_surface_flush(s);
     cairo_surface_t* copy = cairo_surface_create_similar_image(s, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
                                                               cairo_image_surface_get_height(s));
-    double scale = P().scale;
     cairo_surface_set_device_scale(copy, scale, scale);
     cairo_t* c = cairo_create(copy);
     cairo_set_source_surface(c, s, 0, 0);
