@@ -124,9 +124,9 @@ cairo_surface_t* MapPixels(cairo_surface_t* src, F map) {
 BOOL Transfer(Dc& dest, int x, int y, int width, int height, cairo_surface_t* src, bool srcMono, COLORREF srcBk,
               double sx, double sy, double sw, double sh, DWORD rop) {
   double f = FractionalScale(dest);
-  double dx0 = OnPixel(XtoD(dest, x), f), dy0 = OnPixel(YtoD(dest, y), f),
-         dx1 = OnPixel(XtoD(dest, static_cast<double>(x) + width), f),
-         dy1 = OnPixel(YtoD(dest, static_cast<double>(y) + height), f);
+  double dx0 = OnPixelX(dest, XtoD(dest, x), f), dy0 = OnPixelY(dest, YtoD(dest, y), f),
+         dx1 = OnPixelX(dest, XtoD(dest, static_cast<double>(x) + width), f),
+         dy1 = OnPixelY(dest, YtoD(dest, static_cast<double>(y) + height), f);
   if (std::fabs(dx1 - dx0) < 1e-9 || std::fabs(dy1 - dy0) < 1e-9) return TRUE;
   // Only the part on the surface is worked out; the source follows, mirrored
   // or not.
@@ -746,8 +746,8 @@ bool DrawPicture(HDC hdc, HBITMAP bitmap, const RECT& source, const RECT& dest, 
   if (sw <= 0 || sh <= 0) return true;
   if (bm->dib) PullDib(*bm);
   double f = FractionalScale(*dc);
-  double l = OnPixel(XtoD(*dc, dest.left), f), t = OnPixel(YtoD(*dc, dest.top), f),
-         r = OnPixel(XtoD(*dc, dest.right), f), b = OnPixel(YtoD(*dc, dest.bottom), f);
+  double l = OnPixelX(*dc, XtoD(*dc, dest.left), f), t = OnPixelY(*dc, YtoD(*dc, dest.top), f),
+         r = OnPixelX(*dc, XtoD(*dc, dest.right), f), b = OnPixelY(*dc, YtoD(*dc, dest.bottom), f);
   double w = r - l, h = b - t;
   if (std::fabs(w) < 1e-9 || std::fabs(h) < 1e-9) return true;
   // The pixels the rectangle covers on the surface, per pixel of the source.

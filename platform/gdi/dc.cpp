@@ -187,7 +187,16 @@ double SurfaceFraction(const Dc& dc) {
 
 double FractionalScale(const Dc& dc) { return WorldIsIdentity(dc.st) ? SurfaceFraction(dc) : 0; }
 
-double OnPixel(double v, double scale) { return scale ? std::round(v * scale) / scale : v; }
+namespace {
+
+double OnPixel(double v, double origin, double scale) {
+  return scale ? (std::round((v + origin) * scale) - std::round(origin * scale)) / scale : v;
+}
+
+}  // namespace
+
+double OnPixelX(const Dc& dc, double x, double scale) { return OnPixel(x, dc.pixelOrigin.x, scale); }
+double OnPixelY(const Dc& dc, double y, double scale) { return OnPixel(y, dc.pixelOrigin.y, scale); }
 
 void ApplyClip(Dc& dc) {
   cairo_reset_clip(dc.cr);
@@ -211,8 +220,8 @@ void ApplyClip(Dc& dc) {
   for (int i = 0; i < n; ++i) {
     cairo_rectangle_int_t b;
     cairo_region_get_rectangle(r, i, &b);
-    double l = OnPixel(b.x, s), t = OnPixel(b.y, s);
-    cairo_rectangle(dc.cr, l, t, OnPixel(b.x + b.width, s) - l, OnPixel(b.y + b.height, s) - t);
+    double l = OnPixelX(dc, b.x, s), t = OnPixelY(dc, b.y, s);
+    cairo_rectangle(dc.cr, l, t, OnPixelX(dc, b.x + b.width, s) - l, OnPixelY(dc, b.y + b.height, s) - t);
   }
   cairo_clip(dc.cr);
   cairo_set_matrix(dc.cr, &world);
@@ -465,7 +474,8 @@ struct PenUse {
 
 // A vertex of a line in device units, on the pixel grid where lines are
 // put on whole pixels.
-double Vertex(const PenUse& u, double v) { return OnPixel(v, u.scale); }
+double VertexX(const Dc& dc, const PenUse& u, double x) { return OnPixelX(dc, x, u.scale); }
+double VertexY(const Dc& dc, const PenUse& u, double y) { return OnPixelY(dc, y, u.scale); }
 
 PenUse UsePen(Dc& dc) {
   PenUse u;
@@ -619,8 +629,8 @@ struct DevRect {
 
 DevRect ToDevice(const Dc& dc, int left, int top, int right, int bottom) {
   double s = FractionalScale(dc);
-  double l = OnPixel(XtoD(dc, left), s), t = OnPixel(YtoD(dc, top), s), r = OnPixel(XtoD(dc, right), s),
-         b = OnPixel(YtoD(dc, bottom), s);
+  double l = OnPixelX(dc, XtoD(dc, left), s), t = OnPixelY(dc, YtoD(dc, top), s),
+         r = OnPixelX(dc, XtoD(dc, right), s), b = OnPixelY(dc, YtoD(dc, bottom), s);
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   return DevRect{l, t, r, b};
@@ -1109,8 +1119,8 @@ BOOL LineTo(HDC hdc, int x, int y) {
   PenUse u = UsePen(*dc);
   if (u.draws) {
     double o = Snap(u);
-    cairo_move_to(dc->cr, Vertex(u, XtoD(*dc, dc->st.pos.x)) + o, Vertex(u, YtoD(*dc, dc->st.pos.y)) + o);
-    cairo_line_to(dc->cr, Vertex(u, XtoD(*dc, x)) + o, Vertex(u, YtoD(*dc, y)) + o);
+    cairo_move_to(dc->cr, VertexX(*dc, u, XtoD(*dc, dc->st.pos.x)) + o, VertexY(*dc, u, YtoD(*dc, dc->st.pos.y)) + o);
+    cairo_line_to(dc->cr, VertexX(*dc, u, XtoD(*dc, x)) + o, VertexY(*dc, u, YtoD(*dc, y)) + o);
     Stroke(*dc, u);
   }
   dc->st.pos = POINT{x, y};
@@ -1134,8 +1144,8 @@ BOOL Lines(HDC hdc, const POINT* points, int count, bool close, bool fromCurrent
   BeginDraw(*dc);
   PenUse u = UsePen(*dc);
   cairo_t* cr = dc->cr;
-  auto X = [&](LONG x) { return Vertex(u, XtoD(*dc, x)); };
-  auto Y = [&](LONG y) { return Vertex(u, YtoD(*dc, y)); };
+  auto X = [&](LONG x) { return VertexX(*dc, u, XtoD(*dc, x)); };
+  auto Y = [&](LONG y) { return VertexY(*dc, u, YtoD(*dc, y)); };
   auto path = [&](double o) {
     cairo_new_path(cr);
     int i = 0;
@@ -1197,7 +1207,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
     size_t k = 0;
     for (int p = 0; p < polygons; ++p) {
       for (int i = 0; i < counts[p]; ++i, ++k) {
-        double x = Vertex(u, XtoD(*dc, points[k].x)) + o, y = Vertex(u, YtoD(*dc, points[k].y)) + o;
+        double x = VertexX(*dc, u, XtoD(*dc, points[k].x)) + o, y = VertexY(*dc, u, YtoD(*dc, points[k].y)) + o;
         if (i == 0)
           cairo_move_to(dc->cr, x, y);
         else

@@ -142,6 +142,9 @@ struct Dc {
   // Where the context's device units start in the window's client
   // coordinates (a frame context starts at the window's corner).
   POINT clientOrigin{0, 0};
+  // Where the surface's origin lies in its top-level window, in device
+  // units: on a fractional display scale edges go to that window's pixels.
+  POINT pixelOrigin{0, 0};
   bool mono() const;
   ~Dc();
 };
@@ -180,8 +183,10 @@ int PixelsX(const Dc& dc, int logical);
 // a line or border covers whole pixels and is not smeared over two. Not
 // with a world transform or on a printer.
 double FractionalScale(const Dc& dc);
-// A device coordinate on the nearest pixel edge at that scale (as it is, for 0).
-double OnPixel(double v, double scale);
+// A device coordinate across (x) or down (y) on the nearest pixel edge of
+// the context's top-level window at that scale (as it is, for 0).
+double OnPixelX(const Dc& dc, double x, double scale);
+double OnPixelY(const Dc& dc, double y, double scale);
 // Pixels of the selected bitmap of a DIB section (no-op otherwise).
 void PullDib(Bitmap& bm);
 void PushDib(Bitmap& bm);

@@ -141,18 +141,35 @@ cairo_surface_t* FrameSurface(HWND hwnd) {
   return rec->frame;
 }
 
+// Where a window's client area (or the whole window) starts in its
+// top-level window, in units.
+POINT OriginInTop(HWND hwnd, bool client) {
+  RECT top{};
+  GetWindowRect(GetAncestor(hwnd, GA_ROOT), &top);
+  POINT p{0, 0};
+  if (client) {
+    ClientToScreen(hwnd, &p);
+  } else {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    p = POINT{r.left, r.top};
+  }
+  return POINT{p.x - top.left, p.y - top.top};
+}
+
 // A window context on one of the window's surfaces.
-HDC SurfaceDc(HWND hwnd, cairo_surface_t* s, int width, int height) {
+HDC SurfaceDc(HWND hwnd, cairo_surface_t* s, int width, int height, bool client) {
   if (!s) return nullptr;
   HDC h = NewSurfaceDc(DcKind::Window, cairo_surface_reference(s), width, height, 96);
   DcOf(h)->hwnd = hwnd;
+  DcOf(h)->pixelOrigin = OriginInTop(hwnd, client);
   return h;
 }
 
 HDC FrameDc(HWND hwnd) {
   cairo_surface_t* s = FrameSurface(hwnd);
   WindowPaint* rec = Record(hwnd, false);
-  HDC dc = s ? SurfaceDc(hwnd, s, rec->frameWidth, rec->frameHeight) : nullptr;
+  HDC dc = s ? SurfaceDc(hwnd, s, rec->frameWidth, rec->frameHeight, false) : nullptr;
   if (dc) {
     // Its units start at the window's corner, left of and above the client area.
     platform::NonClientLayout l;
@@ -173,7 +190,7 @@ void PaintFrame(HWND hwnd) {
 HDC WindowDc(HWND hwnd) {
   cairo_surface_t* s = Surface(hwnd);
   WindowPaint* rec = Record(hwnd, false);
-  return s ? SurfaceDc(hwnd, s, rec->width, rec->height) : nullptr;
+  return s ? SurfaceDc(hwnd, s, rec->width, rec->height, true) : nullptr;
 }
 
 BOOL Invalidate(HWND hwnd, const cairo_region_t* region, BOOL erase) {
@@ -573,11 +590,12 @@ void PaintTree(HWND hwnd) {
   for (HWND c : ChildrenBottomUp(hwnd)) PaintTree(c);
 }
 
-// Window units on the pixel grid: a whole number of pixels at a display
-// scale of 1.5 as at 1 or 2. Each window is composited at its parent's
-// pixel plus its own offset so placed, where the parent's drawing puts the
-// same unit; a window at an odd unit would otherwise be drawn between
-// pixels, all of it smeared.
+// Units of the top-level window on its pixel grid: a whole number of pixels
+// at a display scale of 1.5 as at 1 or 2. A window is composited from the
+// pixel its position in the top-level window falls on, where its drawing
+// puts its edges (Dc::pixelOrigin) and where the display looks for what
+// changed; at an odd unit it would otherwise be drawn between pixels, all of
+// it smeared.
 double Pixels(double units) {
   double s = P().scale;
   return std::round(units * s) / s;
@@ -590,41 +608,52 @@ void CompositeCaret(cairo_t* cr, HWND hwnd, double x, double y) {
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, x + Pixels(c.left), y + Pixels(c.top), Pixels(c.right) - Pixels(c.left),
-                  Pixels(c.bottom) - Pixels(c.top));
+  double l = Pixels(x + c.left), t = Pixels(y + c.top);
+  cairo_rectangle(cr, l, t, Pixels(x + c.right) - l, Pixels(y + c.bottom) - t);
   cairo_fill(cr);
   cairo_restore(cr);
 }
 
-// Draws the window with its top-left corner at (x, y): its frame, its
-// client area, and its visible children within the client area.
+// Draws the window with its top-left corner at (x, y), its place in its
+// top-level window (units): its frame, its client area, and its visible
+// children within the client area.
 void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
   cairo_surface_t* s = Surface(hwnd);
   if (!s) return;
   cairo_save(cr);
   RECT w = WholeRect(hwnd);
-  cairo_rectangle(cr, x, y, Pixels(w.right), Pixels(w.bottom));
+  double px = Pixels(x), py = Pixels(y);
+  cairo_rectangle(cr, px, py, Pixels(x + w.right) - px, Pixels(y + w.bottom) - py);
   cairo_clip(cr);
   POINT client{0, 0};
   if (HasFrame(hwnd)) {
-    cairo_set_source_surface(cr, FrameSurface(hwnd), x, y);
+    cairo_set_source_surface(cr, FrameSurface(hwnd), px, py);
     cairo_paint(cr);
     platform::NonClientLayout l;
     platform::GetNonClientLayout(hwnd, &l);
     client = POINT{l.client.left, l.client.top};
   }
   RECT c = ClientRect(hwnd);
-  double cx = x + Pixels(client.x), cy = y + Pixels(client.y);
-  cairo_rectangle(cr, cx, cy, Pixels(c.right), Pixels(c.bottom));
+  double cx = x + client.x, cy = y + client.y, pcx = Pixels(cx), pcy = Pixels(cy);
+  cairo_rectangle(cr, pcx, pcy, Pixels(cx + c.right) - pcx, Pixels(cy + c.bottom) - pcy);
   cairo_clip(cr);
-  cairo_set_source_surface(cr, s, cx, cy);
+  cairo_set_source_surface(cr, s, pcx, pcy);
   cairo_paint(cr);
   CompositeCaret(cr, hwnd, cx, cy);
   for (HWND child : ChildrenBottomUp(hwnd)) {
     if (!IsWindowVisible(child)) continue;
     const RECT at = RectInParent(child);
-    Composite(cr, child, cx + Pixels(at.left), cy + Pixels(at.top));
+    Composite(cr, child, cx + at.left, cy + at.top);
   }
+  cairo_restore(cr);
+}
+
+// Composites a window, which may be a child, with its corner at the origin.
+void CompositeAt0(cairo_t* cr, HWND hwnd) {
+  POINT o = OriginInTop(hwnd, false);
+  cairo_save(cr);
+  cairo_translate(cr, -Pixels(o.x), -Pixels(o.y));
+  Composite(cr, hwnd, o.x, o.y);
   cairo_restore(cr);
 }
 
@@ -661,7 +690,7 @@ void CompositeOutline(cairo_t* cr, HWND hwnd) {
 
 void CompositeWindow(cairo_t* cr, HWND hwnd) {
   if (!IsWindow(hwnd)) return;
-  Composite(cr, hwnd, 0, 0);
+  CompositeAt0(cr, hwnd);
   CompositeOutline(cr, hwnd);
 }
 
@@ -707,7 +736,7 @@ bool CaptureWindowPng(HWND hwnd, const std::string& path, std::string* error) {
                                                     std::max(1, static_cast<int>(std::ceil(c.bottom * scale))));
   cairo_surface_set_device_scale(out, scale, scale);
   cairo_t* cr = cairo_create(out);
-  Composite(cr, hwnd, 0, 0);
+  CompositeAt0(cr, hwnd);
   CompositeOutline(cr, hwnd);
   cairo_destroy(cr);
   bool ok = WritePng(out, path, error);

@@ -2,6 +2,7 @@
 // EndPaint, window contexts and pictures of windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -282,6 +283,17 @@ LRESULT CALLBACK_Shapes(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+LRESULT CALLBACK_Green(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(dc, &ps.rcPaint, green);
+  DeleteObject(green);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
 TEST_F(Paint, AtAFractionalScaleLinesEdgesAndChildrenCoverWholePixels) {
   // At 1.5 pixels a unit, a unit's edges fall between pixels: drawn there
   // as they are, lines and borders smear over two pixels and a child window
@@ -290,13 +302,20 @@ TEST_F(Paint, AtAFractionalScaleLinesEdgesAndChildrenCoverWholePixels) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = CALLBACK_Shapes;
     wc.lpszClassName = "GdiPaintShapes";
-    return RegisterClassA(&wc) != 0;
+    WNDCLASSA green{};
+    green.lpfnWndProc = CALLBACK_Green;
+    green.lpszClassName = "GdiPaintGreen";
+    return RegisterClassA(&wc) != 0 && RegisterClassA(&green) != 0;
   }();
   ASSERT_TRUE(registered);
   platform::SetDisplayScale(1.5);
   HWND w = CreateWindowExA(0, "GdiPaintShapes", "", WS_OVERLAPPED, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
   windows.push_back(w);
-  HWND child = Make(5, 5, w, 33, 3);  // blue
+  // A blue window at units 32-37 by 2-7 of the top-level window, inside a
+  // green one at 31 by 1: pixels 48-55 by 3-10 wherever its parent's edge
+  // falls, as the display reckons what changed.
+  HWND middle = CreateWindowExA(0, "GdiPaintGreen", "", WS_CHILD | WS_VISIBLE, 31, 1, 9, 12, w, nullptr, nullptr, nullptr);
+  HWND child = Make(5, 5, middle, 1, 1);  // blue
   ShowWindow(child, SW_SHOW);
   ShowWindow(w, SW_SHOW);
   std::string path = gdi_test::TempPath("fractional.png");
@@ -306,18 +325,26 @@ TEST_F(Paint, AtAFractionalScaleLinesEdgesAndChildrenCoverWholePixels) {
   ASSERT_EQ(png.width, 60);
   ASSERT_EQ(png.height, 45);
   auto plain = [](COLORREF c) {
-    return c == RGB(255, 255, 255) || c == RGB(0, 0, 0) || c == RGB(255, 0, 0) || c == RGB(0, 128, 255);
+    return c == RGB(255, 255, 255) || c == RGB(0, 0, 0) || c == RGB(255, 0, 0) || c == RGB(0, 128, 255) ||
+           c == RGB(0, 255, 0);
   };
   // Across the lines, the box's sides, the bar, the frame and the child
   // (the lines' ends and the wide pen's round corners are smoothed at any
   // scale).
-  int mixed = 0, blue = 0;
+  int mixed = 0;
   for (int x = 0; x < png.width; ++x) mixed += !plain(png.At(x, 16)) + !plain(png.At(x, 30)) + !plain(png.At(x, 9));
   for (int y = 0; y < png.height; ++y) mixed += !plain(png.At(18, y)) + !plain(png.At(53, y));
-  for (int y = 0; y < png.height; ++y)
-    for (int x = 0; x < png.width; ++x) blue += png.At(x, y) == RGB(0, 128, 255);
   EXPECT_EQ(mixed, 0) << "pixels between colours: " << path;
-  EXPECT_EQ(blue, 8 * 8) << "the child covers the pixels of its units";  // 50-57 by 5-12
+  RECT blue{png.width, png.height, 0, 0};
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x)
+      if (png.At(x, y) == RGB(0, 128, 255))
+        blue = RECT{std::min<LONG>(blue.left, x), std::min<LONG>(blue.top, y), std::max<LONG>(blue.right, x + 1),
+                    std::max<LONG>(blue.bottom, y + 1)};
+  EXPECT_EQ(blue.left, 48);
+  EXPECT_EQ(blue.top, 3);
+  EXPECT_EQ(blue.right, 56);
+  EXPECT_EQ(blue.bottom, 11);
   // The one-unit lines are one pixel wide, on the first pixel of their unit.
   auto column = [&](int x, int y0, int y1) {
     int n = 0;
