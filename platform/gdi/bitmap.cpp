@@ -738,6 +738,30 @@ bool HasRendition(HBITMAP bitmap, int scale) {
   return bm && RenditionOf(*bm, scale);
 }
 
+HBITMAP CopyRendition(HBITMAP bitmap, int scale) {
+  Bitmap* bm = BitmapOf(bitmap);
+  cairo_surface_t* fine = bm ? RenditionOf(*bm, scale) : nullptr;
+  if (!fine) return nullptr;
+  HBITMAP copy = NewBitmap(cairo_image_surface_get_width(fine), cairo_image_surface_get_height(fine), false);
+  Bitmap* c = BitmapOf(copy);
+  if (!c) return nullptr;
+  cairo_t* cr = cairo_create(c->surface);
+  cairo_set_source_surface(cr, fine, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return copy;
+}
+
+double PixelsPerUnit(HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return 0;
+  if (!dc->cr) return 1;
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(dc->cr), &sx, &sy);
+  return sx;
+}
+
 bool DrawPicture(HDC hdc, HBITMAP bitmap, const RECT& source, const RECT& dest, const PictureLook& look) {
   Dc* dc = DcOf(hdc);
   Bitmap* bm = BitmapOf(bitmap);
