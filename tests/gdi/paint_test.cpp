@@ -61,6 +61,14 @@ class Paint : public ::testing::Test {
     if (!parent) windows.push_back(hwnd);
     return hwnd;
   }
+  // A picture of the window as the display shows it; the display scale is 1
+  // again afterwards.
+  gdi_test::Png Picture(HWND w, const std::string& name) {
+    std::string path = gdi_test::TempPath(name);
+    EXPECT_TRUE(platform::CaptureWindowPng(w, path));
+    platform::SetDisplayScale(1);
+    return gdi_test::ReadPng(path);
+  }
   // Runs the loop until it has nothing left.
   void Pump() {
     MSG m;
@@ -244,10 +252,7 @@ TEST_F(Paint, SurfacesFollowTheDisplayScale) {
   platform::SetDisplayScale(2);
   HWND w = Make(20, 10);
   ShowWindow(w, SW_SHOW);
-  std::string path = gdi_test::TempPath("scaled.png");
-  ASSERT_TRUE(platform::CaptureWindowPng(w, path));
-  platform::SetDisplayScale(1);
-  gdi_test::Png png = gdi_test::ReadPng(path);
+  gdi_test::Png png = Picture(w, "scaled.png");
   EXPECT_EQ(png.width, 40);
   EXPECT_EQ(png.height, 20);
   EXPECT_EQ(png.At(39, 19), RGB(0, 128, 255));
@@ -318,10 +323,7 @@ TEST_F(Paint, AtAFractionalScaleLinesEdgesAndChildrenCoverWholePixels) {
   HWND child = Make(5, 5, middle, 1, 1);  // blue
   ShowWindow(child, SW_SHOW);
   ShowWindow(w, SW_SHOW);
-  std::string path = gdi_test::TempPath("fractional.png");
-  ASSERT_TRUE(platform::CaptureWindowPng(w, path));
-  platform::SetDisplayScale(1);
-  gdi_test::Png png = gdi_test::ReadPng(path);
+  gdi_test::Png png = Picture(w, "fractional.png");
   ASSERT_EQ(png.width, 60);
   ASSERT_EQ(png.height, 45);
   auto plain = [](COLORREF c) {
@@ -334,7 +336,7 @@ TEST_F(Paint, AtAFractionalScaleLinesEdgesAndChildrenCoverWholePixels) {
   int mixed = 0;
   for (int x = 0; x < png.width; ++x) mixed += !plain(png.At(x, 16)) + !plain(png.At(x, 30)) + !plain(png.At(x, 9));
   for (int y = 0; y < png.height; ++y) mixed += !plain(png.At(18, y)) + !plain(png.At(53, y));
-  EXPECT_EQ(mixed, 0) << "pixels between colours: " << path;
+  EXPECT_EQ(mixed, 0) << "pixels between colours: " << gdi_test::TempPath("fractional.png");
   RECT blue{png.width, png.height, 0, 0};
   for (int y = 0; y < png.height; ++y)
     for (int x = 0; x < png.width; ++x)
