@@ -361,6 +361,33 @@ TEST_F(Paint, AtAFractionalScaleLinesEdgesAndChildrenCoverWholePixels) {
   EXPECT_EQ(column(18, 9, 25), 6) << "the two-unit pen's top and bottom, three pixels each";
 }
 
+TEST_F(Paint, AtAFractionalScaleAMnemonicsUnderlineIsOneRowOfPixels) {
+  // Drawn where the font puts it, it falls between pixels: two grey rows.
+  platform::SetDisplayScale(1.5);
+  HWND w = Make(40, 20);
+  ShowWindow(w, SW_SHOW);
+  UpdateWindow(w);
+  HDC dc = GetDC(w);
+  RECT all{0, 0, 40, 20};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  RECT box{3, 3, 40, 20};
+  DrawTextA(dc, "&v", -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE);
+  ReleaseDC(w, dc);
+  gdi_test::Png png = Picture(w, "mnemonic.png");
+  // The longest run of black pixels across a row is the underline ('v' has
+  // none of four), and the row under it is white.
+  int longest = 0, row = -1, end = 0;
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0, run = 0; x < png.width; ++x) {
+      run = png.At(x, y) == RGB(0, 0, 0) ? run + 1 : 0;
+      if (run > longest) longest = run, row = y, end = x + 1;
+    }
+  ASSERT_GE(longest, 4) << gdi_test::TempPath("mnemonic.png");
+  for (int x = end - longest; x < end; ++x) EXPECT_EQ(png.At(x, row + 1), RGB(255, 255, 255)) << x;
+}
+
 TEST_F(Paint, AtAFractionalScaleScrollingBetweenPixelsExposesTheWholeArea) {
   // Three units are 4.5 pixels: pixels moved that far would land between
   // pixels, so all of the area is painted again; two units are 3 pixels.
