@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/controls/commctrl.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 
@@ -14,6 +15,9 @@ struct Image {
   std::vector<uint32_t> color;  // 0x00RRGGBB, top row first; 0 where transparent
   std::vector<uint32_t> mask;   // 0xFFFFFF where transparent, 0 where opaque
   bool anyTransparent = false;
+  // The same at twice the size, from the rendition of the bitmap it came
+  // from (empty when that had none), for surfaces of two pixels a unit.
+  std::vector<uint32_t> fineColor, fineMask;
 };
 
 struct List {
@@ -58,17 +62,20 @@ std::vector<uint32_t> PixelsOf(HBITMAP bitmap, int* width, int* height) {
   return px;
 }
 
-// Cuts the bitmap into images across; transparent(x, y) says which pixels the mask hides.
+// Cuts the bitmap into images across, each `times` the list's size;
+// transparent(x, y) says which pixels the mask hides.
 template <typename IsClear>
-std::vector<Image> Cut(const List& list, const std::vector<uint32_t>& px, int width, int height, IsClear clear) {
+std::vector<Image> Cut(const List& list, const std::vector<uint32_t>& px, int width, int height, IsClear clear,
+                       int times = 1) {
   std::vector<Image> out;
-  for (int left = 0; left + list.cx <= width; left += list.cx) {
+  const int cx = list.cx * times, cy = list.cy * times;
+  for (int left = 0; left + cx <= width; left += cx) {
     Image img;
-    img.color.assign(static_cast<size_t>(list.cx) * static_cast<size_t>(list.cy), 0);
+    img.color.assign(static_cast<size_t>(cx) * static_cast<size_t>(cy), 0);
     img.mask.assign(img.color.size(), 0xFFFFFF);
-    for (int y = 0; y < list.cy && y < height; ++y)
-      for (int x = 0; x < list.cx; ++x) {
-        size_t at = static_cast<size_t>(y) * static_cast<size_t>(list.cx) + static_cast<size_t>(x);
+    for (int y = 0; y < cy && y < height; ++y)
+      for (int x = 0; x < cx; ++x) {
+        size_t at = static_cast<size_t>(y) * static_cast<size_t>(cx) + static_cast<size_t>(x);
         uint32_t v = px[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(left + x)];
         if (list.masked && clear(left + x, y, v)) continue;
         img.color[at] = v;
@@ -160,8 +167,20 @@ int ImageList_AddMasked(HIMAGELIST h, HBITMAP image, COLORREF maskColor) {
   std::vector<uint32_t> px = PixelsOf(image, &w, &hgt);
   if (px.empty()) return -1;
   uint32_t clear = Swap(maskColor);
-  std::vector<Image> add = Cut(*l, px, w, hgt, [&](int, int, uint32_t v) { return v == clear; });
+  auto isClear = [&](int, int, uint32_t v) { return v == clear; };
+  std::vector<Image> add = Cut(*l, px, w, hgt, isClear);
   if (add.empty()) return -1;
+  if (HBITMAP fine = platform::CopyRendition(image, 2)) {
+    int fw = 0, fh = 0;
+    std::vector<uint32_t> fpx = PixelsOf(fine, &fw, &fh);
+    DeleteObject(fine);
+    std::vector<Image> twice = Cut(*l, fpx, fw, fh, isClear, 2);
+    if (twice.size() == add.size())
+      for (size_t k = 0; k < add.size(); ++k) {
+        add[k].fineColor = std::move(twice[k].color);
+        add[k].fineMask = std::move(twice[k].mask);
+      }
+  }
   int first = static_cast<int>(l->images.size());
   for (auto& i : add) l->images.push_back(std::move(i));
   return first;
@@ -194,28 +213,33 @@ BOOL ImageList_DrawEx(HIMAGELIST h, int i, HDC dc, int x, int y, int dx, int dy,
   if (!l || !dc || i < 0 || i >= static_cast<int>(l->images.size())) return FALSE;
   const Image& img = l->images[static_cast<size_t>(i)];
   int w = dx > 0 ? dx : l->cx, hgt = dy > 0 ? dy : l->cy;
-  BITMAPINFO info = Info(l->cx, l->cy);
+  // On a surface of two pixels a unit or more, the picture at twice the
+  // size when there is one, so that it stays sharp.
+  const bool fine = !img.fineColor.empty() && platform::PixelsPerUnit(dc) >= 2;
+  const int times = fine ? 2 : 1, sw = l->cx * times, sh = l->cy * times;
+  const std::vector<uint32_t>& mask = fine ? img.fineMask : img.mask;
+  BITMAPINFO info = Info(sw, sh);
   if (style & ILD_MASK) {
-    StretchDIBits(dc, x, y, w, hgt, 0, 0, l->cx, l->cy, img.mask.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, x, y, w, hgt, 0, 0, sw, sh, mask.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     return TRUE;
   }
   COLORREF back = bk == CLR_DEFAULT ? l->bk : bk;
   bool transparent = img.anyTransparent && ((style & ILD_TRANSPARENT) || back == CLR_NONE);
-  std::vector<uint32_t> color = img.color;
+  std::vector<uint32_t> color = fine ? img.fineColor : img.color;
   if (!transparent && img.anyTransparent)
     for (size_t k = 0; k < color.size(); ++k)
-      if (img.mask[k]) color[k] = Swap(back);
+      if (mask[k]) color[k] = Swap(back);
   if (style & (ILD_BLEND25 | ILD_BLEND50)) {
     uint32_t with = Swap(fg == CLR_DEFAULT || fg == CLR_NONE ? GetSysColor(COLOR_HIGHLIGHT) : fg);
     int percent = (style & ILD_BLEND50) ? 50 : 25;
     for (size_t k = 0; k < color.size(); ++k)
-      if (!img.mask[k]) color[k] = Blend(color[k], with, percent);
+      if (!mask[k]) color[k] = Blend(color[k], with, percent);
   }
   if (transparent) {
-    StretchDIBits(dc, x, y, w, hgt, 0, 0, l->cx, l->cy, img.mask.data(), &info, DIB_RGB_COLORS, SRCAND);
-    StretchDIBits(dc, x, y, w, hgt, 0, 0, l->cx, l->cy, color.data(), &info, DIB_RGB_COLORS, SRCPAINT);
+    StretchDIBits(dc, x, y, w, hgt, 0, 0, sw, sh, mask.data(), &info, DIB_RGB_COLORS, SRCAND);
+    StretchDIBits(dc, x, y, w, hgt, 0, 0, sw, sh, color.data(), &info, DIB_RGB_COLORS, SRCPAINT);
   } else {
-    StretchDIBits(dc, x, y, w, hgt, 0, 0, l->cx, l->cy, color.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, x, y, w, hgt, 0, 0, sw, sh, color.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   }
   UINT overlay = (style & ILD_OVERLAYMASK) >> 8;
   if (overlay > 0 && overlay < 16 && l->overlays[overlay] > 0)

@@ -123,8 +123,10 @@ cairo_surface_t* MapPixels(cairo_surface_t* src, F map) {
 // negative destination width or height mirrors it.
 BOOL Transfer(Dc& dest, int x, int y, int width, int height, cairo_surface_t* src, bool srcMono, COLORREF srcBk,
               double sx, double sy, double sw, double sh, DWORD rop) {
-  double dx0 = XtoD(dest, x), dy0 = YtoD(dest, y), dx1 = XtoD(dest, static_cast<double>(x) + width),
-         dy1 = YtoD(dest, static_cast<double>(y) + height);
+  double f = FractionalScale(dest);
+  double dx0 = OnPixelX(dest, XtoD(dest, x), f), dy0 = OnPixelY(dest, YtoD(dest, y), f),
+         dx1 = OnPixelX(dest, XtoD(dest, static_cast<double>(x) + width), f),
+         dy1 = OnPixelY(dest, YtoD(dest, static_cast<double>(y) + height), f);
   if (std::fabs(dx1 - dx0) < 1e-9 || std::fabs(dy1 - dy0) < 1e-9) return TRUE;
   // Only the part on the surface is worked out; the source follows, mirrored
   // or not.
@@ -736,6 +738,30 @@ bool HasRendition(HBITMAP bitmap, int scale) {
   return bm && RenditionOf(*bm, scale);
 }
 
+HBITMAP CopyRendition(HBITMAP bitmap, int scale) {
+  Bitmap* bm = BitmapOf(bitmap);
+  cairo_surface_t* fine = bm ? RenditionOf(*bm, scale) : nullptr;
+  if (!fine) return nullptr;
+  HBITMAP copy = NewBitmap(cairo_image_surface_get_width(fine), cairo_image_surface_get_height(fine), false);
+  Bitmap* c = BitmapOf(copy);
+  if (!c) return nullptr;
+  cairo_t* cr = cairo_create(c->surface);
+  cairo_set_source_surface(cr, fine, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return copy;
+}
+
+double PixelsPerUnit(HDC hdc) {
+  Dc* dc = DcOf(hdc);
+  if (!dc) return 0;
+  if (!dc->cr) return 1;
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(dc->cr), &sx, &sy);
+  return sx;
+}
+
 bool DrawPicture(HDC hdc, HBITMAP bitmap, const RECT& source, const RECT& dest, const PictureLook& look) {
   Dc* dc = DcOf(hdc);
   Bitmap* bm = BitmapOf(bitmap);
@@ -743,7 +769,9 @@ bool DrawPicture(HDC hdc, HBITMAP bitmap, const RECT& source, const RECT& dest, 
   int sw = source.right - source.left, sh = source.bottom - source.top;
   if (sw <= 0 || sh <= 0) return true;
   if (bm->dib) PullDib(*bm);
-  double l = XtoD(*dc, dest.left), t = YtoD(*dc, dest.top), r = XtoD(*dc, dest.right), b = YtoD(*dc, dest.bottom);
+  double f = FractionalScale(*dc);
+  double l = OnPixelX(*dc, XtoD(*dc, dest.left), f), t = OnPixelY(*dc, YtoD(*dc, dest.top), f),
+         r = OnPixelX(*dc, XtoD(*dc, dest.right), f), b = OnPixelY(*dc, YtoD(*dc, dest.bottom), f);
   double w = r - l, h = b - t;
   if (std::fabs(w) < 1e-9 || std::fabs(h) < 1e-9) return true;
   // The pixels the rectangle covers on the surface, per pixel of the source.

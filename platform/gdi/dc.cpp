@@ -174,6 +174,30 @@ void ApplyWorld(Dc& dc) {
 
 int PixelsX(const Dc& dc, int logical) { return static_cast<int>(std::lround(std::fabs(logical * ScaleX(dc)))); }
 
+namespace {
+
+double SurfaceFraction(const Dc& dc) {
+  if (dc.kind == DcKind::Printer || !dc.cr) return 0;
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(dc.cr), &sx, &sy);
+  return std::fabs(sx - std::round(sx)) > 1e-9 ? sx : 0;
+}
+
+}  // namespace
+
+double FractionalScale(const Dc& dc) { return WorldIsIdentity(dc.st) ? SurfaceFraction(dc) : 0; }
+
+namespace {
+
+double OnPixel(double v, double origin, double scale) {
+  return scale ? (std::round((v + origin) * scale) - std::round(origin * scale)) / scale : v;
+}
+
+}  // namespace
+
+double OnPixelX(const Dc& dc, double x, double scale) { return OnPixel(x, dc.pixelOrigin.x, scale); }
+double OnPixelY(const Dc& dc, double y, double scale) { return OnPixel(y, dc.pixelOrigin.y, scale); }
+
 void ApplyClip(Dc& dc) {
   cairo_reset_clip(dc.cr);
   cairo_region_t* r = nullptr;
@@ -191,11 +215,13 @@ void ApplyClip(Dc& dc) {
   cairo_get_matrix(dc.cr, &world);
   cairo_set_matrix(dc.cr, &dc.device);
   cairo_new_path(dc.cr);
+  double s = SurfaceFraction(dc);
   int n = cairo_region_num_rectangles(r);
   for (int i = 0; i < n; ++i) {
     cairo_rectangle_int_t b;
     cairo_region_get_rectangle(r, i, &b);
-    cairo_rectangle(dc.cr, b.x, b.y, b.width, b.height);
+    double l = OnPixelX(dc, b.x, s), t = OnPixelY(dc, b.y, s);
+    cairo_rectangle(dc.cr, l, t, OnPixelX(dc, b.x + b.width, s) - l, OnPixelY(dc, b.y + b.height, s) - t);
   }
   cairo_clip(dc.cr);
   cairo_set_matrix(dc.cr, &world);
@@ -443,7 +469,13 @@ struct PenUse {
   bool draws = false;
   double width = 1;
   COLORREF color = 0;
+  double scale = 0;  // FractionalScale: the line goes on whole pixels
 };
+
+// A vertex of a line in device units, on the pixel grid where lines are
+// put on whole pixels.
+double VertexX(const Dc& dc, const PenUse& u, double x) { return OnPixelX(dc, x, u.scale); }
+double VertexY(const Dc& dc, const PenUse& u, double y) { return OnPixelY(dc, y, u.scale); }
 
 PenUse UsePen(Dc& dc) {
   PenUse u;
@@ -453,6 +485,10 @@ PenUse UsePen(Dc& dc) {
   u.color = p->dcPen ? dc.st.dcPen : p->color;
   double w = p->width == 0 ? 1.0 : std::max(1.0, p->width * std::fabs(ScaleX(dc)));
   if (p->width == 0 && dc.kind == DcKind::Printer) w = std::max(1.0, dc.dpi / 300.0);
+  // Whole pixels, none more than the width covers: a one-unit line at a
+  // scale of 1.5 is one pixel wide, on the first pixel of its unit.
+  u.scale = FractionalScale(dc);
+  if (u.scale) w = std::max(1.0, std::floor(w * u.scale + 1e-6)) / u.scale;
   u.width = w;
   cairo_t* cr = dc.cr;
   cairo_set_line_width(cr, w);
@@ -505,8 +541,9 @@ PenUse UsePen(Dc& dc) {
 // Thin lines sit on pixel centres, so that a one-pixel line covers one row of
 // pixels and not two half-covered ones.
 double Snap(const PenUse& u) {
-  long w = std::lround(u.width);
-  return (w % 2 == 1 && std::fabs(u.width - w) < 1e-9) ? 0.5 : 0.0;
+  double perUnit = u.scale ? u.scale : 1, pixels = u.width * perUnit;
+  long w = std::lround(pixels);
+  return (w % 2 == 1 && std::fabs(pixels - w) < 1e-6) ? 0.5 / perUnit : 0.0;
 }
 
 void Stroke(Dc& dc, const PenUse& u) {
@@ -591,7 +628,9 @@ struct DevRect {
 };
 
 DevRect ToDevice(const Dc& dc, int left, int top, int right, int bottom) {
-  double l = XtoD(dc, left), t = YtoD(dc, top), r = XtoD(dc, right), b = YtoD(dc, bottom);
+  double s = FractionalScale(dc);
+  double l = OnPixelX(dc, XtoD(dc, left), s), t = OnPixelY(dc, YtoD(dc, top), s),
+         r = OnPixelX(dc, XtoD(dc, right), s), b = OnPixelY(dc, YtoD(dc, bottom), s);
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   return DevRect{l, t, r, b};
@@ -1080,8 +1119,8 @@ BOOL LineTo(HDC hdc, int x, int y) {
   PenUse u = UsePen(*dc);
   if (u.draws) {
     double o = Snap(u);
-    cairo_move_to(dc->cr, XtoD(*dc, dc->st.pos.x) + o, YtoD(*dc, dc->st.pos.y) + o);
-    cairo_line_to(dc->cr, XtoD(*dc, x) + o, YtoD(*dc, y) + o);
+    cairo_move_to(dc->cr, VertexX(*dc, u, XtoD(*dc, dc->st.pos.x)) + o, VertexY(*dc, u, YtoD(*dc, dc->st.pos.y)) + o);
+    cairo_line_to(dc->cr, VertexX(*dc, u, XtoD(*dc, x)) + o, VertexY(*dc, u, YtoD(*dc, y)) + o);
     Stroke(*dc, u);
   }
   dc->st.pos = POINT{x, y};
@@ -1105,19 +1144,21 @@ BOOL Lines(HDC hdc, const POINT* points, int count, bool close, bool fromCurrent
   BeginDraw(*dc);
   PenUse u = UsePen(*dc);
   cairo_t* cr = dc->cr;
+  auto X = [&](LONG x) { return VertexX(*dc, u, XtoD(*dc, x)); };
+  auto Y = [&](LONG y) { return VertexY(*dc, u, YtoD(*dc, y)); };
   auto path = [&](double o) {
     cairo_new_path(cr);
     int i = 0;
     if (fromCurrent)
-      cairo_move_to(cr, XtoD(*dc, dc->st.pos.x) + o, YtoD(*dc, dc->st.pos.y) + o);
+      cairo_move_to(cr, X(dc->st.pos.x) + o, Y(dc->st.pos.y) + o);
     else
-      cairo_move_to(cr, XtoD(*dc, points[0].x) + o, YtoD(*dc, points[0].y) + o), i = 1;
+      cairo_move_to(cr, X(points[0].x) + o, Y(points[0].y) + o), i = 1;
     if (bezier) {
       for (; i + 2 < count; i += 3)
-        cairo_curve_to(cr, XtoD(*dc, points[i].x) + o, YtoD(*dc, points[i].y) + o, XtoD(*dc, points[i + 1].x) + o,
-                       YtoD(*dc, points[i + 1].y) + o, XtoD(*dc, points[i + 2].x) + o, YtoD(*dc, points[i + 2].y) + o);
+        cairo_curve_to(cr, X(points[i].x) + o, Y(points[i].y) + o, X(points[i + 1].x) + o, Y(points[i + 1].y) + o,
+                       X(points[i + 2].x) + o, Y(points[i + 2].y) + o);
     } else {
-      for (; i < count; ++i) cairo_line_to(cr, XtoD(*dc, points[i].x) + o, YtoD(*dc, points[i].y) + o);
+      for (; i < count; ++i) cairo_line_to(cr, X(points[i].x) + o, Y(points[i].y) + o);
     }
     if (close) cairo_close_path(cr);
   };
@@ -1166,7 +1207,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
     size_t k = 0;
     for (int p = 0; p < polygons; ++p) {
       for (int i = 0; i < counts[p]; ++i, ++k) {
-        double x = XtoD(*dc, points[k].x) + o, y = YtoD(*dc, points[k].y) + o;
+        double x = VertexX(*dc, u, XtoD(*dc, points[k].x)) + o, y = VertexY(*dc, u, YtoD(*dc, points[k].y)) + o;
         if (i == 0)
           cairo_move_to(dc->cr, x, y);
         else
@@ -1378,8 +1419,11 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   dc->st.brush = brush;
   if (SetBrushSource(*dc)) {
     cairo_new_path(dc->cr);
+    // One unit thick, or the whole pixels within it on a fractional scale.
+    double s = FractionalScale(*dc), side = s ? std::max(1.0, std::floor(s + 1e-6)) / s : 1;
     cairo_rectangle(dc->cr, r.l, r.t, r.r - r.l, r.b - r.t);
-    cairo_rectangle(dc->cr, r.l + 1, r.t + 1, std::max(0.0, r.r - r.l - 2), std::max(0.0, r.b - r.t - 2));
+    cairo_rectangle(dc->cr, r.l + side, r.t + side, std::max(0.0, r.r - r.l - 2 * side),
+                    std::max(0.0, r.b - r.t - 2 * side));
     cairo_set_fill_rule(dc->cr, CAIRO_FILL_RULE_EVEN_ODD);
     TouchFill(*dc);
     cairo_fill(dc->cr);

@@ -57,5 +57,11 @@ struct PictureLook {
 bool DrawPicture(HDC dc, HBITMAP bitmap, const RECT& source, const RECT& dest, const PictureLook& look = {});
 // Whether a bitmap carries a rendition drawn `scale` times larger.
 bool HasRendition(HBITMAP bitmap, int scale);
+// A new bitmap with the pixels of that rendition (the caller deletes it), or
+// null when the bitmap has none.
+HBITMAP CopyRendition(HBITMAP bitmap, int scale);
+// Pixels per device unit of a context's surface: the display scale for a
+// window's context, 1 for a bitmap's; 0 for no context.
+double PixelsPerUnit(HDC dc);
 
 }  // namespace platform

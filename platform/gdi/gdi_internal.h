@@ -142,6 +142,9 @@ struct Dc {
   // Where the context's device units start in the window's client
   // coordinates (a frame context starts at the window's corner).
   POINT clientOrigin{0, 0};
+  // Where the surface's origin lies in its top-level window, in device
+  // units: on a fractional display scale edges go to that window's pixels.
+  POINT pixelOrigin{0, 0};
   bool mono() const;
   ~Dc();
 };
@@ -175,6 +178,15 @@ double YtoD(const Dc& dc, double y);
 double ScaleX(const Dc& dc);  // device units per logical unit
 double ScaleY(const Dc& dc);
 int PixelsX(const Dc& dc, int logical);
+// Pixels per device unit of the context's surface where that is a fraction
+// (a display scale of 1.5), else 0: edges there go to whole pixels, so that
+// a line or border covers whole pixels and is not smeared over two. Not
+// with a world transform or on a printer.
+double FractionalScale(const Dc& dc);
+// A device coordinate across (x) or down (y) on the nearest pixel edge of
+// the context's top-level window at that scale (as it is, for 0).
+double OnPixelX(const Dc& dc, double x, double scale);
+double OnPixelY(const Dc& dc, double y, double scale);
 // Pixels of the selected bitmap of a DIB section (no-op otherwise).
 void PullDib(Bitmap& bm);
 void PushDib(Bitmap& bm);

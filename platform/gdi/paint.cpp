@@ -141,18 +141,35 @@ cairo_surface_t* FrameSurface(HWND hwnd) {
   return rec->frame;
 }
 
+// Where a window's client area (or the whole window) starts in its
+// top-level window, in units.
+POINT OriginInTop(HWND hwnd, bool client) {
+  RECT top{};
+  GetWindowRect(GetAncestor(hwnd, GA_ROOT), &top);
+  POINT p{0, 0};
+  if (client) {
+    ClientToScreen(hwnd, &p);
+  } else {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    p = POINT{r.left, r.top};
+  }
+  return POINT{p.x - top.left, p.y - top.top};
+}
+
 // A window context on one of the window's surfaces.
-HDC SurfaceDc(HWND hwnd, cairo_surface_t* s, int width, int height) {
+HDC SurfaceDc(HWND hwnd, cairo_surface_t* s, int width, int height, bool client) {
   if (!s) return nullptr;
   HDC h = NewSurfaceDc(DcKind::Window, cairo_surface_reference(s), width, height, 96);
   DcOf(h)->hwnd = hwnd;
+  DcOf(h)->pixelOrigin = OriginInTop(hwnd, client);
   return h;
 }
 
 HDC FrameDc(HWND hwnd) {
   cairo_surface_t* s = FrameSurface(hwnd);
   WindowPaint* rec = Record(hwnd, false);
-  HDC dc = s ? SurfaceDc(hwnd, s, rec->frameWidth, rec->frameHeight) : nullptr;
+  HDC dc = s ? SurfaceDc(hwnd, s, rec->frameWidth, rec->frameHeight, false) : nullptr;
   if (dc) {
     // Its units start at the window's corner, left of and above the client area.
     platform::NonClientLayout l;
@@ -173,7 +190,7 @@ void PaintFrame(HWND hwnd) {
 HDC WindowDc(HWND hwnd) {
   cairo_surface_t* s = Surface(hwnd);
   WindowPaint* rec = Record(hwnd, false);
-  return s ? SurfaceDc(hwnd, s, rec->width, rec->height) : nullptr;
+  return s ? SurfaceDc(hwnd, s, rec->width, rec->height, true) : nullptr;
 }
 
 BOOL Invalidate(HWND hwnd, const cairo_region_t* region, BOOL erase) {
@@ -614,6 +631,17 @@ void PaintTree(HWND hwnd) {
   for (HWND c : ChildrenBottomUp(hwnd)) PaintTree(c);
 }
 
+// Units of the top-level window on its pixel grid: a whole number of pixels
+// at a display scale of 1.5 as at 1 or 2. A window is composited from the
+// pixel its position in the top-level window falls on, where its drawing
+// puts its edges (Dc::pixelOrigin) and where the display looks for what
+// changed; at an odd unit it would otherwise be drawn between pixels, all of
+// it smeared.
+double Pixels(double units) {
+  double s = P().scale;
+  return std::round(units * s) / s;
+}
+
 // The caret inverts what its owner painted under it (client area at x, y).
 void CompositeCaret(cairo_t* cr, HWND hwnd, double x, double y) {
   RECT c;
@@ -621,33 +649,36 @@ void CompositeCaret(cairo_t* cr, HWND hwnd, double x, double y) {
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_rectangle(cr, x + c.left, y + c.top, c.right - c.left, c.bottom - c.top);
+  double l = Pixels(x + c.left), t = Pixels(y + c.top);
+  cairo_rectangle(cr, l, t, Pixels(x + c.right) - l, Pixels(y + c.bottom) - t);
   cairo_fill(cr);
   cairo_restore(cr);
 }
 
-// Draws the window with its top-left corner at (x, y): its frame, its
-// client area, and its visible children within the client area.
+// Draws the window with its top-left corner at (x, y), its place in its
+// top-level window (units): its frame, its client area, and its visible
+// children within the client area.
 void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
   cairo_surface_t* s = Surface(hwnd);
   if (!s) return;
   cairo_save(cr);
   RECT w = WholeRect(hwnd);
-  cairo_rectangle(cr, x, y, w.right, w.bottom);
+  double px = Pixels(x), py = Pixels(y);
+  cairo_rectangle(cr, px, py, Pixels(x + w.right) - px, Pixels(y + w.bottom) - py);
   cairo_clip(cr);
   POINT client{0, 0};
   if (HasFrame(hwnd)) {
-    cairo_set_source_surface(cr, FrameSurface(hwnd), x, y);
+    cairo_set_source_surface(cr, FrameSurface(hwnd), px, py);
     cairo_paint(cr);
     platform::NonClientLayout l;
     platform::GetNonClientLayout(hwnd, &l);
     client = POINT{l.client.left, l.client.top};
   }
   RECT c = ClientRect(hwnd);
-  double cx = x + client.x, cy = y + client.y;
-  cairo_rectangle(cr, cx, cy, c.right, c.bottom);
+  double cx = x + client.x, cy = y + client.y, pcx = Pixels(cx), pcy = Pixels(cy);
+  cairo_rectangle(cr, pcx, pcy, Pixels(cx + c.right) - pcx, Pixels(cy + c.bottom) - pcy);
   cairo_clip(cr);
-  cairo_set_source_surface(cr, s, cx, cy);
+  cairo_set_source_surface(cr, s, pcx, pcy);
   cairo_paint(cr);
   CompositeCaret(cr, hwnd, cx, cy);
   for (HWND child : ChildrenBottomUp(hwnd)) {
@@ -655,6 +686,15 @@ void Composite(cairo_t* cr, HWND hwnd, double x, double y) {
     const RECT at = RectInParent(child);
     Composite(cr, child, cx + at.left, cy + at.top);
   }
+  cairo_restore(cr);
+}
+
+// Composites a window, which may be a child, with its corner at the origin.
+void CompositeAt0(cairo_t* cr, HWND hwnd) {
+  POINT o = OriginInTop(hwnd, false);
+  cairo_save(cr);
+  cairo_translate(cr, -Pixels(o.x), -Pixels(o.y));
+  Composite(cr, hwnd, o.x, o.y);
   cairo_restore(cr);
 }
 
@@ -691,7 +731,7 @@ void CompositeOutline(cairo_t* cr, HWND hwnd) {
 
 void CompositeWindow(cairo_t* cr, HWND hwnd) {
   if (!IsWindow(hwnd)) return;
-  Composite(cr, hwnd, 0, 0);
+  CompositeAt0(cr, hwnd);
   CompositeOutline(cr, hwnd);
 }
 
@@ -737,7 +777,7 @@ bool CaptureWindowPng(HWND hwnd, const std::string& path, std::string* error) {
                                                     std::max(1, static_cast<int>(std::ceil(c.bottom * scale))));
   cairo_surface_set_device_scale(out, scale, scale);
   cairo_t* cr = cairo_create(out);
-  Composite(cr, hwnd, 0, 0);
+  CompositeAt0(cr, hwnd);
   CompositeOutline(cr, hwnd);
   cairo_destroy(cr);
   bool ok = WritePng(out, path, error);
@@ -775,13 +815,20 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
   RECT limit = area;
   if (clip) IntersectRect(&limit, &limit, clip);
   cairo_region_t* exposed = RectRegion(limit);
-  if ((dx || dy) && !IsRectEmpty(&limit)) {
+  // Pixels move only by whole pixels: on a fractional display scale a move
+  // between pixels would smear them, and what is drawn anew at the new place
+  // would not match them; the whole area is painted again instead.
+  double scale = P().scale;
+  bool whole = std::fabs(dx * scale - std::round(dx * scale)) < 1e-9 &&
+               std::fabs(dy * scale - std::round(dy * scale)) < 1e-9;
+  if ((dx || dy) && !IsRectEmpty(&limit) && !whole) {
+    // Everything within the limit stays exposed.
+  } else if ((dx || dy) && !IsRectEmpty(&limit)) {
     // The pixels move within the limit; what they leave is exposed.
     cairo_surface_t* s = Surface(hwnd);
     cairo_surface_flush(s);
     cairo_surface_t* copy = cairo_surface_create_similar_image(s, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
                                                               cairo_image_surface_get_height(s));
-    double scale = P().scale;
     cairo_surface_set_device_scale(copy, scale, scale);
     cairo_t* c = cairo_create(copy);
     cairo_set_source_surface(c, s, 0, 0);

@@ -160,6 +160,36 @@ PangoLayout* NewLayout(const Font& f, const std::string& text, const Dc& dc, int
   return layout;
 }
 
+// A mnemonic's underline as a bar one pixel thick on whole pixels, below
+// the character at `index` of a layout drawn at (x, y): Pango's own falls
+// between pixels on a fractional display scale and shows as a grey smear.
+void UnderlineOnPixels(Dc& dc, PangoLayout* layout, int index, double x, double y, double scale) {
+  PangoRectangle at;
+  pango_layout_index_to_pos(layout, index, &at);
+  int baseline = 0;
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  do {
+    PangoRectangle line;
+    pango_layout_iter_get_line_extents(it, nullptr, &line);
+    if (at.y >= line.y && at.y < line.y + line.height) {
+      baseline = pango_layout_iter_get_baseline(it);
+      break;
+    }
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  PangoFontMetrics* metrics =
+      pango_context_get_metrics(pango_layout_get_context(layout), pango_layout_get_font_description(layout), nullptr);
+  int above = pango_font_metrics_get_underline_position(metrics);  // negative: below the baseline
+  pango_font_metrics_unref(metrics);
+  auto units = [](int pango) { return pango / static_cast<double>(PANGO_SCALE); };
+  double left = OnPixelX(dc, x + units(std::min(at.x, at.x + at.width)), scale);
+  double right = OnPixelX(dc, x + units(std::max(at.x, at.x + at.width)), scale);
+  double top = OnPixelY(dc, y + units(baseline - above), scale);
+  cairo_rectangle(dc.cr, left, top, right - left, std::max(1.0, std::floor(scale)) / scale);
+  TouchFill(dc);
+  cairo_fill(dc.cr);
+}
+
 // The display is told where a layout drawn at (x, y) of the user space puts
 // its ink.
 void TouchLayout(Dc& dc, PangoLayout* layout, double x, double y) {
@@ -397,7 +427,8 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
       if (s[static_cast<size_t>(i)] == '\r' && s[static_cast<size_t>(i) + 1] == '\n') ++removed;
     underlineAt -= removed;
   }
-  PangoLayout* layout = NewLayout(*font, t, *dc, underlineAt);
+  const double fraction = FractionalScale(*dc);
+  PangoLayout* layout = NewLayout(*font, t, *dc, fraction ? -1 : underlineAt);
   double x0 = XtoD(*dc, rect->left), y0 = YtoD(*dc, rect->top), x1 = XtoD(*dc, rect->right),
          y1 = YtoD(*dc, rect->bottom);
   if (x0 > x1) std::swap(x0, x1);
@@ -467,6 +498,8 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
   cairo_move_to(dc->cr, pango_layout_get_width(layout) < 0 ? ox : x0, oy);
   TouchLayout(*dc, layout, pango_layout_get_width(layout) < 0 ? ox : x0, oy);
   pango_cairo_show_layout(dc->cr, layout);
+  if (fraction && underlineAt >= 0)
+    UnderlineOnPixels(*dc, layout, underlineAt, pango_layout_get_width(layout) < 0 ? ox : x0, oy, fraction);
   cairo_restore(dc->cr);
   g_object_unref(layout);
   EndDraw(*dc);

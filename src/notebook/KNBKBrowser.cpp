@@ -260,7 +260,8 @@ BOOL KNBKBrowser::CreateImageList() {
   auto add = [&](UINT id) {
     CBitmap bitmap;
     if (!bitmap.LoadBitmap(id)) return -1;
-    return m_imageList.Add(&bitmap, RGB(255, 255, 255));
+    // What the pictures leave unpainted (see res/browser.icons).
+    return m_imageList.Add(&bitmap, RGB(192, 192, 192));
   };
   for (const auto& b : kBitmaps) {
     m_images[b.type] = add(b.open);

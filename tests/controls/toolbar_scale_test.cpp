@@ -1,7 +1,8 @@
 // Toolbar pictures on a display of scale 2: a strip loaded from resources
 // with a rendition twice as large shows that rendition pixel for pixel
-// (enabled, and embossed when disabled); a strip without one, or whose
-// pixels were changed since it was loaded, is enlarged.
+// (enabled, and embossed when disabled; in a toolbar or through an image
+// list); a strip without one, or whose pixels were changed since it was
+// loaded, is enlarged.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -150,6 +151,35 @@ TEST_F(ToolbarScale, ARenditionTwiceAsLargeShowsPixelForPixel) {
   }
   DestroyWindow(bar);
   DeleteObject(strip);
+}
+
+// An image list made from the strip keeps its rendition: a window of scale 2
+// shows that pixel for pixel, the key colour left out; one of scale 1 the
+// strip's own pixels.
+TEST_F(ToolbarScale, AnImageListShowsTheRenditionOfItsBitmap) {
+  for (int scale : {2, 1}) {
+    SCOPED_TRACE(scale);
+    platform::SetDisplayScale(scale);
+    Host host(60, 40);
+    HBITMAP strip = LoadBitmapA(module_, MAKEINTRESOURCEA(1));
+    HIMAGELIST list = ImageList_Create(16, 15, ILC_COLOR24 | ILC_MASK, 2, 0);
+    ASSERT_EQ(ImageList_AddMasked(list, strip, kKey), 0);
+    DeleteObject(strip);  // the list keeps what it needs
+    UpdateWindow(host.hwnd());
+    HDC dc = GetDC(host.hwnd());
+    RECT all{0, 0, 60, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ImageList_Draw(list, 1, dc, 5, 5, ILD_TRANSPARENT);
+    ReleaseDC(host.hwnd(), dc);
+    Capture shot(host.hwnd());
+    ASSERT_TRUE(shot.ok());
+    for (int y = 0; y < 15 * scale; ++y)
+      for (int x = 0; x < 16 * scale; ++x) {
+        COLORREF want = scale == 2 ? Large(32 + x, y) : Small(16 + x, y);
+        ASSERT_EQ(shot.At(5 * scale + x, 5 * scale + y), want == kKey ? RGB(255, 255, 255) : want) << x << "," << y;
+      }
+    ImageList_Destroy(list);
+  }
 }
 
 // At scale 1 the strip shows as it is, even with a rendition; at scale 2

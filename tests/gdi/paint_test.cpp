@@ -2,6 +2,7 @@
 // EndPaint, window contexts and pictures of windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -59,6 +60,14 @@ class Paint : public ::testing::Test {
                                 nullptr, nullptr, nullptr);
     if (!parent) windows.push_back(hwnd);
     return hwnd;
+  }
+  // A picture of the window as the display shows it; the display scale is 1
+  // again afterwards.
+  gdi_test::Png Picture(HWND w, const std::string& name) {
+    std::string path = gdi_test::TempPath(name);
+    EXPECT_TRUE(platform::CaptureWindowPng(w, path));
+    platform::SetDisplayScale(1);
+    return gdi_test::ReadPng(path);
   }
   // Runs the loop until it has nothing left.
   void Pump() {
@@ -243,13 +252,160 @@ TEST_F(Paint, SurfacesFollowTheDisplayScale) {
   platform::SetDisplayScale(2);
   HWND w = Make(20, 10);
   ShowWindow(w, SW_SHOW);
-  std::string path = gdi_test::TempPath("scaled.png");
-  ASSERT_TRUE(platform::CaptureWindowPng(w, path));
-  platform::SetDisplayScale(1);
-  gdi_test::Png png = gdi_test::ReadPng(path);
+  gdi_test::Png png = Picture(w, "scaled.png");
   EXPECT_EQ(png.width, 40);
   EXPECT_EQ(png.height, 20);
   EXPECT_EQ(png.At(39, 19), RGB(0, 128, 255));
+}
+
+// White, with a one-unit line, a box outlined by a two-unit pen, a red bar
+// one unit wide and a frame, all starting at odd units.
+LRESULT CALLBACK_Shapes(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT all{0, 0, 40, 30};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_PEN));
+  MoveToEx(dc, 1, 3, nullptr);
+  LineTo(dc, 21, 3);
+  MoveToEx(dc, 3, 5, nullptr);
+  LineTo(dc, 3, 25);
+  HPEN wide = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+  SelectObject(dc, wide);
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, 7, 7, 17, 15);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, old);
+  DeleteObject(wide);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT bar{23, 1, 24, 29};
+  FillRect(dc, &bar, red);
+  RECT frame{25, 17, 31, 27};
+  FrameRect(dc, &frame, red);
+  DeleteObject(red);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+LRESULT CALLBACK_Green(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(dc, &ps.rcPaint, green);
+  DeleteObject(green);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+TEST_F(Paint, AtAFractionalScaleLinesEdgesAndChildrenCoverWholePixels) {
+  // At 1.5 pixels a unit, a unit's edges fall between pixels: drawn there
+  // as they are, lines and borders smear over two pixels and a child window
+  // at an odd place blurs as a whole.
+  static bool registered = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = CALLBACK_Shapes;
+    wc.lpszClassName = "GdiPaintShapes";
+    WNDCLASSA green{};
+    green.lpfnWndProc = CALLBACK_Green;
+    green.lpszClassName = "GdiPaintGreen";
+    return RegisterClassA(&wc) != 0 && RegisterClassA(&green) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  platform::SetDisplayScale(1.5);
+  HWND w = CreateWindowExA(0, "GdiPaintShapes", "", WS_OVERLAPPED, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+  windows.push_back(w);
+  // A blue window at units 32-37 by 2-7 of the top-level window, inside a
+  // green one at 31 by 1: pixels 48-55 by 3-10 wherever its parent's edge
+  // falls, as the display reckons what changed.
+  HWND middle = CreateWindowExA(0, "GdiPaintGreen", "", WS_CHILD | WS_VISIBLE, 31, 1, 9, 12, w, nullptr, nullptr, nullptr);
+  HWND child = Make(5, 5, middle, 1, 1);  // blue
+  ShowWindow(child, SW_SHOW);
+  ShowWindow(w, SW_SHOW);
+  gdi_test::Png png = Picture(w, "fractional.png");
+  ASSERT_EQ(png.width, 60);
+  ASSERT_EQ(png.height, 45);
+  auto plain = [](COLORREF c) {
+    return c == RGB(255, 255, 255) || c == RGB(0, 0, 0) || c == RGB(255, 0, 0) || c == RGB(0, 128, 255) ||
+           c == RGB(0, 255, 0);
+  };
+  // Across the lines, the box's sides, the bar, the frame and the child
+  // (the lines' ends and the wide pen's round corners are smoothed at any
+  // scale).
+  int mixed = 0;
+  for (int x = 0; x < png.width; ++x) mixed += !plain(png.At(x, 16)) + !plain(png.At(x, 30)) + !plain(png.At(x, 9));
+  for (int y = 0; y < png.height; ++y) mixed += !plain(png.At(18, y)) + !plain(png.At(53, y));
+  EXPECT_EQ(mixed, 0) << "pixels between colours: " << gdi_test::TempPath("fractional.png");
+  RECT blue{png.width, png.height, 0, 0};
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0; x < png.width; ++x)
+      if (png.At(x, y) == RGB(0, 128, 255))
+        blue = RECT{std::min<LONG>(blue.left, x), std::min<LONG>(blue.top, y), std::max<LONG>(blue.right, x + 1),
+                    std::max<LONG>(blue.bottom, y + 1)};
+  EXPECT_EQ(blue.left, 48);
+  EXPECT_EQ(blue.top, 3);
+  EXPECT_EQ(blue.right, 56);
+  EXPECT_EQ(blue.bottom, 11);
+  // The one-unit lines are one pixel wide, on the first pixel of their unit.
+  auto column = [&](int x, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) n += png.At(x, y) == RGB(0, 0, 0);
+    return n;
+  };
+  EXPECT_EQ(column(10, 0, 10), 1);
+  EXPECT_EQ(png.At(10, 5), RGB(0, 0, 0));  // unit 3, pixel 4.5, goes to pixel 5
+  int down = 0;
+  for (int x = 0; x < 8; ++x) down += png.At(x, 30) == RGB(0, 0, 0);
+  EXPECT_EQ(down, 1);
+  EXPECT_EQ(column(18, 9, 25), 6) << "the two-unit pen's top and bottom, three pixels each";
+}
+
+TEST_F(Paint, AtAFractionalScaleAMnemonicsUnderlineIsOneRowOfPixels) {
+  // Drawn where the font puts it, it falls between pixels: two grey rows.
+  platform::SetDisplayScale(1.5);
+  HWND w = Make(40, 20);
+  ShowWindow(w, SW_SHOW);
+  UpdateWindow(w);
+  HDC dc = GetDC(w);
+  RECT all{0, 0, 40, 20};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkMode(dc, TRANSPARENT);
+  RECT box{3, 3, 40, 20};
+  DrawTextA(dc, "&v", -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE);
+  ReleaseDC(w, dc);
+  gdi_test::Png png = Picture(w, "mnemonic.png");
+  // The longest run of black pixels across a row is the underline ('v' has
+  // none of four), and the row under it is white.
+  int longest = 0, row = -1, end = 0;
+  for (int y = 0; y < png.height; ++y)
+    for (int x = 0, run = 0; x < png.width; ++x) {
+      run = png.At(x, y) == RGB(0, 0, 0) ? run + 1 : 0;
+      if (run > longest) longest = run, row = y, end = x + 1;
+    }
+  ASSERT_GE(longest, 4) << gdi_test::TempPath("mnemonic.png");
+  for (int x = end - longest; x < end; ++x) EXPECT_EQ(png.At(x, row + 1), RGB(255, 255, 255)) << x;
+}
+
+TEST_F(Paint, AtAFractionalScaleScrollingBetweenPixelsExposesTheWholeArea) {
+  // Three units are 4.5 pixels: pixels moved that far would land between
+  // pixels, so all of the area is painted again; two units are 3 pixels.
+  platform::SetDisplayScale(1.5);
+  HWND w = Make(40, 40);
+  ShowWindow(w, SW_SHOW);
+  Pump();
+  struct Case {
+    int dy;
+    LONG exposedTop, exposedBottom;
+  };
+  for (const Case& c : {Case{3, 0, 40}, Case{2, 0, 2}}) {
+    RECT exposed{};
+    ScrollWindowEx(w, 0, c.dy, nullptr, nullptr, nullptr, &exposed, 0);
+    EXPECT_EQ(exposed.top, c.exposedTop) << c.dy;
+    EXPECT_EQ(exposed.bottom, c.exposedBottom) << c.dy;
+  }
+  platform::SetDisplayScale(1);
 }
 
 TEST_F(Paint, ScrollingMovesPixelsAndExposesOnlyTheBand) {
