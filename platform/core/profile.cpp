@@ -195,6 +195,8 @@ bool Save(const std::string& path, const IniFile& ini) {
   mode_t mode = 0666;
   struct stat st{};
   bool existed = stat(target.c_str(), &st) == 0;
+  // A settings file marked read-only is left as it is.
+  if (existed && platform::IsReadOnlyFile(target.c_str(), st)) return false;
   if (existed) mode = st.st_mode & 07777;
   std::string tmp = target + ".tmp" + std::to_string(GetCurrentProcessId());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
