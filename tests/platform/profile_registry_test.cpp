@@ -227,6 +227,20 @@ TEST_F(RegistryTest, KeysAndValuesPersist) {
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvex", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
 }
 
+// The store is rewritten keeping its permissions (a private store stays
+// private); one no one may write is left as it is and the change refused.
+TEST_F(RegistryTest, RewritesKeepTheStoresPermissions) {
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Kept", REG_SZ, "1", 0), ERROR_SUCCESS);
+  fs::permissions(store_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Kept", REG_SZ, "2", 0), ERROR_SUCCESS);
+  EXPECT_EQ(fs::status(store_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(store_, fs::perms::owner_read, fs::perm_options::replace);
+  const std::string before = ReadFile(store_);
+  EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Kept", REG_SZ, "3", 0), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadFile(store_), before);
+  fs::permissions(store_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+}
+
 TEST_F(RegistryTest, DeleteOnlyKeysWithoutSubkeys) {
   ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Abc.File\\shell\\open", REG_SZ, "Open", 0), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Abc.File"), ERROR_ACCESS_DENIED);
