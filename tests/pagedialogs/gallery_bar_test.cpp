@@ -69,6 +69,27 @@ TEST_F(GalleryBarTest, LoadingDrawsAgainAThumbnailThatDoesNotFillACell) {
   EXPECT_EQ(bar_.m_images.GetImageCount(), 2);
 }
 
+// A gallery that cannot be written shows the pictures drawn at load but
+// does not try to save them, and asks nothing when it is let go.
+TEST_F(GalleryBarTest, PicturesDrawnForAGalleryThatCannotBeWrittenAreNotSaved) {
+  GetPageDialogHooks().getGalleryDoc = [this] { return gallery_.get(); };
+  KNBDirectoryEntry* entry = gallery::StylePages(gallery_.get())[0];
+  KPageClientItem* style = gallery::FindPageItem(gallery_.get(), entry);
+  ASSERT_NE(style, nullptr);
+  entry->Summary()->m_thumbnail.Clear();
+  ASSERT_TRUE(style->RenderThumbnail(entry->Summary(), 72));
+  gallery::ReleasePageItem(style);
+  ASSERT_FALSE(gallery::HasCellThumbnail(entry->GetSummaryInfo()));
+  gallery_->SetModifiedFlag(FALSE);
+  gallery_->m_bOpenedReadOnly = TRUE;
+  ASSERT_EQ(bar_.LoadGallery(gallery_.get()), 1);
+  EXPECT_TRUE(gallery::HasCellThumbnail(entry->GetSummaryInfo()));
+  EXPECT_FALSE(gallery_->IsModified());
+  bar_.UnloadGallery();
+  EXPECT_TRUE(ui_.boxes().empty());
+  EXPECT_TRUE(ui_.commonDialogs().empty());
+}
+
 // While a style page is open for editing, Create Graph, Edit, Delete and
 // Add Graph wait; Summary does not. The Graph Wizard's hold leaves nothing.
 TEST_F(GalleryBarTest, CommandsFollowTheEditingAndUpdatingStates) {
