@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <new>
@@ -23,6 +21,7 @@
 #include "engines/eval/dialog_services.h"
 #include "engines/eval/griddata.h"
 #include "platform/core/locale.h"
+#include "platform/core/winbase.h"
 #include "platform/core/winuser.h"
 
 using vennora::eval::AngleUnits;
@@ -490,24 +489,12 @@ LONG EvalSaveFile(EVALCTX ctx, LONG, LONG, LONG) {
   Context* c = Find(ctx);
   if (!c) return EVAL_E_NOCONTEXT;
   if (c->fileName.empty()) return EVAL_E_NOFILENAME;
-  // Written beside the target and renamed over it, so a failed save leaves
-  // the old file whole.
-  std::string tmp = c->fileName + ".saving";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << kFileMagic << "\r\nUnits: " << static_cast<int>(c->units) << "\r\n\r\n" << c->text;
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      E().error = {true, 0, 0, "The transform file \"" + c->fileName + "\" cannot be written"};
-      return EVAL_E_FILE;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, c->fileName, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
+  // Written to a new file renamed over the old once whole, so a failed save
+  // leaves the old file whole; the file keeps its permissions and a
+  // read-only one is not replaced.
+  std::string bytes = std::string(kFileMagic) + "\r\nUnits: " + std::to_string(static_cast<int>(c->units)) +
+                      "\r\n\r\n" + c->text;
+  if (platform::ReplaceFileContents(c->fileName.c_str(), bytes.data(), bytes.size()) != 0) {
     E().error = {true, 0, 0, "The transform file \"" + c->fileName + "\" cannot be written"};
     return EVAL_E_FILE;
   }

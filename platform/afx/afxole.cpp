@@ -44,6 +44,7 @@ BOOL COleDocument::OnNewDocument() {
   if (!m_bCompoundFile) return TRUE;
   // A new document keeps its storage in a scratch compound file until saved.
   Release(m_lpRootStg);
+  m_bOpenedReadOnly = FALSE;
   HRESULT hr = StgCreateDocfile(nullptr, STGM_READWRITE | STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_CREATE |
                                              STGM_DELETEONRELEASE, 0, &m_lpRootStg);
   return SUCCEEDED(hr);
@@ -55,9 +56,10 @@ BOOL COleDocument::OnOpenDocument(LPCSTR path) {
   IStorage* root = nullptr;
   HRESULT hr = StgOpenStorage(reinterpret_cast<LPCOLESTR>(wide.c_str()), nullptr,
                               STGM_READWRITE | STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root);
-  if (FAILED(hr))
-    hr = StgOpenStorage(reinterpret_cast<LPCOLESTR>(wide.c_str()), nullptr,
-                        STGM_READ | STGM_TRANSACTED | STGM_SHARE_DENY_WRITE, nullptr, 0, &root);
+  // A file that may not be written is read all the same; the document may
+  // change in memory but cannot be saved over it.
+  const bool readOnly = FAILED(hr);
+  if (readOnly) hr = vennora::storage::OpenStorageUnsaved(reinterpret_cast<LPCOLESTR>(wide.c_str()), &root);
   if (FAILED(hr)) {
     COleException e(hr);
     ReportSaveLoadException(path, &e, FALSE, 0);
@@ -65,6 +67,7 @@ BOOL COleDocument::OnOpenDocument(LPCSTR path) {
   }
   Release(m_lpRootStg);
   m_lpRootStg = root;
+  m_bOpenedReadOnly = readOnly;
   DeleteContents();
   SetModifiedFlag(TRUE);
   try {
@@ -131,6 +134,7 @@ BOOL COleDocument::OnSaveDocument(LPCSTR path) {
   if (!m_bSameAsLoad) {
     if (m_bRemember) {
       if (previous) previous->Release();
+      m_bOpenedReadOnly = FALSE;
     } else {
       m_lpRootStg = previous;  // a copy: the document stays with its storage
       target->Release();

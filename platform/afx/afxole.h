@@ -3,7 +3,8 @@
 // COleDocument keeps a list of document items (CDocItem) and, with the
 // compound-file switch on (EnableCompoundFile), reads and writes its file as
 // a compound file: opening opens the root storage read-write and transacted
-// (read-only when the file cannot be written) and calls LoadFromStorage;
+// (when the file cannot be written, a root whose changes stay in memory and
+// whose commit fails: m_bOpenedReadOnly) and calls LoadFromStorage;
 // saving to the loaded file writes into the root storage (same as load),
 // saving elsewhere creates a new compound file that becomes the root storage
 // when the save remembers its target (m_bRemember) and is released after a
@@ -42,6 +43,8 @@ class COleDocument : public CDocument {
   BOOL m_bCompoundFile = FALSE;
   IStorage* m_lpRootStg = nullptr;
   BOOL m_bSameAsLoad = TRUE;
+  // The root was read from a file that may not be written.
+  BOOL m_bOpenedReadOnly = FALSE;
   BOOL m_bRemember = TRUE;
   CPtrList m_docItemList;
 };

@@ -167,35 +167,6 @@ const IniFile* Load(const std::string& path) {
   return &c.ini;
 }
 
-// The file a write goes to: a symbolic link is followed to its target (also
-// a target that does not exist yet), so that the link stays and the new file
-// lands beside the target.
-std::string WriteTarget(const std::string& path) {
-  std::string target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st{};
-    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-    ssize_t n = readlink(target.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
-    std::string to(link.data(), static_cast<size_t>(n));
-    size_t slash = target.find_last_of('/');
-    target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
-  }
-  return target;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool Save(const std::string& path, const IniFile& ini) {
   std::string data;
   for (size_t i = 0; i < ini.lines.size(); ++i) {
@@ -207,25 +178,9 @@ bool Save(const std::string& path, const IniFile& ini) {
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && path.compare(0, slash, platform::UserConfigDirectory()) == 0)
     platform::MakeDirectories(path.substr(0, slash).c_str());
-  // The rewrite keeps the file's permissions (a new file gets the usual
-  // ones); the temporary file has them from the start.
-  const std::string target = WriteTarget(path);
-  mode_t mode = 0666;
-  struct stat st{};
-  bool existed = stat(target.c_str(), &st) == 0;
-  if (existed) mode = st.st_mode & 07777;
-  std::string tmp = target + ".tmp" + std::to_string(GetCurrentProcessId());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, data);
-  // open() applied the umask: put the old file's mode back exactly.
-  if (ok && existed) ok = fchmod(fd, mode) == 0;
-  if (close(fd) != 0) ok = false;
-  if (!ok || std::rename(tmp.c_str(), target.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  // The rewrite keeps the file's permissions and leaves a read-only file
+  // as it is.
+  return platform::ReplaceFileContents(path.c_str(), data.data(), data.size()) == 0;
 }
 
 // [begin, end) of the first section of that name: begin is its header line.
@@ -356,7 +311,7 @@ void SetProfileClock(time_t (*now)()) {
 }
 
 ProfileFileLock::ProfileFileLock(LPCSTR fileName) {
-  std::string folder = FolderOf(WriteTarget(ResolvePath(fileName)));
+  std::string folder = FolderOf(platform::WriteTarget(ResolvePath(fileName)));
   if (g_lockDepth > 0) {
     // Nested: the outer lock covers it (a process never waits on itself).
     ++g_lockDepth;

@@ -226,17 +226,9 @@ LSTATUS Persist() {
   }
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0) platform::MakeDirectories(path.substr(0, slash).c_str());
-  std::string tmp = path + ".tmp";
-  bool written;
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return ERROR_ACCESS_DENIED;
-    f << out;
-    written = static_cast<bool>(f.flush());
-  }
-  if (written && std::rename(tmp.c_str(), path.c_str()) == 0) return ERROR_SUCCESS;
-  std::remove(tmp.c_str());
-  return ERROR_ACCESS_DENIED;
+  // The store keeps its permissions; one marked read-only stays as it is.
+  return platform::ReplaceFileContents(path.c_str(), out.data(), out.size()) == 0 ? ERROR_SUCCESS
+                                                                                  : ERROR_ACCESS_DENIED;
 }
 
 int RootIndex(HKEY key) {

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 DWORD g_lastError = 0;
@@ -165,18 +166,29 @@ bool ReleaseFreedMemory() {
   return true;
 }
 
+std::string WriteTarget(const std::string& path) {
+  std::string target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st{};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = readlink(target.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
+    std::string to(link.data(), static_cast<size_t>(n));
+    size_t slash = target.find_last_of('/');
+    target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
+  }
+  return target;
+}
+
 int ReplaceFileContents(const char* path, const void* data, size_t size) {
   if (!path || !*path) return ENOENT;
-  std::string target = path;
+  const std::string target = WriteTarget(path);
   struct stat st {};
-  const bool exists = stat(path, &st) == 0;
+  const bool exists = stat(target.c_str(), &st) == 0;
   if (exists) {
     if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode) || IsReadOnlyFile(path, st)) return EACCES;
-    if (char* real = realpath(path, nullptr)) {
-      target = real;
-      std::free(real);
-    }
+    if (!S_ISREG(st.st_mode) || IsReadOnlyFile(target.c_str(), st)) return EACCES;
   } else if (errno != ENOENT) {
     return errno;
   }

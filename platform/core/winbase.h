@@ -61,11 +61,15 @@ namespace platform {
 // the caller may not write it, or no one may (which marks it read-only even
 // to the superuser).
 bool IsReadOnlyFile(const char* path, const struct stat& st);
+// The file a write to path goes to: a symbolic link is followed to its
+// target (also a target that does not exist yet), so that the link stays
+// and the new file lands beside the target.
+std::string WriteTarget(const std::string& path);
 // Makes size bytes at data the whole content of the file at path: they go
 // to a new file in its folder, forced to disk and renamed over the old one,
 // so a failure (a full disk, say) leaves the old file, or no file, as it
 // was. The file keeps its permissions (a new one gets the usual ones); a
-// symbolic link stays and its target is replaced. A read-only file, a
+// symbolic link stays and its target is replaced (or made, WriteTarget). A read-only file, a
 // folder or anything else that is not a regular file is not replaced.
 // Returns 0, or the errno of the failure.
 int ReplaceFileContents(const char* path, const void* data, size_t size);

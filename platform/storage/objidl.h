@@ -210,6 +210,11 @@ HRESULT ReadFmtUserTypeStg(IStorage* pstg, CLIPFORMAT* pcf, LPOLESTR* lplpszUser
 
 namespace vennora::storage {
 
+// Opens the compound file at a path that may not be written (read-only, or
+// in a folder the caller may not write) as a transacted root whose elements
+// still open and change for writing: the changes stay with the root, whose
+// own commit, which would write the file, fails with STG_E_ACCESSDENIED.
+HRESULT OpenStorageUnsaved(LPCOLESTR pwcsName, IStorage** ppstgOpen);
 // Opens a compound file held in memory, read-only (used by checks and fuzzing).
 HRESULT OpenStorageOnMemory(const void* data, size_t size, IStorage** ppstg);
 // A new, empty, writable root storage that lives only in memory: commits

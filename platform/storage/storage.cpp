@@ -107,6 +107,9 @@ HRESULT SaveIntoScratch(const Node& root, const std::string& path, ScratchFile& 
 struct FileCtx {
   std::string path;  // empty for a storage held in memory
   bool readOnly = false;
+  // Opened from a file that may not be written: the root takes changes but
+  // its commit, which would write the file, is refused.
+  bool unsaved = false;
   bool deleteOnRelease = false;
   bool dirty = false;  // direct root: changed since it was last written
   std::shared_ptr<ScratchFile> scratch;
@@ -605,6 +608,7 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
   HRESULT Commit(DWORD) override {
     if (!writable_) return transacted_ ? STG_E_ACCESSDENIED : S_OK;
     if (root_) {
+      if (ctx_->unsaved) return STG_E_ACCESSDENIED;
       if (ctx_->path.empty()) return S_OK;
       HRESULT hr = ctx_->Save(*node_);
       if (FAILED(hr)) return hr;
@@ -886,7 +890,8 @@ HRESULT OpenSource(const std::string& path, bool write, std::shared_ptr<Source>&
   if (!S_ISREG(st.st_mode)) return STG_E_ACCESSDENIED;
   int flags = ::fcntl(fd, F_GETFL);
   if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  if (write && ::access(path.c_str(), W_OK) != 0) return STG_E_ACCESSDENIED;
+  // A file no one may write is read-only to the superuser too.
+  if (write && platform::IsReadOnlyFile(path.c_str(), st)) return STG_E_ACCESSDENIED;
   src->size = static_cast<uint64_t>(st.st_size);
   src->mtimeSec = st.st_mtim.tv_sec;
   src->mtimeNsec = st.st_mtim.tv_nsec;
@@ -972,16 +977,13 @@ HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** pp
   return S_OK;
 }
 
-HRESULT StgOpenStorage(LPCOLESTR pwcsName, IStorage*, DWORD grfMode, SNB, DWORD, IStorage** ppstgOpen) {
-  if (!ppstgOpen) return STG_E_INVALIDPOINTER;
-  *ppstgOpen = nullptr;
-  if (!pwcsName) return STG_E_INVALIDNAME;
-  auto ctx = std::make_shared<FileCtx>();
-  ctx->path = PathOf(pwcsName);
-  ctx->readOnly = !WantsWrite(grfMode);
-  ctx->deleteOnRelease = (grfMode & STGM_DELETEONRELEASE) != 0;
+namespace {
+
+// Opens the file the context names as a root of that mode; `write` asks
+// that the file may be written.
+HRESULT OpenFileRoot(const std::shared_ptr<FileCtx>& ctx, bool write, DWORD grfMode, IStorage** ppstgOpen) {
   std::shared_ptr<Source> src;
-  HRESULT hr = OpenSource(ctx->path, !ctx->readOnly, src);
+  HRESULT hr = OpenSource(ctx->path, write, src);
   if (FAILED(hr)) return hr;
   std::shared_ptr<Node> root;
   try {
@@ -992,6 +994,19 @@ HRESULT StgOpenStorage(LPCOLESTR pwcsName, IStorage*, DWORD grfMode, SNB, DWORD,
   if (FAILED(hr)) return hr;
   *ppstgOpen = new StorageImpl(ctx, root, grfMode);
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT StgOpenStorage(LPCOLESTR pwcsName, IStorage*, DWORD grfMode, SNB, DWORD, IStorage** ppstgOpen) {
+  if (!ppstgOpen) return STG_E_INVALIDPOINTER;
+  *ppstgOpen = nullptr;
+  if (!pwcsName) return STG_E_INVALIDNAME;
+  auto ctx = std::make_shared<FileCtx>();
+  ctx->path = PathOf(pwcsName);
+  ctx->readOnly = !WantsWrite(grfMode);
+  ctx->deleteOnRelease = (grfMode & STGM_DELETEONRELEASE) != 0;
+  return OpenFileRoot(ctx, !ctx->readOnly, grfMode, ppstgOpen);
 }
 
 HRESULT StgIsStorageFile(LPCOLESTR pwcsName) {
@@ -1019,6 +1034,16 @@ HRESULT WriteClassStg(IStorage* pStg, REFCLSID rclsid) {
 }
 
 namespace vennora::storage {
+
+HRESULT OpenStorageUnsaved(LPCOLESTR pwcsName, IStorage** ppstgOpen) {
+  if (!ppstgOpen) return STG_E_INVALIDPOINTER;
+  *ppstgOpen = nullptr;
+  if (!pwcsName) return STG_E_INVALIDNAME;
+  auto ctx = std::make_shared<FileCtx>();
+  ctx->path = PathOf(pwcsName);
+  ctx->unsaved = true;
+  return OpenFileRoot(ctx, false, STGM_READWRITE | STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE, ppstgOpen);
+}
 
 HRESULT OpenStorageOnMemory(const void* data, size_t size, IStorage** ppstg) {
   if (!ppstg) return STG_E_INVALIDPOINTER;

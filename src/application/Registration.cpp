@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "application/HelpRouting.h"
 #include "foundation/MessageBox.h"
@@ -82,26 +81,12 @@ bool UnregisterTypeLibrary() {
   return true;
 }
 
-// Writes a file through a temporary file and a rename.
-bool WriteFileAtomically(const std::string& path, const std::string& text) {
+// Writes a file whole (its folder made first), keeping its permissions; a
+// symbolic link stays and a read-only file is left alone.
+bool WriteWholeFile(const std::string& path, const std::string& text) {
   size_t slash = path.rfind('/');
   if (slash != std::string::npos && !platform::MakeDirectories(path.substr(0, slash).c_str())) return false;
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return platform::ReplaceFileContents(path.c_str(), text.data(), text.size()) == 0;
 }
 
 std::string MimePackagePath() { return XdgDataHome() + "/mime/packages/vennora.xml"; }
@@ -176,7 +161,7 @@ int InstallDesktopFiles(const std::string& programPath) {
       "Categories=Science;Education;Math;\n"
       "MimeType=application/x-vennora-notebook;application/x-vennora-template;"
       "application/x-vennora-gallery;application/x-vennora-equation-library;\n";
-  if (!WriteFileAtomically(MimePackagePath(), kMimePackage) || !WriteFileAtomically(DesktopFilePath(), desktop))
+  if (!WriteWholeFile(MimePackagePath(), kMimePackage) || !WriteWholeFile(DesktopFilePath(), desktop))
     return 0;
   RefreshMimeDatabase();
   return 1;

@@ -1,14 +1,18 @@
 #include "graph/KGallery.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "engines/catalog/catalog.h"
+#include "foundation/MessageBox.h"
 #include "graph/KGalleryBar.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageTemplateHooks.h"
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNBSummaryInfo.h"
 #include "notebook/KNotebookDoc.h"
+#include "platform/core/winbase.h"
 
 namespace {
 
@@ -175,6 +179,9 @@ void DeleteStyle(KNotebookDoc* gallery, KNBDirectoryEntry* entry) {
 
 namespace {
 
+// "The graph style gallery %s cannot be changed ..."
+constexpr UINT kReadOnlyGalleryText = 59552;
+
 // The gallery bar showing the gallery notebook, or null.
 KGalleryBar* LoadedBar() {
   auto& hooks = GetPageDialogHooks();
@@ -184,9 +191,30 @@ KGalleryBar* LoadedBar() {
 
 }  // namespace
 
+BOOL CanWrite(KNotebookDoc* gallery) {
+  if (!gallery || gallery->m_bOpenedReadOnly) return FALSE;
+  const std::string path = gallery->GetPathName().GetString();
+  if (path.empty()) return TRUE;  // not yet saved: its save asks where
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY) &&
+         access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+BOOL CheckWritable(KNotebookDoc* gallery) {
+  if (!gallery) return FALSE;
+  if (CanWrite(gallery)) return TRUE;
+  CString format;
+  format.LoadString(kReadOnlyGalleryText);
+  ShowMessageBox(nullptr, nullptr, kPromptAlways, MB_OK | MB_ICONEXCLAMATION, kHelpTopicKeep, format,
+                 gallery->GetPathName().GetString());
+  return FALSE;
+}
+
 BOOL AddSelectedGraph(PAGEHANDLE page) {
   KNotebookDoc* doc = GalleryNotebook();
-  if (!doc) return FALSE;
+  if (!doc || !CheckWritable(doc)) return FALSE;
   if (KGalleryBar* bar = LoadedBar()) {
     if (!CanAddGraph() || !bar->AddPageToGallery(page, TRUE)) return FALSE;
   } else if (!CreateGalleryPage(doc, page, TRUE)) {

@@ -85,6 +85,14 @@ BOOL AddSelectedGraph(PAGEHANDLE page);
 // not hold the bar's list.
 BOOL CanAddGraph();
 
+// Whether a save can write the gallery's file: it was opened for writing,
+// is not read-only and its folder takes the new file a save renames into
+// place (a gallery not yet saved to a file can be).
+BOOL CanWrite(KNotebookDoc* gallery);
+// Before a change to the gallery: CanWrite, and when not, a message naming
+// the file; the caller then changes nothing.
+BOOL CheckWritable(KNotebookDoc* gallery);
+
 // The graph pages of the gallery in directory order.
 std::vector<KNBDirectoryEntry*> StylePages(KNotebookDoc* gallery);
 

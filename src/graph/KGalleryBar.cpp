@@ -186,7 +186,12 @@ int KGalleryBar::LoadGallery(KNotebookDoc* gallery) {
       page->Close(TRUE);
     }
   }
-  if (rendered) gallery->OnFileSave();
+  // Thumbnails made now are kept with the file when it can be written; a
+  // gallery that cannot be written shows them this time only.
+  if (rendered && gallery::CanWrite(gallery))
+    gallery->OnFileSave();
+  else if (rendered)
+    gallery->SetModifiedFlag(FALSE);
   if (GetStyleCount() > 0) m_list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   ShowWindow(m_bVisibleAtUnload ? SW_SHOW : SW_HIDE);
   return result;
@@ -228,6 +233,7 @@ void KGalleryBar::SaveGallery() {
 
 int KGalleryBar::AddPageToGallery(PAGEHANDLE page, BOOL selectedOnly) {
   if (m_nEditedIndex >= 0) return 1;
+  if (!gallery::CheckWritable(m_pGallery)) return 0;
   KNBDirectoryEntry* entry = gallery::CreateGalleryPage(m_pGallery, page, selectedOnly);
   if (!entry) return 0;
   KPageClientItem* item = gallery::FindPageItem(m_pGallery, entry);
@@ -269,7 +275,7 @@ void KGalleryBar::OnCreateGraph() {
 void KGalleryBar::OnEditPage() {
   int index = GetSelectedIndex();
   KGalleryEntry* style = EntryAt(index);
-  if (m_nEditedIndex >= 0 || !style || !m_pGallery) return;
+  if (m_nEditedIndex >= 0 || !style || !m_pGallery || !gallery::CheckWritable(m_pGallery)) return;
   m_pGallery->ShowItemWindows();
   m_nEditedIndex = index;
   KNBDirectoryEntry* section = style->m_pPageEntry->m_pParent;
@@ -288,7 +294,7 @@ void KGalleryBar::OnPageItemClosed(KNBDirectoryEntry* entry) {
 void KGalleryBar::OnEditSummary() {
   int index = GetSelectedIndex();
   KGalleryEntry* style = EntryAt(index);
-  if (!style || !m_pGallery || !IsCommandEnabled(kSummary)) return;
+  if (!style || !m_pGallery || !IsCommandEnabled(kSummary) || !gallery::CheckWritable(m_pGallery)) return;
   KSummary dlg(this);
   dlg.m_pEntry = style->m_pPageEntry;
   dlg.DoModal();
@@ -324,7 +330,8 @@ void KGalleryBar::DeleteEntry(KNBDirectoryEntry* entry) {
 
 void KGalleryBar::OnDeletePage() {
   if (m_nEditedIndex >= 0) return;
-  if (KGalleryEntry* style = EntryAt(GetSelectedIndex())) DeleteEntry(style->m_pPageEntry);
+  KGalleryEntry* style = EntryAt(GetSelectedIndex());
+  if (style && gallery::CheckWritable(m_pGallery)) DeleteEntry(style->m_pPageEntry);
 }
 
 void KGalleryBar::UpdateThumbnail(KNBDirectoryEntry* entry) {

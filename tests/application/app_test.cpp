@@ -14,6 +14,7 @@
 #include "application/EngineModules.h"
 #include "application/FitGuruHost.h"
 #include "application/PropertyDialogs.h"
+#include "application/Registration.h"
 #include "application/TextOptions.h"
 #include "application/KMultiNotebookDocTemplate.h"
 #include "application/KRQVNotebookApp.h"
@@ -1004,4 +1005,31 @@ TEST_F(AppFixture, ViewDataOnAPageShowsItsOwnNotebooksWorksheet) {
   ASSERT_NE(own->GetView(), nullptr);
   EXPECT_EQ(main->ActiveChildView(), own->GetView());
   EXPECT_EQ(app_->m_pActiveNotebook, first);
+}
+
+// The desktop files are rewritten keeping their permissions; one the user
+// links from elsewhere stays a link, its target rewritten.
+TEST(DesktopFiles, RewritesKeepPermissionsAndLinks) {
+  const std::string dir = Scratch("DesktopFiles");
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string before = saved ? saved : "";
+  setenv("XDG_DATA_HOME", dir.c_str(), 1);
+  fs::create_directories(dir + "/applications");
+  fs::create_directories(dir + "/mime/packages");
+  fs::create_directories(dir + "/kept");
+  const std::string desktop = dir + "/applications/vennora.desktop", target = dir + "/kept/vennora.xml";
+  std::ofstream(desktop) << "old";
+  ASSERT_EQ(chmod(desktop.c_str(), 0640), 0);
+  std::ofstream(target) << "old";
+  fs::create_symlink(target, dir + "/mime/packages/vennora.xml");
+  EXPECT_EQ(InstallDesktopFiles("/opt/vennora/vennora"), 1);
+  EXPECT_EQ(fs::status(desktop).permissions(), fs::perms(0640));
+  EXPECT_TRUE(fs::is_symlink(dir + "/mime/packages/vennora.xml"));
+  std::ifstream in(target);
+  const std::string mime((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(mime.find("application/x-vennora-notebook"), std::string::npos);
+  if (saved)
+    setenv("XDG_DATA_HOME", before.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
 }

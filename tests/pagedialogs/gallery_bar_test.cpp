@@ -32,6 +32,18 @@ class GalleryBarTest : public NotebookFixture {
     gallery_.reset();
     NotebookFixture::TearDown();
   }
+  // The first style, its picture drawn again to the page's proportions (not
+  // filling a cell); null when that fails.
+  KNBDirectoryEntry* StyleWithPictureOfAnotherSize() {
+    GetPageDialogHooks().getGalleryDoc = [this] { return gallery_.get(); };
+    KNBDirectoryEntry* entry = gallery::StylePages(gallery_.get())[0];
+    KPageClientItem* style = gallery::FindPageItem(gallery_.get(), entry);
+    if (!style) return nullptr;
+    entry->Summary()->m_thumbnail.Clear();
+    const BOOL drawn = style->RenderThumbnail(entry->Summary(), 72);
+    gallery::ReleasePageItem(style);
+    return drawn && !gallery::HasCellThumbnail(entry->GetSummaryInfo()) ? entry : nullptr;
+  }
   std::unique_ptr<KNotebookDoc> gallery_;
   CFrameWnd* frame_ = nullptr;  // deletes itself with its window
   KGalleryBar bar_;
@@ -56,17 +68,26 @@ TEST_F(GalleryBarTest, LoadingListsTheStylesAndPutsTheMetafileSettingsBack) {
 // A style kept with a picture of another size (a wide page drawn to its
 // proportions) is drawn again at load, so each style shows a picture.
 TEST_F(GalleryBarTest, LoadingDrawsAgainAThumbnailThatDoesNotFillACell) {
-  GetPageDialogHooks().getGalleryDoc = [this] { return gallery_.get(); };
-  KNBDirectoryEntry* entry = gallery::StylePages(gallery_.get())[0];
-  KPageClientItem* style = gallery::FindPageItem(gallery_.get(), entry);
-  ASSERT_NE(style, nullptr);
-  entry->Summary()->m_thumbnail.Clear();
-  ASSERT_TRUE(style->RenderThumbnail(entry->Summary(), 72));
-  gallery::ReleasePageItem(style);
-  ASSERT_FALSE(gallery::HasCellThumbnail(entry->GetSummaryInfo()));
+  KNBDirectoryEntry* entry = StyleWithPictureOfAnotherSize();
+  ASSERT_NE(entry, nullptr);
   ASSERT_EQ(bar_.LoadGallery(gallery_.get()), 1);
   EXPECT_TRUE(gallery::HasCellThumbnail(entry->GetSummaryInfo()));
   EXPECT_EQ(bar_.m_images.GetImageCount(), 2);
+}
+
+// A gallery that cannot be written shows the pictures drawn at load but
+// does not try to save them, and asks nothing when it is let go.
+TEST_F(GalleryBarTest, PicturesDrawnForAGalleryThatCannotBeWrittenAreNotSaved) {
+  KNBDirectoryEntry* entry = StyleWithPictureOfAnotherSize();
+  ASSERT_NE(entry, nullptr);
+  gallery_->SetModifiedFlag(FALSE);
+  gallery_->m_bOpenedReadOnly = TRUE;
+  ASSERT_EQ(bar_.LoadGallery(gallery_.get()), 1);
+  EXPECT_TRUE(gallery::HasCellThumbnail(entry->GetSummaryInfo()));
+  EXPECT_FALSE(gallery_->IsModified());
+  bar_.UnloadGallery();
+  EXPECT_TRUE(ui_.boxes().empty());
+  EXPECT_TRUE(ui_.commonDialogs().empty());
 }
 
 // While a style page is open for editing, Create Graph, Edit, Delete and

@@ -40,7 +40,8 @@ TEST(FileAttributes, ReadOnlyFollowsThePermissionBits) {
 
 // A whole file's new content replaces the old only once it is all written:
 // a read-only file, a folder or a FIFO is left alone; a file keeps its
-// permissions and a symbolic link stays, its target replaced.
+// permissions and a symbolic link stays, its target replaced (or made, when
+// the link points at a file not there yet).
 TEST(FileAttributes, ReplacedContentsKeepWhatCannotBeReplaced) {
   const char* tmp = std::getenv("VENNORA_TEST_TMP");
   const fs::path dir = fs::path(tmp ? tmp : "/tmp/vennora-test") / "replace_contents";
@@ -57,19 +58,22 @@ TEST(FileAttributes, ReplacedContentsKeepWhatCannotBeReplaced) {
   ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   fs::create_symlink("kept.txt", dir / "link.txt");
+  fs::create_symlink("made.txt", dir / "dangling.txt");
   struct Case {
     fs::path path;
     int error;
   } cases[] = {{readOnly, EACCES}, {dir, EISDIR}, {fifo, EACCES}, {dir / "missing" / "x.txt", ENOENT},
-               {dir / "link.txt", 0}, {dir / "new.txt", 0}};
+               {dir / "link.txt", 0}, {dir / "dangling.txt", 0}, {dir / "new.txt", 0}};
   for (const Case& c : cases) EXPECT_EQ(platform::ReplaceFileContents(c.path.c_str(), "new", 3), c.error) << c.path;
   EXPECT_EQ(read(readOnly), "old");
   EXPECT_EQ(read(kept), "new");
   EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.txt"));
+  EXPECT_EQ(read(dir / "made.txt"), "new");
   EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0640));
   EXPECT_EQ(read(dir / "new.txt"), "new");
   // Nothing else was left in the folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 7);
   fs::remove_all(dir);
 }
 

@@ -96,12 +96,20 @@ TEST_F(ProfileTest, CutsListsAndValuesToTheBuffer) {
   EXPECT_EQ(std::string(list, 9), std::string("alpha\0b\0\0", 9)) << "cut inside a name, still closed";
 }
 
+// A rewrite keeps the file's mode, leaves a read-only file alone and writes
+// through a symbolic link into its target.
 TEST_F(ProfileTest, RewritesKeepTheModeAndWriteThroughLinks) {
   Write("[A]\nk=v\n");
   fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
   ASSERT_TRUE(WritePrivateProfileStringA("A", "k", "private", file_.c_str()));
   EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Get("A", "k"), "private");
+
+  // A file no one may write (the superuser included) is not rewritten.
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+  EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "changed", file_.c_str()));
+  EXPECT_EQ(ReadFile(file_), "[A]\nk=private\n");
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
 
   // A link (relative, into another folder) stays a link; its target changes.
   fs::create_directories(dir_ / "real");
@@ -217,6 +225,20 @@ TEST_F(RegistryTest, KeysAndValuesPersist) {
       << "opened for reading";
   RegCloseKey(k);
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Halvex", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+}
+
+// The store is rewritten keeping its permissions (a private store stays
+// private); one no one may write is left as it is and the change refused.
+TEST_F(RegistryTest, RewritesKeepTheStoresPermissions) {
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Kept", REG_SZ, "1", 0), ERROR_SUCCESS);
+  fs::permissions(store_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Kept", REG_SZ, "2", 0), ERROR_SUCCESS);
+  EXPECT_EQ(fs::status(store_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(store_, fs::perms::owner_read, fs::perm_options::replace);
+  const std::string before = ReadFile(store_);
+  EXPECT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, "Kept", REG_SZ, "3", 0), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadFile(store_), before);
+  fs::permissions(store_, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
 }
 
 TEST_F(RegistryTest, DeleteOnlyKeysWithoutSubkeys) {

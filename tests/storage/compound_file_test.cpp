@@ -1102,6 +1102,46 @@ TEST_F(CompoundFileTest, CreatingOverAFileReplacesItOnlyAtTheCommit) {
   std::filesystem::permissions(locked, std::filesystem::perms(0644));
 }
 
+// A file no one may write (the superuser included) is not opened for
+// writing; opened unsaved, its elements open and change for writing while
+// the root's commit is refused and the file keeps what it held.
+TEST_F(CompoundFileTest, AFileThatMayNotBeWrittenOpensUnsaved) {
+  const std::string locked = Path("unsaved.cfb");
+  std::filesystem::remove(locked);
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(W(locked).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &root.p), S_OK);
+    Ptr<IStorage> sub;
+    ASSERT_EQ(root.p->CreateStorage(W("Item").c_str(), kRW | STGM_TRANSACTED, 0, 0, &sub.p), S_OK);
+    WriteStream(sub.p, "Contents", "old");
+    ASSERT_EQ(sub.p->Commit(STGC_DEFAULT), S_OK);
+    ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  }
+  std::filesystem::permissions(locked, std::filesystem::perms(0444));
+  const std::string before = ReadFile(locked);
+  Ptr<IStorage> root;
+  EXPECT_EQ(StgOpenStorage(W(locked).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root.p), STG_E_ACCESSDENIED);
+  ASSERT_EQ(vennora::storage::OpenStorageUnsaved(W(locked).c_str(), &root.p), S_OK);
+  {
+    Ptr<IStorage> sub;
+    ASSERT_EQ(root.p->OpenStorage(W("Item").c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &sub.p), S_OK);
+    EXPECT_EQ(ReadStream(sub.p, "Contents"), "old");
+    WriteStream(sub.p, "Contents", "new", STGM_CREATE);
+    EXPECT_EQ(sub.p->Commit(STGC_DEFAULT), S_OK);
+  }
+  WriteStream(root.p, "Added", "x");
+  EXPECT_EQ(root.p->Commit(STGC_DEFAULT), STG_E_ACCESSDENIED);
+  {
+    Ptr<IStorage> sub;
+    ASSERT_EQ(root.p->OpenStorage(W("Item").c_str(), nullptr, kRead, nullptr, 0, &sub.p), S_OK);
+    EXPECT_EQ(ReadStream(sub.p, "Contents"), "new");
+  }
+  root.p->Release();
+  root.p = nullptr;
+  EXPECT_TRUE(ReadFile(locked) == before);
+  std::filesystem::permissions(locked, std::filesystem::perms(0644));
+}
+
 // A transacted root under a new name leaves nothing there before its first
 // commit (a save waiting on the user's answer, one let go uncommitted); its
 // folder is checked at once. A direct root's file is there at once.

@@ -291,6 +291,33 @@ TEST_F(EngineTest, TransformFilesRoundTrip) {
   EvalDestroyContext(other, 0);
 }
 
+// A save keeps the file's permissions; a file no one may write (the
+// superuser included) is not replaced and the text stays unsaved.
+TEST_F(EngineTest, SavesKeepPermissionsAndLeaveAReadOnlyFile) {
+  const std::string kept = TempDir() + "/kept.xfm", locked = TempDir() + "/locked.xfm";
+  struct Case {
+    std::string path;
+    mode_t mode;
+    LONG status;
+  } cases[] = {{kept, 0640, EVAL_OK}, {locked, 0444, EVAL_E_FILE}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(c.path);
+    std::ofstream(c.path, std::ios::binary) << "old";
+    ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+    EvalSetText(ctx, ("x = " + std::to_string(c.mode)).c_str());
+    EvalSetFileName(ctx, c.path.c_str());
+    EXPECT_EQ(EvalSaveFile(ctx, 0, 0, 0), c.status) << c.path;
+    EXPECT_EQ(EvalIsSaved(ctx), c.status == EVAL_OK) << c.path;
+    struct stat st {};
+    ASSERT_EQ(stat(c.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.path;
+    std::ifstream in(c.path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes == "old", c.status != EVAL_OK) << c.path;
+    chmod(c.path.c_str(), 0644);
+  }
+}
+
 TEST_F(EngineTest, BadTransformFilesAreRefusedAndChangeNothing) {
   EvalSetText(ctx, "keep = 1");
   std::string dir = TempDir();

@@ -3,9 +3,11 @@
 // the open notebooks, the chosen macro run, a deleted macro taken off the
 // menus, and a close refused while a macro runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "application/KFrameHooks.h"
 #include "application/KRQVNotebookApp.h"
@@ -320,4 +322,54 @@ TEST_F(AppHooksTest, ClosingAnEditedStylePageKeepsTheGalleryOpen) {
     EXPECT_EQ(styleWindow(), nullptr);
     EXPECT_EQ(gallery.GetStyleCount(), 1);
   }
+}
+
+// A gallery file that may not be written (no write permission for anyone,
+// so also for the superuser) opens all the same: its styles list and make
+// graphs, while the commands that would change it say so and leave the
+// bar and the file as they were.
+TEST_F(AppHooksTest, GalleryThatMayNotBeWrittenListsItsStylesAndRefusesChanges) {
+  KGalleryBar& gallery = frame_->m_wndGalleryBar;
+  PAGEHANDLE graph = 0;
+  const PAGEHANDLE page = NewPageWithGraph(&graph);
+  ASSERT_NE(page, 0u);
+  PageSetObjectAttribute(graph, 512, reinterpret_cast<PAGEVALUE>("Bars"));
+  PageSetPageAttribute(page, 282, graph);
+  frame_->SendMessage(WM_COMMAND, KGalleryBar::kAddGraph, 0);
+  ASSERT_EQ(gallery.GetStyleCount(), 1);
+  const std::string readOnly = dir_ + "/GALLERY.KGG";
+  fs::copy_file(dir_ + "/gallery.KGG", readOnly);
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  auto bytes = [&] {
+    std::ifstream in(readOnly, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+
+  WriteIniString("Application", "Graph Gallery File", readOnly.c_str());
+  app_->OpenGalleryNotebook();
+  ASSERT_NE(app_->m_pGalleryDoc, nullptr);
+  EXPECT_TRUE(KNotebookDoc::IsSameFile(app_->m_pGalleryDoc->GetPathName(), readOnly.c_str()));
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes().front().text;
+  ASSERT_EQ(gallery.GetStyleCount(), 1);
+  EXPECT_EQ(gallery.m_list.GetItemText(0, 0), "Bars");
+
+  // Add Graph, Delete, Edit and Summary each say why and change nothing.
+  for (UINT command : {KGalleryBar::kAddGraph, KGalleryBar::kDelete, KGalleryBar::kEdit, KGalleryBar::kSummary}) {
+    ui_.Clear();
+    frame_->SendMessage(WM_COMMAND, command, 0);
+    ASSERT_EQ(ui_.boxes().size(), 1u) << command;
+    EXPECT_NE(ui_.boxes()[0].text.find(readOnly + " cannot be changed"), std::string::npos) << ui_.boxes()[0].text;
+    EXPECT_EQ(gallery.GetStyleCount(), 1) << command;
+    EXPECT_EQ(gallery.m_nEditedIndex, -1) << command;
+  }
+  // A style still makes a graph.
+  ui_.Clear();
+  frame_->SendMessage(WM_COMMAND, KGalleryBar::kCreateGraph, 0);
+  EXPECT_NE(PageGetPageAttribute(page, 283, 1), 0);
+  // Letting go of it asks nothing and leaves the file as it was.
+  WriteIniString("Application", "Graph Gallery File", (dir_ + "/gallery.KGG").c_str());
+  app_->OpenGalleryNotebook();
+  EXPECT_TRUE(ui_.boxes().empty()) << ui_.boxes().front().text;
+  EXPECT_TRUE(bytes() == before);
 }
