@@ -539,6 +539,29 @@ TEST_F(Framework, RunLoopIdlesAndQuitsWhenTheMainFrameCloses) {
   EXPECT_EQ(app_->m_pMainWnd, nullptr);
 }
 
+// An automation client's call comes on a timer tick, which starts no idle
+// pass: a notebook it closes still gives its memory back once the queue is
+// empty, not at the next key press or mouse move.
+bool g_releaseStillWaiting = true;
+TEST_F(Framework, RunLoopGivesBackMemoryFreedByATimersWork) {
+  platform::ReleaseFreedMemory();
+  static HWND frame = nullptr;
+  frame = frame_->m_hWnd;
+  auto close = [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    platform::ReleaseFreedMemoryWhenIdle();
+  };
+  auto look = [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    g_releaseStillWaiting = platform::ReleaseFreedMemory();
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+  };
+  ASSERT_NE(SetTimer(nullptr, 0, 1, close), 0u);
+  ASSERT_NE(SetTimer(nullptr, 0, 40, look), 0u);
+  EXPECT_EQ(app_->Run(), 0);
+  EXPECT_FALSE(g_releaseStillWaiting);
+}
+
 TEST(RecentFileList, TwoCopiesKeepEachOthersFiles) {
   // Two copies read the list, open files and end one after the other.
   std::string saved = AfxGetProfileName();
