@@ -546,18 +546,24 @@ bool g_releaseStillWaiting = true;
 TEST_F(Framework, RunLoopGivesBackMemoryFreedByATimersWork) {
   platform::ReleaseFreedMemory();
   static HWND frame = nullptr;
+  static DemoApp* app = nullptr;
   frame = frame_->m_hWnd;
-  auto close = [](HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    platform::ReleaseFreedMemoryWhenIdle();
-  };
-  auto look = [](HWND, UINT, UINT_PTR id, DWORD) {
+  app = app_.get();
+  // The second tick is set by the first, so it cannot come before the
+  // queue has been found empty.
+  static TIMERPROC look = [](HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     g_releaseStillWaiting = platform::ReleaseFreedMemory();
     PostMessageA(frame, WM_CLOSE, 0, 0);
   };
+  // The first tick waits for the idle pass the loop starts with to end.
+  auto close = [](HWND, UINT, UINT_PTR id, DWORD) {
+    if (app->idleCalls < 3) return;
+    KillTimer(nullptr, id);
+    platform::ReleaseFreedMemoryWhenIdle();
+    SetTimer(nullptr, 0, 30, look);
+  };
   ASSERT_NE(SetTimer(nullptr, 0, 1, close), 0u);
-  ASSERT_NE(SetTimer(nullptr, 0, 40, look), 0u);
   EXPECT_EQ(app_->Run(), 0);
   EXPECT_FALSE(g_releaseStillWaiting);
 }
