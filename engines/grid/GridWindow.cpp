@@ -1113,6 +1113,8 @@ void SyncScrollBars(Window& w) {
 
 using gridwnd::Window;
 
+void GridReleaseChangeCount(GRIDDATA data) { gridwnd::ChangeCounts().erase(data); }
+
 DWORD GridDataChangeCount(GRIDDATA data) {
   auto it = gridwnd::ChangeCounts().find(data);
   return it == gridwnd::ChangeCounts().end() ? 0 : it->second;

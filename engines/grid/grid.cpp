@@ -330,6 +330,7 @@ LONG GridReleaseData(GRIDDATA data, HWND) {
   if (!Sheet(data)) return GRID_E_NODATA;
   gSheets[data - 1].reset();
   GridReleaseLayout(data);
+  GridReleaseChangeCount(data);
   if (gCurrent == data) gCurrent = 0;
   return GRID_OK;
 }

@@ -231,6 +231,8 @@ void GridRegisterWindowClass();
 // it; lets windows that show what is computed from the cells know when to
 // compute again.
 DWORD GridDataChangeCount(GRIDDATA data);
+// Drops the count of a worksheet that goes (GridReleaseData does it).
+void GridReleaseChangeCount(GRIDDATA data);
 // Such a window is repainted whenever cells of the worksheet change, or the
 // titles of its columns and rows change through a grid window; data 0 ends
 // that (before the window goes).

@@ -79,6 +79,10 @@ int CWinApp::Run() {
     MSG peek;
     while (idle && !::PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE))
       if (!OnIdle(idleCount++)) idle = false;
+    // The queue is empty. A timer tick starts no idle pass, yet its work may
+    // have closed a notebook (an automation client's calls come on a
+    // timer): the memory it freed goes back now, not at the next key press.
+    if (!idle) platform::ReleaseFreedMemory();
     do {
       if (!PumpMessage()) {
         m_nExitCode = static_cast<int>(m_msgCur.wParam);

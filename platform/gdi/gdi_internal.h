@@ -162,6 +162,8 @@ Dc* DcOf(HDC dc);
 HDC NewDc(std::unique_ptr<Dc> dc);
 void FreeDc(HDC dc);
 void FreeObject(HGDIOBJ handle);
+// How many objects the table holds (the living ones, stock objects included).
+size_t HeldObjectCount();
 void InstallHooks();
 // Ends an open document (dropping it) and frees a printer context's job.
 void FreePrintJob(HDC dc);

@@ -2,6 +2,7 @@
 // contexts, with the stock objects and the system colours.
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/winbase.h"
 #include "platform/gdi/gdi_internal.h"
@@ -15,9 +16,13 @@ struct Entry {
 };
 
 struct Table {
-  // Handles are 0x0B000000 + 4 * index; indexes are never reused, so a stale
-  // handle is no object.
-  std::vector<Entry> entries;
+  // Handles are 0x0B000000 + 4 * number; numbers are never reused, so a stale
+  // handle is no object. Only living objects are held: a program open all
+  // day makes millions of brushes and contexts while it paints.
+  std::unordered_map<uintptr_t, Entry> entries;
+  uintptr_t next = 0;
+  // The living device contexts, which a deleted object may still be selected into.
+  std::unordered_set<Dc*> dcs;
   std::unordered_map<int, HGDIOBJ> stock;
 };
 
@@ -32,9 +37,9 @@ constexpr uintptr_t kBase = 0x0B000000;
 Entry* EntryOf(HGDIOBJ h) {
   auto v = reinterpret_cast<uintptr_t>(h);
   if (v < kBase || (v - kBase) % 4) return nullptr;
-  size_t i = (v - kBase) / 4;
   auto& e = T().entries;
-  return i < e.size() && e[i].kind != Kind::None ? &e[i] : nullptr;
+  auto it = e.find((v - kBase) / 4);
+  return it != e.end() ? &it->second : nullptr;
 }
 
 bool IsStock(HGDIOBJ h) {
@@ -107,10 +112,14 @@ Region::~Region() {
 
 HGDIOBJ NewObject(Kind kind, void* object) {
   InstallHooks();
-  auto& e = T().entries;
-  e.push_back(Entry{kind, object});
-  return reinterpret_cast<HGDIOBJ>(kBase + 4 * (e.size() - 1));
+  Table& t = T();
+  const uintptr_t number = t.next++;
+  t.entries.emplace(number, Entry{kind, object});
+  if (kind == Kind::Dc) t.dcs.insert(static_cast<Dc*>(object));
+  return reinterpret_cast<HGDIOBJ>(kBase + 4 * number);
 }
+
+size_t HeldObjectCount() { return T().entries.size(); }
 
 Kind KindOf(HGDIOBJ handle) {
   Entry* e = EntryOf(handle);
@@ -129,7 +138,8 @@ void FreeObject(HGDIOBJ handle) {
   Entry* e = EntryOf(handle);
   if (!e) return;
   Entry copy = *e;
-  *e = Entry{};
+  T().entries.erase((reinterpret_cast<uintptr_t>(handle) - kBase) / 4);
+  if (copy.kind == Kind::Dc) T().dcs.erase(static_cast<Dc*>(copy.object));
   Destroy(copy.kind, copy.object);
 }
 
@@ -142,9 +152,7 @@ HRGN NewRegion(cairo_region_t* rgn) {
 namespace {
 
 bool InUse(HGDIOBJ h) {
-  for (auto& e : T().entries) {
-    if (e.kind != Kind::Dc) continue;
-    auto* dc = static_cast<Dc*>(e.object);
+  for (Dc* dc : T().dcs) {
     if (dc->st.pen == h || dc->st.brush == h || dc->st.font == h || dc->bitmap == h || dc->st.palette == h)
       return true;
   }

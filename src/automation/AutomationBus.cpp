@@ -38,6 +38,8 @@ struct Bus {
   sd_bus_slot* owners = nullptr;  // NameOwnerChanged
   UINT_PTR timer = 0;
   bool processing = false;
+  // A call was answered since the bus was last looked at.
+  bool called = false;
   // Objects handed to clients, held with one reference, by path and back,
   // and the clients (unique bus names) each was handed to: the object goes
   // when the last of them releases it or leaves the bus.
@@ -646,6 +648,7 @@ int OnMessage(sd_bus_message* call, void*, sd_bus_error* error) {
   int r = sd_bus_message_new_method_return(call, &reply);
   if (r < 0) return r;
   g_bus.answerRoom = kAnswerRoom;
+  g_bus.called = true;
   try {
     Dispatch(call, reply);
   } catch (const BusFailure& failure) {
@@ -710,6 +713,14 @@ void AutomationBusProcess() {
     if (r <= 0) break;
   }
   g_bus.processing = false;
+  // A call is work as a key press is, yet it comes on a timer tick, which
+  // starts no idle pass: a message that does start one follows it, so the
+  // command states are brought up to date and the temporary objects and
+  // freed memory of what the call closed are given back.
+  if (g_bus.called) {
+    g_bus.called = false;
+    PostMessageA(nullptr, WM_NULL, 0, 0);
+  }
 }
 
 size_t AutomationBusHeldObjects() { return g_bus.objects.size(); }

@@ -539,6 +539,35 @@ TEST_F(Framework, RunLoopIdlesAndQuitsWhenTheMainFrameCloses) {
   EXPECT_EQ(app_->m_pMainWnd, nullptr);
 }
 
+// An automation client's call comes on a timer tick, which starts no idle
+// pass: a notebook it closes still gives its memory back once the queue is
+// empty, not at the next key press or mouse move.
+bool g_releaseStillWaiting = true;
+TEST_F(Framework, RunLoopGivesBackMemoryFreedByATimersWork) {
+  platform::ReleaseFreedMemory();
+  static HWND frame = nullptr;
+  static DemoApp* app = nullptr;
+  frame = frame_->m_hWnd;
+  app = app_.get();
+  // The second tick is set by the first, so it cannot come before the
+  // queue has been found empty.
+  static TIMERPROC look = [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    g_releaseStillWaiting = platform::ReleaseFreedMemory();
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+  };
+  // The first tick waits for the idle pass the loop starts with to end.
+  auto close = [](HWND, UINT, UINT_PTR id, DWORD) {
+    if (app->idleCalls < 3) return;
+    KillTimer(nullptr, id);
+    platform::ReleaseFreedMemoryWhenIdle();
+    SetTimer(nullptr, 0, 30, look);
+  };
+  ASSERT_NE(SetTimer(nullptr, 0, 1, close), 0u);
+  EXPECT_EQ(app_->Run(), 0);
+  EXPECT_FALSE(g_releaseStillWaiting);
+}
+
 TEST(RecentFileList, TwoCopiesKeepEachOthersFiles) {
   // Two copies read the list, open files and end one after the other.
   std::string saved = AfxGetProfileName();

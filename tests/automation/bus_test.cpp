@@ -131,6 +131,22 @@ TEST_F(AutomationBus, ThePythonExampleWritesAColumnAndSaves) {
   EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
+// A client's call comes on the bus's timer tick, which starts no idle pass;
+// a message that does start one follows the call, so the command states,
+// the temporary objects and the memory of what the call closed are seen to
+// at once. Looking at the bus with no call posts nothing.
+TEST_F(AutomationBus, ACallIsFollowedByAMessageThatStartsTheIdlePass) {
+  ActiveNotebook();
+  MSG m;
+  while (PeekMessageA(&m, nullptr, WM_NULL, WM_NULL, PM_REMOVE)) {
+  }
+  AutomationBusProcess();
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_NULL, WM_NULL, PM_REMOVE));
+  ASSERT_EQ(Python("app.Name()\n"), 0);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_NULL, WM_NULL, PM_REMOVE));
+  EXPECT_TRUE(app_->IsIdleMessage(&m));
+}
+
 TEST_F(AutomationBus, BadCallsAreDBusErrorsAndWriteNothing) {
   KDWDocItem* item = nullptr;
   ActiveNotebook(&item);

@@ -891,6 +891,15 @@ TEST_F(GridWindow, TitlesSetThroughTheDataMarkTheWorksheetChanged) {
   }
 }
 
+// The change count of a worksheet goes with it: a program open all day
+// makes and drops worksheets by the thousand.
+TEST_F(GridWindow, AWorksheetsChangeCountGoesWithIt) {
+  Type("5");
+  ASSERT_GT(GridDataChangeCount(data_), 0u);
+  ASSERT_TRUE(GridDestroyWindow(grid_));
+  EXPECT_EQ(GridDataChangeCount(data_), 0u);
+}
+
 TEST(GridFormat, DisplayTextsByNotation) {
   struct Case {
     double value;
