@@ -513,6 +513,7 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     case 407:
       for (PAGEHANDLE h : PageObjects(t.handle()))
         if (Object* o = Get(h)) o->set_selected(false);
+      RepaintWindowOf(t.state());
       return PAGE_OK;
     case 522: return Select(t, 522, Lo(v), 1, 5);
     case 1108: return Select(t, 1108, Lo(v), 1, 2);
@@ -626,6 +627,7 @@ LONG SetOperation(Object& t, const AttrInfo& a, PAGEVALUE v, bool* handled) {
     case 308:
       for (PAGEHANDLE c : t.children())
         if (Object* o = Get(c); o && IsSelectable(*o)) o->set_selected(true);
+      RepaintWindowOf(t.state());
       return PAGE_OK;
     case 313: {
       PAGEHANDLE h = static_cast<PAGEHANDLE>(Lo(v));

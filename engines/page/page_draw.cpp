@@ -69,6 +69,9 @@ struct Ctx {
   std::map<const Object*, Scale> drawnScales{};
   // Only the scales are wanted: a 2-D graph stops once it has them.
   bool scalesOnly = false;
+  // Where the selected plots and curves show their marks (page
+  // coordinates); null when no one shows them.
+  std::vector<POINT>* marks = nullptr;
   double X(double px) const { return px - paper.left; }
   double Y(double py) const { return paper.top - py; }
   void Note(const std::string& s) {
@@ -432,6 +435,57 @@ void LineAndSymbols(Canvas& c, Object& plot, int index, const std::vector<Pt>& p
   Symbols(c, SymbolOf(plot, index), shown);
 }
 
+// --- selection marks ----------------------------------------------------------
+
+// A selected plot, or a selected curve (tuple) of one, shows small marks on
+// what it draws, which the page window draws over the page with the other
+// handles: on at most so many of a curve's points, spread by index from its
+// first to its last, whatever the number of points; a curve drawn as a line
+// without symbols has its ends and a few points between marked.
+constexpr size_t kMarksOnPoints = 24;
+constexpr size_t kMarksOnLine = 7;
+// Where a point picked is not drawn (missing, or outside the frame), the
+// nearest one drawn within so many places of it takes its mark.
+constexpr size_t kMarkReach = 8;
+
+// Notes the marks of a curve of `n` points when its plot or its tuple is
+// selected: `at(i)` is where point i stands on the canvas (NaN coordinates
+// where it is not drawn), and only points within `shown` are marked. Only
+// the points picked are asked for.
+template <class PointAt>
+void NoteMarks(Ctx& ctx, const Object& plot, const Object* tuple, bool lineOnly, size_t n, const Frame& shown,
+               const PointAt& at) {
+  if (!ctx.marks || n == 0 || !(plot.selected() || (tuple && tuple->selected()))) return;
+  const size_t most = std::min(n, lineOnly ? kMarksOnLine : kMarksOnPoints);
+  auto drawn = [&](size_t i, Pt* p) {
+    *p = at(i);
+    return std::isfinite(p->x) && std::isfinite(p->y) && p->x >= shown.x0 && p->x <= shown.x1 && p->y >= shown.y0 &&
+           p->y <= shown.y1;
+  };
+  for (size_t k = 0; k < most; ++k) {
+    const size_t pick = most == 1 ? 0 : static_cast<size_t>(std::llround(static_cast<double>(k) * (n - 1) / (most - 1)));
+    Pt p{};
+    for (size_t d = 0; d <= kMarkReach; ++d) {
+      if (pick + d < n && drawn(pick + d, &p)) break;
+      if (d > 0 && d <= pick && drawn(pick - d, &p)) break;
+      p = Pt{kNaN, kNaN};
+    }
+    if (!std::isfinite(p.x)) continue;
+    const POINT mark{ctx.paper.left + static_cast<LONG>(std::lround(p.x)), ctx.paper.top - static_cast<LONG>(std::lround(p.y))};
+    if (ctx.marks->empty() || ctx.marks->back().x != mark.x || ctx.marks->back().y != mark.y) ctx.marks->push_back(mark);
+  }
+}
+
+// Whether a curve is drawn as a line alone: no symbols on it.
+bool LineAlone(const Object& plot, int curve) {
+  const SymbolLook s = SymbolOf(plot, curve);
+  return LineOf(plot, curve).type != 0 && !(s.type > 0 && s.radius > 0);
+}
+
+// Everywhere: no bounds.
+constexpr Frame kAnywhere{-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+
 // --- 2-D graphs ---------------------------------------------------------------
 
 struct AxisInfo {
@@ -645,6 +699,9 @@ class Graph2D {
       AxisInfo* ay = Info(*cv.plot, 2);
       cv.pts.resize(std::min(cv.x.size(), cv.y.size()));
       for (size_t i = 0; i < cv.pts.size(); ++i) cv.pts[i] = {Tame(PX(ax, cv.x[i])), Tame(PY(ay, cv.y[i]))};
+      const bool lineAlone = !Boxed(*cv.plot) && !IsBar(IntOf(*cv.plot, 769)) && LineAlone(*cv.plot, cv.index);
+      NoteMarks(ctx_, *cv.plot, cv.tuple, lineAlone, cv.pts.size(),
+                Frame{f_.x0 - 1, f_.y0 - 1, f_.x1 + 1, f_.y1 + 1}, [&cv](size_t i) { return cv.pts[i]; });
     }
     c_.PushClip(f_.x0 - clipPad_, f_.y0 - clipPad_, f_.x1 + clipPad_, f_.y1 + clipPad_);
     // Regression bands and the areas under curves lie under every plot's
@@ -1663,12 +1720,17 @@ void DrawPie(Ctx& ctx, Object& g, const Frame& f) {
   if (line.type == 0) line.type = 1;
   c.SetPen(line);
   double a = M_PI / 2;  // slices go clockwise from twelve o'clock
+  // A selected pie is marked at the middles of its slices' rims.
+  std::vector<Pt> rims;
+  const bool marked = ctx.marks && (plot.selected() || t.selected());
+  if (marked) rims.assign(v.size(), Pt{kNaN, kNaN});
   // A slice's colour is its row's: a missing or zero row keeps its place in
   // the colours.
   for (size_t row = 0; row < v.size(); ++row) {
     const double d = v[row];
     const int index = static_cast<int>(row);
     if (!std::isfinite(d) || d <= 0) continue;
+    if (marked) rims[row] = Pt{cx + r * std::cos(a - M_PI * d / total), cy - r * std::sin(a - M_PI * d / total)};
     FillStyle fill = SolidOf(plot, index);
     if (IntOf(plot, 2056) == 0) fill.color = PageGetSchemeColor(0x80001, 1 + index % 15);
     c.SetFill(fill);
@@ -1688,6 +1750,7 @@ void DrawPie(Ctx& ctx, Object& g, const Frame& f) {
     }
     a -= sweep;
   }
+  NoteMarks(ctx, plot, &t, false, rims.size(), kAnywhere, [&rims](size_t i) { return rims[i]; });
 }
 
 // --- polar --------------------------------------------------------------------
@@ -1712,6 +1775,7 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
   }
   struct Set {
     Object* plot;
+    Object* tuple;
     int index;
     std::vector<double> th, r;
   };
@@ -1734,7 +1798,7 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
     int i = 0;
     for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
       Object& t = *Get(th);
-      Set s{plot, i++, values(*plot, t, 2, angularPlaces, &angularLabels, &angularCount),
+      Set s{plot, &t, i++, values(*plot, t, 2, angularPlaces, &angularLabels, &angularCount),
             values(*plot, t, 1, radialPlaces, &radialLabels, &radialCount)};
       size_t n = std::min(s.th.size(), s.r.size());
       s.th.resize(n), s.r.resize(n);
@@ -1816,6 +1880,8 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
       pts[i] = {cx + rr * std::cos(an), cy - rr * std::sin(an)};
       if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y) || std::fabs(rr) > 1e6) pts[i] = {kNaN, kNaN};
     }
+    NoteMarks(ctx, *s.plot, s.tuple, LineAlone(*s.plot, s.index), pts.size(),
+              Frame{f.x0 - 300, f.y0 - 300, f.x1 + 300, f.y1 + 300}, [&pts](size_t i) { return pts[i]; });
     LineAndSymbols(c, *s.plot, s.index, pts, IntOf(*s.plot, 822));
   }
   c.PopClip();
@@ -1876,6 +1942,7 @@ void DrawTernary(Ctx& ctx, Object& g, const Frame& f) {
   };
   struct Set {
     Object* plot;
+    Object* tuple;
     int index;
     std::vector<double> a, b, c;
   };
@@ -1886,7 +1953,7 @@ void DrawTernary(Ctx& ctx, Object& g, const Frame& f) {
     int i = 0;
     for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
       Object* t = Get(th);
-      Set s{plot, i++, TupleColumn(*plot, *t, 1), TupleColumn(*plot, *t, 2), TupleColumn(*plot, *t, 3)};
+      Set s{plot, t, i++, TupleColumn(*plot, *t, 1), TupleColumn(*plot, *t, 2), TupleColumn(*plot, *t, 3)};
       for (auto* v : {&s.a, &s.b, &s.c})
         for (double d : *v)
           if (std::isfinite(d) && d > 1) percent = true;
@@ -1930,6 +1997,8 @@ void DrawTernary(Ctx& ctx, Object& g, const Frame& f) {
       }
       pts[i] = at(a / sum, b / sum, cc / sum);
     }
+    NoteMarks(ctx, *s.plot, s.tuple, LineAlone(*s.plot, s.index), pts.size(), kAnywhere,
+              [&pts](size_t i) { return pts[i]; });
     LineAndSymbols(c, *s.plot, s.index, pts, 0);
   }
 }
@@ -1986,6 +2055,7 @@ class Graph3D {
   void Draw() {
     struct Data {
       Object* plot;
+      Object* tuple;
       int index;
       std::vector<double> x, y, z;
       int zColumns;
@@ -2017,7 +2087,7 @@ class Graph3D {
       int i = 0;
       for (PAGEHANDLE th : ChildrenOfKind(*plot, PAGE_KIND_TUPLE)) {
         Object* t = Get(th);
-        Data d{plot, i++, {}, {}, {}, TupleColumnCount(*t, 3)};
+        Data d{plot, t, i++, {}, {}, {}, TupleColumnCount(*t, 3)};
         if (d.zColumns <= 1) d.x = values(*plot, *t, 0), d.y = values(*plot, *t, 1);
         if (d.zColumns > 1) {
           // A matrix: one column of z per x, rows along y.
@@ -2057,6 +2127,7 @@ class Graph3D {
     for (Data& d : data) {
       if (ctx_.Step()) break;
       LONG type = IntOf(*d.plot, 769);
+      Marks(d.plot, d.tuple, d.index, type, d.x, d.y, d.z, d.zColumns > 1);
       // Type 6 is the mesh of x, y, z triplets (the "3D Mesh Plot" style
       // and a fitted surface), type 8 a mesh of its own graph type.
       if (type == 6 || type == 8 || d.zColumns > 1) Mesh(*d.plot, d.x, d.y, d.z, d.zColumns > 1);
@@ -2069,6 +2140,20 @@ class Graph3D {
   double U(int k, double v) const {
     double f = s_[k].Frac(v);
     return std::isfinite(f) ? std::clamp(f, -10.0, 10.0) : f;
+  }
+
+  // The marks of a selected plot or curve, on its points within the box. A
+  // matrix holds a column of z for each x, its rows along y.
+  void Marks(const Object* plot, const Object* tuple, int index, LONG type, const std::vector<double>& x,
+             const std::vector<double>& y, const std::vector<double>& z, bool matrix) {
+    const size_t rows = y.size();
+    const size_t n = matrix ? std::min(z.size(), x.size() * rows) : std::min({x.size(), y.size(), z.size()});
+    const bool lineAlone = type != 6 && type != 8 && type != 11 && !matrix && LineAlone(*plot, index);
+    NoteMarks(ctx_, *plot, tuple, lineAlone, n, kAnywhere, [&](size_t i) {
+      const double u = U(0, matrix ? x[i / rows] : x[i]), v = U(1, matrix ? y[i % rows] : y[i]), w = U(2, z[i]);
+      const auto inBox = [](double q) { return q >= -1e-9 && q <= 1 + 1e-9; };
+      return inBox(u) && inBox(v) && inBox(w) ? v_.P(u, v, w) : Pt{kNaN, kNaN};
+    });
   }
 
   void Box(Object* axes[3]) {
@@ -2594,6 +2679,7 @@ LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& req, std::
   ctx.page = page;
   ctx.notify = req.notify;
   ctx.selectedOnly = req.selectedOnly;
+  ctx.marks = req.marks;
   if (req.paper) {
     // White paper unless a colour is set: black (0) is the value of an
     // unset colour, so only a set one is black.

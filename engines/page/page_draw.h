@@ -117,10 +117,18 @@ struct PageDrawRequest {
   bool paper = true;         // fill the paper first
   bool notify = false;       // send the redraw notifications
   bool selectedOnly = false;
+  // Takes the selection marks of the selected plots and curves (page
+  // coordinates) where the page window shows them; null for every other
+  // drawing.
+  std::vector<POINT>* marks = nullptr;
 };
 RECT PaperRect(const Object& page);
 RECT PictureRect(Object& page, bool selectedOnly);
 LONG DrawPage(PAGEHANDLE page, Canvas& canvas, const PageDrawRequest& request, std::vector<std::string>* notes);
+// Draws the page into dc as PageDrawToDC does, with its notifications; with
+// `marks`, gathers the selection marks the drawing finds (the page window's
+// painting).
+LONG DrawPageToDC(PAGEHANDLE page, HDC dc, std::vector<POINT>* marks);
 struct Scale;
 // Draws one graph of the page, without notifications (the hit test); with
 // `scales`, the scales its axes were drawn at. With `scalesOnly` a 2-D

@@ -522,6 +522,10 @@ LONG PageDrawToCairo(PAGEHANDLE page, cairo_t* cr, double pixelsPerInch, bool se
 
 LONG PageDrawToDC(PAGEHANDLE document, PAGEHANDLE page, HWND, HDC dc, HDC, LONG, LONG, LONG, LONG) {
   if (!page && document) page = PageGetDocumentPage(document);
+  return DrawPageToDC(page, dc, nullptr);
+}
+
+LONG pageengine::DrawPageToDC(PAGEHANDLE page, HDC dc, std::vector<POINT>* marks) {
   Object* p = Get(page);
   if (!p || p->kind() != PAGE_KIND_PAGE || !dc) return PAGE_E_BADARG;
   RECT paper = PaperRect(*p);
@@ -540,6 +544,7 @@ LONG PageDrawToDC(PAGEHANDLE document, PAGEHANDLE page, HWND, HDC dc, HDC, LONG,
   std::unique_ptr<Canvas> canvas = NewDcCanvas(dc, unitsPerInch, org.x, org.y);
   PageDrawRequest req;
   req.notify = true;
+  req.marks = marks;
   return DrawInto(page, *canvas, req);
 }
 

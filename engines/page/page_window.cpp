@@ -581,9 +581,10 @@ void OutlineRect(HDC dc, POINT a, POINT b) {
   LineTo(dc, a.x, a.y);
 }
 
-// Over the page in the window: the handles of the selected objects, or
-// while a drag goes on, dotted outlines where it puts them.
-void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
+// Over the page in the window: the handles of the selected objects and the
+// marks the drawing found on selected plots and curves (`marks`, page
+// coordinates), or while a drag goes on, dotted outlines where it puts them.
+void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc, const std::vector<POINT>& marks) {
   if (st.drawing) {
     // The shape the line, box or ellipse tool draws when the button goes up.
     POINT a = ClientPixel(hwnd, page, st, st.dragStart.x, st.dragStart.y);
@@ -643,6 +644,7 @@ void DrawSelection(HWND hwnd, PAGEHANDLE page, const PageState& st, HDC dc) {
       if (ends.empty()) ends = PageGetFunctionEnds(function, part);
     for (POINT at : ends) handle(ClientPixel(hwnd, page, st, at.x, at.y));
   }
+  for (POINT at : marks) handle(ClientPixel(hwnd, page, st, at.x, at.y));
   DeleteObject(fill);
   DeleteObject(edge);
 }
@@ -706,10 +708,12 @@ void DrawWindow(HWND hwnd, PAGEHANDLE page, PageState& st, HDC dc, bool onScreen
   int ext = std::max(1, static_cast<int>(std::lround(ppi * w / 1000.0)));
   SetViewportExtEx(dc, ext, ext, nullptr);
   SetViewportOrgEx(dc, -st.scroll.x, -st.scroll.y, nullptr);
-  PageDrawToDC(st.document, page, hwnd, dc, dc, 0, 0, 0, 0);
+  // Selected plots are marked where the drawing puts their points.
+  std::vector<POINT> marks;
+  DrawPageToDC(page ? page : PageGetDocumentPage(st.document), dc, onScreen ? &marks : nullptr);
   RestoreDC(dc, saved);
   if (PageGetPageAttribute(page, 265, 0) & kShowUsableArea) DrawUsableArea(page, st, dc, ppi);
-  if (onScreen) DrawSelection(hwnd, page, st, dc);
+  if (onScreen) DrawSelection(hwnd, page, st, dc, marks);
   // The zoom or scroll may have moved the text being typed.
   if (st.typing) PlaceCaret(hwnd, page, st);
   if (st.crosshairs) {

@@ -492,17 +492,19 @@ TEST_F(PageDragTest, ATextsHandlesStandOutsideItsLetters) {
 // its plot. The line y = x + 0.2 runs from (0, 0.2), window pixel (96, 378),
 // to where it leaves the top at (9.8, 10), pixel (472, 96); (4, 4.2) on it
 // is pixel (250, 265).
+// Other values (x and y alike, within 0 to 10) make another graph on the
+// same axes, another graph type (277's low word) a graph of that kind.
 struct RegressionGraph {
   GRIDDATA grid = GridCreateData();
-  PAGEHANDLE data = 0, plot = 0;
-  RegressionGraph(PAGEHANDLE page, LONG word) {
-    const double x[] = {1, 3, 5, 7, 9}, y[] = {2, 2, 6, 6, 10};
-    GridWriteNumbers(grid, 0, 0, 5, x);
-    GridWriteNumbers(grid, 1, 0, 5, y);
+  PAGEHANDLE data = 0, graph = 0, plot = 0;
+  RegressionGraph(PAGEHANDLE page, LONG word, std::vector<double> x = {1, 3, 5, 7, 9},
+                  std::vector<double> y = {2, 2, 6, 6, 10}, LONG graphType = 1) {
+    GridWriteNumbers(grid, 0, 0, static_cast<LONG>(x.size()), x.data());
+    GridWriteNumbers(grid, 1, 0, static_cast<LONG>(y.size()), y.data());
     data = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 313, 0));
     PageSetDataAttribute(data, 3584, static_cast<PAGEVALUE>(grid));
-    PageSetPageAttribute(page, 277, (1 << 16) | 1);
-    const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
+    PageSetPageAttribute(page, 277, (1 << 16) | graphType);
+    graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(page, 274, PAGE_KIND_GRAPH));
     RECT r{-2000, 1500, 2000, -1500};
     PageSetGraphAttribute(graph, 11, P(&r));
     plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 587, 0));
@@ -540,6 +542,104 @@ TEST_F(PageDragTest, ASelectedRegressionLineShowsHandlesAtItsEnds) {
   ASSERT_TRUE(picture.ok());
   for (auto [px, py] : {std::pair{96, 378}, {472, 96}}) EXPECT_EQ(picture.At(px, py), Highlight()) << px << "," << py;
   EXPECT_NE(picture.At(250, 265), Highlight()) << "the line's middle";
+}
+
+// How many pixels of a picture have the selection colour.
+int HighlightPixels(const WindowPicture& picture, int width, int height) {
+  int n = 0;
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) n += picture.At(x, y) == Highlight();
+  return n;
+}
+// A handle or mark fills a square of 7 by 7 pixels with that colour.
+constexpr int kMarkPixels = 7 * 7;
+
+// A click on a plot's symbols selects the plot, which shows a mark on each
+// of its points (window pixels at 96 to the inch: x 96 + 38.4 v, y 384 -
+// 28.8 v); a selected curve (tuple) shows the same. Once the graph is
+// selected the marks are gone; a picture of the page never holds them.
+TEST_F(PageDragTest, ASelectedPlotShowsMarksOnItsPoints) {
+  RegressionGraph g(page_, 0);
+  const std::pair<int, int> points[] = {{134, 326}, {211, 326}, {288, 211}, {365, 211}, {442, 96}};
+  const auto marked = [&](const char* name) {
+    WindowPicture picture(window_, name);
+    EXPECT_TRUE(picture.ok());
+    if (!picture.ok()) return;
+    for (auto [x, y] : points) EXPECT_EQ(picture.At(x, y), Highlight()) << name << " " << x << "," << y;
+    EXPECT_EQ(HighlightPixels(picture, 600, 500), 5 * kMarkPixels) << name << ": only the points are marked";
+  };
+  Click(288, 211);
+  ASSERT_EQ(Selection(), std::vector<PAGEHANDLE>{g.plot});
+  marked("plot_marks.png");
+
+  // A picture of the page, as copies and exports draw it.
+  cairo_surface_t* paper = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 576, 480);
+  cairo_t* cr = cairo_create(paper);
+  ASSERT_EQ(PageDrawToCairo(page_, cr, 96), PAGE_OK);
+  cairo_destroy(cr);
+  cairo_surface_flush(paper);
+  int exported = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 576; ++x) {
+      const unsigned char* row = cairo_image_surface_get_data(paper) + y * cairo_image_surface_get_stride(paper);
+      exported += (*reinterpret_cast<const uint32_t*>(row + 4 * x) & 0xFFFFFF) == Highlight();
+    }
+  cairo_surface_destroy(paper);
+  EXPECT_EQ(exported, 0) << "marks in the page's picture";
+
+  Click(150, 150);
+  ASSERT_EQ(Selection(), std::vector<PAGEHANDLE>{g.graph});
+  {
+    WindowPicture picture(window_, "plot_marks_gone.png");
+    ASSERT_TRUE(picture.ok());
+    for (auto [x, y] : points) EXPECT_NE(picture.At(x, y), Highlight()) << x << "," << y;
+    EXPECT_EQ(HighlightPixels(picture, 600, 500), 8 * kMarkPixels) << "the graph's handles alone";
+  }
+  const auto tuple = static_cast<PAGEHANDLE>(PageGetPlotAttribute(g.plot, 843, 0));
+  ASSERT_EQ(PageGetObjectKind(tuple), PAGE_KIND_TUPLE);
+  ASSERT_EQ(PageSetPageAttribute(page_, 282, static_cast<PAGEVALUE>(tuple)), PAGE_OK);
+  marked("tuple_marks.png");
+  ASSERT_EQ(PageSetPageAttribute(page_, 407, 0), PAGE_OK);
+  WindowPicture cleared(window_, "plot_marks_cleared.png");
+  ASSERT_TRUE(cleared.ok());
+  EXPECT_EQ(HighlightPixels(cleared, 600, 500), 0);
+}
+
+// A plot of many points is marked on a few, picked by their place in the
+// plot: a line of 10,001 points from (0, 0) to (10, 10) without symbols
+// has its ends and five points between marked, a sixth of the rows apart.
+TEST_F(PageDragTest, APlotOfManyPointsIsMarkedOnAFew) {
+  std::vector<double> v(10001);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(i) / 1000;
+  RegressionGraph g(page_, 0, v, v);
+  PageSetPlotAttribute(g.plot, 1538, 2);
+  PageSetPlotAttribute(g.plot, 1794, 0);
+  ASSERT_EQ(PageSetPageAttribute(page_, 282, static_cast<PAGEVALUE>(g.plot)), PAGE_OK);
+  WindowPicture picture(window_, "line_marks.png");
+  ASSERT_TRUE(picture.ok());
+  for (int row : {0, 1667, 3333, 5000, 6667, 8333, 10000}) {
+    const double at = row / 1000.0;
+    const int x = static_cast<int>(std::lround(96 + 38.4 * at)), y = static_cast<int>(std::lround(384 - 28.8 * at));
+    EXPECT_EQ(picture.At(x, y), Highlight()) << row;
+  }
+  EXPECT_EQ(HighlightPixels(picture, 600, 500), 7 * kMarkPixels);
+}
+
+// Graphs of other kinds mark a selected plot on what they draw of each of
+// its five rows: a 3-D graph, a polar one and a ternary one (z the row
+// numbers) on the points, a pie on the middles of its slices' rims.
+TEST_F(PageDragTest, PlotsOfEveryGraphKindShowMarks) {
+  for (LONG kind : {2, 3, 5, 6}) {
+    SCOPED_TRACE(kind);
+    RegressionGraph g(page_, 0, {1, 3, 5, 7, 9}, {9, 7, 5, 3, 1}, kind);
+    ASSERT_EQ(PageGetGraphAttribute(g.graph, 513, 0), kind);
+    ASSERT_EQ(PageSetPageAttribute(page_, 282, static_cast<PAGEVALUE>(g.plot)), PAGE_OK);
+    const std::string name = "kind_marks_" + std::to_string(kind) + ".png";
+    WindowPicture picture(window_, name.c_str());
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(HighlightPixels(picture, 600, 500), 5 * kMarkPixels);
+    PageDeleteObject(g.graph);
+  }
 }
 
 // Clear on the line that an older page draws through the plot's function
