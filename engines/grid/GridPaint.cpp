@@ -184,13 +184,14 @@ void DrawBlock(Window& w, HDC dc, int x0, int y0, LONG left, LONG top, LONG righ
     for (LONG c = left; c <= right; ++c) {
       int l = xs[c - left], r = xs[c - left + 1];
       if (o.selection && c >= sel.left && c <= sel.right) Fill(dc, l, y0, r, y0 + hh, RGB(192, 200, 224));
-      // A title wider than its column shows its start, cut at the right (by
-      // the window's edge where that cuts the column).
+      // A title wider than its column shows its start and ends in "..." at
+      // the column's right; where the window's edge cuts the column, that
+      // edge cuts the title as it cuts the cells.
       const std::string label = ColumnLabel(w, c);
       RECT rc{l + pad, y0, std::min(r, o.visibleRight) - pad, y0 + hh};
       const bool wide = TextWidth(dc, label) > rc.right - rc.left;
-      if (wide) rc.right = std::min(r - pad, o.visibleRight);
-      Text(dc, label, rc, wide ? DT_LEFT : DT_CENTER);
+      if (wide) rc.right = r - pad;
+      Text(dc, label, rc, wide ? DT_LEFT | DT_END_ELLIPSIS : DT_CENTER);
       MoveToEx(dc, r, y0, nullptr), LineTo(dc, r, y0 + hh);
     }
     for (LONG r = top; r <= bottom; ++r) {

@@ -182,8 +182,10 @@ void KFitWizard::LayoutPage() {
   if (HWND combo = ::GetDlgItem(m_hWnd, kFirstCombo))
     ::SetWindowPos(combo, ::GetDlgItem(m_hWnd, m_nLayout == 15 ? kCheck1 : kPrompt3), 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // The page's buttons are a little wider than Finish below them: "Edit
+  // Code..." and "Save As..." keep the margins of a desktop button.
   auto buttons = [&](const char* const (&texts)[4], int count) {
-    for (int i = 0; i < count; ++i) Place(kButton1 + i, 268, kButtonTop[i], 312, kButtonTop[i] + 14, texts[i]);
+    for (int i = 0; i < count; ++i) Place(kButton1 + i, 262, kButtonTop[i], 312, kButtonTop[i] + 14, texts[i]);
   };
   switch (m_nLayout) {
     case 12: {
@@ -205,7 +207,7 @@ void KFitWizard::LayoutPage() {
         // The equation names are long: the list and its label reach left
         // to the picture and the list right to the buttons.
         Place(kPrompt2, 121, 29, 256, 37);
-        Place(kColumnList, 121, 39, 264, 93);
+        Place(kColumnList, 121, 39, 258, 93);
       } else {
         Place(kColumnList, 165, 39, 256, 77);
         // "Data From" takes a little of the free room left of the list's edge.

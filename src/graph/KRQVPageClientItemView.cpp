@@ -213,11 +213,17 @@ std::vector<PAGEHANDLE> WalkOf(PAGEHANDLE owner, LONG walkId) {
   return counter.handles;
 }
 
-// Messages that close windows or the program, and presses on window
-// frames (their close boxes among them).
-bool ClosesUnderTheDrawing(const MSG& msg) {
+// Messages that close the view's windows or the program, and presses on
+// their frames (their close boxes among them). Only those for the view, the
+// windows around it or the main window count: another window (a dialog)
+// moved or closed meanwhile closes nothing of the page.
+bool ClosesUnderTheDrawing(const MSG& msg, HWND view) {
+  if (msg.message == WM_QUIT) return true;
+  CWnd* main = AfxGetMainWnd();
+  const bool ours = !msg.hwnd || msg.hwnd == view || ::IsChild(msg.hwnd, view) ||
+                    (main && msg.hwnd == main->GetSafeHwnd());
+  if (!ours) return false;
   switch (msg.message) {
-    case WM_QUIT:
     case WM_CLOSE:
     case WM_SYSCOMMAND:
     case WM_NCLBUTTONDOWN:
@@ -403,12 +409,12 @@ void KRQVPageClientItemView::HandleRedraw(int code, LRESULT* answer, bool abando
       while (!m_bStopRequested && ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
         // What would close the page, its window or the program under the
         // drawing stops the redraw and waits in the queue until it has.
-        if (ClosesUnderTheDrawing(msg)) {
+        if (ClosesUnderTheDrawing(msg, m_hWnd)) {
           m_bStopRequested = TRUE;
           break;
         }
         if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) break;
-        if (ClosesUnderTheDrawing(msg)) {
+        if (ClosesUnderTheDrawing(msg, m_hWnd)) {
           m_bStopRequested = TRUE;
           if (msg.message == WM_QUIT) ::PostQuitMessage(static_cast<int>(msg.wParam));
           else ::PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);

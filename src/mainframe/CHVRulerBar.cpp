@@ -260,8 +260,15 @@ void CHVRulerBar::CreateGdiObjects() {
   m_penWindow.CreatePen(PS_SOLID, 0, ::GetSysColor(COLOR_WINDOW));
   m_brushWindow.CreateSolidBrush(::GetSysColor(COLOR_WINDOW));
   m_brushFace.CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
+  // The numbers are small labels of the desktop's size, in points, so that
+  // they keep their size on a screen of more pixels per inch.
+  int height = -9;
+  if (HDC screen = ::GetDC(nullptr)) {
+    height = -RulerMulDiv(kNumberPoints, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ::ReleaseDC(nullptr, screen);
+  }
   int angle = IsVertical() ? 900 : 0;
-  m_font.CreateFont(-9, 0, angle, angle, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, kOutTrueTypeOnly, 0,
+  m_font.CreateFont(height, 0, angle, angle, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, kOutTrueTypeOnly, 0,
                     kDraftQuality, DEFAULT_PITCH, "Arial");
 }
 

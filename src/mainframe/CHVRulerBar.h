@@ -147,6 +147,8 @@ class CHVRulerBar : public CControlBar {
   DECLARE_MESSAGE_MAP()
  public:
   static constexpr int kBandDepth = 12;
+  // The size of the scale's numbers in points.
+  static constexpr int kNumberPoints = 8;
   static constexpr int kLetterWidth = 12240;
   static constexpr int kLetterHeight = 15840;
 

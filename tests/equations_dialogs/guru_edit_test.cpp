@@ -329,6 +329,39 @@ TEST_F(GuruEditTest, WizardShowsTheEquationsPicture) {
   wizard.DestroyWindow();
 }
 
+// The equation page's frame hugs the equation's picture: a sunken edge of
+// two pixels right around it, and none of the frame past that (it was a
+// larger frame whose lines stood clear of the picture's left and bottom).
+TEST_F(GuruEditTest, TheEquationsFrameFitsItsPicture) {
+  KFitWizard wizard(guru_.get());
+  ASSERT_TRUE(wizard.CreateWizard());
+  ASSERT_EQ(wizard.GetLayout(), 13);
+  const CDIB* picture = wizard.GetPicture();
+  ASSERT_TRUE(picture);
+  const int width = picture->GetInfo()->bmiHeader.biWidth, height = picture->GetInfo()->bmiHeader.biHeight;
+  ShowWindow(wizard.m_hWnd, SW_SHOW);
+  UpdateWindow(wizard.m_hWnd);
+  HDC dc = GetDC(wizard.m_hWnd);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  // The picture stands at (21, 33).
+  const int left = 21, top = 33, right = left + width, bottom = top + height;
+  EXPECT_EQ(GetPixel(dc, left - 1, top + height / 2), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, left - 2, top + height / 2), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(GetPixel(dc, left + width / 2, top - 1), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, right + 1, top + height / 2), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(GetPixel(dc, left + width / 2, bottom + 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+  int frame = 0;
+  // Clear of the title above and the list on the right.
+  for (int x = left - 8; x < right + 3; ++x)
+    for (int y = top - 3; y < bottom + 10; ++y) {
+      const bool ring = x >= left - 2 && x < right + 2 && y >= top - 2 && y < bottom + 2;
+      if (!ring && GetPixel(dc, x, y) != face) ++frame;
+    }
+  EXPECT_EQ(frame, 0) << "frame lines stand clear of the picture";
+  ReleaseDC(wizard.m_hWnd, dc);
+  wizard.DestroyWindow();
+}
+
 // At display scale 2 the equation's picture (156 x 90 pixels, one per window
 // unit) is enlarged smoothly, not in blocks of four repeated pixels.
 TEST_F(GuruEditTest, TheEquationsPictureIsEnlargedSmoothlyAtScale2) {

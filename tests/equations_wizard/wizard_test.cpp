@@ -1282,6 +1282,22 @@ TEST_F(Wizard, TheCurveColumnsPagesInstructionLeavesThePicturesEdgeShowing) {
   wizard_.DestroyWindow();
 }
 
+// The buttons beside the equation and variables pages keep a desktop
+// button's margins around their texts ("Edit Code..." filled its button).
+TEST_F(Wizard, ThePageButtonsTextsKeepTheirMargins) {
+  auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
+  rig_.guru->SwitchDataView(sheet.get());
+  ASSERT_TRUE(wizard_.CreateWizard());
+  ASSERT_TRUE(rig_.guru->SelectEquation("Polynomial", "Linear"));
+  for (int layout : {13, 7}) {
+    ASSERT_EQ(wizard_.GetLayout(), layout);
+    for (int id = KFitWizard::kButton1; id <= KFitWizard::kButton4; ++id)
+      EXPECT_GE(RoomLeft(id, Text(id)), 2 * 6) << layout << " " << Text(id);
+    Command(KFitWizard::kNext, BN_CLICKED);
+  }
+  wizard_.DestroyWindow();
+}
+
 TEST_F(Wizard, TheEquationListShowsEachNameWholeBesideThePicture) {
   ASSERT_TRUE(wizard_.CreateWizard());
   ASSERT_EQ(wizard_.GetLayout(), 13);

@@ -1606,6 +1606,44 @@ TEST_F(GridWindow, TitlesTooWideForTheirColumnShowTheirStart) {
   ReleaseDC(grid_, dc);
 }
 
+// A title cut at its column's right ends in "...", as desktop grids end
+// text too long for its place: the last ink of each cut title is the dots
+// on its baseline, not a letter cut at the column's edge.
+TEST_F(GridWindow, CutTitlesEndInAnEllipsis) {
+  // Header 56 pixels, then columns of 4 and 12 characters (32 and 88
+  // pixels).
+  GridSetColumnWidth(grid_, 4, 0, 0);
+  GridSetColumnWidth(grid_, 12, 1, 1);
+  GridSetColumnTitle(data_, 0, "Residuals");
+  GridSetColumnTitle(data_, 1, "Residual sum of squares");
+  GoTo(2, 3);
+  UpdateWindow(grid_);
+  HDC dc = GetDC(grid_);
+  auto dark = [&](int x, int y) {
+    COLORREF c = GetPixel(dc, x, y);
+    return GetRValue(c) + GetGValue(c) + GetBValue(c) < 450;
+  };
+  for (const auto& [left, right] : {std::pair{56, 88}, std::pair{88, 176}}) {
+    SCOPED_TRACE(left);
+    int top = INT_MAX, bottom = -1, last = -1;
+    for (int x = left + 1; x < right; ++x)
+      for (int y = 1; y < kColumnHeaderHeightForTests - 1; ++y)
+        if (dark(x, y)) top = std::min(top, y), bottom = std::max(bottom, y), last = x;
+    ASSERT_GT(last, left + 8);
+    EXPECT_LT(last, right - 1) << "the title runs to the column's edge";
+    // The last ink lies on the baseline: no letter stands there.
+    int above = 0;
+    for (int x = last - 1; x <= last; ++x)
+      for (int y = top; y < bottom - 2; ++y) above += dark(x, y);
+    EXPECT_EQ(above, 0) << "a letter cut at " << last;
+    // Three dots along the baseline in the title's last pixels.
+    int dots = 0;
+    for (int x = last - 8; x <= last; ++x) dots += dark(x, bottom) && !dark(x - 1, bottom);
+    EXPECT_EQ(dots, 3);
+  }
+  ReleaseDC(grid_, dc);
+}
+
 // The row headings widen for the long numbers of the last rows, in a larger
 // font too: none runs into the heading's left margin, where its first digit
 // would be cut (31999999 read as 1999999).

@@ -33,6 +33,8 @@ inline void CheckPicture(HWND hwnd, const std::string& reference) {
     std::filesystem::copy_file(shot, kept, std::filesystem::copy_options::overwrite_existing);
     return;
   }
+  // Without a reference nothing is compared (the count would read as 0).
+  ASSERT_TRUE(std::filesystem::exists(kept)) << kept;
   const std::string diff = TmpPath(name + ".txt");
   std::system(("compare -metric AE -fuzz 10% '" + shot + "' '" + kept + "' null: 2> '" + diff + "'").c_str());
   std::ifstream in(diff);

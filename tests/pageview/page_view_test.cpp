@@ -216,6 +216,57 @@ TEST(ProductPageView, AClosingDuringARedrawStopsItAndClosesAfter) {
   EXPECT_FALSE(::IsWindow(frame));
 }
 
+// Another window moved or closed while the page draws (the Export Graph
+// options box, opened as its file dialog closed over part of the page)
+// leaves the redraw going: that part of the page was left as bare paper.
+TEST(ProductPageView, ADialogMovedOrClosedDuringARedrawDoesNotStopIt) {
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+  } cases[] = {
+      {"a press on its caption", WM_NCLBUTTONDOWN, HTCAPTION},
+      {"a move from its menu", WM_SYSCOMMAND, SC_MOVE},
+      {"its close", WM_CLOSE, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageView f;
+    ASSERT_NE(f.view, nullptr);
+    f.Box(RECT{-2900, 2400, -2800, 2300});  // drawn before the graph
+    f.Graph();
+    f.Drain();
+    RECT strip{};
+    ::GetClientRect(f.window, &strip);
+    strip.top = 100, strip.bottom = 200;
+    auto ink = [&] {
+      HDC dc = ::GetDC(f.window);
+      int n = 0;
+      for (int x = strip.left; x < strip.right; ++x)
+        for (int y = strip.top; y < strip.bottom; ++y) {
+          COLORREF p = ::GetPixel(dc, x, y);
+          n += GetRValue(p) + GetGValue(p) + GetBValue(p) < 200;
+        }
+      ::ReleaseDC(f.window, dc);
+      return n;
+    };
+    const int drawn = ink();
+    ASSERT_GT(drawn, 0) << "the graph crosses the strip";
+    HWND box = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE | WS_CAPTION, 50, 250, 200, 100,
+                                 f.frame->m_hWnd, nullptr, nullptr, nullptr);
+    // The message comes as the strip's redraw begins.
+    PageViewHooks().setStatusText = [&](const char* text) {
+      f.status.emplace_back(text);
+      if (f.status.size() == 1) ::PostMessageA(box, c.message, c.wParam, 0);
+    };
+    ::InvalidateRect(f.window, &strip, FALSE);
+    f.Drain();
+    EXPECT_EQ(ink(), drawn);
+    EXPECT_EQ(PageGetPageAttribute(f.page, 273, 0) & 0x200, 0) << "the redraw was stopped";
+    if (::IsWindow(box)) ::DestroyWindow(box);
+  }
+}
+
 // A paste in a chosen format records the format's registered name as a
 // string, or its number when it has no name.
 TEST(ProductPageView, PasteInAChosenFormatRecordsItsNameOrNumber) {

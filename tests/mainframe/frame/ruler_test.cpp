@@ -257,6 +257,35 @@ TEST_F(RulerTest, ScaleIsDrawnWhereTheUnitAndZoomPutIt) {
   EXPECT_FALSE(p.AnyInk(818, 840, 2, 11));  // no "9"
 }
 
+// The numbers are small labels of the desktop's size (8 points: a digit
+// 8 pixels tall at 96 pixels per inch), not 9-pixel text, and stand inside
+// the band's white, clear of its edge lines, on both rulers.
+TEST_F(RulerTest, NumbersAreSmallLabelsInsideTheBand) {
+  KMDIFrameBrat* child = Open();
+  ASSERT_NE(child, nullptr);
+  ::MoveWindow(child->m_hWnd, 0, 0, 1100, 1100, TRUE);
+  ASSERT_EQ(child->CreateRulers(), 0);
+  for (CHVRulerBar* ruler : {child->m_pHorzRuler, child->m_pVertRuler}) {
+    SCOPED_TRACE(ruler->IsVertical() ? "vertical" : "horizontal");
+    ASSERT_TRUE(UseScale(ruler, 0, 96));
+    ruler->m_nViewOffset = 0;
+    ruler->m_nScrollPos = 0;
+    Painted p(ruler);
+    // "2" stands from 194 along (2 inches and 2 pixels), reading upwards on
+    // the vertical ruler; across, its ink rows from first to last.
+    int first = -1, last = -1;
+    for (int across = 0; across < CHVRulerBar::kBandDepth + 2; ++across) {
+      const bool ink = ruler->IsVertical() ? p.AnyInk(across, across + 1, 194, 204) : p.AnyInk(194, 204, across, across + 1);
+      if (!ink) continue;
+      if (first < 0) first = across;
+      last = across;
+    }
+    EXPECT_GE(last - first + 1, 8) << first << ".." << last;
+    EXPECT_GE(first, 2);
+    EXPECT_LE(last, CHVRulerBar::kBandDepth - 2);
+  }
+}
+
 TEST_F(RulerTest, NumbersStayApartAtEveryZoom) {
   KMDIFrameBrat* child = Open();
   ASSERT_NE(child, nullptr);
