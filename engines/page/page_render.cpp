@@ -696,7 +696,8 @@ PAGEHANDLE PageHitPart(PAGEHANDLE page, LONG x, LONG y, LONG* part) {
     if (!o) continue;
     if (o->kind() == PAGE_KIND_GRAPH && IntOf(*o, 589)) {
       LONG found = 0;
-      if (DWORD h = GraphPartAt(*p, *o, x, y, &found); h && Get(h)) {
+      // Symbols whole where the plots are found so (PageHitTest).
+      if (DWORD h = GraphPartAt(*p, *o, x, y, &found, !DrawsIn2D(*o)); h && Get(h)) {
         *part = found;
         return h;
       }

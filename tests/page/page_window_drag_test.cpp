@@ -655,9 +655,9 @@ std::vector<std::pair<int, int>> MarkCentres(const WindowPicture& picture, int w
 
 // In a graph of another kind a click on what a plot draws selects the
 // plot: on each point its marks stand on (a pie's slices by the middles of
-// their rims), hollow symbols too. A click on empty paper inside the
-// frame, where a 2-D graph would draw the first point (1, 9), selects the
-// graph.
+// their rims), hollow symbols too; a double click there finds its tuple's
+// symbols (a pie's fill). A click on empty paper inside the frame, where a
+// 2-D graph would draw the first point (1, 9), selects the graph.
 TEST_F(PageDragTest, AClickOnWhatAPlotDrawsInAnyGraphKindSelectsIt) {
   const struct {
     LONG kind;
@@ -676,10 +676,14 @@ TEST_F(PageDragTest, AClickOnWhatAPlotDrawsInAnyGraphKindSelectsIt) {
     ASSERT_TRUE(picture.ok());
     const auto points = MarkCentres(picture, 600, 500);
     ASSERT_EQ(points.size(), 5u);
+    const auto tuple = static_cast<PAGEHANDLE>(PageGetPlotAttribute(g.plot, 843, 0));
     for (auto [x, y] : points) {
       ASSERT_EQ(PageSetPageAttribute(page_, 407, 0), PAGE_OK);
       Click(x, y);
       EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{g.plot}) << x << "," << y;
+      LONG part = 0;
+      EXPECT_EQ(PageHitPart(page_, std::lround(x / 0.096) - 3000, 2500 - std::lround(y / 0.096), &part), tuple);
+      EXPECT_EQ(part, c.kind == 3 ? 2310 : 2305);
     }
     EXPECT_EQ(picture.At(134, 125), 0xFFFFFFu) << "empty paper";
     Click(134, 125);
