@@ -18,7 +18,8 @@
 //   zoomed in, most of the graph off screen), the same quarter through a
 //   device context as the page window paints it, a click on the graph away
 //   from its points (the hit test), and the picture's rectangle of the
-//   selected graph (Export Graph's "selected only" measure).
+//   selected graph (Export Graph's "selected only" measure); the same click
+//   on a 3-D, a polar and a ternary graph of 1,000,000 points.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -227,6 +228,33 @@ void BM_ScatterHitTest(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(PageHitTest(s.t.page, 4400, 2900));
 }
 BENCHMARK(BM_ScatterHitTest)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The same click on a graph of another kind plotting n points (range(1))
+// as symbols: 3-D (2), polar (5), ternary (6) (range(0)); its points are
+// found where the drawing puts them.
+void BM_GraphKindHitTest(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(1));
+  drawfixture::TestPage t;
+  RECT paper{-5000, 3750, 5000, -3750};
+  PageSetPageAttribute(t.page, 11, drawfixture::P(&paper));
+  std::vector<double> x = Values(n, 1), y = Values(n, 2), z = Values(n, 3);
+  for (std::vector<double>* v : {&x, &y, &z})
+    for (double& d : *v) d = std::fabs(d);
+  t.Column(0, x), t.Column(1, y), t.Column(2, z);
+  t.NewGraph(static_cast<LONG>(state.range(0)), 1, RECT{-4000, 3000, 4500, -3000});
+  PAGEHANDLE plot = t.Plot();
+  t.Bind(plot, 1, 0), t.Bind(plot, 2, 1), t.Bind(plot, 3, 2);
+  PageSetPlotAttribute(plot, 1538, 0);  // symbols only
+  PageSetPlotAttribute(plot, 1793, 50);
+  for (auto _ : state) benchmark::DoNotOptimize(PageHitTest(t.page, 4400, 2900));
+}
+BENCHMARK(BM_GraphKindHitTest)
+    ->Args({2, 1000000})
+    ->Args({5, 1000000})
+    ->Args({6, 1000000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 void BM_ScatterPictureRect(benchmark::State& state) {
   ScatterPage s(static_cast<int>(state.range(0)));

@@ -47,6 +47,11 @@ bool DrawsIn3D(const Object& graph) {
   return false;
 }
 
+bool DrawsIn2D(const Object& graph) {
+  const LONG type = IntOf(graph, 513);
+  return type != 3 && type != 5 && type != 6 && !DrawsIn3D(graph);
+}
+
 namespace {
 
 struct Frame {
@@ -421,10 +426,12 @@ void TextLine(Canvas& c, double x, double y, const std::string& line, const Font
   }
 }
 
-// The curve through a plot's points (missing ones break it) and their symbols.
-void LineAndSymbols(Canvas& c, Object& plot, int index, const std::vector<Pt>& pts, int curveKind) {
+// The curve through a plot's points (missing ones break it) and their
+// symbols, tagged as the line and the symbols of `data` (the tuple).
+void LineAndSymbols(Canvas& c, Object& plot, DWORD data, int index, const std::vector<Pt>& pts, int curveKind) {
   PenStyle line = LineOf(plot, index);
   if (line.type) {
+    PartTag tag(c, data, kPartLine);
     c.SetPen(line);
     Curve(c, pts, curveKind);
   }
@@ -432,6 +439,7 @@ void LineAndSymbols(Canvas& c, Object& plot, int index, const std::vector<Pt>& p
   shown.reserve(pts.size());
   for (const Pt& p : pts)
     if (std::isfinite(p.x) && std::isfinite(p.y)) shown.push_back(p);
+  PartTag tag(c, data, kPartSymbols);
   Symbols(c, SymbolOf(plot, index), shown);
 }
 
@@ -1719,6 +1727,7 @@ void DrawPie(Ctx& ctx, Object& g, const Frame& f) {
   PenStyle line = LineOf(plot, 0);
   if (line.type == 0) line.type = 1;
   c.SetPen(line);
+  PartTag tag(c, t.handle(), kPartFill);
   double a = M_PI / 2;  // slices go clockwise from twelve o'clock
   // A selected pie is marked at the middles of its slices' rims.
   std::vector<Pt> rims;
@@ -1882,7 +1891,7 @@ void DrawPolar(Ctx& ctx, Object& g, const Frame& f) {
     }
     NoteMarks(ctx, *s.plot, s.tuple, LineAlone(*s.plot, s.index), pts.size(),
               Frame{f.x0 - 300, f.y0 - 300, f.x1 + 300, f.y1 + 300}, [&pts](size_t i) { return pts[i]; });
-    LineAndSymbols(c, *s.plot, s.index, pts, IntOf(*s.plot, 822));
+    LineAndSymbols(c, *s.plot, s.tuple->handle(), s.index, pts, IntOf(*s.plot, 822));
   }
   c.PopClip();
 }
@@ -1999,7 +2008,7 @@ void DrawTernary(Ctx& ctx, Object& g, const Frame& f) {
     }
     NoteMarks(ctx, *s.plot, s.tuple, LineAlone(*s.plot, s.index), pts.size(), kAnywhere,
               [&pts](size_t i) { return pts[i]; });
-    LineAndSymbols(c, *s.plot, s.index, pts, 0);
+    LineAndSymbols(c, *s.plot, s.tuple->handle(), s.index, pts, 0);
   }
 }
 
@@ -2130,9 +2139,10 @@ class Graph3D {
       Marks(d.plot, d.tuple, d.index, type, d.x, d.y, d.z, d.zColumns > 1);
       // Type 6 is the mesh of x, y, z triplets (the "3D Mesh Plot" style
       // and a fitted surface), type 8 a mesh of its own graph type.
-      if (type == 6 || type == 8 || d.zColumns > 1) Mesh(*d.plot, d.x, d.y, d.z, d.zColumns > 1);
-      else if (type == 11) Bars(*d.plot, d.x, d.y, d.z);
-      else Scatter(*d.plot, d.index, d.x, d.y, d.z);
+      const DWORD tuple = d.tuple->handle();
+      if (type == 6 || type == 8 || d.zColumns > 1) Mesh(*d.plot, tuple, d.x, d.y, d.z, d.zColumns > 1);
+      else if (type == 11) Bars(*d.plot, tuple, d.x, d.y, d.z);
+      else Scatter(*d.plot, tuple, d.index, d.x, d.y, d.z);
     }
   }
 
@@ -2270,7 +2280,7 @@ class Graph3D {
     return ThinnedCategoryTicks(c_, s_[k], categories_[k], font, (b.x - a.x) / span, (b.y - a.y) / span);
   }
 
-  void Scatter(Object& plot, int index, const std::vector<double>& x, const std::vector<double>& y,
+  void Scatter(Object& plot, DWORD tuple, int index, const std::vector<double>& x, const std::vector<double>& y,
                const std::vector<double>& z) {
     size_t n = std::min({x.size(), y.size(), z.size()});
     std::vector<Pt> pts(n);
@@ -2278,13 +2288,13 @@ class Graph3D {
       double u = U(0, x[i]), v = U(1, y[i]), w = U(2, z[i]);
       pts[i] = std::isfinite(u + v + w) ? v_.P(u, v, w) : Pt{kNaN, kNaN};
     }
-    LineAndSymbols(c_, plot, index, pts, 0);
+    LineAndSymbols(c_, plot, tuple, index, pts, 0);
   }
 
   // A surface over a grid of x and y, drawn from the back to the front so
   // nearer cells hide what lies behind them.
-  void Mesh(Object& plot, const std::vector<double>& xs, const std::vector<double>& ys, const std::vector<double>& zs,
-            bool matrix) {
+  void Mesh(Object& plot, DWORD tuple, const std::vector<double>& xs, const std::vector<double>& ys,
+            const std::vector<double>& zs, bool matrix) {
     std::vector<double> gx, gy;
     std::vector<double> grid;  // z by (i, j): i along x
     if (matrix) {
@@ -2303,7 +2313,7 @@ class Graph3D {
       uniq(gx), uniq(gy);
       if (gx.size() < 2 || gy.size() < 2 || gx.size() * gy.size() > 4 * n + 16) {
         ctx_.Note("mesh values do not lie on a grid; drawn as points");
-        Scatter(plot, 0, xs, ys, zs);
+        Scatter(plot, tuple, 0, xs, ys, zs);
         return;
       }
       grid.assign(gx.size() * gy.size(), kNaN);
@@ -2345,6 +2355,7 @@ class Graph3D {
     if (!colorMap || IntOf(plot, 856)) c_.SetPen(line.type ? line : PenStyle{0, 5, 1});
     else c_.SetPen(PenStyle{0, 0, 0});
     c_.SetFill(fill);
+    PartTag tag(c_, tuple, kPartFill);
     for (size_t a = 0; a + 1 < nx; ++a) {
       size_t i = iBack ? nx - 2 - a : a;
       for (size_t b = 0; b + 1 < ny; ++b) {
@@ -2361,7 +2372,8 @@ class Graph3D {
     }
   }
 
-  void Bars(Object& plot, const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z) {
+  void Bars(Object& plot, DWORD tuple, const std::vector<double>& x, const std::vector<double>& y,
+            const std::vector<double>& z) {
     size_t n = std::min({x.size(), y.size(), z.size()});
     struct Bar {
       double depth, u, v, w;
@@ -2384,6 +2396,7 @@ class Graph3D {
     PenStyle line = LineOf(plot, 0);
     if (!line.type) line = PenStyle{0, 5, 1};
     c_.SetPen(line);
+    PartTag tag(c_, tuple, kPartFill);
     for (const Bar& b : bars) {
       double u0 = std::max(0.0, b.u - half), u1 = std::min(1.0, b.u + half);
       double v0 = std::max(0.0, b.v - half), v1 = std::min(1.0, b.v + half);

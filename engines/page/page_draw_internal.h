@@ -75,6 +75,9 @@ constexpr LONG kPageRedrawAbandoned = 0x200;
 // A graph drawn in three dimensions: of a 3-D type, or holding a plot of
 // a 3-D family.
 bool DrawsIn3D(const Object& graph);
+// A graph drawn on x and y axes in the plane: not a pie, polar, ternary or
+// 3-D graph.
+bool DrawsIn2D(const Object& graph);
 
 // The axis scale types (1025) that are logarithmic (base 10, e and 2) and
 // the probability ones (percent, fraction and logit).

@@ -176,10 +176,12 @@ std::map<const Object*, Scale> DrawnScales(Object& graph) {
   return scales;
 }
 
-// A plot of a 2-D graph whose drawn point lies near (x, y).
+// A plot of a 2-D graph whose drawn point lies near (x, y). Graphs of the
+// other kinds place their points each its own way: the hit test finds
+// their plots by drawing them (PageHitTest).
 PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
   RECT r = RectOf(graph);
-  if (r.left == r.right) return 0;
+  if (r.left == r.right || !DrawsIn2D(graph)) return 0;
   Object* axes[2] = {nullptr, nullptr};
   for (PAGEHANDLE h : graph.children())
     if (Object* a = Get(h); a && a->kind() == PAGE_KIND_AXIS) {
@@ -251,7 +253,10 @@ PAGEHANDLE HitObject(Object& o, LONG x, LONG y) {
 // canvas measures them.
 class HitCanvas : public Canvas {
  public:
-  HitCanvas(double x, double y, double reach) : at_{x, y}, reach_(reach) {}
+  // With `wholeSymbols` a plot's symbol is found anywhere over it, a hollow
+  // one too: a press on a point's place is on the point.
+  HitCanvas(double x, double y, double reach, bool wholeSymbols = false)
+      : at_{x, y}, reach_(reach), wholeSymbols_(wholeSymbols) {}
   void SetPen(const PenStyle& pen) override { pen_ = pen; }
   void SetFill(const FillStyle& fill) override { fill_ = fill; }
   void Polyline(const Pt* p, size_t n) override {
@@ -263,7 +268,7 @@ class HitCanvas : public Canvas {
     for (size_t i = 1; i < n; i += 2) Near(p[i - 1], p[i]);
   }
   void Polygon(const Pt* p, size_t n) override {
-    if (n == 0) return;
+    if (n == 0 || Beyond(p, n)) return;
     if (Filled() && Inside(p, n)) Hit();
     if (pen_.type == 0) return;
     for (size_t i = 0; i < n; ++i) Near(p[i], p[(i + 1) % n]);
@@ -314,7 +319,20 @@ class HitCanvas : public Canvas {
   LONG part() const { return hitPart_; }
 
  private:
-  bool Filled() const { return fill_.pattern != 0 && !(fill_.color & 0xFF000000); }
+  bool Filled() const {
+    return (wholeSymbols_ && part_ == kPartSymbols) || (fill_.pattern != 0 && !(fill_.color & 0xFF000000));
+  }
+  // Whether the point lies out of reach of every point of a shape (a mesh
+  // of many cells asks this of each).
+  bool Beyond(const Pt* p, size_t n) const {
+    const double r = reach_ + pen_.width / 2;
+    bool left = true, right = true, above = true, below = true;
+    for (size_t i = 0; i < n; ++i) {
+      left = left && p[i].x < at_.x - r, right = right && p[i].x > at_.x + r;
+      above = above && p[i].y < at_.y - r, below = below && p[i].y > at_.y + r;
+    }
+    return left || right || above || below;
+  }
   void Near(const Pt& a, const Pt& b) {
     if (DistanceToSegment(at_.x, at_.y, a.x, a.y, b.x, b.y) <= reach_ + pen_.width / 2) Hit();
   }
@@ -334,6 +352,7 @@ class HitCanvas : public Canvas {
 
   Pt at_;
   double reach_;
+  bool wholeSymbols_;
   PenStyle pen_;
   FillStyle fill_;
   std::vector<bool> clips_;
@@ -368,10 +387,11 @@ DWORD PartOwner(DWORD object, LONG part) {
 // How near a shape the pointer must be to be over it: three pixels at 100%.
 constexpr double kHitReach = 30;
 
-// The part of a graph under a point of the page, found by drawing the graph.
-DWORD GraphPartAt(Object& page, Object& graph, LONG x, LONG y, LONG* part) {
+// The part of a graph under a point of the page, found by drawing the graph;
+// with `wholeSymbols` a plot's symbol anywhere over it.
+DWORD GraphPartAt(Object& page, Object& graph, LONG x, LONG y, LONG* part, bool wholeSymbols = false) {
   RECT paper = PaperRect(page);
-  HitCanvas canvas(x - paper.left, paper.top - y, kHitReach);
+  HitCanvas canvas(x - paper.left, paper.top - y, kHitReach, wholeSymbols);
   DrawOneGraph(page, graph, canvas);
   *part = canvas.part();
   return PartOwner(canvas.object(), *part);
@@ -652,10 +672,14 @@ PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y) {
     // Within a graph a regression line and the graph's title are objects
     // of their own, so a click selects them; what else the graph draws
     // there, its tick labels and axis titles outside its frame too, is the
-    // graph.
+    // graph. A pie, polar, ternary or 3-D graph finds its plots here too,
+    // where it draws their points, lines, slices, surfaces and bars.
     LONG part = 0;
-    if (DWORD f = GraphPartAt(*p, *o, x, y, &part); Object* found = f ? Get(f) : nullptr)
+    const bool plane = DrawsIn2D(*o);
+    if (DWORD f = GraphPartAt(*p, *o, x, y, &part, !plane); Object* found = f ? Get(f) : nullptr) {
+      if (!plane && found->kind() == PAGE_KIND_TUPLE) return found->parent();
       return (part >= kPartFunctionLine && part <= kPartFunctionLast) || found->kind() == PAGE_KIND_TEXT ? f : o->handle();
+    }
     if (!h) continue;
     if (!(static_cast<DWORD>(IntOf(*o, 528)) & 0xFF000000)) return h;
     if (!bareGraph) bareGraph = h;
@@ -672,7 +696,8 @@ PAGEHANDLE PageHitPart(PAGEHANDLE page, LONG x, LONG y, LONG* part) {
     if (!o) continue;
     if (o->kind() == PAGE_KIND_GRAPH && IntOf(*o, 589)) {
       LONG found = 0;
-      if (DWORD h = GraphPartAt(*p, *o, x, y, &found); h && Get(h)) {
+      // Symbols whole where the plots are found so (PageHitTest).
+      if (DWORD h = GraphPartAt(*p, *o, x, y, &found, !DrawsIn2D(*o)); h && Get(h)) {
         *part = found;
         return h;
       }

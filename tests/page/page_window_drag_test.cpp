@@ -642,6 +642,56 @@ TEST_F(PageDragTest, PlotsOfEveryGraphKindShowMarks) {
   }
 }
 
+// The centres of the selection marks in a picture of the window (squares
+// of the selection colour, 7 by 7 pixels).
+std::vector<std::pair<int, int>> MarkCentres(const WindowPicture& picture, int width, int height) {
+  std::vector<std::pair<int, int>> centres;
+  const auto lit = [&](int x, int y) { return x >= 0 && y >= 0 && picture.At(x, y) == Highlight(); };
+  for (int y = 0; y + 6 < height; ++y)
+    for (int x = 0; x + 6 < width; ++x)
+      if (lit(x, y) && !lit(x - 1, y) && !lit(x, y - 1) && lit(x + 6, y + 6)) centres.emplace_back(x + 3, y + 3);
+  return centres;
+}
+
+// In a graph of another kind a click on what a plot draws selects the
+// plot: on each point its marks stand on (a pie's slices by the middles of
+// their rims), hollow symbols too; a double click there finds its tuple's
+// symbols (a pie's fill). A click on empty paper inside the frame, where a
+// 2-D graph would draw the first point (1, 9), selects the graph.
+TEST_F(PageDragTest, AClickOnWhatAPlotDrawsInAnyGraphKindSelectsIt) {
+  const struct {
+    LONG kind;
+    bool hollow;
+  } cases[] = {{2, false}, {2, true}, {3, false}, {5, false}, {6, false}, {6, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + (c.hollow ? " hollow" : ""));
+    RegressionGraph g(page_, 0, {1, 3, 5, 7, 9}, {9, 7, 5, 3, 1}, c.kind);
+    if (c.hollow) {
+      PageSetPlotAttribute(g.plot, 1793, 250);
+      PageSetPlotAttribute(g.plot, 1799, 0x10);
+    }
+    ASSERT_EQ(PageSetPageAttribute(page_, 282, static_cast<PAGEVALUE>(g.plot)), PAGE_OK);
+    const std::string name = "kind_click_" + std::to_string(c.kind) + (c.hollow ? "_hollow" : "") + ".png";
+    WindowPicture picture(window_, name.c_str());
+    ASSERT_TRUE(picture.ok());
+    const auto points = MarkCentres(picture, 600, 500);
+    ASSERT_EQ(points.size(), 5u);
+    const auto tuple = static_cast<PAGEHANDLE>(PageGetPlotAttribute(g.plot, 843, 0));
+    for (auto [x, y] : points) {
+      ASSERT_EQ(PageSetPageAttribute(page_, 407, 0), PAGE_OK);
+      Click(x, y);
+      EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{g.plot}) << x << "," << y;
+      LONG part = 0;
+      EXPECT_EQ(PageHitPart(page_, std::lround(x / 0.096) - 3000, 2500 - std::lround(y / 0.096), &part), tuple);
+      EXPECT_EQ(part, c.kind == 3 ? 2310 : 2305);
+    }
+    EXPECT_EQ(picture.At(134, 125), 0xFFFFFFu) << "empty paper";
+    Click(134, 125);
+    EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{g.graph});
+    PageDeleteObject(g.graph);
+  }
+}
+
 // Clear on the line that an older page draws through the plot's function
 // kind (2561) takes that line away, its bands kept: the kind goes into the
 // regression word, through all the points.
