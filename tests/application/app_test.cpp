@@ -336,6 +336,51 @@ TEST_F(AppFixture, StoppingARecordingEndsTheTextBeingTyped) {
   EXPECT_EQ(ui_.boxes().back().text, "Do you wish to save the macro?");
 }
 
+// Changes made in Graph Properties on a graph just made are recorded, each
+// page's field alike (the graph's title, an axis's range, a plot's symbol),
+// so stopping offers the macro even when nothing else was recorded.
+TEST_F(AppFixture, GraphPropertiesChangesAreRecorded) {
+  ASSERT_TRUE(Start());
+  DrainQueue();
+  KNotebookDoc* notebook = app_->m_pActiveNotebook;
+  ASSERT_NE(notebook, nullptr);
+  KItem* item = nullptr;
+  ASSERT_TRUE(notebook->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &item, TRUE));
+  auto* view = item ? dynamic_cast<KRQVPageClientItemView*>(item->GetView()) : nullptr;
+  ASSERT_NE(view, nullptr);
+  PAGEHANDLE page = view->GetPage();
+  ASSERT_EQ(PageSetPageAttribute(page, 277, (1 << 16) | 1), PAGE_OK);  // as the Graph Wizard makes it
+  struct Case {
+    const char* field;
+    int tab, page, control;
+    const char* value;
+    const char* recorded;
+  };
+  const Case kCases[] = {
+      {"title", 0x8000, 2, 4660, "Growth", ".NameObject.SetAttribute(1280, \"Growth\")"},
+      {"axis range", 0x8101, 1, 4633, "-3", ".Axes(0).SetAttribute(1030, -3)"},
+      {"plot symbol", 0x8005, 0, 4615, "Hexagon", ".Plots(0).SetAttribute(1794, "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.field);
+    app_->OnRecordMacro();
+    ASSERT_NE(app_->m_pRecorder, nullptr);
+    std::string before;  // what was recorded before the dialog opened
+    app_->m_pRecorder->TakeText(before);
+    auto& dialog = ui_.Dialog("Graph Properties").Page(c.page);
+    if (c.control == 4633) dialog.Check(4632, false);
+    dialog.Set(c.control, c.value).Press(IDOK);
+    view->OpenGraphProperties(c.tab);
+    const std::string text = app_->m_pRecorder->m_strText;
+    EXPECT_NE(text.find(c.recorded), std::string::npos) << text;
+    const size_t asked = ui_.boxes().size();
+    ui_.Answer(IDNO);
+    app_->OnStopRecording();
+    ASSERT_EQ(ui_.boxes().size(), asked + 1);
+    EXPECT_EQ(ui_.boxes().back().text, "Do you wish to save the macro?");
+  }
+}
+
 // A recording started over a macro from the Macros dialog is saved into the
 // macro of that name, found again when the recording stops: the macro's text
 // is replaced and its menu command kept; with that macro deleted meanwhile and another made (which may
