@@ -350,6 +350,10 @@ TEST_F(AppFixture, GraphPropertiesChangesAreRecorded) {
   ASSERT_NE(view, nullptr);
   PAGEHANDLE page = view->GetPage();
   ASSERT_EQ(PageSetPageAttribute(page, 277, (1 << 16) | 1), PAGE_OK);  // as the Graph Wizard makes it
+  // The page the user works on, its entry chosen: the recording holds only
+  // what the dialog records.
+  notebook->SetCurrentItem(item, TRUE);
+  DrainQueue();
   struct Case {
     const char* field;
     int tab, page, control;
@@ -365,8 +369,6 @@ TEST_F(AppFixture, GraphPropertiesChangesAreRecorded) {
     SCOPED_TRACE(c.field);
     app_->OnRecordMacro();
     ASSERT_NE(app_->m_pRecorder, nullptr);
-    std::string before;  // what was recorded before the dialog opened
-    app_->m_pRecorder->TakeText(before);
     auto& dialog = ui_.Dialog("Graph Properties").Page(c.page);
     if (c.control == 4633) dialog.Check(4632, false);
     dialog.Set(c.control, c.value).Press(IDOK);
