@@ -305,17 +305,23 @@ TEST_F(AppFixture, RecordingCommandsAndTheRefusedShutDown) {
   EXPECT_EQ(app_->GetOpenDocumentCount(), 0);
 }
 
+namespace {
+// A new graph page in the notebook, its window shown; null when none was made.
+KItem* NewGraphPage(KNotebookDoc* notebook) {
+  KItem* item = nullptr;
+  if (!notebook || !notebook->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &item, TRUE)) return nullptr;
+  return item && dynamic_cast<KRQVPageClientItemView*>(item->GetView()) ? item : nullptr;
+}
+}  // namespace
+
 // Stopping a recording while a text is still being typed on a graph page
 // ends the text first: its statement is recorded, so the macro is offered.
 TEST_F(AppFixture, StoppingARecordingEndsTheTextBeingTyped) {
   ASSERT_TRUE(Start());
   DrainQueue();
-  KNotebookDoc* notebook = app_->m_pActiveNotebook;
-  ASSERT_NE(notebook, nullptr);
-  KItem* item = nullptr;
-  ASSERT_TRUE(notebook->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &item, TRUE));
-  auto* view = item ? dynamic_cast<KRQVPageClientItemView*>(item->GetView()) : nullptr;
-  ASSERT_NE(view, nullptr);
+  KItem* item = NewGraphPage(app_->m_pActiveNotebook);
+  ASSERT_NE(item, nullptr);
+  auto* view = static_cast<KRQVPageClientItemView*>(item->GetView());
   const HWND window = view->GetPageWindow();
   int opened = 0;
   auto& hooks = PageViewHooks();
@@ -342,17 +348,13 @@ TEST_F(AppFixture, StoppingARecordingEndsTheTextBeingTyped) {
 TEST_F(AppFixture, GraphPropertiesChangesAreRecorded) {
   ASSERT_TRUE(Start());
   DrainQueue();
-  KNotebookDoc* notebook = app_->m_pActiveNotebook;
-  ASSERT_NE(notebook, nullptr);
-  KItem* item = nullptr;
-  ASSERT_TRUE(notebook->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &item, TRUE));
-  auto* view = item ? dynamic_cast<KRQVPageClientItemView*>(item->GetView()) : nullptr;
-  ASSERT_NE(view, nullptr);
-  PAGEHANDLE page = view->GetPage();
-  ASSERT_EQ(PageSetPageAttribute(page, 277, (1 << 16) | 1), PAGE_OK);  // as the Graph Wizard makes it
+  KItem* item = NewGraphPage(app_->m_pActiveNotebook);
+  ASSERT_NE(item, nullptr);
+  auto* view = static_cast<KRQVPageClientItemView*>(item->GetView());
+  ASSERT_EQ(PageSetPageAttribute(view->GetPage(), 277, (1 << 16) | 1), PAGE_OK);  // as the Graph Wizard makes it
   // The page the user works on, its entry chosen: the recording holds only
   // what the dialog records.
-  notebook->SetCurrentItem(item, TRUE);
+  app_->m_pActiveNotebook->SetCurrentItem(item, TRUE);
   DrainQueue();
   struct Case {
     const char* field;
