@@ -951,6 +951,13 @@ void AddParts(Object* o) {
       if (title) ValueRef(*o, 1057).i = static_cast<LONG>(title->handle());
       break;
     }
+    case PAGE_KIND_GRAPH: {
+      // Its title, empty until given words: the wizards' title font and a
+      // macro (through the graph's name object) reach it from the start.
+      Object* title = CreateChild(o, PAGE_KIND_TEXT);
+      if (title) ValueRef(*o, 594).i = static_cast<LONG>(title->handle());
+      break;
+    }
     case PAGE_KIND_PAGE: {
       Object* doc = NewObject(o->handle(), PAGE_KIND_DOCUMENT);
       Object* data = NewObject(o->handle(), PAGE_KIND_DATA);

@@ -305,17 +305,23 @@ TEST_F(AppFixture, RecordingCommandsAndTheRefusedShutDown) {
   EXPECT_EQ(app_->GetOpenDocumentCount(), 0);
 }
 
+namespace {
+// A new graph page in the notebook, its window shown; null when none was made.
+KItem* NewGraphPage(KNotebookDoc* notebook) {
+  KItem* item = nullptr;
+  if (!notebook || !notebook->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &item, TRUE)) return nullptr;
+  return item && dynamic_cast<KRQVPageClientItemView*>(item->GetView()) ? item : nullptr;
+}
+}  // namespace
+
 // Stopping a recording while a text is still being typed on a graph page
 // ends the text first: its statement is recorded, so the macro is offered.
 TEST_F(AppFixture, StoppingARecordingEndsTheTextBeingTyped) {
   ASSERT_TRUE(Start());
   DrainQueue();
-  KNotebookDoc* notebook = app_->m_pActiveNotebook;
-  ASSERT_NE(notebook, nullptr);
-  KItem* item = nullptr;
-  ASSERT_TRUE(notebook->CreateItem(NBE_GRAPH_PAGE, nullptr, TRUE, &item, TRUE));
-  auto* view = item ? dynamic_cast<KRQVPageClientItemView*>(item->GetView()) : nullptr;
-  ASSERT_NE(view, nullptr);
+  KItem* item = NewGraphPage(app_->m_pActiveNotebook);
+  ASSERT_NE(item, nullptr);
+  auto* view = static_cast<KRQVPageClientItemView*>(item->GetView());
   const HWND window = view->GetPageWindow();
   int opened = 0;
   auto& hooks = PageViewHooks();
@@ -334,6 +340,49 @@ TEST_F(AppFixture, StoppingARecordingEndsTheTextBeingTyped) {
   EXPECT_EQ(opened, 1);
   ASSERT_FALSE(ui_.boxes().empty());
   EXPECT_EQ(ui_.boxes().back().text, "Do you wish to save the macro?");
+}
+
+// Changes made in Graph Properties on a graph just made are recorded, each
+// page's field alike (the graph's title, an axis's range, a plot's symbol),
+// so stopping offers the macro even when nothing else was recorded.
+TEST_F(AppFixture, GraphPropertiesChangesAreRecorded) {
+  ASSERT_TRUE(Start());
+  DrainQueue();
+  KItem* item = NewGraphPage(app_->m_pActiveNotebook);
+  ASSERT_NE(item, nullptr);
+  auto* view = static_cast<KRQVPageClientItemView*>(item->GetView());
+  ASSERT_EQ(PageSetPageAttribute(view->GetPage(), 277, (1 << 16) | 1), PAGE_OK);  // as the Graph Wizard makes it
+  // The page the user works on, its entry chosen: the recording holds only
+  // what the dialog records.
+  app_->m_pActiveNotebook->SetCurrentItem(item, TRUE);
+  DrainQueue();
+  struct Case {
+    const char* field;
+    int tab, page, control;
+    const char* value;
+    const char* recorded;
+  };
+  const Case kCases[] = {
+      {"title", 0x8000, 2, 4660, "Growth", ".NameObject.SetAttribute(1280, \"Growth\")"},
+      {"axis range", 0x8101, 1, 4633, "-3", ".Axes(0).SetAttribute(1030, -3)"},
+      {"plot symbol", 0x8005, 0, 4615, "Hexagon", ".Plots(0).SetAttribute(1794, "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.field);
+    app_->OnRecordMacro();
+    ASSERT_NE(app_->m_pRecorder, nullptr);
+    auto& dialog = ui_.Dialog("Graph Properties").Page(c.page);
+    if (c.control == 4633) dialog.Check(4632, false);
+    dialog.Set(c.control, c.value).Press(IDOK);
+    view->OpenGraphProperties(c.tab);
+    const std::string text = app_->m_pRecorder->m_strText;
+    EXPECT_NE(text.find(c.recorded), std::string::npos) << text;
+    const size_t asked = ui_.boxes().size();
+    ui_.Answer(IDNO);
+    app_->OnStopRecording();
+    ASSERT_EQ(ui_.boxes().size(), asked + 1);
+    EXPECT_EQ(ui_.boxes().back().text, "Do you wish to save the macro?");
+  }
 }
 
 // A recording started over a macro from the Macros dialog is saved into the

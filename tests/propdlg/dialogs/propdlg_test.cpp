@@ -236,9 +236,14 @@ TEST_F(PropDialogs, WizardButtonAsksForTheGraphWizard) {
   EXPECT_EQ(Attr(plot_, 1794), 5);
 }
 
-// The graph's title is made when it has none; the legend comes and goes.
+// The graph's title is made when it has none (a graph read from a page
+// without one); the legend comes and goes.
 TEST_F(PropDialogs, GraphTitleAndLegend) {
   ASSERT_EQ(PageGetGraphAttribute(graph_, 596, 0), 0);
+  const auto made = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 594, 0));
+  ASSERT_NE(made, 0u) << "a new graph has its title";
+  PageSetGraphAttribute(graph_, 594, 0);
+  PageDeleteObject(made);
   ui_.Dialog("Graph Properties").Set(4660, "Growth").Check(4661, true).Check(4662, false).Set(4663, "In a row").Press(IDOK);
   PropGraphProperties(nullptr, window_, 0, 0, &rec_);
   auto title = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph_, 594, 0));

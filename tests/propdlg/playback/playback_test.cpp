@@ -88,8 +88,6 @@ TEST_F(PropPlayback, RecordedChangesPlayBack) {
   PageSetObjectAttribute(line, 1547, P(a));
   PageSetObjectAttribute(line, 1548, P(b));
   PageSetGraphAttribute(graph_, 588, axis);
-  // A title, as graphs the Graph Wizard makes have.
-  PageSetGraphAttribute(graph_, 594, static_cast<PAGEVALUE>(PageCreateChildObject(graph_, PAGE_KIND_TEXT)));
   SendMessageA(Window(), PM_SAVEUNDO, 0, reinterpret_cast<LPARAM>("Properties"));
 
   CRecorder recorder;
