@@ -695,8 +695,9 @@ TEST_F(PageDragTest, AClickOnWhatAPlotDrawsInAnyGraphKindSelectsIt) {
 // In a 2-D graph a click on what a plot draws away from its points selects
 // the plot as a click on a point does, and a double click there finds the
 // part of its tuple: the line midway between two points, a bar's middle,
-// the area under the line, an error bar's stem, a drop line. A click on
-// white paper inside the frame still selects the graph. The points lie at
+// the area under the line, an error bar's stem, a drop line, the box of a
+// box plot (its one box at x = 1). A click on white paper inside the frame
+// still selects the graph. The points lie at
 // (1, 9), (3, 7) ... (9, 1) on axes of 0 to 10, the frame's corners at
 // window pixels (96, 96) and (480, 384); the errors are 1.5.
 TEST_F(PageDragTest, AClickOnWhatA2DPlotDrawsBetweenItsPointsSelectsIt) {
@@ -709,6 +710,7 @@ TEST_F(PageDragTest, AClickOnWhatA2DPlotDrawsBetweenItsPointsSelectsIt) {
   } cases[] = {
       {"line", {{1538, 2}, {1542, kInk}, {1537, 20}}, 2, 8, 2306},
       {"bar", {{769, 2}, {2051, kInk}}, 3, 3.5, 2310},
+      {"box", {{769, 4}, {2051, kInk}}, 1, 6, 2310},
       {"area", {{824, 1}, {825, kInk}}, 2, 4, 2310},
       {"error bar", {{832, 2}, {2307, 2}, {2313, 2}, {776, 2}, {782, 130}, {810, kInk}}, 3, 7.8, 2311},
       {"drop line", {{814, 1}, {1542, kInk}}, 3, 3, 2307},
