@@ -697,9 +697,10 @@ TEST_F(PageDragTest, AClickOnWhatAPlotDrawsInAnyGraphKindSelectsIt) {
 // part of its tuple: the line midway between two points, a bar's middle,
 // the area under the line, an error bar's stem, a drop line, the box of a
 // box plot (its one box at x = 1). A click on white paper inside the frame
-// still selects the graph. The points lie at
-// (1, 9), (3, 7) ... (9, 1) on axes of 0 to 10, the frame's corners at
-// window pixels (96, 96) and (480, 384); the errors are 1.5.
+// still selects the graph, and one on a regression line drawn over the
+// plot's line that line. The points lie at (1, 9), (3, 7) ... (9, 1) on
+// axes of 0 to 10, the frame's corners at window pixels (96, 96) and
+// (480, 384); the errors are 1.5.
 TEST_F(PageDragTest, AClickOnWhatA2DPlotDrawsBetweenItsPointsSelectsIt) {
   constexpr COLORREF kInk = RGB(0, 0, 200);
   const struct {
@@ -715,7 +716,9 @@ TEST_F(PageDragTest, AClickOnWhatA2DPlotDrawsBetweenItsPointsSelectsIt) {
       {"error bar", {{832, 2}, {2307, 2}, {2313, 2}, {776, 2}, {782, 130}, {810, kInk}}, 3, 7.8, 2311},
       {"drop line", {{814, 1}, {1542, kInk}}, 3, 3, 2307},
   };
-  const auto pixel = [](double x, double y) { return std::pair{static_cast<int>(std::lround(96 + 38.4 * x)), static_cast<int>(std::lround(384 - 28.8 * y))}; };
+  const auto pixel = [](double x, double y) {
+    return std::pair{static_cast<int>(std::lround(96 + 38.4 * x)), static_cast<int>(std::lround(384 - 28.8 * y))};
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RegressionGraph g(page_, 0, {1, 3, 5, 7, 9}, {9, 7, 5, 3, 1});
@@ -740,6 +743,12 @@ TEST_F(PageDragTest, AClickOnWhatA2DPlotDrawsBetweenItsPointsSelectsIt) {
     EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{g.graph});
     PageDeleteObject(g.graph);
   }
+  RegressionGraph g(page_, 77844, {1, 3, 5, 7, 9}, {9, 7, 5, 3, 1});
+  PageSetPlotAttribute(g.plot, 1538, 2);
+  const auto [x, y] = pixel(2, 8);
+  Click(x, y);
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(PageGetObjectKind(Selection()[0]), PAGE_KIND_FUNCTION);
 }
 
 // Clear on the line that an older page draws through the plot's function
