@@ -19,7 +19,8 @@
 //   device context as the page window paints it, a click on the graph away
 //   from its points (the hit test), and the picture's rectangle of the
 //   selected graph (Export Graph's "selected only" measure); the same click
-//   on a 3-D, a polar and a ternary graph of 1,000,000 points.
+//   on a 2-D graph of 1,000,000 points with a line through them, and on a
+//   3-D, a polar and a ternary graph of 1,000,000 points.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -229,9 +230,11 @@ void BM_ScatterHitTest(benchmark::State& state) {
 }
 BENCHMARK(BM_ScatterHitTest)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// The same click on a graph of another kind plotting n points (range(1))
-// as symbols: 3-D (2), polar (5), ternary (6) (range(0)); its points are
-// found where the drawing puts them.
+// The same click on a graph of a kind (range(0)) plotting n points
+// (range(1)) as symbols, with a line through them when range(2) is 1: 2-D
+// (1, the line; BM_ScatterHitTest has its symbols alone), 3-D (2), polar
+// (5), ternary (6). Its points are found where the drawing puts them; in a
+// 2-D graph without drawing first, then what else its plot draws.
 void BM_GraphKindHitTest(benchmark::State& state) {
   const int n = static_cast<int>(state.range(1));
   drawfixture::TestPage t;
@@ -244,14 +247,15 @@ void BM_GraphKindHitTest(benchmark::State& state) {
   t.NewGraph(static_cast<LONG>(state.range(0)), 1, RECT{-4000, 3000, 4500, -3000});
   PAGEHANDLE plot = t.Plot();
   t.Bind(plot, 1, 0), t.Bind(plot, 2, 1), t.Bind(plot, 3, 2);
-  PageSetPlotAttribute(plot, 1538, 0);  // symbols only
+  PageSetPlotAttribute(plot, 1538, state.range(2) ? 2 : 0);
   PageSetPlotAttribute(plot, 1793, 50);
   for (auto _ : state) benchmark::DoNotOptimize(PageHitTest(t.page, 4400, 2900));
 }
 BENCHMARK(BM_GraphKindHitTest)
-    ->Args({2, 1000000})
-    ->Args({5, 1000000})
-    ->Args({6, 1000000})
+    ->Args({1, 1000000, 1})
+    ->Args({2, 1000000, 0})
+    ->Args({5, 1000000, 0})
+    ->Args({6, 1000000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);

@@ -893,6 +893,8 @@ class Graph2D {
     // Where each box stands along the other axis, and the room a box has
     // there (the nearest two places' distance).
     std::vector<double> at;
+    // The tuple each box shows a column of.
+    std::vector<DWORD> tuples;
     double room = 1;
     // Boxes lying along x: their values are in x columns, their places on y.
     bool across = false;
@@ -929,6 +931,7 @@ class Graph2D {
       for (int k = 0; k < TupleColumnCount(*t, dim); ++k) {
         std::vector<double> values = TupleColumn(plot, *t, dim, k);
         set.at.push_back(days ? At(dates, static_cast<size_t>(k)) : static_cast<double>(set.boxes.size() + 1));
+        set.tuples.push_back(t->handle());
         std::vector<double>& along = dim == 2 ? points.y : points.x;
         std::vector<double>& across = dim == 2 ? points.x : points.y;
         along.insert(along.end(), values.begin(), values.end());
@@ -1270,16 +1273,21 @@ class Graph2D {
       if (!std::isfinite(b.med) || !std::isfinite(set.at[i])) continue;
       const double x = set.at[i], x0 = x - width / 2, x1 = x + width / 2;
       // The box and whiskers stop at the frame, as bars do; outliers are
-      // symbols.
+      // symbols. The whiskers and the median are the tuple's line, the box
+      // its fill.
+      const DWORD data = set.tuples[i];
       c_.PushClip(f_.x0, f_.y0, f_.x1, f_.y1);
       c_.SetPen(line);
       Pt whisk[8] = {at(x, b.q3),             at(x, b.hi),             at(x, b.q1),             at(x, b.lo),
                      at(x - width / 4, b.hi), at(x + width / 4, b.hi), at(x - width / 4, b.lo), at(x + width / 4, b.lo)};
+      c_.Tag(data, kPartLine);
       c_.Segments(whisk, 8);
       c_.SetFill(fill);
       const Pt c0 = at(x0, b.q3), c1 = at(x1, b.q1);
+      c_.Tag(data, kPartFill);
       c_.Rect(std::min(c0.x, c1.x), std::min(c0.y, c1.y), std::max(c0.x, c1.x), std::max(c0.y, c1.y));
       Pt med[2] = {at(x0, b.med), at(x1, b.med)};
+      c_.Tag(data, kPartLine);
       c_.Polyline(med, 2);
       c_.PopClip();
       std::vector<Pt> out;
@@ -1287,7 +1295,9 @@ class Graph2D {
       SymbolLook os = s;
       os.type = os.type ? os.type : 1;
       os.radius = std::min(os.radius, 30.0);
+      c_.Tag(data, kPartSymbols);
       Symbols(c_, os, out);
+      c_.Tag(0, 0);
     }
   }
 

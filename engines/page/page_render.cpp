@@ -176,9 +176,10 @@ std::map<const Object*, Scale> DrawnScales(Object& graph) {
   return scales;
 }
 
-// A plot of a 2-D graph whose drawn point lies near (x, y). Graphs of the
-// other kinds place their points each its own way: the hit test finds
-// their plots by drawing them (PageHitTest).
+// A plot of a 2-D graph whose drawn point lies near (x, y), found without
+// drawing. Its lines, bars and fills, and the plots of graphs of the other
+// kinds, which place their points each its own way, the hit test finds by
+// drawing the graph (PageHitTest).
 PAGEHANDLE PlotAt(Object& graph, LONG x, LONG y) {
   RECT r = RectOf(graph);
   if (r.left == r.right || !DrawsIn2D(graph)) return 0;
@@ -670,14 +671,15 @@ PAGEHANDLE PageHitTest(PAGEHANDLE page, LONG x, LONG y) {
     // page of many graphs does not draw them all.
     if (!h && !NearFrame(*o, x, y)) continue;
     // Within a graph a regression line and the graph's title are objects
-    // of their own, so a click selects them; what else the graph draws
+    // of their own, so a click selects them; what a plot draws, its
+    // lines, bars, fills, error bars and drop lines (a 2-D plot's points
+    // were looked for above), its points, slices and surfaces in a pie,
+    // polar, ternary or 3-D graph, is the plot; what else the graph draws
     // there, its tick labels and axis titles outside its frame too, is the
-    // graph. A pie, polar, ternary or 3-D graph finds its plots here too,
-    // where it draws their points, lines, slices, surfaces and bars.
+    // graph.
     LONG part = 0;
-    const bool plane = DrawsIn2D(*o);
-    if (DWORD f = GraphPartAt(*p, *o, x, y, &part, !plane); Object* found = f ? Get(f) : nullptr) {
-      if (!plane && found->kind() == PAGE_KIND_TUPLE) return found->parent();
+    if (DWORD f = GraphPartAt(*p, *o, x, y, &part, !DrawsIn2D(*o)); Object* found = f ? Get(f) : nullptr) {
+      if (found->kind() == PAGE_KIND_TUPLE) return found->parent();
       return (part >= kPartFunctionLine && part <= kPartFunctionLast) || found->kind() == PAGE_KIND_TEXT ? f : o->handle();
     }
     if (!h) continue;

@@ -692,6 +692,65 @@ TEST_F(PageDragTest, AClickOnWhatAPlotDrawsInAnyGraphKindSelectsIt) {
   }
 }
 
+// In a 2-D graph a click on what a plot draws away from its points selects
+// the plot as a click on a point does, and a double click there finds the
+// part of its tuple: the line midway between two points, a bar's middle,
+// the area under the line, an error bar's stem, a drop line, the box of a
+// box plot (its one box at x = 1). A click on white paper inside the frame
+// still selects the graph, and one on a regression line drawn over the
+// plot's line that line. The points lie at (1, 9), (3, 7) ... (9, 1) on
+// axes of 0 to 10, the frame's corners at window pixels (96, 96) and
+// (480, 384); the errors are 1.5.
+TEST_F(PageDragTest, AClickOnWhatA2DPlotDrawsBetweenItsPointsSelectsIt) {
+  constexpr COLORREF kInk = RGB(0, 0, 200);
+  const struct {
+    const char* name;
+    std::vector<std::pair<LONG, LONG>> attributes;
+    double x, y;  // where the click lands, in the axes' values
+    LONG part;
+  } cases[] = {
+      {"line", {{1538, 2}, {1542, kInk}, {1537, 20}}, 2, 8, 2306},
+      {"bar", {{769, 2}, {2051, kInk}}, 3, 3.5, 2310},
+      {"box", {{769, 4}, {2051, kInk}}, 1, 6, 2310},
+      {"area", {{824, 1}, {825, kInk}}, 2, 4, 2310},
+      {"error bar", {{832, 2}, {2307, 2}, {2313, 2}, {776, 2}, {782, 130}, {810, kInk}}, 3, 7.8, 2311},
+      {"drop line", {{814, 1}, {1542, kInk}}, 3, 3, 2307},
+  };
+  const auto pixel = [](double x, double y) {
+    return std::pair{static_cast<int>(std::lround(96 + 38.4 * x)), static_cast<int>(std::lround(384 - 28.8 * y))};
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegressionGraph g(page_, 0, {1, 3, 5, 7, 9}, {9, 7, 5, 3, 1});
+    const double errors[] = {1.5, 1.5, 1.5, 1.5, 1.5};
+    GridWriteNumbers(g.grid, 2, 0, 5, errors);
+    for (auto [id, value] : c.attributes) PageSetPlotAttribute(g.plot, id, value);
+    const auto [x, y] = pixel(c.x, c.y);
+    const auto [px, py] = pixel(8, 9);
+    {
+      WindowPicture picture(window_, (std::string("plane_click_") + c.name + ".png").c_str());
+      ASSERT_TRUE(picture.ok());
+      EXPECT_NE(picture.At(x, y), 0xFFFFFFu) << "the plot's ink";
+      EXPECT_EQ(picture.At(px, py), 0xFFFFFFu) << "white paper";
+    }
+    Click(x, y);
+    EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{g.plot});
+    LONG part = 0;
+    EXPECT_EQ(PageHitPart(page_, std::lround(x / 0.096) - 3000, 2500 - std::lround(y / 0.096), &part),
+              static_cast<PAGEHANDLE>(PageGetPlotAttribute(g.plot, 843, 0)));
+    EXPECT_EQ(part, c.part);
+    Click(px, py);
+    EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{g.graph});
+    PageDeleteObject(g.graph);
+  }
+  RegressionGraph g(page_, 77844, {1, 3, 5, 7, 9}, {9, 7, 5, 3, 1});
+  PageSetPlotAttribute(g.plot, 1538, 2);
+  const auto [x, y] = pixel(2, 8);
+  Click(x, y);
+  ASSERT_EQ(Selection().size(), 1u);
+  EXPECT_EQ(PageGetObjectKind(Selection()[0]), PAGE_KIND_FUNCTION);
+}
+
 // Clear on the line that an older page draws through the plot's function
 // kind (2561) takes that line away, its bands kept: the kind goes into the
 // regression word, through all the points.
