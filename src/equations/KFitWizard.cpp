@@ -182,8 +182,8 @@ void KFitWizard::LayoutPage() {
   if (HWND combo = ::GetDlgItem(m_hWnd, kFirstCombo))
     ::SetWindowPos(combo, ::GetDlgItem(m_hWnd, m_nLayout == 15 ? kCheck1 : kPrompt3), 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  // The page's buttons are a little wider than Finish below them: "Edit
-  // Code..." and "Save As..." keep the margins of a desktop button.
+  // The page's buttons are wide enough for "Edit Code..." and "Save As..."
+  // with the margins of a desktop button, and Finish below them lines up.
   auto buttons = [&](const char* const (&texts)[4], int count) {
     for (int i = 0; i < count; ++i) Place(kButton1 + i, 262, kButtonTop[i], 312, kButtonTop[i] + 14, texts[i]);
   };
