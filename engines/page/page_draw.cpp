@@ -112,6 +112,12 @@ COLORREF Repeated(COLORREF base, LONG repeat, int index) {
 constexpr LONG kRepeatNone = 1;
 bool IsIncrementScheme(LONG repeat) { return repeat >= 0xF000 && repeat <= 0xFFFF; }
 
+// Whether a fill colour repeat gives the colours itself, whatever the fill
+// colour: a stepping scheme or a colour scheme's id.
+bool SchemeColors(LONG repeat) {
+  return IsIncrementScheme(repeat) || (repeat >= 0x80000 && PageGetStockScheme(static_cast<DWORD>(repeat)) != 0);
+}
+
 PenStyle LineOf(const Object& plot, int curve) {
   PenStyle p;
   p.color = Repeated(static_cast<COLORREF>(IntOf(plot, 1542)), IntOf(plot, 1555), curve);
@@ -2358,8 +2364,11 @@ class Graph3D {
     // one colour for all (2) or none (0) leaves the surface its fill colour,
     // and a surface without one (or without a pattern) is not filled: what
     // lies behind it shows through its mesh.
+    // A fill colour of none has nothing to increment: with repeat 1 (the
+    // "none" scheme) the surface is not filled either.
     const LONG repeat = IntOf(plot, 2056);
-    bool colorMap = repeat == 1 || IsIncrementScheme(repeat) || PageGetStockScheme(static_cast<DWORD>(repeat)) != 0;
+    const bool noColor = NoColor(static_cast<COLORREF>(IntOf(plot, 2051)));
+    bool colorMap = (repeat == 1 && !noColor) || SchemeColors(repeat);
     FillStyle fill = SolidOf(plot, 0);
     fill.color = static_cast<COLORREF>(IntOf(plot, 2051));
     if (!colorMap || IntOf(plot, 856)) c_.SetPen(line.type ? line : PenStyle{0, 5, 1});
@@ -2401,8 +2410,15 @@ class Graph3D {
       bars.push_back({d, u, v, w});
     }
     std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.depth > b.depth; });
+    // Bars whose fill colour is none stand unfilled, as outlines in their
+    // line, unless a stepping scheme or a colour scheme gives them colours:
+    // repeat 0, 1 (the "none" scheme) and 2 (one colour for all) leave the
+    // colour as it is.
     FillStyle fill = SolidOf(plot, 0);
-    if (fill.color == 0xFFFFFF) fill.color = RGB(80, 140, 220);
+    const bool unfilled =
+        fill.pattern == 0 || (NoColor(static_cast<COLORREF>(IntOf(plot, 2051))) && !SchemeColors(IntOf(plot, 2056)));
+    if (unfilled) fill = FillStyle{kNone, 0, 0};
+    else if (fill.color == 0xFFFFFF) fill.color = RGB(80, 140, 220);
     PenStyle line = LineOf(plot, 0);
     if (!line.type) line = PenStyle{0, 5, 1};
     c_.SetPen(line);
@@ -2418,6 +2434,16 @@ class Graph3D {
       Pt side1[4] = {v_.P(uf, v0, w0), v_.P(uf, v1, w0), v_.P(uf, v1, w1), v_.P(uf, v0, w1)};
       Pt side2[4] = {v_.P(u0, vf, w0), v_.P(u1, vf, w0), v_.P(u1, vf, w1), v_.P(u0, vf, w1)};
       Pt top[4] = {v_.P(u0, v0, w1), v_.P(u1, v0, w1), v_.P(u1, v1, w1), v_.P(u0, v1, w1)};
+      if (unfilled) {
+        // Seen through: the far sides and the floor's outline as well.
+        const double ub = uf == u0 ? u1 : u0, vb = vf == v0 ? v1 : v0;
+        Pt back1[4] = {v_.P(ub, v0, w0), v_.P(ub, v1, w0), v_.P(ub, v1, w1), v_.P(ub, v0, w1)};
+        Pt back2[4] = {v_.P(u0, vb, w0), v_.P(u1, vb, w0), v_.P(u1, vb, w1), v_.P(u0, vb, w1)};
+        Pt floor[4] = {v_.P(u0, v0, w0), v_.P(u1, v0, w0), v_.P(u1, v1, w0), v_.P(u0, v1, w0)};
+        c_.SetFill(fill);
+        for (Pt* face : {back1, back2, floor, side1, side2, top}) c_.Polygon(face, 4);
+        continue;
+      }
       FillStyle shade = fill;
       shade.color = Lighter(fill.color, 0.0);
       c_.SetFill(shade);

@@ -366,7 +366,7 @@ bool SetBrushSource(Dc& dc) {
 
 // Pixels whose colour cairo cannot mix: each pixel of the mask's area becomes
 // rop2(pen colour, pixel), in proportion to the mask's coverage.
-void ApplyRop2Mask(Dc& dc, cairo_surface_t* mask, int rop2, COLORREF color) {
+void ApplyRop2Mask(Dc& dc, cairo_surface_t* mask, int rop2, COLORREF color, bool inPixels) {
   cairo_surface_t* target = cairo_get_target(dc.cr);
   if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
   cairo_surface_flush(target);
@@ -387,12 +387,12 @@ void ApplyRop2Mask(Dc& dc, cairo_surface_t* mask, int rop2, COLORREF color) {
   int left = mw, top = mh, right = -1, bottom = -1;
   for (int y = 0; y < th; ++y) {
     int my = static_cast<int>(y / sy);
-    if (my >= mh) break;
+    if ((inPixels ? y : my) >= mh) break;
     auto* row = reinterpret_cast<uint32_t*>(tp + y * ts);
     for (int x = 0; x < tw; ++x) {
       int mx = static_cast<int>(x / sx);
-      if (mx >= mw) break;
-      BYTE a = mp[my * ms + mx];
+      if ((inPixels ? x : mx) >= mw) break;
+      BYTE a = inPixels ? mp[y * ms + x] : mp[my * ms + mx];
       if (!a) continue;
       if (clipped && clips->num_rectangles >= 0) {
         bool in = false;
@@ -1462,9 +1462,37 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
   // Every other pixel of the outline, inverted; only the pixels on the
   // surface are visited.
   auto pixel = [](double v) { return static_cast<long>(std::floor(std::clamp(v, -1e9, 1e9))); };
+  // The first of a and the pixels `step` apart from it at or after lo.
+  auto first = [](long a, long lo, long step = 2) { return a >= lo ? a : a + (lo - a + step - 1) / step * step; };
+  cairo_surface_t* target = cairo_get_target(dc->cr);
+  if (const double s = FractionalScale(*dc); s && cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+    // A unit is a pixel and a half: units alternating would give dots of
+    // one and two pixels and sides one or two pixels thick. The outline
+    // goes to the window's pixel edges and its dots are whole pixels (as
+    // many as whole ones fit in a unit), as far apart as they are long.
+    const long d = std::max(1L, static_cast<long>(std::floor(s + 1e-6)));
+    auto across = [&](double v) { return pixel(OnPixelX(*dc, v, s) * s + 0.5); };
+    auto down = [&](double v) { return pixel(OnPixelY(*dc, v, s) * s + 0.5); };
+    const long pl = across(r.l), pt = down(r.t), pr = across(r.r), pb = down(r.b);
+    const long tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(tw), static_cast<int>(th));
+    cairo_t* m = cairo_create(mask);
+    for (long x = first(pl, -d, 2 * d); x + d <= std::min(pr, tw + d); x += 2 * d) {
+      cairo_rectangle(m, x, pt, d, d);
+      if (pb - d > pt) cairo_rectangle(m, x, pb - d, d, d);
+    }
+    for (long y = first(pt + 2 * d, -d, 2 * d); y + d <= std::min(pb - d, th + d); y += 2 * d) {
+      cairo_rectangle(m, pl, y, d, d);
+      if (pr - d > pl) cairo_rectangle(m, pr - d, y, d, d);
+    }
+    cairo_fill(m);
+    cairo_destroy(m);
+    ApplyRop2Mask(*dc, mask, R2_XORPEN, RGB(255, 255, 255), true);
+    cairo_surface_destroy(mask);
+    EndDraw(*dc);
+    return TRUE;
+  }
   long l = pixel(r.l), t = pixel(r.t), rr = pixel(r.r) - 1, b = pixel(r.b) - 1;
-  // The first of a and the pixels two apart from it at or after lo.
-  auto first = [](long a, long lo) { return a >= lo ? a : a + (lo - a + 1) / 2 * 2; };
   WithMask(*dc, R2_XORPEN, RGB(255, 255, 255), [&](cairo_t* m) {
     long xEnd = std::min<long>(rr, dc->width), yEnd = std::min<long>(b - 1, dc->height);
     for (long x = first(l, -1); x <= xEnd; x += 2) {

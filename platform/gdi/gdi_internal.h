@@ -213,10 +213,11 @@ COLORREF BrushColor(const Dc& dc, HBRUSH brush);
 void FillDeviceRect(Dc& dc, double x, double y, double w, double h, HBRUSH brush);
 
 // Pixels with a raster operation that cairo does not have: the area given by
-// paint (drawn in white on a mask) is combined with colour through rop2.
+// paint (drawn in white on a mask) is combined with colour through rop2. The
+// mask is in device units, or in the surface's own pixels.
 template <typename F>
 void WithMask(Dc& dc, int rop2, COLORREF color, F paint);
-void ApplyRop2Mask(Dc& dc, cairo_surface_t* mask, int rop2, COLORREF color);
+void ApplyRop2Mask(Dc& dc, cairo_surface_t* mask, int rop2, COLORREF color, bool inPixels = false);
 
 // Bitmaps.
 cairo_surface_t* NewRgbSurface(int width, int height);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "equations/EquationPicture.h"
 #include "foundation/CDIB.h"
 #include "foundation/Settings.h"
 #include "foundation/Utilities.h"
@@ -338,6 +339,23 @@ BOOL KFitDocItem::GetPicture(int place, CDIB& dib) const {
   const std::vector<BYTE>* bytes = GetPictureBytes(place);
   if (!bytes) return FALSE;
   KMemoryFile file(*bytes);
+  return dib.Read(&file);
+}
+
+BOOL KFitDocItem::GetSharpPicture(int scale, CDIB& dib) const {
+  const std::vector<BYTE>* kept = GetPictureBytes(0);
+  if (scale < 2 || !kept) return FALSE;
+  // A picture kept in the item is drawn again only when it is the one the
+  // equation's text and name give (one the user changed, or one another
+  // program made, stays as it is).
+  std::string error;
+  const std::vector<unsigned char> plain = equationpicture::DrawEquationPicture(m_strName, m_strText, &error);
+  if (plain.empty() || plain.size() != kept->size() || !std::equal(plain.begin(), plain.end(), kept->begin()))
+    return FALSE;
+  const std::vector<unsigned char> sharp = equationpicture::DrawEquationPicture(m_strName, m_strText, &error, scale);
+  if (sharp.empty()) return FALSE;
+  const std::vector<BYTE> bytes(sharp.begin(), sharp.end());
+  KMemoryFile file(bytes);
   return dib.Read(&file);
 }
 

@@ -99,6 +99,10 @@ class KFitDocItem : public KPlainDocItem {
   // The picture of a place as a bitmap; FALSE when there is none or it is
   // not a bitmap.
   BOOL GetPicture(int place, CDIB& dib) const;
+  // The equation's picture (place 0) drawn `scale` times larger for a
+  // display of that many pixels a unit, when it is the one this program
+  // draws for the equation (the standard library's); FALSE otherwise.
+  BOOL GetSharpPicture(int scale, CDIB& dib) const;
 
   BOOL m_bHasPictures = FALSE;
   std::array<std::unique_ptr<std::vector<BYTE>>, kPicturePlaces> m_pictures;

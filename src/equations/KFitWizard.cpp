@@ -1,6 +1,7 @@
 #include "equations/KFitWizard.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "equations/KFitCurve.h"
 #include "equations/KFitGuru.h"
@@ -13,6 +14,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "platform/afx/afxdlgs.h"
 #include "platform/controls/commctrl.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 
@@ -182,8 +184,8 @@ void KFitWizard::LayoutPage() {
   if (HWND combo = ::GetDlgItem(m_hWnd, kFirstCombo))
     ::SetWindowPos(combo, ::GetDlgItem(m_hWnd, m_nLayout == 15 ? kCheck1 : kPrompt3), 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  // The page's buttons are a little wider than Finish below them: "Edit
-  // Code..." and "Save As..." keep the margins of a desktop button.
+  // The page's buttons are wide enough for "Edit Code..." and "Save As..."
+  // with the margins of a desktop button, and Finish below them lines up.
   auto buttons = [&](const char* const (&texts)[4], int count) {
     for (int i = 0; i < count; ++i) Place(kButton1 + i, 262, kButtonTop[i], 312, kButtonTop[i] + 14, texts[i]);
   };
@@ -525,7 +527,16 @@ void KFitWizard::ReadPage() {
 
 void KFitWizard::LoadPicture() {
   m_pPicture = std::make_unique<CDIB>();
+  m_pSharpPicture.reset();
   if (!m_pGuru->SelectPicture(*m_pPicture, m_nPictureIndex)) m_pPicture.reset();
+  // On a display of more pixels a unit, a standard equation's picture is
+  // drawn again with them rather than enlarged.
+  const int scale = static_cast<int>(std::ceil(platform::DisplayScale() - 1e-6));
+  KFitDocItem* item = m_pGuru->GetEquationItem();
+  if (m_pPicture && m_nLayout == 13 && scale > 1 && item) {
+    auto sharp = std::make_unique<CDIB>();
+    if (item->GetSharpPicture(scale, *sharp)) m_pSharpPicture = std::move(sharp);
+  }
 }
 
 void KFitWizard::OnPaint() {
@@ -535,9 +546,12 @@ void KFitWizard::OnPaint() {
   if (m_hPageBitmap) DrawTransparentBitmap(dc.m_hDC, m_hPageBitmap, 35 / 2, 60 / 2, RGB(255, 0, 255));
   if (m_pPicture && (m_nLayout == 7 || m_nLayout == 8 || m_nLayout == 13)) {
     // The picture has the window units' pixels: on a surface of more pixels
-    // it is enlarged smoothly, not in blocks.
+    // it is enlarged smoothly, not in blocks, unless it was drawn again for
+    // them.
     const int mode = ::SetStretchBltMode(dc.m_hDC, HALFTONE);
-    m_pPicture->Draw(dc.m_hDC, 21, 33);
+    const BITMAPINFOHEADER& size = m_pPicture->GetInfo()->bmiHeader;
+    if (m_pSharpPicture) m_pSharpPicture->Draw(dc.m_hDC, 21, 33, size.biWidth, size.biHeight);
+    else m_pPicture->Draw(dc.m_hDC, 21, 33);
     if (mode) ::SetStretchBltMode(dc.m_hDC, mode);
   }
 }

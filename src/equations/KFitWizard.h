@@ -85,6 +85,7 @@ class KFitWizard : public CDialog, public KBaseWizard {
   // The current item's picture shown on the equation and variables pages
   // (null: none).
   const CDIB* GetPicture() const { return m_pPicture.get(); }
+  const CDIB* GetSharpPicture() const { return m_pSharpPicture.get(); }
   // The page's bitmap (null: none) and its resource id.
   HBITMAP GetPageBitmap() const { return m_hPageBitmap; }
   UINT GetPageBitmapId() const { return m_nPageBitmapId; }
@@ -230,6 +231,9 @@ class KFitWizard : public CDialog, public KBaseWizard {
   KHeldComboChoice m_heldChoice{[this] { return HoldsKeyedChoice(m_nLayout); },
                                 [this](bool moveFocus) { TakeFirstComboChoice(moveFocus); }};
   std::unique_ptr<CDIB> m_pPicture;
+  // The equation's picture drawn for the display's scale, shown in the
+  // picture's place instead when there is one.
+  std::unique_ptr<CDIB> m_pSharpPicture;
   // The page's bitmap in the button colours, and its resource id.
   HBITMAP m_hPageBitmap = nullptr;
   UINT m_nPageBitmapId = 0;

@@ -45,10 +45,17 @@ int KRootFinder::Compile(LPCSTR text, int) {
   return 0;
 }
 
-int KRootFinder::SetVariable(LPCSTR name, double value) { return EvalSetVariable(name, value) == EVAL_OK ? 1 : 0; }
+// Each of these works in the finder's own context: another may have been
+// made current since the finder compiled (an equation's picture is drawn
+// with one of its own).
+int KRootFinder::SetVariable(LPCSTR name, double value) {
+  EvalSetCurrentContext(0, m_context);
+  return EvalSetVariable(name, value) == EVAL_OK ? 1 : 0;
+}
 
 double KRootFinder::Evaluate(double x) {
   double v = 0;
+  EvalSetCurrentContext(0, m_context);
   if (EvalSetVariable(m_firstName.c_str(), x) != EVAL_OK) return kNaN;
   if (EvalGetVariable(m_functionName.c_str(), &v) != EVAL_OK) return kNaN;
   return v;
@@ -56,6 +63,7 @@ double KRootFinder::Evaluate(double x) {
 
 double KRootFinder::Evaluate2(double x, double y) {
   double v = 0;
+  EvalSetCurrentContext(0, m_context);
   if (EvalSetVariable(m_firstName.c_str(), x) != EVAL_OK) return kNaN;
   if (EvalSetVariable(m_secondName.c_str(), y) != EVAL_OK) return kNaN;
   if (EvalGetVariable(m_functionName.c_str(), &v) != EVAL_OK) return kNaN;

@@ -157,10 +157,14 @@ BOOL CDIB::Read(CFile* file) {
 }
 
 void CDIB::Draw(HDC dc, int x, int y) {
+  if (!m_pInfo) return;
+  Draw(dc, x, y, m_pInfo->bmiHeader.biWidth, m_pInfo->bmiHeader.biHeight);
+}
+
+void CDIB::Draw(HDC dc, int x, int y, int width, int height) {
   if (!m_pInfo || !m_pBits || !m_nColorEntries) return;
   const BITMAPINFOHEADER& h = m_pInfo->bmiHeader;
-  StretchDIBits(dc, x, y, h.biWidth, h.biHeight, 0, 0, h.biWidth, h.biHeight, m_pBits, m_pInfo, DIB_RGB_COLORS,
-                SRCCOPY);
+  StretchDIBits(dc, x, y, width, height, 0, 0, h.biWidth, h.biHeight, m_pBits, m_pInfo, DIB_RGB_COLORS, SRCCOPY);
 }
 
 BOOL CDIB::Write(CFile* file) {

@@ -24,6 +24,9 @@ class CDIB : public CObject {
   // Draws with the bitmap's own size, its top-left at (x, y); a bitmap
   // without a colour table (more than 8 bits per pixel) is not drawn.
   virtual void Draw(HDC dc, int x, int y);
+  // Draws into a width by height rectangle at (x, y) instead: a picture of
+  // more pixels for a display of as many more.
+  void Draw(HDC dc, int x, int y, int width, int height);
   // Writes the BMP file; 0 when the file fails.
   virtual BOOL Write(CFile* file);
   void Serialize(CArchive& ar) override;

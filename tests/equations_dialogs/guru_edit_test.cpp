@@ -8,8 +8,10 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "dialogs_fixture.h"
+#include "equations/KFitDocItem.h"
 #include "equations/KFitEditDialog.h"
 #include "equations/KFitGuru.h"
 #include "equations/KFitLibrary.h"
@@ -362,55 +364,89 @@ TEST_F(GuruEditTest, TheEquationsFrameFitsItsPicture) {
   wizard.DestroyWindow();
 }
 
-// At display scale 2 the equation's picture (156 x 90 pixels, one per window
-// unit) is enlarged smoothly, not in blocks of four repeated pixels.
-TEST_F(GuruEditTest, TheEquationsPictureIsEnlargedSmoothlyAtScale2) {
+// At display scale 2 a standard equation's picture is drawn again with
+// twice the pixels (it was enlarged, and so soft); a picture the program did
+// not draw for the equation (156 x 90 pixels, one per window unit) is
+// enlarged smoothly, not in blocks of four repeated pixels.
+TEST_F(GuruEditTest, TheEquationsPictureIsSharpOrEnlargedSmoothlyAtScale2) {
   struct Scale2 {
     Scale2() { platform::SetDisplayScale(2); }
     ~Scale2() { platform::SetDisplayScale(1); }
   } scale;
-  KFitWizard wizard(guru_.get());
-  ASSERT_TRUE(wizard.CreateWizard());
-  ASSERT_EQ(wizard.GetLayout(), 13);
-  const CDIB* picture = wizard.GetPicture();
-  ASSERT_TRUE(picture) << "the standard equation has its picture";
-  const BITMAPINFOHEADER& header = picture->GetInfo()->bmiHeader;
-  ASSERT_EQ(header.biBitCount, 8);
-  const int width = header.biWidth, height = header.biHeight;
-  ShowWindow(wizard.m_hWnd, SW_SHOW);
-  const std::string path = dir_ + "/wizard.png";
-  std::string error;
-  ASSERT_TRUE(platform::CaptureWindowPng(wizard.m_hWnd, path, &error)) << error;
-  cairo_surface_t* shot = cairo_image_surface_create_from_png(path.c_str());
-  ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
-  // The picture's top-left pixel in the capture, which has the frame.
-  RECT frame{};
-  GetWindowRect(wizard.m_hWnd, &frame);
-  POINT client{21, 33};
-  ClientToScreen(wizard.m_hWnd, &client);
-  const int left = 2 * (client.x - frame.left), top = 2 * (client.y - frame.top);
-  ASSERT_LE(left + 2 * width, cairo_image_surface_get_width(shot));
-  ASSERT_LE(top + 2 * height, cairo_image_surface_get_height(shot));
-  auto at = [&](int x, int y) {
-    const BYTE* row =
-        cairo_image_surface_get_data(shot) + static_cast<size_t>(top + y) * cairo_image_surface_get_stride(shot);
-    return reinterpret_cast<const uint32_t*>(row)[left + x] & 0xFFFFFF;
-  };
-  // Where two neighbours of a row of the picture differ, the enlargement's
-  // pixel pair for the left one differs too (a block repeats it).
-  const size_t stride = (static_cast<size_t>(width) + 3) & ~size_t{3};
-  auto index = [&](int x, int y) { return picture->GetBits()[static_cast<size_t>(height - 1 - y) * stride + x]; };
-  int edges = 0, smooth = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x + 1 < width; ++x)
-      if (index(x, y) != index(x + 1, y)) {
-        ++edges;
-        smooth += at(2 * x, 2 * y) != at(2 * x + 1, 2 * y);
-      }
-  cairo_surface_destroy(shot);
-  ASSERT_GT(edges, 100);
-  EXPECT_GT(smooth, edges / 2) << "blocks of repeated pixels: " << path;
-  wizard.DestroyWindow();
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "a picture of its own" : "the standard picture");
+    if (changed) {
+      // One pixel of the kept picture otherwise.
+      KFitDocItem* item = guru_->GetEquationItem();
+      ASSERT_TRUE(item && item->GetPictureBytes(0));
+      std::vector<BYTE> bytes = *item->GetPictureBytes(0);
+      bytes[bytes.size() / 2] ^= 1;
+      item->SetPictureBytes(0, bytes);
+    }
+    KFitWizard wizard(guru_.get());
+    ASSERT_TRUE(wizard.CreateWizard());
+    ASSERT_EQ(wizard.GetLayout(), 13);
+    const CDIB* picture = wizard.GetPicture();
+    ASSERT_TRUE(picture) << "the standard equation has its picture";
+    const BITMAPINFOHEADER& header = picture->GetInfo()->bmiHeader;
+    ASSERT_EQ(header.biBitCount, 8);
+    const int width = header.biWidth, height = header.biHeight;
+    const CDIB* sharp = wizard.GetSharpPicture();
+    ASSERT_EQ(sharp == nullptr, changed);
+    if (sharp) {
+      EXPECT_EQ(sharp->GetInfo()->bmiHeader.biWidth, 2 * width);
+      EXPECT_EQ(sharp->GetInfo()->bmiHeader.biHeight, 2 * height);
+    }
+    ShowWindow(wizard.m_hWnd, SW_SHOW);
+    const std::string path = dir_ + "/wizard.png";
+    std::string error;
+    ASSERT_TRUE(platform::CaptureWindowPng(wizard.m_hWnd, path, &error)) << error;
+    cairo_surface_t* shot = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
+    // The picture's top-left pixel in the capture, which has the frame.
+    RECT frame{};
+    GetWindowRect(wizard.m_hWnd, &frame);
+    POINT client{21, 33};
+    ClientToScreen(wizard.m_hWnd, &client);
+    const int left = 2 * (client.x - frame.left), top = 2 * (client.y - frame.top);
+    ASSERT_LE(left + 2 * width, cairo_image_surface_get_width(shot));
+    ASSERT_LE(top + 2 * height, cairo_image_surface_get_height(shot));
+    auto at = [&](int x, int y) {
+      const BYTE* row =
+          cairo_image_surface_get_data(shot) + static_cast<size_t>(top + y) * cairo_image_surface_get_stride(shot);
+      return reinterpret_cast<const uint32_t*>(row)[left + x] & 0xFFFFFF;
+    };
+    auto index = [](const CDIB& dib, int x, int y) {
+      const BITMAPINFOHEADER& h = dib.GetInfo()->bmiHeader;
+      const size_t stride = (static_cast<size_t>(h.biWidth) + 3) & ~size_t{3};
+      return dib.GetBits()[static_cast<size_t>(h.biHeight - 1 - y) * stride + x];
+    };
+    if (sharp) {
+      // Each pixel of the window is the sharp picture's own.
+      int other = 0;
+      for (int y = 0; y < 2 * height; ++y)
+        for (int x = 0; x < 2 * width; ++x) {
+          const RGBQUAD c = sharp->GetInfo()->bmiColors[index(*sharp, x, y)];
+          other += at(x, y) != ((uint32_t{c.rgbRed} << 16) | (uint32_t{c.rgbGreen} << 8) | c.rgbBlue);
+        }
+      EXPECT_EQ(other, 0) << path;
+    } else {
+      // Where two neighbours of a row of the picture differ, the
+      // enlargement's pixel pair for the left one differs too (a block
+      // repeats it).
+      int edges = 0, smooth = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x + 1 < width; ++x)
+          if (index(*picture, x, y) != index(*picture, x + 1, y)) {
+            ++edges;
+            smooth += at(2 * x, 2 * y) != at(2 * x + 1, 2 * y);
+          }
+      ASSERT_GT(edges, 100);
+      EXPECT_GT(smooth, edges / 2) << "blocks of repeated pixels: " << path;
+    }
+    cairo_surface_destroy(shot);
+    wizard.DestroyWindow();
+  }
 }
 
 // Run in the dialog fits with the edit; an edit of a standard equation

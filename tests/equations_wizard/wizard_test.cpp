@@ -1283,7 +1283,9 @@ TEST_F(Wizard, TheCurveColumnsPagesInstructionLeavesThePicturesEdgeShowing) {
 }
 
 // The buttons beside the equation and variables pages keep a desktop
-// button's margins around their texts ("Edit Code..." filled its button).
+// button's margins around their texts ("Edit Code..." filled its button),
+// and Finish under them lines up with them on both edges (its left edge
+// stood 6 units right of theirs) without touching Next.
 TEST_F(Wizard, ThePageButtonsTextsKeepTheirMargins) {
   auto sheet = guru_test::MakeSheet({guru_test::kX, guru_test::kY});
   rig_.guru->SwitchDataView(sheet.get());
@@ -1293,6 +1295,15 @@ TEST_F(Wizard, ThePageButtonsTextsKeepTheirMargins) {
     ASSERT_EQ(wizard_.GetLayout(), layout);
     for (int id = KFitWizard::kButton1; id <= KFitWizard::kButton4; ++id)
       EXPECT_GE(RoomLeft(id, Text(id)), 2 * 6) << layout << " " << Text(id);
+    auto placed = [&](int id) {
+      RECT r{};
+      GetWindowRect(GetDlgItem(wizard_.m_hWnd, id), &r);
+      return r;
+    };
+    const RECT finish = placed(IDOK), next = placed(KFitWizard::kNext), button = placed(KFitWizard::kButton4);
+    EXPECT_EQ(finish.left, button.left) << layout;
+    EXPECT_EQ(finish.right, button.right) << layout;
+    EXPECT_GE(finish.left - next.right, 6) << layout;
     Command(KFitWizard::kNext, BN_CLICKED);
   }
   wizard_.DestroyWindow();

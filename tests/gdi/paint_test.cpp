@@ -388,6 +388,73 @@ TEST_F(Paint, AtAFractionalScaleAMnemonicsUnderlineIsOneRowOfPixels) {
   for (int x = end - longest; x < end; ++x) EXPECT_EQ(png.At(x, row + 1), RGB(255, 255, 255)) << x;
 }
 
+TEST_F(Paint, AFocusRectanglesDotsAreWholePixelsEvenlyApart) {
+  // At 1.5 pixels a unit, units alternating gave dots of one and two pixels
+  // and sides one or two pixels thick; in a child at an odd unit, too.
+  struct Case {
+    double scale;
+    bool child;
+    int dot;  // pixels a dot and a gap are long and a side is thick
+  } cases[] = {{1, false, 1}, {1.5, false, 1}, {1.5, true, 1}, {2, false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "scale " << c.scale << (c.child ? " in a child" : ""));
+    platform::SetDisplayScale(c.scale);
+    HWND top = Make(44, 24);
+    HWND w = c.child ? Make(40, 20, top, 3, 1) : top;
+    ShowWindow(w, SW_SHOW), ShowWindow(top, SW_SHOW);
+    Pump();
+    RECT all{0, 0, 44, 24}, ring{3, 3, 31, 15};
+    for (HWND white : {top, w}) {
+      HDC dc = GetDC(white);
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      ReleaseDC(white, dc);
+    }
+    HDC dc = GetDC(w);
+    DrawFocusRect(dc, &ring);
+    ReleaseDC(w, dc);
+    const std::string name = "focus-" + std::to_string(static_cast<int>(c.scale * 10)) + (c.child ? "-child" : "") + ".png";
+    gdi_test::Png png = Picture(top, name);
+    // The ring's pixels: black on white, none between.
+    RECT box{png.width, png.height, 0, 0};
+    int between = 0;
+    for (int y = 0; y < png.height; ++y)
+      for (int x = 0; x < png.width; ++x) {
+        const COLORREF p = png.At(x, y);
+        between += p != RGB(0, 0, 0) && p != RGB(255, 255, 255);
+        if (p == RGB(0, 0, 0))
+          box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                     std::max<LONG>(box.bottom, y + 1)};
+      }
+    ASSERT_EQ(between, 0) << gdi_test::TempPath(name);
+    ASSERT_LT(box.left, box.right);
+    const int d = c.dot;
+    // Each side as thick as a dot, and along it dots and gaps alike.
+    auto runs = [&](bool across, int at, int from, int to) {
+      std::vector<int> out;
+      for (int i = from, run = 0; i < to; ++i) {
+        const bool black = (across ? png.At(i, at) : png.At(at, i)) == RGB(0, 0, 0);
+        const bool next = i + 1 < to && (across ? png.At(i + 1, at) : png.At(at, i + 1)) == RGB(0, 0, 0);
+        ++run;
+        if (black != next || i + 1 == to) out.push_back(run), run = 0;
+      }
+      return out;
+    };
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) {
+        const bool side = x < box.left + d || x >= box.right - d || y < box.top + d || y >= box.bottom - d;
+        if (!side) EXPECT_NE(png.At(x, y), RGB(0, 0, 0)) << x << "," << y << " inside the ring";
+      }
+    const std::vector<std::vector<int>> sides = {
+        runs(true, box.top, box.left, box.right), runs(true, box.bottom - 1, box.left, box.right),
+        runs(false, box.left, box.top, box.bottom), runs(false, box.right - 1, box.top, box.bottom)};
+    for (const std::vector<int>& side : sides) {
+      ASSERT_GE(side.size(), 5u);
+      // Past the corners, where the other sides' dots fall.
+      for (size_t i = 1; i + 1 < side.size(); ++i) EXPECT_EQ(side[i], d) << "run " << i;
+    }
+  }
+}
+
 TEST_F(Paint, AtAFractionalScaleScrollingBetweenPixelsExposesTheWholeArea) {
   // Three units are 4.5 pixels: pixels moved that far would land between
   // pixels, so all of the area is painted again; two units are 3 pixels.

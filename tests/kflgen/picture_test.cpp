@@ -9,7 +9,7 @@
 #include "foundation/CDIB.h"
 #include "platform/core/winbase.h"
 #include "platform/storage/afxfile.h"
-#include "tools/kflgen/EquationPicture.h"
+#include "equations/EquationPicture.h"
 
 namespace {
 
@@ -55,14 +55,14 @@ TEST(FormulaMarkup, TypesetsTheTransformLanguage) {
       {"a<b & c", "<i>a</i>&lt;<i>b</i> &amp; <i>c</i>"},
       {"x^", "<i>x</i>^"},
   };
-  for (const auto& c : cases) EXPECT_EQ(kflgen::FormulaMarkup(c.formula), c.markup) << c.formula;
+  for (const auto& c : cases) EXPECT_EQ(equationpicture::FormulaMarkup(c.formula), c.markup) << c.formula;
 }
 
 TEST(FunctionLine, IsTheLineTheFitLineNames) {
-  EXPECT_EQ(kflgen::FunctionLine("[Equation]\r\npi = 3.14\r\ng = sin(pi*x)\r\nfit g to y\r\n[Constraints]\r\n"),
+  EXPECT_EQ(equationpicture::FunctionLine("[Equation]\r\npi = 3.14\r\ng = sin(pi*x)\r\nfit g to y\r\n[Constraints]\r\n"),
             "g = sin(pi*x)");
-  EXPECT_EQ(kflgen::FunctionLine("[Equation]\r\nf = x\r\n"), "");
-  EXPECT_EQ(kflgen::FunctionLine("[Variables]\r\nf = x\r\nfit f to y\r\n"), "");
+  EXPECT_EQ(equationpicture::FunctionLine("[Equation]\r\nf = x\r\n"), "");
+  EXPECT_EQ(equationpicture::FunctionLine("[Variables]\r\nf = x\r\nfit f to y\r\n"), "");
 }
 
 TEST_F(PictureTest, EveryStandardEquationHasAPictureThePreviewDraws) {
@@ -70,7 +70,7 @@ TEST_F(PictureTest, EveryStandardEquationHasAPictureThePreviewDraws) {
   ASSERT_FALSE(equations.empty());
   for (const auto& e : equations) {
     std::string error;
-    const std::vector<unsigned char> bytes = kflgen::DrawEquationPicture(e.name, e.text, &error);
+    const std::vector<unsigned char> bytes = equationpicture::DrawEquationPicture(e.name, e.text, &error);
     ASSERT_FALSE(bytes.empty()) << e.name << ": " << error;
     WriteForReview(e.name + ".bmp", bytes);
     // Read as the equation item reads it; drawn only with a colour table.
@@ -81,17 +81,17 @@ TEST_F(PictureTest, EveryStandardEquationHasAPictureThePreviewDraws) {
     CDIB dib;
     ASSERT_TRUE(dib.Read(&file)) << e.name << ": " << CDIB::ReadError();
     EXPECT_EQ(dib.GetColorEntries(), 256) << e.name;
-    EXPECT_EQ(dib.GetInfo()->bmiHeader.biWidth, kflgen::kPictureWidth);
-    EXPECT_EQ(dib.GetInfo()->bmiHeader.biHeight, kflgen::kPictureHeight);
+    EXPECT_EQ(dib.GetInfo()->bmiHeader.biWidth, equationpicture::kPictureWidth);
+    EXPECT_EQ(dib.GetInfo()->bmiHeader.biHeight, equationpicture::kPictureHeight);
   }
 }
 
 TEST_F(PictureTest, AnEquationWithoutSketchValuesOrFormulaHasNoPicture) {
   std::string error;
-  EXPECT_TRUE(kflgen::DrawEquationPicture("No Such Equation", "[Equation]\r\nf = x\r\nfit f to y\r\n", &error).empty());
+  EXPECT_TRUE(equationpicture::DrawEquationPicture("No Such Equation", "[Equation]\r\nf = x\r\nfit f to y\r\n", &error).empty());
   EXPECT_NE(error.find("No Such Equation"), std::string::npos);
   error.clear();
-  EXPECT_TRUE(kflgen::DrawEquationPicture("Linear", "[Equation]\r\nf = y0 + a*\r\nfit f to y\r\n", &error).empty());
+  EXPECT_TRUE(equationpicture::DrawEquationPicture("Linear", "[Equation]\r\nf = y0 + a*\r\nfit f to y\r\n", &error).empty());
   EXPECT_NE(error.find("does not evaluate"), std::string::npos) << error;
 }
 
@@ -99,7 +99,7 @@ TEST_F(PictureTest, GaussianPeakIsDrawnAsReviewed) {
   for (const auto& e : Standard()) {
     if (e.name != "Gaussian, 3 Parameter" && e.name != "Gaussian") continue;
     std::string error;
-    const std::vector<unsigned char> bytes = kflgen::DrawEquationPicture(e.name, e.text, &error);
+    const std::vector<unsigned char> bytes = equationpicture::DrawEquationPicture(e.name, e.text, &error);
     const std::string file = e.name == "Gaussian" ? "gaussian_surface.bmp" : "gaussian_peak.bmp";
     const std::string kept = ReadFile(std::string(VENNORA_SOURCE_DIR) + "/tests/kflgen/data/" + file);
     WriteForReview(file, bytes);

@@ -2733,6 +2733,59 @@ TEST_F(PageDrawTest, TheOtherPlotKindsDrawSomethingAndNoteNothing) {
   }
 }
 
+// A 3-D bar or mesh whose fill colour is none stands unfilled whatever its
+// repeat's 0, 1 ("none") or 2 (one colour) says: bars with repeat 1 took the
+// scheme's colours, and with 0 black and grey faces. A stepping or colour
+// scheme still gives the colours, and the Graph Wizard's bars (grey with
+// repeat 2, or black stepping) keep theirs, as a mesh with its colour map.
+TEST_F(PageDrawTest, ThreeDimensionalBarsAndMeshesWithoutFillColourStandUnfilled) {
+  constexpr LONG kNoFill = static_cast<LONG>(0xFF000000);
+  struct Case {
+    const char* what;
+    LONG plotType, color, repeat;
+    bool filled;
+  } cases[] = {
+      {"bars, none, repeat 1", 11, kNoFill, 1, false},
+      {"bars, none, repeat 0", 11, kNoFill, 0, false},
+      {"bars, none, one colour", 11, kNoFill, 2, false},
+      {"bars, none, stepping", 11, kNoFill, 0xF101, true},
+      {"bars, none, colour scheme", 11, kNoFill, 0x80001, true},
+      {"bars as the wizard's one curve", 11, 0xC0C0C0, 2, true},
+      {"bars as the wizard's curves", 11, 0, 0xF101, true},
+      {"mesh, none, repeat 1", 6, kNoFill, 1, false},
+      {"mesh, white, repeat 1", 6, 0xFFFFFF, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    std::vector<double> x, y, z;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) x.push_back(i + 1), y.push_back(j + 1), z.push_back(2 + i + j);
+    t.Column(0, x), t.Column(1, y), t.Column(2, z);
+    t.NewGraph(2, c.plotType);
+    PAGEHANDLE plot = t.Plot();
+    t.Bind(plot, 1, 0), t.Bind(plot, 2, 1), t.Bind(plot, 3, 2);
+    PageSetPlotAttribute(plot, 2051, c.color);
+    PageSetPlotAttribute(plot, 2056, c.repeat);
+    cairo_surface_t* s = drawfixture::Render(t.page, 50);
+    // Coloured pixels, and dark ones in a block of four by four alike,
+    // wider than an outline (a face filled in black or grey).
+    long coloured = 0, shaded = 0;
+    for (int py = 36; py < 210; ++py)
+      for (int px = 52; px < 278; ++px) {
+        const uint32_t p = PixelAt(s, px, py);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 48;
+        bool block = r + g + b < 3 * 160;
+        for (int k = 0; block && k < 16; ++k) block = PixelAt(s, px + k % 4, py + k / 4) == p;
+        shaded += block;
+      }
+    cairo_surface_destroy(s);
+    if (c.filled) EXPECT_GT(coloured + shaded, 200);
+    else EXPECT_EQ(coloured + shaded, 0) << coloured << " coloured, " << shaded << " in filled faces";
+  }
+}
+
 // Bars as the graph builder sets them: 793 := 1 on every plot, and with 828
 // on the width from 824 in thousandths of the spacing.
 TEST_F(PageDrawTest, BarWidthInThousandthsWhenSwitchedOn) {

@@ -4,10 +4,12 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "engines/grid/gridwnd.h"
 #include "engines/page/page_draw.h"
+#include "equations/EquationPicture.h"
 #include "equations/KRootFinder.h"
 #include "graph/KPageClientItem.h"
 #include "graph/KPageClientItemView.h"
@@ -323,11 +325,17 @@ TEST_F(PlotOverGraphTest, TheXRangeIsWhereTheAutomaticAxisIsDrawn) {
   EXPECT_DOUBLE_EQ(over.GetXMax(), hi);
 }
 
+// The solver evaluates in its own context, also after an equation's picture
+// (the Library page's preview) was drawn with another since it compiled.
 TEST_F(PlotTest, SolverEvaluatesAndFindsRoots) {
   KFunctionPlotObj& m = Model();
   m.m_strParameters = "c=4\r\n";
   m.EquationRHS = "x^2-c";
   ASSERT_EQ(m.PrepareSolver(1), 1);
+  std::string error;
+  ASSERT_FALSE(equationpicture::DrawEquationPicture("Linear", "[Equation]\r\nf = y0 + a*x\r\nfit f to y\r\n", &error)
+                   .empty())
+      << error;
   KRootFinder& r = *m.GetRootFinder();
   EXPECT_DOUBLE_EQ(r.Evaluate(3), 5);
   r.SetRange(0, 5, 0);

@@ -6,6 +6,7 @@
 #include "equations/KRootFinder.h"
 #include "equations/ploteq/CFuncPropSheet.h"
 #include "equations/ploteq/KFunctionEntry.h"
+#include "foundation/CDIB.h"
 #include "foundation/Settings.h"
 #include "platform/gdi/gdi.h"
 #include "tests/ploteq/ploteq_fixture.h"
@@ -333,6 +334,35 @@ TEST_F(Sheet, LibraryPageShowsTheEquationsPicture) {
   }
   // Looking is not choosing: the model keeps its equation.
   EXPECT_EQ(sheet_->Model().GetEquationName(), "Untitled");
+}
+
+// At display scale 2 a standard equation's preview is drawn again twice as
+// large; a picture of the library's own stays as it is.
+TEST_F(Sheet, LibraryPageDrawsTheStandardPicturesAgainAtScale2) {
+  struct Scale2 {
+    Scale2() { platform::SetDisplayScale(2); }
+    ~Scale2() { platform::SetDisplayScale(1); }
+  } scale;
+  KFitDocItem* cubic = sheet_->Model().GetLibrary()->FindEquationItem("Cubic", "Polynomial");
+  ASSERT_TRUE(cubic && cubic->GetPictureBytes(0));
+  std::vector<BYTE> own = *cubic->GetPictureBytes(0);
+  own[own.size() / 2] ^= 1;
+  cubic->SetPictureBytes(0, own);
+  sheet_->SetActivePage(2);
+  auto* library = dynamic_cast<KFitEquationsDlg*>(sheet_->GetActivePage());
+  ASSERT_NE(library, nullptr);
+  HWND categories = ::GetDlgItem(Page(), 1412), names = ::GetDlgItem(Page(), 1411);
+  ::SendMessageA(categories, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Polynomial"));
+  ::SendMessageA(Page(), WM_COMMAND, MAKEWPARAM(1412, CBN_SELCHANGE), reinterpret_cast<LPARAM>(categories));
+  for (const char* name : {"Linear", "Cubic"}) {
+    ::SendMessageA(names, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name));
+    ::SendMessageA(Page(), WM_COMMAND, MAKEWPARAM(1411, LBN_SELCHANGE), reinterpret_cast<LPARAM>(names));
+    const CDIB* preview = library->GetPreview();
+    const CDIB* sharp = library->GetSharpPreview();
+    ASSERT_NE(preview, nullptr) << name;
+    ASSERT_EQ(sharp != nullptr, std::string(name) == "Linear") << name;
+    if (sharp) EXPECT_EQ(sharp->GetInfo()->bmiHeader.biWidth, 2 * preview->GetInfo()->bmiHeader.biWidth);
+  }
 }
 
 // With the program's Functions bar and help: the palette button shows and

@@ -14,7 +14,7 @@
 #include "notebook/KNBDirectoryEntry.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/core/winbase.h"
-#include "tools/kflgen/EquationPicture.h"
+#include "equations/EquationPicture.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
       }
       item->SetText(e.text);
       std::string error;
-      std::vector<unsigned char> picture = kflgen::DrawEquationPicture(e.name, e.text, &error);
+      std::vector<unsigned char> picture = equationpicture::DrawEquationPicture(e.name, e.text, &error);
       if (picture.empty()) {
         std::fprintf(stderr, "kflgen: %s: %s\n", e.name.c_str(), error.c_str());
         rc = 1;

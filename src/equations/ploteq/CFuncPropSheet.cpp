@@ -21,6 +21,7 @@
 #include "notebook/KNotebookDoc.h"
 #include "notebook/KNotebookHost.h"
 #include "platform/core/winbase.h"
+#include "platform/gdi/gdi.h"
 
 using namespace plot_text;
 
@@ -456,11 +457,16 @@ KFitEquationsDlg::~KFitEquationsDlg() = default;
 // its picture is wanted.
 void KFitEquationsDlg::ShowPreview(const std::string& name) {
   m_pPreview.reset();
+  m_pSharpPreview.reset();
   KFitEquationLibrary* library = m_pModel->GetLibrary();
   KFitDocItem* item = library && !name.empty() ? library->FindEquationItem(name, m_strCategory) : nullptr;
   if (item) {
     auto picture = std::make_unique<CDIB>();
     if (item->GetPicture(0, *picture)) m_pPreview = std::move(picture);
+    // On a display of more pixels a unit, drawn again with them.
+    auto sharp = std::make_unique<CDIB>();
+    const int scale = static_cast<int>(std::ceil(platform::DisplayScale() - 1e-6));
+    if (m_pPreview && item->GetSharpPicture(scale, *sharp)) m_pSharpPreview = std::move(sharp);
   }
   if (!m_hWnd) return;
   ::ShowWindow(::GetDlgItem(m_hWnd, 1413), m_pPreview ? SW_HIDE : SW_SHOW);
@@ -476,7 +482,9 @@ void KFitEquationsDlg::OnPaint() {
   ::GetWindowRect(place, &r);
   POINT at{r.left, r.top};
   ::ScreenToClient(m_hWnd, &at);
-  m_pPreview->Draw(dc.m_hDC, at.x, at.y);
+  const BITMAPINFOHEADER& size = m_pPreview->GetInfo()->bmiHeader;
+  if (m_pSharpPreview) m_pSharpPreview->Draw(dc.m_hDC, at.x, at.y, size.biWidth, size.biHeight);
+  else m_pPreview->Draw(dc.m_hDC, at.x, at.y);
 }
 
 void KFitEquationsDlg::OnName() {

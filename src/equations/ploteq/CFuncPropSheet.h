@@ -98,6 +98,7 @@ class KFitEquationsDlg : public KFunctionPlotPage {
   void OnLibraryClosed();
   // The picture of the equation shown, or null ("Preview not available").
   const CDIB* GetPreview() const { return m_pPreview.get(); }
+  const CDIB* GetSharpPreview() const { return m_pSharpPreview.get(); }
 
  private:
   void OnCategory();
@@ -108,6 +109,8 @@ class KFitEquationsDlg : public KFunctionPlotPage {
   void OnPaint();
   std::string m_strName, m_strSection, m_strCategory;
   std::unique_ptr<CDIB> m_pPreview;
+  // The picture drawn for the display's scale, shown instead when there is one.
+  std::unique_ptr<CDIB> m_pSharpPreview;
   CFuncPropSheet* m_pSheet;
 };
 

@@ -1,4 +1,4 @@
-#include "tools/kflgen/EquationPicture.h"
+#include "equations/EquationPicture.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-namespace kflgen {
+namespace equationpicture {
 
 namespace {
 
@@ -207,6 +207,9 @@ class Function {
  public:
   static constexpr LONG kRadians = 314;
   Function(const std::string& equationText, const Sketch& sketch, std::string* error) {
+    // The evaluator is held while the picture is drawn (the program may have
+    // no other user of it then).
+    EvalInitialize(GetModuleHandleA(nullptr));
     if (EvalCreateContext(&m_context, GetModuleHandleA(nullptr), nullptr, 1) != EVAL_OK || !m_context) {
       *error = "the evaluator gives no context";
       return;
@@ -234,6 +237,7 @@ class Function {
   ~Function() {
     EvalReleaseCurrentContext();
     if (m_context) EvalDestroyContext(m_context, 0);
+    EvalRelease(GetModuleHandleA(nullptr));
   }
   bool Ready() const { return !m_function.empty(); }
   double operator()(double x, double y) const {
@@ -428,7 +432,7 @@ std::string FormulaMarkup(const std::string& formula) {
 }
 
 std::vector<unsigned char> DrawEquationPicture(const std::string& name, const std::string& equationText,
-                                               std::string* error) {
+                                               std::string* error, int scale) {
   const Sketch* sketch = nullptr;
   for (const Sketch& s : kSketches)
     if (name == s.name) sketch = &s;
@@ -444,11 +448,14 @@ std::vector<unsigned char> DrawEquationPicture(const std::string& name, const st
   Function f(equationText, *sketch, error);
   if (!f.Ready()) return {};
 
+  // Drawn in the picture's units, each `scale` pixels across.
+  scale = std::clamp(scale, 1, 4);
   const int w = kPictureWidth, h = kPictureHeight;
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), cairo_surface_destroy);
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, w * scale, h * scale), cairo_surface_destroy);
   std::unique_ptr<cairo_t, decltype(&cairo_destroy)> owner(cairo_create(surface.get()), cairo_destroy);
   cairo_t* cr = owner.get();
+  cairo_scale(cr, scale, scale);
   SetColour(cr, kPaper);
   cairo_paint(cr);
   SetColour(cr, kFrame);
@@ -458,9 +465,13 @@ std::vector<unsigned char> DrawEquationPicture(const std::string& name, const st
 
   // The formula across the top, smaller or narrower when it would need two
   // lines; when it needs them all the same, broken at the sum's middle term.
+  // The text is set in pixels, at a resolution `scale` times 96 (set in the
+  // picture's units, a subscript would come out larger than its letter).
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
   std::unique_ptr<PangoLayout, decltype(&g_object_unref)> layout(pango_cairo_create_layout(cr), g_object_unref);
-  pango_cairo_context_set_resolution(pango_layout_get_context(layout.get()), 96);
-  pango_layout_set_width(layout.get(), (w - 10) * PANGO_SCALE);
+  pango_cairo_context_set_resolution(pango_layout_get_context(layout.get()), 96.0 * scale);
+  pango_layout_set_width(layout.get(), (w - 10) * scale * PANGO_SCALE);
   pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
   pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
   std::string markup = FormulaMarkup(formula);
@@ -485,15 +496,16 @@ std::vector<unsigned char> DrawEquationPicture(const std::string& name, const st
   int textWidth = 0, textHeight = 0;
   pango_layout_get_pixel_size(layout.get(), &textWidth, &textHeight);
   SetColour(cr, kText);
-  cairo_move_to(cr, 5, 4);
+  cairo_move_to(cr, 5 * scale, 4 * scale);
   pango_cairo_show_layout(cr, layout.get());
+  cairo_restore(cr);
 
-  const Box box{10, 4.0 + textHeight + 5, w - 10.0, h - 6.0};
+  const Box box{10, 4.0 + static_cast<double>(textHeight) / scale + 5, w - 10.0, h - 6.0};
   if (sketch->surface) DrawSurface(cr, f, *sketch, box);
   else DrawCurve(cr, f, *sketch, box);
 
   const std::vector<Rgb> palette = Palette();
-  return Bmp(Indices(surface.get(), palette), w, h, palette);
+  return Bmp(Indices(surface.get(), palette), w * scale, h * scale, palette);
 }
 
-}  // namespace kflgen
+}  // namespace equationpicture

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kflgen {
+namespace equationpicture {
 
 // The picture's size in pixels: it fits the place of the Plot Equation
 // Library page's "Preview not available" text, and the Regression Wizard's
@@ -27,8 +27,10 @@ std::string FormulaMarkup(const std::string& formula);
 
 // The picture as the bytes of an 8-bit BMP file (the form equation items
 // keep their pictures in). Empty, with the reason in `error`, when the
-// equation has no sketch values or its formula does not evaluate.
+// equation has no sketch values or its formula does not evaluate. A scale
+// above 1 (up to 4) draws it that many times larger and as sharp, for a
+// display of that many pixels a unit.
 std::vector<unsigned char> DrawEquationPicture(const std::string& name, const std::string& equationText,
-                                               std::string* error);
+                                               std::string* error, int scale = 1);
 
-}  // namespace kflgen
+}  // namespace equationpicture
