@@ -109,7 +109,9 @@ std::shared_ptr<ScratchFile> ScratchFile::Create(const std::string& dir) {
   }
 #endif
   if (f->fd < 0 && !dir.empty()) f->fd = OpenTmp(dir);
-  if (f->fd < 0) f->fd = OpenTmp(std::filesystem::temp_directory_path().string());
+  std::error_code error;
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (f->fd < 0 && !error) f->fd = OpenTmp(temporary.string());
   if (f->fd < 0) return nullptr;
   return f;
 }

@@ -106,6 +106,10 @@ HRESULT SaveIntoScratch(const Node& root, const std::string& path, ScratchFile& 
 // What the objects of one open compound file share.
 struct FileCtx {
   std::string path;  // empty for a storage held in memory
+  // A storage without a file name: the folder of its scratch file (the
+  // system's temporary folder). Its tree stays in memory and the scratch
+  // file, which has no name, so nothing of it outlives the program.
+  std::string scratchDir;
   bool readOnly = false;
   // Opened from a file that may not be written: the root takes changes but
   // its commit, which would write the file, is refused.
@@ -133,9 +137,9 @@ struct FileCtx {
   // The scratch file for large written streams, made at the first need
   // beside the compound file; null for storages held in memory only.
   std::shared_ptr<ScratchFile> Scratch() {
-    if (!scratchTried && !path.empty()) {
+    if (!scratchTried && !(path.empty() && scratchDir.empty())) {
       scratchTried = true;
-      scratch = ScratchFile::Create(std::filesystem::path(path).parent_path().string());
+      scratch = ScratchFile::Create(path.empty() ? scratchDir : std::filesystem::path(path).parent_path().string());
     }
     return scratch;
   }
@@ -609,9 +613,10 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (!writable_) return transacted_ ? STG_E_ACCESSDENIED : S_OK;
     if (root_) {
       if (ctx_->unsaved) return STG_E_ACCESSDENIED;
-      if (ctx_->path.empty()) return S_OK;
-      HRESULT hr = ctx_->Save(*node_);
-      if (FAILED(hr)) return hr;
+      if (!ctx_->path.empty()) {
+        HRESULT hr = ctx_->Save(*node_);
+        if (FAILED(hr)) return hr;
+      }
       if (transacted_)
         base_ = CloneTree(*node_);
       else
@@ -932,14 +937,13 @@ HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** pp
     if (ctx->path.empty()) return STG_E_INVALIDNAME;
     if (!(grfMode & STGM_CREATE) && ::access(ctx->path.c_str(), F_OK) == 0) return STG_E_FILEALREADYEXISTS;
   } else {
-    std::string dir = std::filesystem::temp_directory_path().string();
-    std::string tmpl = dir + "/stg.XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return ErrnoToStg(errno);
-    ::close(fd);
-    ctx->path = name.data();
+    // A scratch storage (an undo copy, a backup, a new document) is never
+    // opened again by name, so it gets none: it lives in memory, its large
+    // streams in a scratch file without a name in the temporary folder, and
+    // however the program ends nothing is left there.
+    std::error_code error;
+    ctx->scratchDir = std::filesystem::temp_directory_path(error).string();
+    if (error || ctx->scratchDir.empty()) ctx->scratchDir = "/tmp";
   }
   ctx->deleteOnRelease = (grfMode & STGM_DELETEONRELEASE) != 0;
   auto root = std::make_shared<Node>();
@@ -963,14 +967,11 @@ HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** pp
     // nothing under the name, and a root let go without a commit leaves
     // nothing behind.
     if (HRESULT hr = CheckFolderTakesSave(ctx->path); FAILED(hr)) return hr;
-  } else {
+  } else if (pwcsName) {
     // A new file exists from now on, empty. It holds nothing yet, so it is
     // not waited for: the first commit writes it durably.
     HRESULT hr = SaveTree(*root, ctx->path, false);
-    if (FAILED(hr)) {
-      if (!pwcsName) ::unlink(ctx->path.c_str());  // the temporary name taken above
-      return hr;
-    }
+    if (FAILED(hr)) return hr;
   }
   if (!WantsWrite(grfMode)) grfMode |= STGM_READWRITE;
   *ppstgOpen = new StorageImpl(ctx, root, grfMode);
