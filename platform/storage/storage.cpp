@@ -119,8 +119,12 @@ struct FileCtx {
   std::shared_ptr<ScratchFile> scratch;
   bool scratchTried = false;
 
-  // Saves the tree under `path`, through the scratch file when it can.
+  // Saves the tree under `path`, through the scratch file when it can. A
+  // file made read-only since it was opened is not replaced (the rename
+  // would need only the folder), as one read-only when opened is not.
   HRESULT Save(const Node& root) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && platform::IsReadOnlyFile(path.c_str(), st)) return STG_E_ACCESSDENIED;
     if (scratch && scratch->adoptable && !scratch->sealed) {
       HRESULT hr = SaveIntoScratch(root, path, *scratch);
       if (FAILED(hr) && scratch->adoptable) return hr;

@@ -1190,6 +1190,18 @@ TEST_F(CompoundFileTest, AFileThatMayNotBeWrittenOpensUnsaved) {
   root.p = nullptr;
   EXPECT_TRUE(ReadFile(locked) == before);
   std::filesystem::permissions(locked, std::filesystem::perms(0644));
+  // Made read-only while open for writing: the commit is refused as well,
+  // and goes through once the file may be written again.
+  ASSERT_EQ(StgOpenStorage(W(locked).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root.p), S_OK);
+  std::filesystem::permissions(locked, std::filesystem::perms(0444));
+  WriteStream(root.p, "Added", "x");
+  EXPECT_EQ(root.p->Commit(STGC_DEFAULT), STG_E_ACCESSDENIED);
+  EXPECT_TRUE(ReadFile(locked) == before);
+  std::filesystem::permissions(locked, std::filesystem::perms(0644));
+  EXPECT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  root.reset();
+  ASSERT_EQ(StgOpenStorage(W(locked).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  EXPECT_EQ(ReadStream(root.p, "Added"), "x");
 }
 
 // A transacted root under a new name leaves nothing there before its first
