@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +217,24 @@ int ReplaceFileContents(const char* path, const void* data, size_t size) {
   if (!error && rename(name.c_str(), target.c_str()) != 0) error = errno;
   if (error) unlink(name.c_str());
   return error;
+}
+
+int OpenUnnamedFile(const std::string& folder) {
+  std::string dir = folder;
+  if (dir.empty()) {
+    std::error_code error;
+    dir = std::filesystem::temp_directory_path(error).string();
+    if (error || dir.empty()) dir = "/tmp";
+  }
+#ifdef O_TMPFILE
+  const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  // A file system without unnamed files: the name goes at once.
+  std::string name = dir + (dir.back() == '/' ? "" : "/") + ".vennora-XXXXXX";
+  const int named = mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) unlink(name.c_str());
+  return named;
 }
 }  // namespace platform
 

@@ -73,6 +73,11 @@ std::string WriteTarget(const std::string& path);
 // folder or anything else that is not a regular file is not replaced.
 // Returns 0, or the errno of the failure.
 int ReplaceFileContents(const char* path, const void* data, size_t size);
+// A new file without a name in folder (the temporary folder, TMPDIR or
+// /tmp, when folder is empty), open for reading and writing: it is gone once
+// closed, however the program ends, and never seen by another program.
+// Returns its descriptor, or -1 with errno set.
+int OpenUnnamedFile(const std::string& folder = {});
 // Asks that the heap give its free memory back to the system at the next
 // idle moment (ReleaseFreedMemory): called where much is freed at once, such
 // as a closed notebook or item, whose memory the heap would otherwise keep.
