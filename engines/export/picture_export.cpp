@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -68,23 +67,24 @@ bool Guarded(std::string* error, Body&& body) {
 }
 
 // A temporary file beside the target; renamed over it by Commit, removed by
-// the destructor when not committed.
+// the destructor when not committed. A symbolic link at the target stays:
+// the file it names is the one written (platform::WriteTarget).
 class TempFile {
  public:
-  explicit TempFile(const std::string& target) : target_(target) {
+  explicit TempFile(const std::string& target) : target_(target), file_(platform::WriteTarget(target)) {
     // A file of the name that may not be written is kept, not replaced by
     // the rename (which needs only the folder); no write permission for
     // anyone marks it read-only even to the superuser. Nor is a folder, pipe
     // or device of the name replaced by a picture.
     struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 &&
-        (!S_ISREG(existing.st_mode) || platform::IsReadOnlyFile(target.c_str(), existing))) {
+    if (stat(file_.c_str(), &existing) == 0 &&
+        (!S_ISREG(existing.st_mode) || platform::IsReadOnlyFile(file_.c_str(), existing))) {
       openErrno_ = S_ISDIR(existing.st_mode) ? EISDIR : EACCES;
       return;
     }
     std::string dir = ".";
-    size_t slash = target.rfind('/');
-    if (slash != std::string::npos) dir = slash == 0 ? "/" : target.substr(0, slash);
+    size_t slash = file_.rfind('/');
+    if (slash != std::string::npos) dir = slash == 0 ? "/" : file_.substr(0, slash);
     std::string pattern = (dir == "/" ? std::string("/") : dir + "/") + ".export-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -120,7 +120,7 @@ class TempFile {
     // of any new file (the temporary file is readable by its owner only).
     struct stat existing {};
     mode_t mode = 0;
-    if (stat(target_.c_str(), &existing) == 0) {
+    if (stat(file_.c_str(), &existing) == 0) {
       mode = existing.st_mode & 07777;
     } else {
       const mode_t mask = umask(0);
@@ -128,7 +128,7 @@ class TempFile {
       mode = 0666 & ~mask;
     }
     chmod(path_.c_str(), mode);
-    if (rename(path_.c_str(), target_.c_str()) != 0)
+    if (rename(path_.c_str(), file_.c_str()) != 0)
       return Fail(error, "Cannot create \"" + target_ + "\": " + std::strerror(errno));
     committed_ = true;
     return true;
@@ -138,7 +138,7 @@ class TempFile {
   }
 
  private:
-  std::string target_, path_;
+  std::string target_, file_, path_;
   int fd_ = -1;
   int openErrno_ = 0;
   bool committed_ = false;
@@ -541,23 +541,33 @@ bool WriteTiffFile(const Pixels& px, const Options& o, bool cmyk, bool packBits,
 
 // The bytes of an RGB TIFF of a picture (the preview of an EPS file).
 bool TiffBytes(const Pixels& px, int dpi, std::vector<BYTE>* out, std::string* error) {
-  char name[] = "/tmp/vennora-preview-XXXXXX";
-  int fd = mkstemp(name);
+  // Written to a file without a name (the TIFF writer wants a file),
+  // read back through a second descriptor, as the writer closes its own.
+  const int kept = platform::OpenUnnamedFile();
+  if (kept < 0) return Fail(error, std::string("Invalid tiff file for preview: ") + std::strerror(errno));
+  struct Close {
+    int fd;
+    ~Close() { close(fd); }
+  } closeKept{kept};
+  const int fd = dup(kept);
   if (fd < 0) return Fail(error, std::string("Invalid tiff file for preview: ") + std::strerror(errno));
-  struct Unlink {
-    const char* name;
-    ~Unlink() { unlink(name); }
-  } remove{name};
   Options o;
   o.dpi = dpi;
-  bool ok = WriteTiffFd(fd, px, o, false, false, error);
-  if (ok) {
-    std::ifstream in(name, std::ios::binary);
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    ok = in.good() || in.eof();
-    if (!ok || out->empty()) ok = Fail(error, "Invalid tiff file for preview");
+  if (!WriteTiffFd(fd, px, o, false, false, error)) return false;
+  struct stat st {};
+  if (fstat(kept, &st) != 0 || st.st_size <= 0) return Fail(error, "Invalid tiff file for preview");
+  try {
+    out->resize(static_cast<size_t>(st.st_size));
+  } catch (const std::bad_alloc&) {
+    return Fail(error, "Not enough memory for the preview");
   }
-  return ok;
+  for (size_t done = 0; done < out->size();) {
+    const ssize_t n = pread(kept, out->data() + done, out->size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(error, "Invalid tiff file for preview");
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
