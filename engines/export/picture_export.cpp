@@ -66,9 +66,10 @@ bool Guarded(std::string* error, Body&& body) {
   }
 }
 
-// A temporary file beside the target; renamed over it by Commit, removed by
-// the destructor when not committed. A symbolic link at the target stays:
-// the file it names is the one written (platform::WriteTarget).
+// The new file for the target, without a name until Commit puts it in
+// place (platform::PendingFile); one not committed is gone. A symbolic link
+// at the target stays: the file it names is the one written
+// (platform::WriteTarget).
 class TempFile {
  public:
   explicit TempFile(const std::string& target) : target_(target), file_(platform::WriteTarget(target)) {
@@ -85,37 +86,19 @@ class TempFile {
     std::string dir = ".";
     size_t slash = file_.rfind('/');
     if (slash != std::string::npos) dir = slash == 0 ? "/" : file_.substr(0, slash);
-    std::string pattern = (dir == "/" ? std::string("/") : dir + "/") + ".export-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = mkstemp(name.data());
-    if (fd_ >= 0) path_ = name.data();
-    else openErrno_ = errno;
-  }
-  ~TempFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!path_.empty() && !committed_) unlink(path_.c_str());
+    pending_ = std::make_unique<platform::PendingFile>(file_, (dir == "/" ? std::string("/") : dir + "/") +
+                                                                   ".export-XXXXXX");
+    if (pending_->fd() < 0) openErrno_ = pending_->OpenError();
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  // Hands the open descriptor to a library that closes it.
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
+  bool ok() const { return pending_ && pending_->fd() >= 0; }
+  int fd() const { return pending_->fd(); }
+  // A descriptor of the file for a library that closes it (the file itself
+  // stays open here until Commit).
+  int release() { return dup(fd()); }
   bool Commit(std::string* error) {
-    if (fd_ >= 0) {
-      if (fsync(fd_) != 0 || close(fd_) != 0) {
-        fd_ = -1;
-        return Fail(error, "Cannot write \"" + target_ + "\": " + std::strerror(errno));
-      }
-      fd_ = -1;
-    }
     // The picture gets the permissions of the file it replaces, else those
     // of any new file (the temporary file is readable by its owner only).
     struct stat existing {};
@@ -127,10 +110,9 @@ class TempFile {
       umask(mask);
       mode = 0666 & ~mask;
     }
-    chmod(path_.c_str(), mode);
-    if (rename(path_.c_str(), file_.c_str()) != 0)
-      return Fail(error, "Cannot create \"" + target_ + "\": " + std::strerror(errno));
-    committed_ = true;
+    fchmod(fd(), mode);
+    if (const int failed = pending_->PutInPlace())
+      return Fail(error, "Cannot create \"" + target_ + "\": " + std::strerror(failed));
     return true;
   }
   bool OpenError(std::string* error) const {
@@ -138,10 +120,9 @@ class TempFile {
   }
 
  private:
-  std::string target_, file_, path_;
-  int fd_ = -1;
+  std::string target_, file_;
+  std::unique_ptr<platform::PendingFile> pending_;
   int openErrno_ = 0;
-  bool committed_ = false;
 };
 
 bool WriteAll(int fd, const void* data, size_t size) {

@@ -171,21 +171,16 @@ void SyncFolder(const std::string& path) {
 // Writes the tree to a new file beside `path` and renames it over the old one;
 // `durable` waits for the bytes and the rename to reach the disk.
 HRESULT SaveTree(const Node& root, const std::string& path, bool durable) {
-  std::string tmpl = path + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return ErrnoToStg(errno);
-  ::fchmod(fd, SavedMode(path));
-  HRESULT hr = WriteCompoundFile(root, fd);
-  if (SUCCEEDED(hr) && durable && ::fsync(fd) != 0) hr = ErrnoToStg(errno);
-  if (::close(fd) != 0 && SUCCEEDED(hr)) hr = ErrnoToStg(errno);
-  if (SUCCEEDED(hr) && ::rename(name.data(), path.c_str()) != 0) hr = ErrnoToStg(errno);
-  if (FAILED(hr))
-    ::unlink(name.data());
-  else if (durable)
-    SyncFolder(path);
-  return hr;
+  // The new file has no name until it is whole: a save cut short leaves
+  // nothing beside the old file.
+  platform::PendingFile file(path, path + ".XXXXXX");
+  if (file.fd() < 0) return ErrnoToStg(file.OpenError());
+  ::fchmod(file.fd(), SavedMode(path));
+  HRESULT hr = WriteCompoundFile(root, file.fd());
+  if (FAILED(hr)) return hr;
+  if (const int error = file.PutInPlace(durable)) return ErrnoToStg(error);
+  if (durable) SyncFolder(path);
+  return S_OK;
 }
 
 // Saves by completing the scratch file into the compound file and giving it
