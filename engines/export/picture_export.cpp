@@ -16,6 +16,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -312,13 +313,13 @@ struct PngWrite {
   static void Warning(png_structp, png_const_charp) {}
 };
 
-bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, std::string* error) {
-  if (o.bits != 1 && o.bits != 4 && o.bits != 8 && o.bits != 16 && o.bits != 24)
-    return Fail(error, "PNG cannot hold " + std::to_string(o.bits) + "-bit colour");
-  TempFile tmp(path);
-  if (!tmp.ok()) return tmp.OpenError(error);
-  StdioFile file(tmp);
-  if (!file.f) return tmp.OpenError(error);
+bool PngDepthOk(int bits, std::string* error) {
+  if (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24) return true;
+  return Fail(error, "PNG cannot hold " + std::to_string(bits) + "-bit colour");
+}
+
+// Encodes the pixels as PNG into f.
+bool WritePng(const Pixels& px, const Options& o, FILE* f, std::string* error) {
   std::string why;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, PngWrite::Error, PngWrite::Warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -336,7 +337,7 @@ bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, s
     png_destroy_write_struct(&png, &info);
     return Fail(error, "PNG: " + why);
   }
-  png_init_io(png, file.f);
+  png_init_io(png, f);
   bool mono = o.bits == 1;  // black and white as 1-bit gray
   bool indexed = o.bits == 4 || o.bits == 8;
   png_set_IHDR(png, info, static_cast<png_uint_32>(px.width), static_cast<png_uint_32>(px.height),
@@ -373,6 +374,16 @@ bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, s
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, std::string* error) {
+  if (!PngDepthOk(o.bits, error)) return false;
+  TempFile tmp(path);
+  if (!tmp.ok()) return tmp.OpenError(error);
+  StdioFile file(tmp);
+  if (!file.f) return tmp.OpenError(error);
+  if (!WritePng(px, o, file.f, error)) return false;
   if (!file.Close()) return Fail(error, "Cannot write \"" + path + "\": " + std::strerror(errno));
   return tmp.Commit(error);
 }
@@ -854,6 +865,29 @@ bool ExportPage(const Page& page, Format format, const Options& options, const s
     Surface raster(PageRaster(page, options.dpi, error));
     if (!raster) return false;
     return WriteRaster(raster.get(), format, options, path, error);
+  });
+}
+
+bool PagePng(const Page& page, const Options& options, std::string* out, std::string* error) {
+  if (options.dpi < 1 || options.dpi > 1200) return Fail(error, "Illegal DPI Resolution");
+  if (!PngDepthOk(options.bits, error)) return false;
+  return Guarded(error, [&] {
+    Surface raster(PageRaster(page, options.dpi, error));
+    if (!raster) return false;
+    Pixels px;
+    if (!ReadRaster(raster.get(), &px, error)) return false;
+    raster.reset();
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&bytes, &size);
+    if (!f) return Fail(error, kNoMemory);
+    const bool written = WritePng(px, options, f, error);
+    const bool closed = fclose(f) == 0;
+    std::unique_ptr<char, void (*)(void*)> owned(bytes, std::free);
+    if (!written) return false;
+    if (!closed) return Fail(error, kNoMemory);
+    out->assign(bytes, size);
+    return true;
   });
 }
 
