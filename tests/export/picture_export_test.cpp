@@ -520,6 +520,14 @@ TEST(PictureExport, EveryDialogFormatIsWrittenFromAPage) {
   EXPECT_EQ(sizes, expected);
   pe::Page empty;
   std::string why;
+  // The PNG made in memory (for the clipboard) is the file's.
+  std::string png;
+  pe::Options pngOptions;
+  pngOptions.bits = 16;
+  ASSERT_TRUE(pe::PagePng(page, pngOptions, &png, &why)) << why;
+  const std::vector<unsigned char> pngFile = ReadAll(TempPath("page-PNG"));
+  EXPECT_TRUE(png == std::string(pngFile.begin(), pngFile.end()));
+  EXPECT_FALSE(pe::PagePng(empty, pe::Options(), &png, &why));
   EXPECT_FALSE(pe::ExportPage(empty, pe::Format::Png, pe::Options(), TempPath("empty.png"), &why));
   EXPECT_FALSE(pe::ExportPage(empty, pe::Format::EpsVector, pe::Options(), TempPath("empty.eps"), &why));
   EXPECT_FALSE(pe::ExportPage(empty, pe::Format::Wmf, pe::Options(), TempPath("empty.wmf"), &why));
