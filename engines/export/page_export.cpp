@@ -24,20 +24,29 @@ bool ShownRect(PAGEHANDLE page, bool selectedOnly, bool raster, int dpi, RECT* s
   return true;
 }
 
-bool ExportGraphPageUnguarded(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
-                              const std::string& path, std::string* error) {
-  const bool vector = format == Format::Wmf || format == Format::EpsVector || format == Format::EpsVectorNoPreview;
-  RECT shown{};
-  if (!ShownRect(page, selectedOnly, !vector, options.dpi, &shown)) {
+// The page (or its selected objects) as the writers take it, measured for
+// a raster (at dpi) or a vector picture (the part shown: `shown`); false
+// with a reason for no page.
+bool PageSource(PAGEHANDLE page, bool selectedOnly, bool raster, int dpi, Page* source, RECT& shown,
+                std::string* error) {
+  if (!ShownRect(page, selectedOnly, raster, dpi, &shown)) {
     if (error) *error = "No page to export";
     return false;
   }
-  Page source;
-  source.widthPt = (shown.right - shown.left) * 72.0 / 1000.0;
-  source.heightPt = (shown.top - shown.bottom) * 72.0 / 1000.0;
+  source->widthPt = (shown.right - shown.left) * 72.0 / 1000.0;
+  source->heightPt = (shown.top - shown.bottom) * 72.0 / 1000.0;
   // The painter and the recording reuse the measured picture rather than
   // draw the selection again to measure it.
-  source.painter = [page, selectedOnly, shown](cairo_t* cr) { PageDrawToCairo(page, cr, 72.0, selectedOnly, &shown); };
+  source->painter = [page, selectedOnly, shown](cairo_t* cr) { PageDrawToCairo(page, cr, 72.0, selectedOnly, &shown); };
+  return true;
+}
+
+bool ExportGraphPageUnguarded(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
+                              const std::string& path, std::string* error) {
+  const bool vector = format == Format::Wmf || format == Format::EpsVector || format == Format::EpsVectorNoPreview;
+  Page source;
+  RECT shown{};
+  if (!PageSource(page, selectedOnly, !vector, options.dpi, &source, shown, error)) return false;
   if (format == Format::Wmf) {
     source.recording = PageRecordDrawing(page, selectedOnly ? TRUE : FALSE, nullptr, &shown);
     if (!source.recording) {
@@ -51,6 +60,13 @@ bool ExportGraphPageUnguarded(PAGEHANDLE page, Format format, const Options& opt
 }
 
 }  // namespace
+
+bool GraphPagePng(PAGEHANDLE page, const Options& options, bool selectedOnly, std::string* out, std::string* error) {
+  Page source;
+  RECT shown{};
+  return PageSource(page, selectedOnly, true, options.dpi, &source, shown, error) &&
+         PagePng(source, options, out, error);
+}
 
 bool GraphPageRasterSize(PAGEHANDLE page, int dpi, bool selectedOnly, int* width, int* height) {
   RECT shown{};

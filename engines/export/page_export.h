@@ -17,6 +17,10 @@ namespace picture_export {
 bool ExportGraphPage(PAGEHANDLE page, Format format, const Options& options, bool selectedOnly,
                      const std::string& path, std::string* error);
 
+// The PNG bytes ExportGraphPage writes of the page (or its selected
+// objects), made in memory (the picture put on the clipboard).
+bool GraphPagePng(PAGEHANDLE page, const Options& options, bool selectedOnly, std::string* out, std::string* error);
+
 // The width and height in pixels of the raster ExportGraphPage writes of
 // the page (or its selected objects) at dpi; false for no page.
 bool GraphPageRasterSize(PAGEHANDLE page, int dpi, bool selectedOnly, int* width, int* height);

@@ -16,8 +16,8 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -67,70 +67,53 @@ bool Guarded(std::string* error, Body&& body) {
   }
 }
 
-// A temporary file beside the target; renamed over it by Commit, removed by
-// the destructor when not committed.
+// The new file for the target, without a name until Commit puts it in
+// place (platform::PendingFile); one not committed is gone. A symbolic link
+// at the target stays: the file it names is the one written
+// (platform::WriteTarget).
 class TempFile {
  public:
-  explicit TempFile(const std::string& target) : target_(target) {
+  explicit TempFile(const std::string& target) : target_(target), file_(platform::WriteTarget(target)) {
     // A file of the name that may not be written is kept, not replaced by
     // the rename (which needs only the folder); no write permission for
     // anyone marks it read-only even to the superuser. Nor is a folder, pipe
     // or device of the name replaced by a picture.
     struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 &&
-        (!S_ISREG(existing.st_mode) || platform::IsReadOnlyFile(target.c_str(), existing))) {
+    if (stat(file_.c_str(), &existing) == 0 &&
+        (!S_ISREG(existing.st_mode) || platform::IsReadOnlyFile(file_.c_str(), existing))) {
       openErrno_ = S_ISDIR(existing.st_mode) ? EISDIR : EACCES;
       return;
     }
     std::string dir = ".";
-    size_t slash = target.rfind('/');
-    if (slash != std::string::npos) dir = slash == 0 ? "/" : target.substr(0, slash);
-    std::string pattern = (dir == "/" ? std::string("/") : dir + "/") + ".export-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = mkstemp(name.data());
-    if (fd_ >= 0) path_ = name.data();
-    else openErrno_ = errno;
-  }
-  ~TempFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!path_.empty() && !committed_) unlink(path_.c_str());
+    size_t slash = file_.rfind('/');
+    if (slash != std::string::npos) dir = slash == 0 ? "/" : file_.substr(0, slash);
+    pending_ = std::make_unique<platform::PendingFile>(file_, (dir == "/" ? std::string("/") : dir + "/") +
+                                                                   ".export-XXXXXX");
+    if (pending_->fd() < 0) openErrno_ = pending_->OpenError();
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  // Hands the open descriptor to a library that closes it.
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
+  bool ok() const { return pending_ && pending_->fd() >= 0; }
+  int fd() const { return pending_->fd(); }
+  // A descriptor of the file for a library that closes it (the file itself
+  // stays open here until Commit).
+  int release() { return dup(fd()); }
   bool Commit(std::string* error) {
-    if (fd_ >= 0) {
-      if (fsync(fd_) != 0 || close(fd_) != 0) {
-        fd_ = -1;
-        return Fail(error, "Cannot write \"" + target_ + "\": " + std::strerror(errno));
-      }
-      fd_ = -1;
-    }
     // The picture gets the permissions of the file it replaces, else those
     // of any new file (the temporary file is readable by its owner only).
     struct stat existing {};
     mode_t mode = 0;
-    if (stat(target_.c_str(), &existing) == 0) {
+    if (stat(file_.c_str(), &existing) == 0) {
       mode = existing.st_mode & 07777;
     } else {
       const mode_t mask = umask(0);
       umask(mask);
       mode = 0666 & ~mask;
     }
-    chmod(path_.c_str(), mode);
-    if (rename(path_.c_str(), target_.c_str()) != 0)
-      return Fail(error, "Cannot create \"" + target_ + "\": " + std::strerror(errno));
-    committed_ = true;
+    fchmod(fd(), mode);
+    if (const int failed = pending_->PutInPlace())
+      return Fail(error, "Cannot create \"" + target_ + "\": " + std::strerror(failed));
     return true;
   }
   bool OpenError(std::string* error) const {
@@ -138,10 +121,9 @@ class TempFile {
   }
 
  private:
-  std::string target_, path_;
-  int fd_ = -1;
+  std::string target_, file_;
+  std::unique_ptr<platform::PendingFile> pending_;
   int openErrno_ = 0;
-  bool committed_ = false;
 };
 
 bool WriteAll(int fd, const void* data, size_t size) {
@@ -331,13 +313,13 @@ struct PngWrite {
   static void Warning(png_structp, png_const_charp) {}
 };
 
-bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, std::string* error) {
-  if (o.bits != 1 && o.bits != 4 && o.bits != 8 && o.bits != 16 && o.bits != 24)
-    return Fail(error, "PNG cannot hold " + std::to_string(o.bits) + "-bit colour");
-  TempFile tmp(path);
-  if (!tmp.ok()) return tmp.OpenError(error);
-  StdioFile file(tmp);
-  if (!file.f) return tmp.OpenError(error);
+bool PngDepthOk(int bits, std::string* error) {
+  if (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24) return true;
+  return Fail(error, "PNG cannot hold " + std::to_string(bits) + "-bit colour");
+}
+
+// Encodes the pixels as PNG into f.
+bool WritePng(const Pixels& px, const Options& o, FILE* f, std::string* error) {
   std::string why;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, PngWrite::Error, PngWrite::Warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -355,7 +337,7 @@ bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, s
     png_destroy_write_struct(&png, &info);
     return Fail(error, "PNG: " + why);
   }
-  png_init_io(png, file.f);
+  png_init_io(png, f);
   bool mono = o.bits == 1;  // black and white as 1-bit gray
   bool indexed = o.bits == 4 || o.bits == 8;
   png_set_IHDR(png, info, static_cast<png_uint_32>(px.width), static_cast<png_uint_32>(px.height),
@@ -392,6 +374,16 @@ bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, s
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool WritePngFile(const Pixels& px, const Options& o, const std::string& path, std::string* error) {
+  if (!PngDepthOk(o.bits, error)) return false;
+  TempFile tmp(path);
+  if (!tmp.ok()) return tmp.OpenError(error);
+  StdioFile file(tmp);
+  if (!file.f) return tmp.OpenError(error);
+  if (!WritePng(px, o, file.f, error)) return false;
   if (!file.Close()) return Fail(error, "Cannot write \"" + path + "\": " + std::strerror(errno));
   return tmp.Commit(error);
 }
@@ -541,23 +533,33 @@ bool WriteTiffFile(const Pixels& px, const Options& o, bool cmyk, bool packBits,
 
 // The bytes of an RGB TIFF of a picture (the preview of an EPS file).
 bool TiffBytes(const Pixels& px, int dpi, std::vector<BYTE>* out, std::string* error) {
-  char name[] = "/tmp/vennora-preview-XXXXXX";
-  int fd = mkstemp(name);
+  // Written to a file without a name (the TIFF writer wants a file),
+  // read back through a second descriptor, as the writer closes its own.
+  const int kept = platform::OpenUnnamedFile();
+  if (kept < 0) return Fail(error, std::string("Invalid tiff file for preview: ") + std::strerror(errno));
+  struct Close {
+    int fd;
+    ~Close() { close(fd); }
+  } closeKept{kept};
+  const int fd = dup(kept);
   if (fd < 0) return Fail(error, std::string("Invalid tiff file for preview: ") + std::strerror(errno));
-  struct Unlink {
-    const char* name;
-    ~Unlink() { unlink(name); }
-  } remove{name};
   Options o;
   o.dpi = dpi;
-  bool ok = WriteTiffFd(fd, px, o, false, false, error);
-  if (ok) {
-    std::ifstream in(name, std::ios::binary);
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    ok = in.good() || in.eof();
-    if (!ok || out->empty()) ok = Fail(error, "Invalid tiff file for preview");
+  if (!WriteTiffFd(fd, px, o, false, false, error)) return false;
+  struct stat st {};
+  if (fstat(kept, &st) != 0 || st.st_size <= 0) return Fail(error, "Invalid tiff file for preview");
+  try {
+    out->resize(static_cast<size_t>(st.st_size));
+  } catch (const std::bad_alloc&) {
+    return Fail(error, "Not enough memory for the preview");
   }
-  return ok;
+  for (size_t done = 0; done < out->size();) {
+    const ssize_t n = pread(kept, out->data() + done, out->size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(error, "Invalid tiff file for preview");
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -863,6 +865,29 @@ bool ExportPage(const Page& page, Format format, const Options& options, const s
     Surface raster(PageRaster(page, options.dpi, error));
     if (!raster) return false;
     return WriteRaster(raster.get(), format, options, path, error);
+  });
+}
+
+bool PagePng(const Page& page, const Options& options, std::string* out, std::string* error) {
+  if (options.dpi < 1 || options.dpi > 1200) return Fail(error, "Illegal DPI Resolution");
+  if (!PngDepthOk(options.bits, error)) return false;
+  return Guarded(error, [&] {
+    Surface raster(PageRaster(page, options.dpi, error));
+    if (!raster) return false;
+    Pixels px;
+    if (!ReadRaster(raster.get(), &px, error)) return false;
+    raster.reset();
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&bytes, &size);
+    if (!f) return Fail(error, kNoMemory);
+    const bool written = WritePng(px, options, f, error);
+    const bool closed = fclose(f) == 0;
+    std::unique_ptr<char, void (*)(void*)> owned(bytes, std::free);
+    if (!written) return false;
+    if (!closed) return Fail(error, kNoMemory);
+    out->assign(bytes, size);
+    return true;
   });
 }
 

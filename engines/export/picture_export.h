@@ -106,6 +106,9 @@ constexpr int kPreviewDpi = 96;
 bool ExportPage(const Page& page, Format format, const Options& options, const std::string& path,
                 std::string* error);
 
+// The PNG bytes ExportPage writes for Format::Png, made in memory.
+bool PagePng(const Page& page, const Options& options, std::string* out, std::string* error);
+
 // Every writer above fails with "Not enough memory for the picture" when a
 // picture does not fit in memory. For tests: copies of a picture larger than
 // this many bytes fail so (0, the default, is no limit).

@@ -10,11 +10,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,6 +184,73 @@ std::string WriteTarget(const std::string& path) {
   return target;
 }
 
+namespace {
+// The folder of a path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Gives the open file fd, which has no name, the name `name`.
+int LinkUnnamed(int fd, const std::string& name) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  return linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+}  // namespace
+
+PendingFile::PendingFile(std::string target, std::string pattern)
+    : target_(std::move(target)), pattern_(std::move(pattern)) {
+#ifdef O_TMPFILE
+  // The name is given through /proc (LinkUnnamed).
+  static const bool canName = access("/proc/self/fd", X_OK) == 0;
+  if (canName) {
+    fd_ = open(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return;
+  }
+#endif
+  named_ = pattern_;
+  fd_ = mkostemp(named_.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = errno;
+    named_.clear();
+  }
+}
+
+PendingFile::~PendingFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!named_.empty()) unlink(named_.c_str());
+}
+
+int PendingFile::PutInPlace(bool durable) {
+  if (fd_ < 0) return error_ ? error_ : EBADF;
+  if (durable && fsync(fd_) != 0) return errno;
+  if (named_.empty()) {
+    // A name no file has, of the pattern's form.
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static unsigned counter = 0;
+    for (int attempt = 0;; ++attempt) {
+      std::string name = pattern_;
+      unsigned long long seed = static_cast<unsigned long long>(getpid()) * 1000003ull +
+                                static_cast<unsigned long long>(std::time(nullptr)) * 7919ull + ++counter * 104729ull +
+                                static_cast<unsigned long long>(attempt);
+      for (size_t i = name.size(); i > 0 && name[i - 1] == 'X'; --i, seed /= 62) name[i - 1] = kChars[seed % 62];
+      const int error = LinkUnnamed(fd_, name);
+      if (error == 0) {
+        named_ = name;
+        break;
+      }
+      if (error != EEXIST || attempt >= 100) return error;
+    }
+  }
+  const int closed = close(fd_);
+  fd_ = -1;
+  if (closed != 0) return error_ = errno;
+  if (rename(named_.c_str(), target_.c_str()) != 0) return errno;
+  named_.clear();
+  return 0;
+}
+
 int ReplaceFileContents(const char* path, const void* data, size_t size) {
   if (!path || !*path) return ENOENT;
   const std::string target = WriteTarget(path);
@@ -192,11 +262,10 @@ int ReplaceFileContents(const char* path, const void* data, size_t size) {
   } else if (errno != ENOENT) {
     return errno;
   }
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  std::string name = folder + (folder == "/" ? "" : "/") + ".vennora-XXXXXX";
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return errno;
+  const std::string folder = FolderOf(target);
+  PendingFile file(target, folder + (folder == "/" ? "" : "/") + ".vennora-XXXXXX");
+  const int fd = file.fd();
+  if (fd < 0) return file.OpenError();
   mode_t mode = st.st_mode & 07777;
   if (!exists) {
     const mode_t mask = umask(0);
@@ -211,11 +280,25 @@ int ReplaceFileContents(const char* path, const void* data, size_t size) {
     if (n <= 0) error = n < 0 ? errno : ENOSPC;
     else p += n, left -= static_cast<size_t>(n);
   }
-  if (!error && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && !error) error = errno;
-  if (!error && rename(name.c_str(), target.c_str()) != 0) error = errno;
-  if (error) unlink(name.c_str());
-  return error;
+  return error ? error : file.PutInPlace();
+}
+
+int OpenUnnamedFile(const std::string& folder) {
+  std::string dir = folder;
+  if (dir.empty()) {
+    std::error_code error;
+    dir = std::filesystem::temp_directory_path(error).string();
+    if (error || dir.empty()) dir = "/tmp";
+  }
+#ifdef O_TMPFILE
+  const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+#endif
+  // A file system without unnamed files: the name goes at once.
+  std::string name = dir + (dir.back() == '/' ? "" : "/") + ".vennora-XXXXXX";
+  const int named = mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) unlink(name.c_str());
+  return named;
 }
 }  // namespace platform
 

@@ -73,6 +73,37 @@ std::string WriteTarget(const std::string& path);
 // folder or anything else that is not a regular file is not replaced.
 // Returns 0, or the errno of the failure.
 int ReplaceFileContents(const char* path, const void* data, size_t size);
+// A new file without a name in folder (the temporary folder, TMPDIR or
+// /tmp, when folder is empty), open for reading and writing: it is gone once
+// closed, however the program ends, and never seen by another program.
+// Returns its descriptor, or -1 with errno set.
+int OpenUnnamedFile(const std::string& folder = {});
+// A new file that takes the place of `target` (links already followed,
+// WriteTarget) only once it is whole. While it is written it has no name (a
+// file without a name in target's folder), so a write cut short, even by the
+// program being killed, leaves nothing; where the file system has no such
+// files it has a temporary name made from `pattern` (a path in that folder
+// ending in XXXXXX) from the start, removed by the destructor.
+class PendingFile {
+ public:
+  PendingFile(std::string target, std::string pattern);
+  ~PendingFile();  // a file not put in place is gone
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  // The file, open for reading and writing; -1 when it could not be made
+  // (OpenError() is then the errno).
+  int fd() const { return fd_; }
+  int OpenError() const { return error_; }
+  // Forces the bytes to disk when `durable`, gives the file a temporary
+  // name from the pattern, closes it and renames it over the target.
+  // Returns 0, or the errno of the failure (the target is then as it was).
+  int PutInPlace(bool durable = true);
+
+ private:
+  std::string target_, pattern_, named_;  // named_: its name while it has one
+  int fd_ = -1;
+  int error_ = 0;
+};
 // Asks that the heap give its free memory back to the system at the next
 // idle moment (ReleaseFreedMemory): called where much is freed at once, such
 // as a closed notebook or item, whose memory the heap would otherwise keep.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,11 @@ struct PrintJob {
   double margin = 6.35;                   // the unprintable edge, millimetres
   // While a document is open.
   std::string file;
+  // To the printer: the PDF is spooled into a file without a name, handed
+  // to lp as its input, so that nothing is left however the program ends.
   bool temporary = false;
+  int spool = -1;
+  bool spoolFailed = false;  // a write to the spool file failed (a full disk)
   bool inPage = false;
   bool open = false;
   int pages = 0;
@@ -67,11 +72,14 @@ bool ProgramExists(const char* name) {
   return false;
 }
 
-// Runs a program with its arguments as given: no shell sees them.
-int RunProgram(const std::vector<std::string>& argv) {
+// Runs a program with its arguments as given (no shell sees them), reading
+// the file `input` from its start.
+int RunProgram(const std::vector<std::string>& argv, int input) {
+  if (lseek(input, 0, SEEK_SET) != 0) return -1;
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    if (dup2(input, STDIN_FILENO) < 0) _exit(127);
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -81,6 +89,27 @@ int RunProgram(const std::vector<std::string>& argv) {
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+cairo_status_t WriteSpool(void* closure, const unsigned char* data, unsigned int length) {
+  auto* j = static_cast<PrintJob*>(closure);
+  while (length > 0) {
+    const ssize_t n = write(j->spool, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      j->spoolFailed = true;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+    data += n;
+    length -= static_cast<unsigned int>(n);
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void CloseSpool(PrintJob& j) {
+  if (j.spool >= 0) close(j.spool);
+  j.spool = -1;
+  j.spoolFailed = false;
 }
 
 PrintJob* JobOf(HDC hdc) {
@@ -203,20 +232,15 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return SP_ERROR;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vennora-print-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    int fd = mkstemp(name.data());
-    if (fd < 0) return SP_ERROR;
-    close(fd);
-    file = name.data();
+    j->spool = platform::OpenUnnamedFile();
+    if (j->spool < 0) return SP_ERROR;
   }
   double wpt = j->paperW * 72 / 25.4, hpt = j->paperH * 72 / 25.4;
-  cairo_surface_t* pdf = cairo_pdf_surface_create(file.c_str(), wpt, hpt);
+  cairo_surface_t* pdf = j->temporary ? cairo_pdf_surface_create_for_stream(WriteSpool, j, wpt, hpt)
+                                      : cairo_pdf_surface_create(file.c_str(), wpt, hpt);
   if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(pdf);
-    if (j->temporary) std::remove(file.c_str());
+    CloseSpool(*j);
     SetLastError(ERROR_ACCESS_DENIED);
     return SP_ERROR;
   }
@@ -261,9 +285,8 @@ int FinishDoc(HDC hdc, bool send) {
     std::vector<std::string> argv{"lp", "-s"};
     if (j->device != kDefaultPrinterName) argv.insert(argv.end(), {"-d", j->device});
     if (j->copies > 1) argv.insert(argv.end(), {"-n", std::to_string(j->copies)});
-    argv.insert(argv.end(), {"--", j->file});
-    if (send && j->pages > 0 && RunProgram(argv) != 0) result = SP_ERROR;
-    std::remove(j->file.c_str());
+    if (send && (j->spoolFailed || (j->pages > 0 && RunProgram(argv, j->spool) != 0))) result = SP_ERROR;
+    CloseSpool(*j);
   } else if (!send) {
     std::remove(j->file.c_str());
   }

@@ -186,9 +186,12 @@ struct IStorage : IUnknown {
 using LPSTREAM = IStream*;
 using LPSTORAGE = IStorage*;
 
-// Creates a compound file. With a null name a temporary file is made (and
-// removed at the last Release when STGM_DELETEONRELEASE is given). Without
-// STGM_CREATE an existing file gives STG_E_FILEALREADYEXISTS.
+// Creates a compound file. With a null name a scratch storage is made that
+// no name can reach: its tree is kept in memory and its large streams in a
+// file without a name in the temporary folder (TMPDIR), so it is gone with
+// its last Release or with the program, however that ends; its Stat gives
+// no name. Without STGM_CREATE an existing file gives
+// STG_E_FILEALREADYEXISTS.
 HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD reserved, IStorage** ppstgOpen);
 // Opens a compound file; a file that is not one gives STG_E_FILEALREADYEXISTS
 // (as the platform does), a damaged one STG_E_DOCFILECORRUPT or

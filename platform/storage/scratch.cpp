@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
+#include "platform/core/winbase.h"
 #include "platform/storage/cfb_internal.h"
 
 namespace vennora::storage::detail {
@@ -38,19 +38,6 @@ bool PreadAll(int fd, void* buf, size_t n, uint64_t off) {
     off += static_cast<uint64_t>(r);
   }
   return true;
-}
-
-int OpenTmp(const std::string& dir) {
-#ifdef O_TMPFILE
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-#endif
-  std::string tmpl = dir + "/.vennora-scratch.XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd2 = ::mkstemp(name.data());
-  if (fd2 >= 0) ::unlink(name.data());
-  return fd2;
 }
 
 // Copies n bytes from inFd at inOff to outFd (at *outOff, or at its current
@@ -108,8 +95,8 @@ std::shared_ptr<ScratchFile> ScratchFile::Create(const std::string& dir) {
     f->adoptable = f->fd >= 0;
   }
 #endif
-  if (f->fd < 0 && !dir.empty()) f->fd = OpenTmp(dir);
-  if (f->fd < 0) f->fd = OpenTmp(std::filesystem::temp_directory_path().string());
+  if (f->fd < 0 && !dir.empty()) f->fd = platform::OpenUnnamedFile(dir);
+  if (f->fd < 0) f->fd = platform::OpenUnnamedFile();
   if (f->fd < 0) return nullptr;
   return f;
 }

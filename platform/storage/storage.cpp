@@ -106,6 +106,10 @@ HRESULT SaveIntoScratch(const Node& root, const std::string& path, ScratchFile& 
 // What the objects of one open compound file share.
 struct FileCtx {
   std::string path;  // empty for a storage held in memory
+  // A storage without a file name: the folder of its scratch file (the
+  // system's temporary folder). Its tree stays in memory and the scratch
+  // file, which has no name, so nothing of it outlives the program.
+  std::string scratchDir;
   bool readOnly = false;
   // Opened from a file that may not be written: the root takes changes but
   // its commit, which would write the file, is refused.
@@ -115,8 +119,12 @@ struct FileCtx {
   std::shared_ptr<ScratchFile> scratch;
   bool scratchTried = false;
 
-  // Saves the tree under `path`, through the scratch file when it can.
+  // Saves the tree under `path`, through the scratch file when it can. A
+  // file made read-only since it was opened is not replaced (the rename
+  // would need only the folder), as one read-only when opened is not.
   HRESULT Save(const Node& root) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && platform::IsReadOnlyFile(path.c_str(), st)) return STG_E_ACCESSDENIED;
     if (scratch && scratch->adoptable && !scratch->sealed) {
       HRESULT hr = SaveIntoScratch(root, path, *scratch);
       if (FAILED(hr) && scratch->adoptable) return hr;
@@ -133,9 +141,9 @@ struct FileCtx {
   // The scratch file for large written streams, made at the first need
   // beside the compound file; null for storages held in memory only.
   std::shared_ptr<ScratchFile> Scratch() {
-    if (!scratchTried && !path.empty()) {
+    if (!scratchTried && !(path.empty() && scratchDir.empty())) {
       scratchTried = true;
-      scratch = ScratchFile::Create(std::filesystem::path(path).parent_path().string());
+      scratch = ScratchFile::Create(path.empty() ? scratchDir : std::filesystem::path(path).parent_path().string());
     }
     return scratch;
   }
@@ -163,21 +171,16 @@ void SyncFolder(const std::string& path) {
 // Writes the tree to a new file beside `path` and renames it over the old one;
 // `durable` waits for the bytes and the rename to reach the disk.
 HRESULT SaveTree(const Node& root, const std::string& path, bool durable) {
-  std::string tmpl = path + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return ErrnoToStg(errno);
-  ::fchmod(fd, SavedMode(path));
-  HRESULT hr = WriteCompoundFile(root, fd);
-  if (SUCCEEDED(hr) && durable && ::fsync(fd) != 0) hr = ErrnoToStg(errno);
-  if (::close(fd) != 0 && SUCCEEDED(hr)) hr = ErrnoToStg(errno);
-  if (SUCCEEDED(hr) && ::rename(name.data(), path.c_str()) != 0) hr = ErrnoToStg(errno);
-  if (FAILED(hr))
-    ::unlink(name.data());
-  else if (durable)
-    SyncFolder(path);
-  return hr;
+  // The new file has no name until it is whole: a save cut short leaves
+  // nothing beside the old file.
+  platform::PendingFile file(path, path + ".XXXXXX");
+  if (file.fd() < 0) return ErrnoToStg(file.OpenError());
+  ::fchmod(file.fd(), SavedMode(path));
+  HRESULT hr = WriteCompoundFile(root, file.fd());
+  if (FAILED(hr)) return hr;
+  if (const int error = file.PutInPlace(durable)) return ErrnoToStg(error);
+  if (durable) SyncFolder(path);
+  return S_OK;
 }
 
 // Saves by completing the scratch file into the compound file and giving it
@@ -609,9 +612,10 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (!writable_) return transacted_ ? STG_E_ACCESSDENIED : S_OK;
     if (root_) {
       if (ctx_->unsaved) return STG_E_ACCESSDENIED;
-      if (ctx_->path.empty()) return S_OK;
-      HRESULT hr = ctx_->Save(*node_);
-      if (FAILED(hr)) return hr;
+      if (!ctx_->path.empty()) {
+        HRESULT hr = ctx_->Save(*node_);
+        if (FAILED(hr)) return hr;
+      }
       if (transacted_)
         base_ = CloneTree(*node_);
       else
@@ -932,14 +936,13 @@ HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** pp
     if (ctx->path.empty()) return STG_E_INVALIDNAME;
     if (!(grfMode & STGM_CREATE) && ::access(ctx->path.c_str(), F_OK) == 0) return STG_E_FILEALREADYEXISTS;
   } else {
-    std::string dir = std::filesystem::temp_directory_path().string();
-    std::string tmpl = dir + "/stg.XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return ErrnoToStg(errno);
-    ::close(fd);
-    ctx->path = name.data();
+    // A scratch storage (an undo copy, a backup, a new document) is never
+    // opened again by name, so it gets none: it lives in memory, its large
+    // streams in a scratch file without a name in the temporary folder, and
+    // however the program ends nothing is left there.
+    std::error_code error;
+    ctx->scratchDir = std::filesystem::temp_directory_path(error).string();
+    if (error || ctx->scratchDir.empty()) ctx->scratchDir = "/tmp";
   }
   ctx->deleteOnRelease = (grfMode & STGM_DELETEONRELEASE) != 0;
   auto root = std::make_shared<Node>();
@@ -963,14 +966,11 @@ HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IStorage** pp
     // nothing under the name, and a root let go without a commit leaves
     // nothing behind.
     if (HRESULT hr = CheckFolderTakesSave(ctx->path); FAILED(hr)) return hr;
-  } else {
+  } else if (pwcsName) {
     // A new file exists from now on, empty. It holds nothing yet, so it is
     // not waited for: the first commit writes it durably.
     HRESULT hr = SaveTree(*root, ctx->path, false);
-    if (FAILED(hr)) {
-      if (!pwcsName) ::unlink(ctx->path.c_str());  // the temporary name taken above
-      return hr;
-    }
+    if (FAILED(hr)) return hr;
   }
   if (!WantsWrite(grfMode)) grfMode |= STGM_READWRITE;
   *ppstgOpen = new StorageImpl(ctx, root, grfMode);

@@ -8,11 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 
-#include <unistd.h>
 
 #include "engines/export/page_export.h"
 #include "engines/grid/gridwnd.h"
@@ -319,20 +317,10 @@ namespace {
 
 // PNG bytes of the page's selected objects; empty when they cannot be drawn.
 std::string SelectionPng(PAGEHANDLE page, int dpi) {
-  std::string dir = std::filesystem::temp_directory_path().string();
-  std::string path = dir + "/vennora-copy-XXXXXX";
-  int fd = ::mkstemp(path.data());
-  if (fd < 0) return {};
-  ::close(fd);
   picture_export::Options options;
   options.dpi = dpi;
   std::string error, bytes;
-  if (picture_export::ExportGraphPage(page, picture_export::Format::Png, options, true, path, &error)) {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  if (!picture_export::GraphPagePng(page, options, true, &bytes, &error)) bytes.clear();
   return bytes;
 }
 

@@ -421,6 +421,32 @@ TEST(PictureExport, AReadOnlyFileOrAPipeIsNotReplaced) {
   fs::remove(pipe);
 }
 
+// A symbolic link at the name stays a link: the file it names gets the
+// picture (made when it is not there yet), in every kind of writer.
+TEST(PictureExport, ASymbolicLinkStaysAndItsTargetGetsThePicture) {
+  Surface owned = SamplePage();
+  std::string why;
+  for (const char* kind : {"png", "eps"}) {
+    SCOPED_TRACE(kind);
+    for (bool targetExists : {true, false}) {
+      const std::string target = TempPath(std::string("linked-target.") + kind);
+      const std::string link = TempPath(std::string("link.") + kind);
+      fs::remove(target);
+      fs::remove(link);
+      if (targetExists) std::ofstream(target) << "earlier";
+      fs::create_symlink(fs::path(target).filename(), link);
+      const bool written = std::string(kind) == "png"
+                               ? pe::WriteRaster(owned.get(), pe::Format::Png, pe::Options(), link, &why)
+                               : pe::WriteEps(PaintPage, 144, 108, nullptr, link, &why);
+      ASSERT_TRUE(written) << why;
+      EXPECT_TRUE(fs::is_symlink(link));
+      ASSERT_TRUE(fs::is_regular_file(target));
+      EXPECT_GT(fs::file_size(target), 100u);
+    }
+  }
+  EXPECT_TRUE(Leftovers(Scratch()).empty());
+}
+
 // A picture too large for memory (a big page at 1200 dpi) fails with a
 // reason in every format, however the page reaches the writer, and keeps
 // the earlier file.
@@ -494,6 +520,14 @@ TEST(PictureExport, EveryDialogFormatIsWrittenFromAPage) {
   EXPECT_EQ(sizes, expected);
   pe::Page empty;
   std::string why;
+  // The PNG made in memory (for the clipboard) is the file's.
+  std::string png;
+  pe::Options pngOptions;
+  pngOptions.bits = 16;
+  ASSERT_TRUE(pe::PagePng(page, pngOptions, &png, &why)) << why;
+  const std::vector<unsigned char> pngFile = ReadAll(TempPath("page-PNG"));
+  EXPECT_TRUE(png == std::string(pngFile.begin(), pngFile.end()));
+  EXPECT_FALSE(pe::PagePng(empty, pe::Options(), &png, &why));
   EXPECT_FALSE(pe::ExportPage(empty, pe::Format::Png, pe::Options(), TempPath("empty.png"), &why));
   EXPECT_FALSE(pe::ExportPage(empty, pe::Format::EpsVector, pe::Options(), TempPath("empty.eps"), &why));
   EXPECT_FALSE(pe::ExportPage(empty, pe::Format::Wmf, pe::Options(), TempPath("empty.wmf"), &why));

@@ -2,7 +2,12 @@
 // printable area, text that poppler finds, and no printing without lp.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/gdi/gdi.h"
@@ -142,6 +147,48 @@ TEST(Print, WithoutAFileOrLpNothingIsPrinted) {
   EXPECT_EQ(GetDeviceCaps(ic, HORZRES), 1920);
   EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSY), 96);
   DeleteDC(ic);
+}
+
+}  // namespace
+
+namespace {
+
+// Pages for the printer go to lp as its input; the temporary folder holds
+// nothing with a name meanwhile, so a program killed while printing leaves
+// nothing behind.
+TEST(Print, PagesReachLpThroughItsInputAndLeaveNoFile) {
+  namespace fs = std::filesystem;
+  const std::string bin = gdi_test::TempPath("lp-bin"), temp = gdi_test::TempPath("lp-tmp");
+  const std::string got = gdi_test::TempPath("lp-got.pdf");
+  fs::remove_all(bin);
+  fs::remove_all(temp);
+  fs::remove(got);
+  fs::create_directories(bin);
+  fs::create_directories(temp);
+  std::ofstream(bin + "/lp") << "#!/bin/sh\n[ \"$#\" -le 3 ] && cat > '" << got << "'\n";
+  fs::permissions(bin + "/lp", fs::perms(0755));
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string savedTmpdir = tmpdir ? tmpdir : "";
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  setenv("TMPDIR", temp.c_str(), 1);
+  HDC dc = Printer(DMPAPER_A4, DMORIENT_PORTRAIT);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOA di{sizeof di, "To lp", nullptr, nullptr, 0};
+  EXPECT_GT(StartDocA(dc, &di), 0);
+  EXPECT_GT(StartPage(dc), 0);
+  TextOutA(dc, 100, 100, "Printed", 7);
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_TRUE(fs::is_empty(temp));
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  setenv("PATH", path.c_str(), 1);
+  tmpdir ? setenv("TMPDIR", savedTmpdir.c_str(), 1) : unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(temp));
+  std::ifstream in(got, std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(pdf.rfind("%PDF", 0), 0u) << "lp had its input";
+  EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
 }
 
 }  // namespace

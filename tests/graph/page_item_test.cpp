@@ -574,7 +574,7 @@ TEST(PageView, PrintingTakesThePagesPaper) {
   std::string bin = TempDir() + "/page_paper_bin", printed = TempDir() + "/page_paper.pdf";
   fs::create_directories(bin);
   fs::remove(printed);
-  std::ofstream(bin + "/lp") << "#!/bin/sh\nfor a; do f=$a; done\ncp \"$f\" " << printed << "\n";
+  std::ofstream(bin + "/lp") << "#!/bin/sh\ncat > " << printed << "\n";  // the pages come as its input
   fs::permissions(bin + "/lp", fs::perms::owner_all);
   const char* oldPath = std::getenv("PATH");
   struct RestorePath {

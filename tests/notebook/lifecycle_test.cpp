@@ -542,42 +542,57 @@ namespace {
 
 // A notebook whose file no one may write (the superuser included, whom the
 // access check lets write anything) is saved under a new name: File/Save,
-// Close's question and Save All ask for one, and the file stays as it was.
+// Close's question and Save All ask for one, a macro's Save is told it
+// cannot, and the file stays as it was. So it is when the file was made
+// read-only while the notebook was open (by chmod or a file manager).
 TEST_F(LifecycleTest, ReadOnlyFileIsSavedUnderANewName) {
-  const std::string path = Path("readonly.KNB"), copy = Path("readonly-copy.KNB");
-  MakeNotebook(path);
-  fs::remove(copy);
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  struct Writable {  // the test folder is cleared by the next run
-    std::string path;
-    ~Writable() { chmod(path.c_str(), 0644); }
-  } writable{path};
-  const std::string before = FileBytes(path);
-  KRQVNotebookDoc doc;
-  ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
-  doc.SetPathName(path.c_str(), FALSE);
-  doc.NewSection("Changed");
-  const struct {
-    const char* how;
-    std::function<BOOL()> save;
-  } saves[] = {{"File/Save", [&] { return doc.OnFileSave(); }},
-               {"Close's question, Save All", [&] { return doc.DoFileSave(); }}};
-  for (const auto& save : saves) {
-    SCOPED_TRACE(save.how);
+  for (bool whileOpen : {false, true}) {
+    SCOPED_TRACE(whileOpen ? "made read-only while open" : "read-only when opened");
+    const std::string path = Path("readonly.KNB"), copy = Path("readonly-copy.KNB");
+    chmod(path.c_str(), 0644);
+    MakeNotebook(path);
+    fs::remove(copy);
+    struct Writable {  // the test folder is cleared by the next run
+      std::string path;
+      ~Writable() { chmod(path.c_str(), 0644); }
+    } writable{path};
+    if (!whileOpen) ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    KRQVNotebookDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    doc.SetPathName(path.c_str(), FALSE);
+    if (whileOpen) ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    const std::string before = FileBytes(path);
+    doc.NewSection("Changed");
+    const struct {
+      const char* how;
+      std::function<BOOL()> save;
+      bool asks;  // for a new name; else it says the file cannot be saved
+    } saves[] = {{"File/Save", [&] { return doc.OnFileSave(); }, true},
+                 {"Close's question, Save All", [&] { return doc.DoFileSave(); }, true},
+                 {"a macro's Save", [&] { return doc.SaveUnderPath(path.c_str()); }, false}};
+    for (const auto& save : saves) {
+      SCOPED_TRACE(save.how);
+      ui_.Clear();
+      ui_.CommonDialog("save", {}, false);
+      EXPECT_FALSE(save.save());
+      EXPECT_EQ(ui_.commonDialogs().size(), save.asks ? 1u : 0u);
+      if (!save.asks) {
+        ASSERT_EQ(ui_.boxes().size(), 1u);
+        EXPECT_EQ(ui_.boxes()[0].text.rfind(path + "\n", 0), 0u) << ui_.boxes()[0].text;
+      }
+      EXPECT_TRUE(FileBytes(path) == before);
+      EXPECT_TRUE(doc.IsModified());
+      EXPECT_TRUE(doc.FindEntry("Changed"));
+    }
     ui_.Clear();
-    ui_.CommonDialog("save", {}, false);
-    EXPECT_FALSE(save.save());
-    EXPECT_EQ(ui_.commonDialogs().size(), 1u);
+    ui_.CommonDialog("save", {{"file", copy}});
+    ASSERT_TRUE(doc.OnFileSave());
+    EXPECT_EQ(std::string(doc.GetPathName()), copy);
     EXPECT_TRUE(FileBytes(path) == before);
-    EXPECT_TRUE(doc.IsModified());
+    KNotebookDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(copy.c_str()));
+    EXPECT_TRUE(back.FindEntry("Changed"));
   }
-  ui_.CommonDialog("save", {{"file", copy}});
-  ASSERT_TRUE(doc.OnFileSave());
-  EXPECT_EQ(std::string(doc.GetPathName()), copy);
-  EXPECT_TRUE(FileBytes(path) == before);
-  KNotebookDoc back;
-  ASSERT_TRUE(back.OnOpenDocument(copy.c_str()));
-  EXPECT_TRUE(back.FindEntry("Changed"));
 }
 
 // Save As to a folder that is not there says so and gives the dialog back;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -74,6 +78,48 @@ TEST(FileAttributes, ReplacedContentsKeepWhatCannotBeReplaced) {
   EXPECT_EQ(read(dir / "new.txt"), "new");
   // Nothing else was left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 7);
+  fs::remove_all(dir);
+}
+
+// A new file put in place of another has no name while it is written: a
+// program killed part way leaves the old file and nothing beside it. One put
+// in place replaces the old file whole.
+TEST(FileAttributes, APendingFileLeavesNothingWhenTheProgramIsKilled) {
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const fs::path dir = fs::path(tmp ? tmp : "/tmp/vennora-test") / "pending_file";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const int probe = open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (probe < 0) GTEST_SKIP() << "the file system here has no files without a name";
+  close(probe);
+  const std::string target = (dir / "notebook.knb").string(), pattern = target + ".XXXXXX";
+  std::ofstream(target) << "old";
+  auto read = [&] {
+    std::ifstream in(target);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto entries = [&] { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::PendingFile file(target, pattern);
+    if (file.fd() < 0 || write(file.fd(), "half", 4) != 4) _exit(1);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(read(), "old");
+  EXPECT_EQ(entries(), 1);
+  {
+    platform::PendingFile file(target, pattern);
+    ASSERT_GE(file.fd(), 0);
+    ASSERT_EQ(write(file.fd(), "new", 3), 3);
+    EXPECT_EQ(entries(), 1);
+    EXPECT_EQ(file.PutInPlace(), 0);
+  }
+  EXPECT_EQ(read(), "new");
+  EXPECT_EQ(entries(), 1);
   fs::remove_all(dir);
 }
 

@@ -1052,27 +1052,77 @@ TEST_F(CompoundFileTest, OpeningPlainOrMissingFilesFails) {
 
 // A temporary compound file that cannot be written (the disk full) is
 // refused and leaves no file behind.
-TEST_F(CompoundFileTest, ATemporaryFileThatCannotBeWrittenLeavesNothing) {
-  const std::string temp = Path("full");
-  std::filesystem::remove_all(temp);
-  std::filesystem::create_directories(temp);
-  const char* tmpdir = getenv("TMPDIR");
-  const std::string savedTmpdir = tmpdir ? tmpdir : "";
-  setenv("TMPDIR", temp.c_str(), 1);
+// A storage made without a name (a new document, an undo copy, a backup)
+// puts nothing with a name in the temporary folder, at any step, so a
+// program killed while it holds one leaves nothing there; it still holds
+// streams larger than it keeps in memory (in a file without a name in that
+// folder), commits, reverts, copies out, and reports a full disk.
+TEST_F(CompoundFileTest, AStorageWithoutANameLeavesNothingInTheTemporaryFolder) {
+  const std::string temp = Path("scratch-tmp"), copy = Path("scratch-copy.cfb");
+  fs::remove_all(temp);
+  fs::create_directories(temp);
+  struct Tmpdir {
+    std::string saved;
+    bool had;
+    explicit Tmpdir(const std::string& dir) : had(getenv("TMPDIR") != nullptr) {
+      if (had) saved = getenv("TMPDIR");
+      setenv("TMPDIR", dir.c_str(), 1);
+    }
+    ~Tmpdir() { had ? setenv("TMPDIR", saved.c_str(), 1) : unsetenv("TMPDIR"); }
+  } tmpdir(temp);
+  // The files this process has open in the temporary folder.
+  auto openInTemp = [&] {
+    int count = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (fs::read_symlink(fd.path(), error).string().rfind(temp + "/", 0) == 0) ++count;
+    }
+    return count;
+  };
+  const std::string large = Pattern(300000, 7);
+  {
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_TRANSACTED | STGM_DELETEONRELEASE, 0, &root.p),
+              S_OK);
+    EXPECT_TRUE(fs::is_empty(temp));
+    WriteStream(root.p, "Small", "s");
+    WriteStream(root.p, "Large", large);
+    EXPECT_EQ(openInTemp(), 1) << "the large stream is not in memory";
+    ASSERT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_TRUE(fs::is_empty(temp));
+    WriteStream(root.p, "Small", "changed", STGM_CREATE);
+    ASSERT_EQ(root.p->Revert(), S_OK);
+    EXPECT_EQ(ReadStream(root.p, "Small"), "s") << "the commit is what a revert goes back to";
+    EXPECT_EQ(ReadStream(root.p, "Large"), large);
+    {
+      Ptr<IStorage> file;
+      ASSERT_EQ(StgCreateDocfile(W(copy).c_str(), STGM_CREATE | kRW | STGM_TRANSACTED, 0, &file.p), S_OK);
+      ASSERT_EQ(root.p->CopyTo(0, nullptr, nullptr, file.p), S_OK);
+      ASSERT_EQ(file.p->Commit(STGC_DEFAULT), S_OK);
+    }
+    Ptr<IStorage> back;
+    ASSERT_EQ(StgOpenStorage(W(copy).c_str(), nullptr, kRead, nullptr, 0, &back.p), S_OK);
+    EXPECT_EQ(ReadStream(back.p, "Large"), large);
+    EXPECT_TRUE(fs::is_empty(temp));
+  }
+  EXPECT_EQ(openInTemp(), 0);
+  // A temporary folder that takes nothing more: the large stream's write
+  // fails as on a full disk, and nothing is left behind.
   Ptr<IStorage> root;
+  ASSERT_EQ(StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &root.p), S_OK);
+  Ptr<IStream> s;
+  ASSERT_EQ(root.p->CreateStream(W("Large").c_str(), kRW, 0, 0, &s.p), S_OK);
   HRESULT hr;
   {
     ScopedFileSizeLimit full(16);
     ASSERT_TRUE(full.set());
-    hr = StgCreateDocfile(nullptr, STGM_CREATE | kRW | STGM_DELETEONRELEASE, 0, &root.p);
+    ULONG n = 0;
+    hr = s.p->Write(large.data(), static_cast<ULONG>(large.size()), &n);
   }
-  if (tmpdir)
-    setenv("TMPDIR", savedTmpdir.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
-  EXPECT_TRUE(FAILED(hr));
-  EXPECT_EQ(root.p, nullptr);
-  EXPECT_TRUE(std::filesystem::is_empty(temp));
+  EXPECT_EQ(hr, STG_E_MEDIUMFULL);
+  s.reset();
+  root.reset();
+  EXPECT_TRUE(fs::is_empty(temp));
 }
 
 TEST_F(CompoundFileTest, CreatingOverAFileReplacesItOnlyAtTheCommit) {
@@ -1140,6 +1190,18 @@ TEST_F(CompoundFileTest, AFileThatMayNotBeWrittenOpensUnsaved) {
   root.p = nullptr;
   EXPECT_TRUE(ReadFile(locked) == before);
   std::filesystem::permissions(locked, std::filesystem::perms(0644));
+  // Made read-only while open for writing: the commit is refused as well,
+  // and goes through once the file may be written again.
+  ASSERT_EQ(StgOpenStorage(W(locked).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root.p), S_OK);
+  std::filesystem::permissions(locked, std::filesystem::perms(0444));
+  WriteStream(root.p, "Added", "x");
+  EXPECT_EQ(root.p->Commit(STGC_DEFAULT), STG_E_ACCESSDENIED);
+  EXPECT_TRUE(ReadFile(locked) == before);
+  std::filesystem::permissions(locked, std::filesystem::perms(0644));
+  EXPECT_EQ(root.p->Commit(STGC_DEFAULT), S_OK);
+  root.reset();
+  ASSERT_EQ(StgOpenStorage(W(locked).c_str(), nullptr, kRead, nullptr, 0, &root.p), S_OK);
+  EXPECT_EQ(ReadStream(root.p, "Added"), "x");
 }
 
 // A transacted root under a new name leaves nothing there before its first
