@@ -710,12 +710,13 @@ TEST_F(PageDragTest, AClickOnWhatAPlotDrawsInAnyGraphKindSelectsIt) {
 // the plot as a click on a point does, and a double click there finds the
 // part of its tuple: the line midway between two points, a bar's middle,
 // the area under the line, an error bar's stem, a drop line, the box of a
-// box plot (its one box at x = 1). A click on white paper inside the frame
-// still selects the graph, and one on a regression line drawn over the
-// plot's line that line. The page's own selection at the point of each click (a recorded
-// click played back) selects the same. The points lie at (1, 9), (3, 7) ... (9, 1) on
-// axes of 0 to 10, the frame's corners at window pixels (96, 96) and
-// (480, 384); the errors are 1.5.
+// box plot (its one box at x = 1), a value written above its point (the
+// symbols' part). A click on white paper inside the frame still selects
+// the graph, and one on a regression line drawn over the plot's line that
+// line. The page's own selection at the point of each click (a recorded
+// click played back) selects the same. The points lie at (1, 9), (3, 7)
+// ... (9, 1) on axes of 0 to 10, the frame's corners at window pixels (96,
+// 96) and (480, 384); the errors are 1.5.
 TEST_F(PageDragTest, AClickOnWhatA2DPlotDrawsBetweenItsPointsSelectsIt) {
   constexpr COLORREF kInk = RGB(0, 0, 200);
   const struct {
@@ -730,6 +731,7 @@ TEST_F(PageDragTest, AClickOnWhatA2DPlotDrawsBetweenItsPointsSelectsIt) {
       {"area", {{824, 1}, {825, kInk}}, 2, 4, 2310},
       {"error bar", {{832, 2}, {2307, 2}, {2313, 2}, {776, 2}, {782, 130}, {810, kInk}}, 3, 7.8, 2311},
       {"drop line", {{814, 1}, {1542, kInk}}, 3, 3, 2307},
+      {"value label", {{819, 1}, {1802, kInk}}, 5.1, 5.42, 2305},
   };
   const auto pixel = [](double x, double y) {
     return std::pair{static_cast<int>(std::lround(96 + 38.4 * x)), static_cast<int>(std::lround(384 - 28.8 * y))};
