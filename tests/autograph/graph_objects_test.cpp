@@ -81,6 +81,32 @@ class AutoGraph : public Automation {
       if (auto* p = dynamic_cast<KPageClientItem*>(item)) return dynamic_cast<KPageClientItemView*>(p->GetView());
     return nullptr;
   }
+  // Saves a recorded text as a macro of the notebook and runs it.
+  ::testing::AssertionResult PlayBack(const std::string& text, const char* name) {
+    if (!SaveRecordedMacroText(text, false, doc_, name)) return ::testing::AssertionFailure() << "not saved";
+    MacroRunOptions options;
+    options.application = application_;
+    options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+    if (!RunMacroEntry(doc_->FindEntry(name), doc_, options))
+      return ::testing::AssertionFailure() << LastMacroRunMessage() << "\n" << text;
+    return ::testing::AssertionSuccess();
+  }
+  // The first rows and columns of the notebook's worksheet hold the values
+  // given; false without a worksheet.
+  bool FillWorksheet(LONG rows, LONG columns, const std::function<double(LONG row, LONG column)>& value) {
+    KDataTable* table = nullptr;
+    for (KItem* item : doc_->GetItems())
+      if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
+        if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
+    if (!table) return false;
+    for (LONG r = 0; r < rows; ++r)
+      for (LONG col = 0; col < columns; ++col) {
+        KCellValue cell;
+        cell.SetNumber(value(r, col));
+        table->PutCells(r, col, &cell, 1);
+      }
+    return true;
+  }
   Var Children() { return Get(page_.Disp(), kChildObjects); }
   // A new graph on the page, through the page's ChildObjects.
   Var AddGraph() {
@@ -453,12 +479,7 @@ TEST_F(AutoGraph, RecordedPageDrawingPlaysBack) {
   app_->SetActiveDocument(doc_);
   for (KItem* item : doc_->GetItems())
     if (dynamic_cast<KPageClientItem*>(item)) doc_->SetCurrentItem(item, FALSE);
-  ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, doc_, "Drawing"));
-  MacroRunOptions options;
-  options.application = application_;
-  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-  ASSERT_TRUE(RunMacroEntry(doc_->FindEntry("Drawing"), doc_, options)) << LastMacroRunMessage() << "\n"
-                                                                         << recorder.m_strText;
+  ASSERT_TRUE(PlayBack(recorder.m_strText, "Drawing"));
   Var children = Children();
   ASSERT_EQ(Get(children.Disp(), kCount).lVal, 3);
   Var solid = Get(children.Disp(), kItem, {L(0)});
@@ -541,12 +562,7 @@ TEST_F(AutoGraph, RecordedPageStatementsPlayBack) {
     CRecorder recorder;
     recorder.m_bRecording = 1;
     c.record(recorder);
-    ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, doc_, c.name));
-    MacroRunOptions options;
-    options.application = application_;
-    options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-    ASSERT_TRUE(RunMacroEntry(doc_->FindEntry(c.name), doc_, options)) << LastMacroRunMessage() << "\n"
-                                                                      << recorder.m_strText;
+    ASSERT_TRUE(PlayBack(recorder.m_strText, c.name));
     c.check();
   }
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
@@ -566,17 +582,8 @@ class AutoGraphRecording : public AutoGraph {
 TEST_F(AutoGraphRecording, ARecordedClickOnAPlotPlaysBackOnThatPlot) {
   RegisterMacroItems();
   app_->SetActiveDocument(doc_);
-  KDataTable* table = nullptr;
-  for (KItem* item : doc_->GetItems())
-    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
-      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
-  ASSERT_NE(table, nullptr);
-  for (LONG r = 0; r < 5; ++r)
-    for (LONG col = 0; col < 3; ++col) {
-      KCellValue cell;
-      cell.SetNumber(col == 2 ? 10 + r : r);  // x, then y of the two plots, far apart
-      table->PutCells(r, col, &cell, 1);
-    }
+  // x, then the y of the two plots, far apart
+  ASSERT_TRUE(FillWorksheet(5, 3, [](LONG r, LONG col) { return col == 2 ? 10.0 + r : r; }));
   auto* view = dynamic_cast<KRQVPageClientItemView*>(PageView());
   ASSERT_NE(view, nullptr);
   const HWND window = view->GetPageWindow();
@@ -647,12 +654,7 @@ TEST_F(AutoGraphRecording, ARecordedClickOnAPlotPlaysBackOnThatPlot) {
     plots = makeGraph();  // the fresh copy, nothing selected, its last plot current
     ASSERT_EQ(plots.size(), 2u);
     PageSetPageAttribute(handle_, 407, 0);
-    ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, doc_, c.name));
-    MacroRunOptions options;
-    options.application = application_;
-    options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-    ASSERT_TRUE(RunMacroEntry(doc_->FindEntry(c.name), doc_, options)) << LastMacroRunMessage() << "\n"
-                                                                      << recorder.m_strText;
+    ASSERT_TRUE(PlayBack(recorder.m_strText, c.name));
     c.check(plots);
   }
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
@@ -694,17 +696,7 @@ TEST_F(AutoGraph, ApplyLayoutTemplateArrangesAfterAnOpenLayoutNotebook) {
 // row ranges, plots cut by the columns-per-plot list; the texts of choices
 // and lists that do not fit.
 TEST_F(AutoGraph, WizardMembersBuildGraphsFromTheWorksheet) {
-  KDataTable* table = nullptr;
-  for (KItem* item : doc_->GetItems())
-    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
-      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
-  ASSERT_NE(table, nullptr);
-  for (LONG r = 0; r < 5; ++r)
-    for (LONG col = 0; col < 4; ++col) {
-      KCellValue cell;
-      cell.SetNumber(r * (col + 1));
-      table->PutCells(r, col, &cell, 1);
-    }
+  ASSERT_TRUE(FillWorksheet(5, 4, [](LONG r, LONG col) { return r * (col + 1); }));
   auto args = [](VARIANT type, VARIANT style, VARIANT format, VARIANT columns, VARIANT perPlot = E()) {
     return std::vector<VARIANT>{type, style, format, columns, perPlot};
   };
@@ -778,17 +770,7 @@ TEST_F(AutoGraph, WizardMembersBuildGraphsFromTheWorksheet) {
 // A plot changed with only its type and style keeps its error-bar
 // calculations, the one the builder writes without a code among them.
 TEST_F(AutoGraph, ModifiedPlotKeepsItsErrorBarCalculations) {
-  KDataTable* table = nullptr;
-  for (KItem* item : doc_->GetItems())
-    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
-      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
-  ASSERT_NE(table, nullptr);
-  for (LONG r = 0; r < 4; ++r)
-    for (LONG col = 0; col < 3; ++col) {
-      KCellValue cell;
-      cell.SetNumber(r + col * 2);
-      table->PutCells(r, col, &cell, 1);
-    }
+  ASSERT_TRUE(FillWorksheet(4, 3, [](LONG r, LONG col) { return r + col * 2; }));
   const std::pair<const char*, PAGEVALUE> cases[] = {{"Range", 0}, {"Standard Deviation", 102}, {"Percentiles", 302}};
   for (const auto& [calc, code] : cases) {
     SCOPED_TRACE(calc);
@@ -846,17 +828,7 @@ TEST_F(AutoGraph, NumberedFacetsStartAtTheirFirstIndex) {
 // recorded as its triple in one dimension: one plot, not three columns.
 TEST_F(AutoGraph, RecordedGraphWizardStatementPlaysBack) {
   RegisterMacroItems();
-  KDataTable* table = nullptr;
-  for (KItem* item : doc_->GetItems())
-    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
-      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
-  ASSERT_NE(table, nullptr);
-  for (LONG r = 0; r < 3; ++r)
-    for (LONG col = 0; col < 4; ++col) {
-      KCellValue cell;
-      cell.SetNumber(r + col);
-      table->PutCells(r, col, &cell, 1);
-    }
+  ASSERT_TRUE(FillWorksheet(3, 4, [](LONG r, LONG col) { return r + col; }));
   app_->SetActiveDocument(doc_);
   for (KItem* item : doc_->GetItems())
     if (dynamic_cast<KPageClientItem*>(item)) doc_->SetCurrentItem(item, FALSE);
@@ -935,11 +907,7 @@ TEST_F(AutoGraph, RecordedColumnWizardGraphPlaysBackOnAFreshWorksheet) {
       "ActiveDocument.CurrentPageItem.CreateWizardGraph(\"Scatter Plot\", \"Simple Scatter\", \"XY Pair\", "
       "ColumnsPerPlot, PlotColumnCountArray, \"Worksheet Columns\", \"Standard Deviation\", \"Degrees\", "
       "0.000000, 360.000000, , \"Standard Deviation\", True)\r\n";
-  ASSERT_TRUE(SaveRecordedMacroText(text, false, doc_, "MkGraph"));
-  MacroRunOptions options;
-  options.application = application_;
-  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-  ASSERT_TRUE(RunMacroEntry(doc_->FindEntry("MkGraph"), doc_, options)) << LastMacroRunMessage() << "\n" << text;
+  ASSERT_TRUE(PlayBack(text, "MkGraph"));
   KPageClientItem* made = nullptr;
   for (KItem* item : doc_->GetItems())
     if (auto* p = dynamic_cast<KPageClientItem*>(item)) made = p;  // the last page is the one added
