@@ -240,7 +240,8 @@ enum PageMessage : UINT {
   PM_GETGRIDSHOWN = 0x152E,
   PM_GETSNAP = 0x1530,
   PM_SETSNAP = 0x1531,          // wParam state -> previous
-  PM_SELECTAT = 0x1535,         // wParam 0 replace, 1 extend; lParam four LONGs x1, y1, x2, y2 -> objects selected
+  PM_SELECTAT = 0x1535,         // wParam 0 replace, else extend; lParam four LONGs x1, y1, x2, y2 (a point: what a
+                                // click there selects) -> objects selected
   PM_SETPAGEATTR = 0x501,       // wParam id, lParam value -> status
   PM_GETPAGEATTR = 0x503,       // wParam id, lParam in-value -> value
   PM_GETGRAPHATTR = 0x603,      // wParam id, lParam in-value: of the current graph

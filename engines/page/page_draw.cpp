@@ -1057,10 +1057,11 @@ class Graph2D {
       shown.reserve(pts.size());
       for (const Pt& p : pts)
         if (std::isfinite(p.x) && std::isfinite(p.y)) shown.push_back(p);
+      // The values written beside the symbols are the symbols' too.
       c_.Tag(data, kPartSymbols);
       Symbols(c_, s, shown);
-      c_.Tag(0, 0);
       if (IntOf(plot, 819)) ValueLabels(*cv, pts, s);
+      c_.Tag(0, 0);
     }
   }
 

@@ -224,31 +224,47 @@ bool Inside(const RECT& r, LONG x, LONG y) {
          y <= std::max(r.top, r.bottom);
 }
 
-// Selects the topmost object under a point (x1 = x2, y1 = y2) or every
-// object whose rectangle lies in the rectangle; answers how many. A free
-// text is taken by its frame where it is drawn (turned and offset), as the
-// select tool's press and box take it.
-LRESULT SelectAt(PAGEHANDLE page, WPARAM mode, const LONG* box) {
+// A regression line a press selects keeps the part pressed (its line, a
+// band, a reference line): Clear takes that part away and the handles mark it.
+void NoteFunctionPressed(PAGEHANDLE page, PageState& st, PAGEHANDLE function, LONG x, LONG y) {
+  LONG part = 0;
+  PageHitPart(page, x, y, &part);
+  st.functionClicked = function;
+  st.functionPart = part;
+}
+
+// At a point (x1 = x2, y1 = y2) selects what a click of the select tool
+// there selects (PageHitTest: a plot, a regression line or a text within a
+// graph, else the page's object), so that a recorded click plays back on
+// what was clicked; in a rectangle every object of the page whose
+// rectangle lies in it, a free text by its frame where it is drawn
+// (turned and offset), as the select tool's box takes it. Mode 0 replaces
+// the selection, any other extends it (a macro recorded with Shift passes
+// True, -1). Answers how many were selected.
+LRESULT SelectAt(PAGEHANDLE page, PageState& st, WPARAM mode, const LONG* box) {
   Object* p = Get(page);
   if (!p || !box) return PAGE_E_BADARG;
-  if (mode != 1)
+  if (mode == 0)
     for (PAGEHANDLE h : PageObjects(page))
       if (Object* o = Get(h)) o->set_selected(false);
-  bool point = box[0] == box[2] && box[1] == box[3];
+  if (box[0] == box[2] && box[1] == box[3]) {
+    const PAGEHANDLE hit = PageHitTest(page, box[0], box[1]);
+    Object* o = Get(hit);
+    if (!o) return 0;
+    o->set_selected(true);
+    if (o->kind() == PAGE_KIND_FUNCTION) NoteFunctionPressed(page, st, hit, box[0], box[1]);
+    return 1;
+  }
   RECT area{std::min(box[0], box[2]), std::max(box[1], box[3]), std::max(box[0], box[2]), std::min(box[1], box[3])};
   LRESULT n = 0;
   for (auto it = p->children().rbegin(); it != p->children().rend(); ++it) {
     Object* o = Get(*it);
     const Value* v = o ? FindValue(*o, 11) : nullptr;
     if (!v) continue;
-    const bool text = o->kind() == PAGE_KIND_TEXT;
-    const RECT r = text ? TextFrame(*o, v->rect.get()) : v->rect.get();
-    bool hit = point ? (text ? FrameCovers(*o, box[0], box[1]) : Inside(r, box[0], box[1]))
-                     : Inside(area, r.left, r.top) && Inside(area, r.right, r.bottom);
-    if (!hit) continue;
+    const RECT r = o->kind() == PAGE_KIND_TEXT ? TextFrame(*o, v->rect.get()) : v->rect.get();
+    if (!Inside(area, r.left, r.top) || !Inside(area, r.right, r.bottom)) continue;
     o->set_selected(true);
     ++n;
-    if (point) break;
   }
   return n;
 }
@@ -1026,12 +1042,7 @@ void SelectPress(HWND hwnd, PAGEHANDLE page, PageState& st, WPARAM keys, POINT p
       if (Object* other = Get(h)) other->set_selected(false);
     if (o) o->set_selected(true);
   }
-  if (o && o->selected() && o->kind() == PAGE_KIND_FUNCTION) {
-    LONG part = 0;
-    PageHitPart(page, pt.x, pt.y, &part);
-    st.functionClicked = hit;
-    st.functionPart = part;
-  }
+  if (o && o->selected() && o->kind() == PAGE_KIND_FUNCTION) NoteFunctionPressed(page, st, hit, pt.x, pt.y);
   if (o && o->selected() && Movable(page, hit)) BeginDrag(hwnd, st, hit, -1, narrow, pt);
   if (!o) {
     // Empty paper: a drag spans a box that selects.
@@ -1537,7 +1548,7 @@ LRESULT PageWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PM_SETVIEWMODE: return Swap(st->viewMode, static_cast<LONG>(lParam));
     case PM_SETACTIVATION: return Swap(st->activation, static_cast<LONG>(lParam));
     case PM_SETSNAP: return Swap(st->snap, w);
-    case PM_SELECTAT: return SelectAt(page, wParam, reinterpret_cast<const LONG*>(lParam));
+    case PM_SELECTAT: return SelectAt(page, *st, wParam, reinterpret_cast<const LONG*>(lParam));
     case PM_SETUNDOOPTION: return PageSetOption(0, static_cast<LONG>(lParam));
     case PM_GETCURSOR:
       // The pointer as the rulers measure it: from the paper's top-left

@@ -2,6 +2,7 @@
 // pages, the collections of graphs, plots and page objects with Item, Add,
 // Remove and their enumerator, any attribute by number, and the item's
 // selection and current-object members.
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engines/page/page_draw.h"
 #include "platform/core/uidriver.h"
 #include "graph/KPageRecording.h"
+#include "graph/KRQVPageClientItemView.h"
 #include "macro/KMacroDocItem.h"
 #include "macro/MacroRun.h"
 #include "recorder/CRecorder.h"
@@ -54,7 +56,7 @@ class AutoGraph : public Automation {
  protected:
   void SetUp() override {
     Automation::SetUp();
-    pages_ = std::make_unique<ItemTemplates>(true, false);
+    pages_ = std::make_unique<ItemTemplates>(true, false, pageView_);
     doc_ = NewNotebook();
     Assign(items_, Items(doc_));
     Assign(item_, Get(items_.Disp(), 6, {L(NBE_GRAPH_PAGE)}));
@@ -79,6 +81,32 @@ class AutoGraph : public Automation {
       if (auto* p = dynamic_cast<KPageClientItem*>(item)) return dynamic_cast<KPageClientItemView*>(p->GetView());
     return nullptr;
   }
+  // Saves a recorded text as a macro of the notebook and runs it.
+  ::testing::AssertionResult PlayBack(const std::string& text, const char* name) {
+    if (!SaveRecordedMacroText(text, false, doc_, name)) return ::testing::AssertionFailure() << "not saved";
+    MacroRunOptions options;
+    options.application = application_;
+    options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
+    if (!RunMacroEntry(doc_->FindEntry(name), doc_, options))
+      return ::testing::AssertionFailure() << LastMacroRunMessage() << "\n" << text;
+    return ::testing::AssertionSuccess();
+  }
+  // The first rows and columns of the notebook's worksheet hold the values
+  // given; false without a worksheet.
+  bool FillWorksheet(LONG rows, LONG columns, const std::function<double(LONG row, LONG column)>& value) {
+    KDataTable* table = nullptr;
+    for (KItem* item : doc_->GetItems())
+      if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
+        if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
+    if (!table) return false;
+    for (LONG r = 0; r < rows; ++r)
+      for (LONG col = 0; col < columns; ++col) {
+        KCellValue cell;
+        cell.SetNumber(value(r, col));
+        table->PutCells(r, col, &cell, 1);
+      }
+    return true;
+  }
   Var Children() { return Get(page_.Disp(), kChildObjects); }
   // A new graph on the page, through the page's ChildObjects.
   Var AddGraph() {
@@ -95,6 +123,7 @@ class AutoGraph : public Automation {
 
   platform::ScriptedUiDriver ui_;
   platform::ScopedUiDriver scope_{ui_};
+  CRuntimeClass* pageView_ = nullptr;  // the base page view
   std::unique_ptr<ItemTemplates> pages_;
   KNotebookDoc* doc_ = nullptr;
   Var items_, item_, page_;
@@ -450,12 +479,7 @@ TEST_F(AutoGraph, RecordedPageDrawingPlaysBack) {
   app_->SetActiveDocument(doc_);
   for (KItem* item : doc_->GetItems())
     if (dynamic_cast<KPageClientItem*>(item)) doc_->SetCurrentItem(item, FALSE);
-  ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, doc_, "Drawing"));
-  MacroRunOptions options;
-  options.application = application_;
-  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-  ASSERT_TRUE(RunMacroEntry(doc_->FindEntry("Drawing"), doc_, options)) << LastMacroRunMessage() << "\n"
-                                                                         << recorder.m_strText;
+  ASSERT_TRUE(PlayBack(recorder.m_strText, "Drawing"));
   Var children = Children();
   ASSERT_EQ(Get(children.Disp(), kCount).lVal, 3);
   Var solid = Get(children.Disp(), kItem, {L(0)});
@@ -538,13 +562,100 @@ TEST_F(AutoGraph, RecordedPageStatementsPlayBack) {
     CRecorder recorder;
     recorder.m_bRecording = 1;
     c.record(recorder);
-    ASSERT_TRUE(SaveRecordedMacroText(recorder.m_strText, false, doc_, c.name));
-    MacroRunOptions options;
-    options.application = application_;
-    options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-    ASSERT_TRUE(RunMacroEntry(doc_->FindEntry(c.name), doc_, options)) << LastMacroRunMessage() << "\n"
-                                                                      << recorder.m_strText;
+    ASSERT_TRUE(PlayBack(recorder.m_strText, c.name));
     c.check();
+  }
+  KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
+}
+
+// The program's own page view, which records what is done on its page.
+class AutoGraphRecording : public AutoGraph {
+ protected:
+  AutoGraphRecording() { pageView_ = RUNTIME_CLASS(KRQVPageClientItemView); }
+};
+
+// A click on a plot, recorded, plays back on that plot of a fresh copy of
+// the page, not on its graph: what the macro does next to the selection
+// falls on the plot clicked, not on the graph's current plot (the Graph
+// Wizard leaves the last one current; the click is on the first) and not
+// on the whole graph.
+TEST_F(AutoGraphRecording, ARecordedClickOnAPlotPlaysBackOnThatPlot) {
+  RegisterMacroItems();
+  app_->SetActiveDocument(doc_);
+  // x, then the y of the two plots, far apart
+  ASSERT_TRUE(FillWorksheet(5, 3, [](LONG r, LONG col) { return col == 2 ? 10.0 + r : r; }));
+  auto* view = dynamic_cast<KRQVPageClientItemView*>(PageView());
+  ASSERT_NE(view, nullptr);
+  const HWND window = view->GetPageWindow();
+  // A new graph of two plots, the only one on the page.
+  auto makeGraph = [&] {
+    for (PAGEHANDLE old; (old = static_cast<PAGEHANDLE>(PageGetPageAttribute(handle_, 274, PAGE_KIND_GRAPH))) &&
+                         PageDeleteObject(old) == PAGE_OK;) {
+    }
+    Var made = Get(item_.Disp(), 2503, {T("Scatter Plot"), T("Simple Scatter"), T("XY Pair"),
+                                        Array1({L(0), L(1), L(0), L(2)}), Array1({L(2)})});
+    EXPECT_EQ(made.boolVal, VARIANT_TRUE);
+    auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(handle_, 274, PAGE_KIND_GRAPH));
+    std::vector<PAGEHANDLE> plots;
+    while (auto plot = static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 583, static_cast<PAGEVALUE>(plots.size()))))
+      plots.push_back(plot);
+    return plots;
+  };
+  const struct {
+    const char* name;
+    std::function<void(CRecorder&)> record;  // after the click
+    std::function<void(const std::vector<PAGEHANDLE>&)> check;
+  } cases[] = {
+      {"SymbolColor",
+       [](CRecorder& r) { r.RecordStatement("ActiveDocument.CurrentPageItem.SetSelectedObjectsAttribute(1802, 255)"); },
+       [](const std::vector<PAGEHANDLE>& plots) {
+         EXPECT_EQ(PageGetPlotAttribute(plots[0], 1802, 0), 255);
+         EXPECT_NE(PageGetPlotAttribute(plots[1], 1802, 0), 255);
+       }},
+      {"Clear", [](CRecorder& r) { r.RecordMember(kwActiveCurrentItem, kwClear); },
+       [&](const std::vector<PAGEHANDLE>& plots) {
+         const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(handle_, 274, PAGE_KIND_GRAPH));
+         ASSERT_NE(graph, 0u) << "the graph stays";
+         EXPECT_EQ(PageGetGraphAttribute(graph, 583, 0), static_cast<PAGEVALUE>(plots[1]));
+         EXPECT_EQ(PageGetGraphAttribute(graph, 583, 1), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (KItem* item : doc_->GetItems())
+      if (dynamic_cast<KPageClientItem*>(item)) doc_->SetCurrentItem(item, FALSE);
+    std::vector<PAGEHANDLE> plots = makeGraph();
+    ASSERT_EQ(plots.size(), 2u);
+    // The middle point (2, 2) of the first plot, where its frame and axes place it.
+    const auto graph = static_cast<PAGEHANDLE>(PageGetPageAttribute(handle_, 274, PAGE_KIND_GRAPH));
+    RECT frame{};
+    PageGetObjectAttribute(graph, 11, reinterpret_cast<PAGEVALUE>(&frame));
+    double lo[2] = {}, hi[2] = {};
+    for (int axis : {0, 1})
+      PageGetAxisDrawnRange(static_cast<PAGEHANDLE>(PageGetGraphAttribute(graph, 584, axis)), &lo[axis], &hi[axis]);
+    RECT at{};
+    at.left = at.right = frame.left + std::lround((2 - lo[0]) / (hi[0] - lo[0]) * (frame.right - frame.left));
+    at.top = at.bottom = frame.bottom + std::lround((2 - lo[1]) / (hi[1] - lo[1]) * (frame.top - frame.bottom));
+    ASSERT_EQ(PageHitTest(handle_, at.left, at.top), plots[0]);
+    ASSERT_EQ(SendMessageA(window, PM_CONVERTRECT, 1, reinterpret_cast<LPARAM>(&at)), PAGE_OK);
+    POINT pixel{at.left, at.top};
+    ScreenToClient(window, &pixel);
+
+    CRecorder recorder;
+    recorder.m_bRecording = 1;
+    SetActiveRecorder(&recorder);
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pixel.x, pixel.y));
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(pixel.x, pixel.y));
+    SetActiveRecorder(nullptr);
+    ASSERT_EQ(PageGetPageAttribute(handle_, 282, 0), static_cast<PAGEVALUE>(plots[0])) << "the click's own selection";
+    ASSERT_NE(recorder.m_strText.find(".Select(False, "), std::string::npos) << recorder.m_strText;
+    c.record(recorder);
+
+    plots = makeGraph();  // the fresh copy, nothing selected, its last plot current
+    ASSERT_EQ(plots.size(), 2u);
+    PageSetPageAttribute(handle_, 407, 0);
+    ASSERT_TRUE(PlayBack(recorder.m_strText, c.name));
+    c.check(plots);
   }
   KNotebookDoc::RegisterItemFactory(NBE_MACRO, nullptr);
 }
@@ -585,17 +696,7 @@ TEST_F(AutoGraph, ApplyLayoutTemplateArrangesAfterAnOpenLayoutNotebook) {
 // row ranges, plots cut by the columns-per-plot list; the texts of choices
 // and lists that do not fit.
 TEST_F(AutoGraph, WizardMembersBuildGraphsFromTheWorksheet) {
-  KDataTable* table = nullptr;
-  for (KItem* item : doc_->GetItems())
-    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
-      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
-  ASSERT_NE(table, nullptr);
-  for (LONG r = 0; r < 5; ++r)
-    for (LONG col = 0; col < 4; ++col) {
-      KCellValue cell;
-      cell.SetNumber(r * (col + 1));
-      table->PutCells(r, col, &cell, 1);
-    }
+  ASSERT_TRUE(FillWorksheet(5, 4, [](LONG r, LONG col) { return r * (col + 1); }));
   auto args = [](VARIANT type, VARIANT style, VARIANT format, VARIANT columns, VARIANT perPlot = E()) {
     return std::vector<VARIANT>{type, style, format, columns, perPlot};
   };
@@ -669,17 +770,7 @@ TEST_F(AutoGraph, WizardMembersBuildGraphsFromTheWorksheet) {
 // A plot changed with only its type and style keeps its error-bar
 // calculations, the one the builder writes without a code among them.
 TEST_F(AutoGraph, ModifiedPlotKeepsItsErrorBarCalculations) {
-  KDataTable* table = nullptr;
-  for (KItem* item : doc_->GetItems())
-    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
-      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
-  ASSERT_NE(table, nullptr);
-  for (LONG r = 0; r < 4; ++r)
-    for (LONG col = 0; col < 3; ++col) {
-      KCellValue cell;
-      cell.SetNumber(r + col * 2);
-      table->PutCells(r, col, &cell, 1);
-    }
+  ASSERT_TRUE(FillWorksheet(4, 3, [](LONG r, LONG col) { return r + col * 2; }));
   const std::pair<const char*, PAGEVALUE> cases[] = {{"Range", 0}, {"Standard Deviation", 102}, {"Percentiles", 302}};
   for (const auto& [calc, code] : cases) {
     SCOPED_TRACE(calc);
@@ -737,17 +828,7 @@ TEST_F(AutoGraph, NumberedFacetsStartAtTheirFirstIndex) {
 // recorded as its triple in one dimension: one plot, not three columns.
 TEST_F(AutoGraph, RecordedGraphWizardStatementPlaysBack) {
   RegisterMacroItems();
-  KDataTable* table = nullptr;
-  for (KItem* item : doc_->GetItems())
-    if (auto* sheet = dynamic_cast<KDWDocItem*>(item))
-      if (auto* view = dynamic_cast<KDWItemView*>(sheet->GetView())) table = view->GetDataTable();
-  ASSERT_NE(table, nullptr);
-  for (LONG r = 0; r < 3; ++r)
-    for (LONG col = 0; col < 4; ++col) {
-      KCellValue cell;
-      cell.SetNumber(r + col);
-      table->PutCells(r, col, &cell, 1);
-    }
+  ASSERT_TRUE(FillWorksheet(3, 4, [](LONG r, LONG col) { return r + col; }));
   app_->SetActiveDocument(doc_);
   for (KItem* item : doc_->GetItems())
     if (dynamic_cast<KPageClientItem*>(item)) doc_->SetCurrentItem(item, FALSE);
@@ -826,11 +907,7 @@ TEST_F(AutoGraph, RecordedColumnWizardGraphPlaysBackOnAFreshWorksheet) {
       "ActiveDocument.CurrentPageItem.CreateWizardGraph(\"Scatter Plot\", \"Simple Scatter\", \"XY Pair\", "
       "ColumnsPerPlot, PlotColumnCountArray, \"Worksheet Columns\", \"Standard Deviation\", \"Degrees\", "
       "0.000000, 360.000000, , \"Standard Deviation\", True)\r\n";
-  ASSERT_TRUE(SaveRecordedMacroText(text, false, doc_, "MkGraph"));
-  MacroRunOptions options;
-  options.application = application_;
-  options.typeLibraryFolder = std::filesystem::path(VENNORA_TYPELIB_FILE).parent_path().string();
-  ASSERT_TRUE(RunMacroEntry(doc_->FindEntry("MkGraph"), doc_, options)) << LastMacroRunMessage() << "\n" << text;
+  ASSERT_TRUE(PlayBack(text, "MkGraph"));
   KPageClientItem* made = nullptr;
   for (KItem* item : doc_->GetItems())
     if (auto* p = dynamic_cast<KPageClientItem*>(item)) made = p;  // the last page is the one added

@@ -152,10 +152,13 @@ inline std::string FileText(const std::string& path) {
 // Close the notebooks holding such items first.
 class ItemTemplates {
  public:
-  ItemTemplates(bool pages, bool reports) {
+  // Pages open in the base page view unless a view class is given (the
+  // program's own, which records what is done on the page).
+  ItemTemplates(bool pages, bool reports, CRuntimeClass* pageView = nullptr) {
     if (pages) {
       RegisterGraphPageItems();
-      pages_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd), RUNTIME_CLASS(KPageClientItemView));
+      pages_ = new CMultiDocTemplate(0, nullptr, RUNTIME_CLASS(CFrameWnd),
+                                     pageView ? pageView : RUNTIME_CLASS(KPageClientItemView));
       KPageClientItem::SetDocTemplate(pages_);
     }
     if (reports) {

@@ -99,6 +99,18 @@ class PageDragTest : public ::testing::Test {
     PageSetPageAttribute(page_, 279, reinterpret_cast<PAGEVALUE>(&CollectSelected));
     return g_selected;
   }
+  // The selection the page's own message makes at the point where the
+  // window saw the last click (what a recorded click plays back).
+  std::vector<PAGEHANDLE> SelectedAtTheLastClick() {
+    POINT at{};
+    SendMessageA(window_, PM_GETCURSORPOINT, 0, P(&at));
+    PageSetPageAttribute(page_, 407, 0);
+    const LONG point[4] = {at.x, at.y, at.x, at.y};
+    const LRESULT n = SendMessageA(window_, PM_SELECTAT, 0, P(point));
+    std::vector<PAGEHANDLE> selected = Selection();
+    EXPECT_EQ(n, static_cast<LRESULT>(selected.size()));
+    return selected;
+  }
 
   HWND window_ = nullptr;
   PAGEHANDLE page_ = 0;
@@ -656,8 +668,9 @@ std::vector<std::pair<int, int>> MarkCentres(const WindowPicture& picture, int w
 // In a graph of another kind a click on what a plot draws selects the
 // plot: on each point its marks stand on (a pie's slices by the middles of
 // their rims), hollow symbols too; a double click there finds its tuple's
-// symbols (a pie's fill). A click on empty paper inside the frame, where a
-// 2-D graph would draw the first point (1, 9), selects the graph.
+// symbols (a pie's fill), and the page's own selection at the click's
+// point selects the plot too. A click on empty paper inside the frame,
+// where a 2-D graph would draw the first point (1, 9), selects the graph.
 TEST_F(PageDragTest, AClickOnWhatAPlotDrawsInAnyGraphKindSelectsIt) {
   const struct {
     LONG kind;
@@ -681,6 +694,7 @@ TEST_F(PageDragTest, AClickOnWhatAPlotDrawsInAnyGraphKindSelectsIt) {
       ASSERT_EQ(PageSetPageAttribute(page_, 407, 0), PAGE_OK);
       Click(x, y);
       EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{g.plot}) << x << "," << y;
+      EXPECT_EQ(SelectedAtTheLastClick(), std::vector<PAGEHANDLE>{g.plot}) << x << "," << y;
       LONG part = 0;
       EXPECT_EQ(PageHitPart(page_, std::lround(x / 0.096) - 3000, 2500 - std::lround(y / 0.096), &part), tuple);
       EXPECT_EQ(part, c.kind == 3 ? 2310 : 2305);
@@ -696,11 +710,13 @@ TEST_F(PageDragTest, AClickOnWhatAPlotDrawsInAnyGraphKindSelectsIt) {
 // the plot as a click on a point does, and a double click there finds the
 // part of its tuple: the line midway between two points, a bar's middle,
 // the area under the line, an error bar's stem, a drop line, the box of a
-// box plot (its one box at x = 1). A click on white paper inside the frame
-// still selects the graph, and one on a regression line drawn over the
-// plot's line that line. The points lie at (1, 9), (3, 7) ... (9, 1) on
-// axes of 0 to 10, the frame's corners at window pixels (96, 96) and
-// (480, 384); the errors are 1.5.
+// box plot (its one box at x = 1), a value written above its point (the
+// symbols' part). A click on white paper inside the frame still selects
+// the graph, and one on a regression line drawn over the plot's line that
+// line. The page's own selection at the point of each click (a recorded
+// click played back) selects the same. The points lie at (1, 9), (3, 7)
+// ... (9, 1) on axes of 0 to 10, the frame's corners at window pixels (96,
+// 96) and (480, 384); the errors are 1.5.
 TEST_F(PageDragTest, AClickOnWhatA2DPlotDrawsBetweenItsPointsSelectsIt) {
   constexpr COLORREF kInk = RGB(0, 0, 200);
   const struct {
@@ -715,6 +731,7 @@ TEST_F(PageDragTest, AClickOnWhatA2DPlotDrawsBetweenItsPointsSelectsIt) {
       {"area", {{824, 1}, {825, kInk}}, 2, 4, 2310},
       {"error bar", {{832, 2}, {2307, 2}, {2313, 2}, {776, 2}, {782, 130}, {810, kInk}}, 3, 7.8, 2311},
       {"drop line", {{814, 1}, {1542, kInk}}, 3, 3, 2307},
+      {"value label", {{819, 1}, {1802, kInk}}, 5.1, 5.42, 2305},
   };
   const auto pixel = [](double x, double y) {
     return std::pair{static_cast<int>(std::lround(96 + 38.4 * x)), static_cast<int>(std::lround(384 - 28.8 * y))};
@@ -735,20 +752,24 @@ TEST_F(PageDragTest, AClickOnWhatA2DPlotDrawsBetweenItsPointsSelectsIt) {
     }
     Click(x, y);
     EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{g.plot});
+    EXPECT_EQ(SelectedAtTheLastClick(), std::vector<PAGEHANDLE>{g.plot});
     LONG part = 0;
     EXPECT_EQ(PageHitPart(page_, std::lround(x / 0.096) - 3000, 2500 - std::lround(y / 0.096), &part),
               static_cast<PAGEHANDLE>(PageGetPlotAttribute(g.plot, 843, 0)));
     EXPECT_EQ(part, c.part);
     Click(px, py);
     EXPECT_EQ(Selection(), std::vector<PAGEHANDLE>{g.graph});
+    EXPECT_EQ(SelectedAtTheLastClick(), std::vector<PAGEHANDLE>{g.graph});
     PageDeleteObject(g.graph);
   }
   RegressionGraph g(page_, 77844, {1, 3, 5, 7, 9}, {9, 7, 5, 3, 1});
   PageSetPlotAttribute(g.plot, 1538, 2);
   const auto [x, y] = pixel(2, 8);
   Click(x, y);
-  ASSERT_EQ(Selection().size(), 1u);
-  EXPECT_EQ(PageGetObjectKind(Selection()[0]), PAGE_KIND_FUNCTION);
+  const std::vector<PAGEHANDLE> clicked = Selection();
+  ASSERT_EQ(clicked.size(), 1u);
+  EXPECT_EQ(PageGetObjectKind(clicked[0]), PAGE_KIND_FUNCTION);
+  EXPECT_EQ(SelectedAtTheLastClick(), clicked);
 }
 
 // Clear on the line that an older page draws through the plot's function
@@ -777,6 +798,25 @@ TEST_F(PageDragTest, ClearTakesAwayOneReferenceLine) {
   ASSERT_EQ(PageGetObjectKind(Selection()[0]), PAGE_KIND_FUNCTION);
   ASSERT_EQ(SendMessageA(window_, PM_CLEAR, 0, 0), PAGE_OK);
   EXPECT_EQ(PageGetPlotAttribute(g.plot, 809, 0), 0x9F44 & ~0x400);
+}
+
+// A band the page's own selection takes at a point of it (a recorded click
+// played back) goes with Clear, wherever the pointer has gone since; the
+// line and the other band stay.
+TEST_F(PageDragTest, ClearTakesAwayTheBandSelectedAtAPoint) {
+  RegressionGraph g(page_, 77844);
+  PageSetPlotAttribute(g.plot, 2561, 2);  // the line and both bands
+  // The first edge of the confidence band up the middle of the frame.
+  const LONG x = 0;
+  LONG y = -1500, part = 0;
+  for (; y <= 1500; y += 20)
+    if (PageHitPart(page_, x, y, &part) && (part == 2562 || part == 2563)) break;
+  ASSERT_LE(y, 1500);
+  SendMessageA(window_, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
+  const LONG point[4] = {x, y, x, y};
+  ASSERT_EQ(SendMessageA(window_, PM_SELECTAT, 0, P(point)), 1);
+  ASSERT_EQ(SendMessageA(window_, PM_CLEAR, 0, 0), PAGE_OK);
+  EXPECT_EQ(PageGetPlotAttribute(g.plot, 794, 0), (77844 & ~0x4 & ~0x20) | 0x8 | 0x10 | 0x40);
 }
 
 // A graph without a background colour shows what lies behind it: a press

@@ -174,6 +174,11 @@ TEST_F(PageWindowTest, SelectingAtAPointOrInARectangle) {
   LONG box[4] = {-3500, 1500, 0, -1500};
   EXPECT_EQ(Send(PM_SELECTAT, 1, reinterpret_cast<LPARAM>(box)), 1);
   EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 2) << "extended";
+  // A macro recorded with Shift held extends with True (-1).
+  EXPECT_EQ(Send(PM_SELECTAT, 0, reinterpret_cast<LPARAM>(point)), 1);
+  LONG other[4] = {-2000, 0, -2000, 0};
+  EXPECT_EQ(Send(PM_SELECTAT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(other)), 1);
+  EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 2) << "extended by True";
   LONG nothing[4] = {0, 0, 0, 0};
   EXPECT_EQ(Send(PM_SELECTAT, 0, reinterpret_cast<LPARAM>(nothing)), 0);
   EXPECT_EQ(PageGetPageAttribute(page_, 303, 0), 0);
