@@ -908,7 +908,7 @@ class Graph2D {
   std::vector<BoxSet> boxSets_;
 
   void GatherBoxes(Object& plot, AxisInfo* ax, AxisInfo* ay) {
-    BoxSet set{&plot, {}, {}};
+    BoxSet set{&plot, {}, {}, {}};
     int method = IntOf(plot, 864);
     int curve = 0;
     for (PAGEHANDLE th : ChildrenOfKind(plot, PAGE_KIND_TUPLE)) {

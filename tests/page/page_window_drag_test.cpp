@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -401,7 +401,8 @@ TEST_F(PageDragTest, ATurnedTextIsFoundAndFramedWhereItIsDrawn) {
     const POINT middle = turned(w / 2, -ht / 2);
     EXPECT_EQ(PageHitTest(page_, middle.x, middle.y), h) << "the middle of the drawn text";
     EXPECT_EQ(PageHitTest(page_, r.right - 20, r.bottom + 20), 0u) << "the unturned box's far corner";
-    LONG x0 = LONG_MAX, y0 = LONG_MAX, x1 = LONG_MIN, y1 = LONG_MIN;
+    constexpr LONG kMost = std::numeric_limits<LONG>::max(), kLeast = std::numeric_limits<LONG>::min();
+    LONG x0 = kMost, y0 = kMost, x1 = kLeast, y1 = kLeast;
     for (POINT c : {turned(0, 0), turned(w, 0), turned(0, -ht), turned(w, -ht)})
       x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
     auto pixel = [](LONG x, LONG y) {
