@@ -201,6 +201,31 @@ TEST_F(ColumnGuruTest, MeshDialogInterpolatesThePickedColumns) {
   EXPECT_EQ(gColumnGuru, nullptr);
 }
 
+// A range that is not a number is refused, the mesh not made, rather than
+// read up to its first stray character ("2,5" is not 2).
+TEST_F(ColumnGuruTest, MeshDialogRefusesARangeThatIsNotANumber) {
+  Put(0, {0, 1});
+  Put(1, {0, 2});
+  Put(2, {5, 7});
+  KColWizard* wizard = Run(ID_WKS_INTERPOLATE_MESH);
+  ASSERT_NE(wizard, nullptr);
+  Pick(wizard, 0, 5);
+  const size_t before = driver_.boxes().size();
+  driver_.Dialog("Interpolate 3D Mesh")
+      .Set(1009, "2,5")
+      .Set(1011, "2")
+      .Set(1014, "3")
+      .Press(IDOK)
+      .Call([](HWND d) { EXPECT_EQ(GetFocus(), GetDlgItem(d, 1009)); })
+      .Set(1009, "2.5")
+      .Press(IDOK);
+  wizard->SendMessage(WM_COMMAND, IDOK, 0);
+  Pump();
+  ASSERT_EQ(driver_.boxes().size(), before + 1);
+  EXPECT_EQ(driver_.boxes()[before].text, "Enter a number.");
+  EXPECT_EQ(Column(3), (std::vector<double>{0, 0, 0, 2.5, 2.5, 2.5}));
+}
+
 // Cancel while the mesh is computed stops it at the next node: what was done
 // is written, nothing is recorded, and the dialog stays open.
 TEST_F(ColumnGuruTest, CancelStopsTheMeshWhileItRuns) {
