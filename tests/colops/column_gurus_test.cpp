@@ -75,6 +75,16 @@ class ColumnGuruTest : public worksheet_test::WorksheetItemTest {
     return gColumnWizard ? dynamic_cast<KColWizard*>(gColumnWizard->GetWindow()) : nullptr;
   }
   // Picks the columns from first to last by selecting them in the sheet.
+  // Three columns of two points and the mesh wizard over them, its six
+  // columns picked; null when the wizard did not open.
+  KColWizard* StartMesh() {
+    Put(0, {0, 1});
+    Put(1, {0, 2});
+    Put(2, {5, 7});
+    KColWizard* wizard = Run(ID_WKS_INTERPOLATE_MESH);
+    if (wizard) Pick(wizard, 0, 5);
+    return wizard;
+  }
   void Pick(KColWizard* wizard, LONG first, LONG last) {
     RECT r{first, 0, last, 0};
     view_->SetSelection(&r);
@@ -168,12 +178,8 @@ TEST_F(ColumnGuruTest, ThreeInThreeOutRolesFollowTheirPlace) {
 // Finish of the mesh wizard opens the mesh dialog with the ranges of the
 // source columns; OK interpolates and records the statement.
 TEST_F(ColumnGuruTest, MeshDialogInterpolatesThePickedColumns) {
-  Put(0, {0, 1});
-  Put(1, {0, 2});
-  Put(2, {5, 7});
-  KColWizard* wizard = Run(ID_WKS_INTERPOLATE_MESH);
+  KColWizard* wizard = StartMesh();
   ASSERT_NE(wizard, nullptr);
-  Pick(wizard, 0, 5);
   CRecorder recorder;
   recorder.m_bRecording = 1;
   SetActiveRecorder(&recorder);
@@ -204,12 +210,8 @@ TEST_F(ColumnGuruTest, MeshDialogInterpolatesThePickedColumns) {
 // A range that is not a number is refused, the mesh not made, rather than
 // read up to its first stray character ("2,5" is not 2).
 TEST_F(ColumnGuruTest, MeshDialogRefusesARangeThatIsNotANumber) {
-  Put(0, {0, 1});
-  Put(1, {0, 2});
-  Put(2, {5, 7});
-  KColWizard* wizard = Run(ID_WKS_INTERPOLATE_MESH);
+  KColWizard* wizard = StartMesh();
   ASSERT_NE(wizard, nullptr);
-  Pick(wizard, 0, 5);
   const size_t before = driver_.boxes().size();
   driver_.Dialog("Interpolate 3D Mesh")
       .Set(1009, "2,5")
