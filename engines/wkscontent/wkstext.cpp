@@ -164,18 +164,30 @@ GridCell FieldCell(const std::string& field, bool quoted) {
 }  // namespace
 
 char WksTextSeparatorFor(std::string_view path, std::string_view text) {
+  bool csvName = false;
   if (path.size() >= 4) {
     std::string ext(path.substr(path.size() - 4));
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".csv") return ',';
+    csvName = ext == ".csv";
   }
-  // A tab outside quotes anywhere makes the text tab-separated: tab-
-  // separated text may start with a title holding commas, and its commas may
-  // be decimal commas. Comma-separated text may hold tabs inside its quoted
-  // values only.
+  // A tab outside quotes anywhere makes the text tab-separated (unless the
+  // name says comma-separated values): tab-separated text may start with a
+  // title holding commas, and its commas may be decimal commas.
+  // Comma-separated text may hold tabs inside its quoted values only.
+  // Text whose values are separated by semicolons (as where the comma is the
+  // decimal separator) is read at its semicolons: every line holding a comma
+  // outside quotes holds a semicolon too, and some line holds one. Its
+  // commas then stay inside their values, rather than cutting "1,5;2,5"
+  // into 1, "5;2" and 5.
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   const size_t n = text.size();
   bool fieldStart = true;
+  bool lineComma = false, lineSemicolon = false, anySemicolon = false, commaAlone = false;
+  auto endLine = [&] {
+    if (lineComma && !lineSemicolon) commaAlone = true;
+    anySemicolon = anySemicolon || lineSemicolon;
+    lineComma = lineSemicolon = false;
+  };
   for (size_t i = 0; i < n; ++i) {
     const char c = text[i];
     if (c == '"' && fieldStart) {
@@ -188,14 +200,23 @@ char WksTextSeparatorFor(std::string_view path, std::string_view text) {
       fieldStart = false;
       continue;
     }
-    if (c == '\t') return '\t';
-    fieldStart = c == ',' || c == '\n' || c == '\r';
+    if (c == '\t' && !csvName) return '\t';
+    if (c == ',') lineComma = true;
+    if (c == ';') lineSemicolon = true;
+    if (c == '\n' || c == '\r') endLine();
+    fieldStart = c == ',' || c == ';' || c == '\t' || c == '\n' || c == '\r';
   }
-  return ',';
+  endLine();
+  return anySemicolon && !commaAlone ? ';' : ',';
 }
 
-LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,
-                        std::string* message, RECT* filled, BOOL insert, char* used) {
+namespace {
+
+// The reading of WksImportTextBytes; `csvName`: the text comes from a file
+// named as comma-separated values, so that a tab does not choose the
+// separator.
+LONG ImportText(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator, std::string* message,
+                RECT* filled, BOOL insert, char* used, bool csvName) {
   if (message) message->clear();
   if (!WorksheetExists(data)) {
     if (message) *message = "There is no worksheet to read into.";
@@ -219,7 +240,7 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
   text = decoded;
   if (!CheckText(text, message, &status)) return status;
   if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) text.remove_prefix(3);
-  if (!separator) separator = WksTextSeparatorFor("", text);
+  if (!separator) separator = WksTextSeparatorFor(csvName ? ".csv" : "", text);
   if (used) *used = separator;
 
   const LONG roomColumns = GRID_MAX_COLUMNS - column, roomRows = GRID_MAX_ROWS - row;
@@ -377,6 +398,13 @@ LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view t
   return WKSTEXT_OK;
 }
 
+}  // namespace
+
+LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,
+                        std::string* message, RECT* filled, BOOL insert, char* used) {
+  return ImportText(data, column, row, text, separator, message, filled, insert, used, false);
+}
+
 LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, char separator, std::string* message,
                        RECT* filled, BOOL insert, char* used) {
   std::ifstream in(path ? path : "", std::ios::binary);
@@ -400,9 +428,10 @@ LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, c
     if (message) *message = std::string("Cannot read ") + path + ".";
     return WKSTEXT_E_OPEN;
   }
-  // A ".csv" name gives the separator; else the text does, once read as characters.
-  if (!separator && WksTextSeparatorFor(path, "\t") == ',') separator = ',';
-  return WksImportTextBytes(data, column, row, text, separator, message, filled, insert, used);
+  // The text gives the separator, once read as characters; a ".csv" name
+  // leaves out the tab.
+  const bool csvName = WksTextSeparatorFor(path, "\t") == ',';
+  return ImportText(data, column, row, text, separator, message, filled, insert, used, csvName);
 }
 
 namespace {
@@ -451,7 +480,9 @@ void AppendField(std::string& out, const std::string& value, bool isText, char s
   // separated, so its texts with commas are quoted too.
   // A tab is quoted in comma-separated text too, which would otherwise read
   // back as tab-separated.
-  bool quote = value.find_first_of(std::string("\"\r\n\t") + separator) != std::string::npos ||
+  // So is a semicolon, which would otherwise make the file read back as
+  // semicolon-separated.
+  bool quote = value.find_first_of(std::string("\"\r\n\t;") + separator) != std::string::npos ||
                (isText && (!ReadsBackAsText(value) || (!value.empty() && value.back() == ' ') ||
                            (separator == '\t' && value.find(',') != std::string::npos)));
   if (!quote) {

@@ -1,5 +1,5 @@
 // Worksheet cells to and from delimited text files: comma-separated values
-// and tab-separated text. Files are written in UTF-8; they are read as UTF-8,
+// and tab-separated text (semicolon-separated text is read too). Files are written in UTF-8; they are read as UTF-8,
 // as UTF-16 when they start with its byte-order mark, and as Windows-1252
 // when they are not UTF-8.
 //
@@ -21,9 +21,10 @@
 // Writing: the block's rows as lines ending in CR LF; numbers in their
 // shortest form that reads back to the same double (infinities and NaN as
 // the worksheet shows them), missing values as "--", dates and texts as the
-// worksheet shows them; a text that holds the separator, a quote or a line
-// end, ends in a blank, or would read back as something other than text, is
-// quoted, and in tab-separated text so is one holding a comma.
+// worksheet shows them; a text that holds the separator, a quote, a
+// semicolon or a line end, ends in a blank, or would read back as something
+// other than text, is quoted, and in tab-separated text so is one holding a
+// comma.
 #pragma once
 
 #include <string>
@@ -41,8 +42,10 @@ constexpr LONG WKSTEXT_E_TOOBIG = 5;    // the values do not fit the worksheet t
 constexpr LONG WKSTEXT_E_NOMEMORY = 6;
 constexpr LONG WKSTEXT_E_PROTECTED = 7; // the values would go into protected cells
 
-// The separator for a file: ',' for a name ending in ".csv" (any case), else
-// '\t' when the text holds a tab, else ','.
+// The separator for a file: '\t' when the text holds a tab outside quotes
+// and the name does not end in ".csv" (any case); else ';' when some line
+// holds a semicolon outside quotes and every line holding a comma outside
+// quotes holds one too; else ','.
 char WksTextSeparatorFor(std::string_view path, std::string_view text);
 
 // Reads delimited text into the worksheet with its first value at (column,

@@ -482,6 +482,8 @@ BOOL CRecentFileList::GetDisplayName(CString& out, int index, LPCSTR currentDir,
     int slash = std::max(path.ReverseFind('/'), path.ReverseFind('\\'));
     CString name = path.Mid(slash + 1);
     int keep = m_nMaxDisplayLength - name.GetLength() - 4;
+    // The folder is cut before a character, never inside one.
+    while (keep > 0 && (static_cast<unsigned char>(path[keep]) & 0xC0) == 0x80) --keep;
     path = keep > 0 ? path.Left(keep) + ".../" + name : name;
   }
   out = path;

@@ -178,8 +178,8 @@ bool KMacrosDlg::HasMacroStorage(KNBDirectoryEntry* entry, KNotebookDoc* noteboo
   if (notebook->FindOpenItem(entry->m_strName)) return true;
   IStorage* root = notebook->GetRootStorage();
   IStorage* sub = nullptr;
-  const std::u16string name(entry->m_strStorageName.begin(), entry->m_strStorageName.end());
-  if (root && SUCCEEDED(root->OpenStorage(reinterpret_cast<const OLECHAR*>(name.c_str()), nullptr,
+  const std::u16string name = vennora::storage::Widen(entry->m_strStorageName);
+  if (root && SUCCEEDED(root->OpenStorage(name.c_str(), nullptr,
                                           STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, nullptr, 0,
                                           &sub)) &&
       sub) {

@@ -185,7 +185,13 @@ void KMacroDocItem::MakeStorageName(std::string& name) {
   std::string kept;
   for (char c : name)
     if (!std::strchr(kDropped, c) && c != '\0') kept += c;
-  if (kept.size() > kMaxStorageName) kept.resize(kMaxStorageName);
+  if (kept.size() > kMaxStorageName) {
+    // Cut at a character's first byte, so a name in any script stays whole
+    // characters.
+    size_t end = kMaxStorageName;
+    while (end > 0 && (static_cast<unsigned char>(kept[end]) & 0xC0) == 0x80) --end;
+    kept.resize(end);
+  }
   name = std::move(kept);
 }
 

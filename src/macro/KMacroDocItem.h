@@ -78,8 +78,8 @@ class KMacroDocItem : public KPlainDocItem {
   // The prologue, "Sub Main", the recorded statements (each ending in CR LF)
   // and "End Sub" without a line end.
   static std::string RecordedMacroText(const std::string& statements);
-  // Drops the 17 characters a storage name may not hold and keeps the first
-  // 20 that remain.
+  // Drops the 17 characters a storage name may not hold and keeps at most the
+  // first 20 bytes that remain, ending on a whole UTF-8 character.
   static void MakeStorageName(std::string& name);
 
   // Counted strings (see above): the stored bytes, and a reader that takes

@@ -20,7 +20,9 @@ constexpr LONG kImportHelp = 1417;
 constexpr LONG kExportHelp = 1415;
 
 // The file type named in recorded statements.
-const char* FileTypeOf(char separator) { return separator == '\t' ? "TEXT" : "CSV"; }
+// Semicolon-separated text has no type of its own: without one, the macro's
+// Import chooses the separator from the file as this one did.
+const char* FileTypeOf(char separator) { return separator == '\t' ? "TEXT" : separator == ';' ? "" : "CSV"; }
 
 // Column (word 7) and row (word 8) of a grid position answer.
 POINT CellOf(HWND grid, UINT subCode) {

@@ -593,6 +593,26 @@ TEST(RecentFileList, TwoCopiesKeepEachOthersFiles) {
   AfxSetProfileName(saved.c_str());
 }
 
+TEST(RecentFileList, LongPathsShowTheirNameAndWholeCharacters) {
+  const struct {
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"/tmp/short.knb", "/tmp/short.knb"},
+      {"/home/user/projects/data2/a.knb", "/home/user/projects/d.../a.knb"},
+      // The cut would fall inside "ä": the folder stops before it.
+      {"/tmp/xE/äöüäöüäöü/a.KNB", "/tmp/xE/äöüäöü.../a.KNB"},
+      {"/tmp/a name of thirty or more characters.knb", "a name of thirty or more characters.knb"},
+  };
+  for (const auto& c : cases) {
+    CRecentFileList list(ID_FILE_MRU_FILE1, "Recent File List", "File%d", 4);
+    list.Add(c.path);
+    CString shown;
+    ASSERT_TRUE(list.GetDisplayName(shown, 0, nullptr, 0));
+    EXPECT_EQ(shown, c.shown) << c.path;
+  }
+}
+
 TEST(CommandLine, FlagsAndFiles) {
   struct Case {
     std::vector<const char*> argv;

@@ -75,6 +75,16 @@ class ColumnGuruTest : public worksheet_test::WorksheetItemTest {
     return gColumnWizard ? dynamic_cast<KColWizard*>(gColumnWizard->GetWindow()) : nullptr;
   }
   // Picks the columns from first to last by selecting them in the sheet.
+  // Three columns of two points and the mesh wizard over them, its six
+  // columns picked; null when the wizard did not open.
+  KColWizard* StartMesh() {
+    Put(0, {0, 1});
+    Put(1, {0, 2});
+    Put(2, {5, 7});
+    KColWizard* wizard = Run(ID_WKS_INTERPOLATE_MESH);
+    if (wizard) Pick(wizard, 0, 5);
+    return wizard;
+  }
   void Pick(KColWizard* wizard, LONG first, LONG last) {
     RECT r{first, 0, last, 0};
     view_->SetSelection(&r);
@@ -168,12 +178,8 @@ TEST_F(ColumnGuruTest, ThreeInThreeOutRolesFollowTheirPlace) {
 // Finish of the mesh wizard opens the mesh dialog with the ranges of the
 // source columns; OK interpolates and records the statement.
 TEST_F(ColumnGuruTest, MeshDialogInterpolatesThePickedColumns) {
-  Put(0, {0, 1});
-  Put(1, {0, 2});
-  Put(2, {5, 7});
-  KColWizard* wizard = Run(ID_WKS_INTERPOLATE_MESH);
+  KColWizard* wizard = StartMesh();
   ASSERT_NE(wizard, nullptr);
-  Pick(wizard, 0, 5);
   CRecorder recorder;
   recorder.m_bRecording = 1;
   SetActiveRecorder(&recorder);
@@ -199,6 +205,27 @@ TEST_F(ColumnGuruTest, MeshDialogInterpolatesThePickedColumns) {
             "ActiveDocument.CurrentDataItem.Interpolate3DMesh(0, 1, 2, 3, 4, 5, 0.000000, 1.000000, 0.000000, "
             "2.000000, 2, 3, 2.000000)\r\n");
   EXPECT_EQ(gColumnGuru, nullptr);
+}
+
+// A range that is not a number is refused, the mesh not made, rather than
+// read up to its first stray character ("2,5" is not 2).
+TEST_F(ColumnGuruTest, MeshDialogRefusesARangeThatIsNotANumber) {
+  KColWizard* wizard = StartMesh();
+  ASSERT_NE(wizard, nullptr);
+  const size_t before = driver_.boxes().size();
+  driver_.Dialog("Interpolate 3D Mesh")
+      .Set(1009, "2,5")
+      .Set(1011, "2")
+      .Set(1014, "3")
+      .Press(IDOK)
+      .Call([](HWND d) { EXPECT_EQ(GetFocus(), GetDlgItem(d, 1009)); })
+      .Set(1009, "2.5")
+      .Press(IDOK);
+  wizard->SendMessage(WM_COMMAND, IDOK, 0);
+  Pump();
+  ASSERT_EQ(driver_.boxes().size(), before + 1);
+  EXPECT_EQ(driver_.boxes()[before].text, "Enter a number.");
+  EXPECT_EQ(Column(3), (std::vector<double>{0, 0, 0, 2.5, 2.5, 2.5}));
 }
 
 // Cancel while the mesh is computed stops it at the next node: what was done

@@ -115,6 +115,8 @@ TEST_F(MacroDialogsTest, ListsBothNotebooksAndToldApartByNotebook) {
   AddMacro(first_, "Test");
   AddMacro(second_, "Test");
   AddMacro(second_, "Solo");
+  // A name in other scripts has a storage name that is not ASCII.
+  KNBDirectoryEntry* foreign = AddMacro(second_, "Größe 日本 😀");
   std::vector<std::string> names, sources;
   ui_.Dialog().Call([&](HWND d) {
     names = ComboItems(d, 1316);
@@ -123,7 +125,10 @@ TEST_F(MacroDialogsTest, ListsBothNotebooksAndToldApartByNotebook) {
   KMacrosDlg dlg(nullptr);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Solo", "Test  (" + first_.GetNotebookName() + ")", "Test  (Second)"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Größe 日本 😀", "Solo", "Test  (" + first_.GetNotebookName() + ")",
+                                             "Test  (Second)"}));
+  ASSERT_TRUE(foreign);
+  EXPECT_TRUE(foreign->m_bStorageValid);
   ASSERT_EQ(sources.size(), 3u);
   EXPECT_EQ(sources.back(), " All Active Notebooks");
 

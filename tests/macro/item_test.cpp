@@ -104,6 +104,11 @@ TEST(MacroStorageName, DropsTheSeventeenCharactersAndKeepsTwenty) {
       {"#',./<>?;:{}[]|\"\\xKNB", "xKNB"},
       {"ABCDEFGHIJKLMNOPQRSTKNB", "ABCDEFGHIJKLMNOPQRST"},
       {"ABCDEFGHIJKLMNOPQRSTUVWXYKNB", "ABCDEFGHIJKLMNOPQRST"},
+      // Twenty bytes at most, and never part of a character: the name stays
+      // UTF-8 and its storage name within the file's limit.
+      {"Größe_Makro_日本KNB", "Größe_Makro_日本"},
+      {"Größenmessung_日本KNB", "Größenmessung_日"},
+      {"😀😀😀😀😀😀KNB", "😀😀😀😀😀"},
   };
   for (const auto& c : cases) {
     std::string name = c.name;

@@ -1,5 +1,6 @@
 // The Plot Equation sheet over a worksheet: Plot writes the equation's
-// points, an empty right-hand side is refused with its message alone, and
+// points, an empty right-hand side is refused with its message alone, so is
+// a range that is not a number, and
 // the Solve page evaluates and solves the equation typed on the Equation
 // page.
 #include "equations/KFitGuru.h"
@@ -87,6 +88,29 @@ TEST_F(Sheet, EmptyRightHandSideIsRefusedAlone) {
   ASSERT_EQ(driver_.boxes().size(), before + 1);
   EXPECT_EQ(driver_.boxes().back().text, "The equation has no right hand side");
   EXPECT_TRUE(std::isnan(Cell(0, 0)));
+}
+
+TEST_F(Sheet, ARangeThatIsNotANumberIsRefused) {
+  // "2,5" would otherwise be read as 2, the plot quietly short of its range.
+  Type(1383, "x");
+  Type(1406, "0,5");
+  Type(1407, "2,5");
+  Type(1215, "4");
+  const size_t before = driver_.boxes().size();
+  Press(IDOK);
+  ASSERT_EQ(driver_.boxes().size(), before + 1);
+  EXPECT_EQ(driver_.boxes().back().text, "Enter a number.");
+  EXPECT_EQ(Pages(), 0);
+  EXPECT_TRUE(std::isnan(Cell(0, 0)));
+  // Nor can the page be left with it.
+  EXPECT_FALSE(sheet_->SetActivePage(3));
+  EXPECT_EQ(sheet_->GetActiveIndex(), 0);
+  Type(1406, " 0.5 ");
+  Type(1407, "2.5");
+  Press(IDOK);
+  EXPECT_DOUBLE_EQ(Cell(0, 0), 0.5);
+  EXPECT_DOUBLE_EQ(Cell(4, 0), 2.5);
+  EXPECT_EQ(Pages(), 1);
 }
 
 TEST_F(Sheet, LibraryPageLoadsTheChosenEquation) {

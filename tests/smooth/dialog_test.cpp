@@ -291,6 +291,28 @@ TEST_F(SmoothDialogTest, SurfaceOptionsCheckRangesAndTruncateIntervals) {
   EXPECT_EQ(LastBox(), "The number of grid intervals must be greater than or equal to one.");
 }
 
+TEST_F(SmoothDialogTest, OptionsRefuseARangeThatIsNotANumber) {
+  // "2,5" would otherwise be read as 2.
+  CSmoother smoother(view_, nullptr);
+  const size_t before = driver_.boxes().size();
+  driver_.Dialog()
+      .Set(CSmoothOptions::kXMin, "0,5")
+      .Set(CSmoothOptions::kXMax, "2,5")
+      .Press(IDOK)
+      .Call([](HWND d) { EXPECT_EQ(GetFocus(), GetDlgItem(d, CSmoothOptions::kXMin)); })
+      .Set(CSmoothOptions::kXMin, "0.5")
+      .Press(IDOK)
+      .Call([](HWND d) { EXPECT_EQ(GetFocus(), GetDlgItem(d, CSmoothOptions::kXMax)); })
+      .Set(CSmoothOptions::kXMax, " 2.5 ")
+      .Press(IDOK);
+  CSmoothOptions options(&smoother, 2, nullptr);
+  EXPECT_EQ(options.DoModal(), IDOK);
+  ASSERT_EQ(driver_.boxes().size(), before + 2);
+  EXPECT_EQ(LastBox(), "Enter a number.");
+  EXPECT_EQ(smoother.settings->XGridMin, 0.5);
+  EXPECT_EQ(smoother.settings->XGridMax, 2.5);
+}
+
 TEST_F(SmoothDialogTest, StopDuringAPreviewWritesNothing) {
   driver_.Dialog()
       .Press(CSmoothDlg::kPreview)

@@ -159,6 +159,13 @@ TEST_F(WksText, FieldsReadAsTypingWouldAndQuotedFieldsAreNumbersOrTexts) {
       {"data.txt", "\"two\nlines\ttab\"\n3,4\n", ','},
       {"data.txt", "\xEF\xBB\xBF\"a\"\"\tb\",c\n", ','},
       {"data.txt", "", ','},
+      // Semicolons separate when every line with a comma has one too.
+      {"data.txt", "1,5;2,25\n2,5;3,75\n", ';'},
+      {"DATA.CSV", "x;y\r\n1,5;2\r\n", ';'},
+      {"data.txt", "1.5;2\n3\n", ';'},
+      {"data.txt", "1,a;b\n2,c\n", ','},
+      {"data.txt", "\"a;b\",1\n", ','},
+      {"data.txt", "a;b\t1\n", '\t'},
   };
   for (const auto& c : cases) EXPECT_EQ(WksTextSeparatorFor(c.path, c.text), c.separator) << c.text;
 }
@@ -355,6 +362,42 @@ TEST_F(WksText, Utf16AndWindows1252FilesRead) {
     EXPECT_EQ(At(1, 1).text, c.second);
   }
   EXPECT_EQ(At(1, 0).text, "\u201Cquoted\u201D");
+}
+
+// Semicolon-separated text, as written where the comma is the decimal
+// separator, is not cut at its decimal commas into wrong numbers: those
+// values read as typing them would (texts), the others as numbers. A text
+// holding a semicolon goes out quoted, so it reads back whole.
+TEST_F(WksText, SemicolonSeparatedTextKeepsItsCommasInItsValues) {
+  const std::string csv = Scratch("semicolons.csv");
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << "x;y\r\n1,5;2.25\r\n-0,25;1e3\r\n";
+  }
+  std::string message;
+  char used = 0;
+  RECT filled{};
+  ASSERT_EQ(WksImportTextFile(data, 0, 0, csv.c_str(), 0, &message, &filled, FALSE, &used), WKSTEXT_OK) << message;
+  EXPECT_EQ(used, ';');
+  EXPECT_EQ(filled.right, 1);
+  EXPECT_EQ(filled.bottom, 2);
+  EXPECT_EQ(At(0, 1).text, "1,5");
+  EXPECT_EQ(At(1, 1).number, 2.25);
+  EXPECT_EQ(At(0, 2).text, "-0,25");
+  EXPECT_EQ(At(1, 2).number, 1000.0);
+
+  GRIDDATA back = GridCreateData();
+  GridCell text{};
+  ASSERT_TRUE(GridParseEntry("a;b", GRIDKIND_TEXT, &text, &message));
+  GridWriteCells(back, &text, 0, 0, 1, GRID_WRITE_COPY);
+  GridCellFreeText(text);
+  for (char separator : {',', '\t'}) {
+    std::string out;
+    ASSERT_EQ(WksExportTextBytes(back, nullptr, separator, &out), WKSTEXT_OK);
+    EXPECT_EQ(out, "\"a;b\"\r\n");
+    EXPECT_EQ(WksTextSeparatorFor("", out), ',');
+  }
+  GridReleaseData(back, nullptr);
 }
 
 TEST_F(WksText, FilesChooseTheirSeparatorAndBlocksExportOnlyThemselves) {

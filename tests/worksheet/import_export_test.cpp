@@ -100,6 +100,24 @@ TEST_F(WorksheetFiles, ImportedAtTheCurrentCellAfterAskingAndExportedBack) {
             "ActiveDocument.CurrentItem.Export(\"" + all + "\", \"TEXT\")\r\n");
 }
 
+// A semicolon-separated file has no file type of its own: its recorded
+// Import names none, so that playing it back chooses the separator from the
+// file again.
+TEST_F(WorksheetFiles, ASemicolonFileIsRecordedWithoutAType) {
+  KDWItemView* view = worksheet_->GetWorksheetView();
+  const std::string in = Write("semicolons.csv", "1,5;2\n");
+  CRecorder recorder;
+  recorder.m_bRecording = 1;
+  SetActiveRecorder(&recorder);
+  view->SetActiveCell(0, 0);
+  EXPECT_TRUE(view->ImportFile(in));
+  SetActiveRecorder(nullptr);
+  double v = 0;
+  GridReadNumbers(worksheet_->GetDataHandle(), 1, 0, 1, &v);
+  EXPECT_EQ(v, 2.0);
+  EXPECT_EQ(recorder.m_strText, "ActiveDocument.CurrentItem.Import(\"" + in + "\", 0, 0, -1, -1, -1, -1, \"\")\r\n");
+}
+
 // Values in the first column only, or the first row only, are used cells
 // too: importing over them asks first.
 TEST_F(WorksheetFiles, ImportingOverOneColumnOrOneRowAsksFirst) {

@@ -1,6 +1,7 @@
 #include "equations/ploteq/CFuncPropSheet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,7 @@ std::string KFunctionPlotPage::Text(int id) const {
 }
 
 BOOL KFunctionPlotPage::OnKillActive() {
-  ReadControls();
+  if (!ReadControls()) return FALSE;
   return CPropertyPage::OnKillActive();
 }
 
@@ -246,18 +247,35 @@ void KFunctionPlotDlg::OnPalette() {
   ::SetFocus(m_hWnd);
 }
 
-void KFunctionPlotDlg::ReadControls() {
-  if (!m_hWnd) return;
+bool KFunctionPlotDlg::ReadControls() {
+  if (!m_hWnd) return true;
   KFunctionPlotObj& m = *m_pModel;
+  // A range that is not a number is refused rather than read up to its
+  // first stray character ("2,5" is not 2); an empty one is 0.
+  const bool surface = m.Dimension == 2;
+  double range[4] = {};
+  const int ids[4] = {1406, 1407, 1216, 1217};
+  for (int i = 0; i < (surface ? 4 : 2); ++i) {
+    std::string text = Text(ids[i]);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    if (start < text.size() && !Number(text.substr(start), range[i])) {
+      Tell("Enter a number.");
+      ::SetFocus(::GetDlgItem(m_hWnd, ids[i]));
+      return false;
+    }
+  }
   m.EquationRHS = Text(1383);
   m.XVarName = Text(1385);
-  if (m.Dimension == 2) m.YVarName = Text(1386);
-  m.SetXRange(std::strtod(Text(1406).c_str(), nullptr), std::strtod(Text(1407).c_str(), nullptr));
+  if (surface) m.YVarName = Text(1386);
+  m.SetXRange(range[0], range[1]);
   m.SetXIntervals(std::atol(Text(1215).c_str()));
-  if (m.Dimension == 2) {
-    m.SetYRange(std::strtod(Text(1216).c_str(), nullptr), std::strtod(Text(1217).c_str(), nullptr));
+  if (surface) {
+    m.SetYRange(range[2], range[3]);
     m.SetYIntervals(std::atol(Text(1218).c_str()));
   }
+  return true;
 }
 
 // The edit with the focus takes insertions: the range edits a clicked
@@ -385,8 +403,8 @@ BOOL KFuncOptionsPage::OnSetActive() {
   return CPropertyPage::OnSetActive();
 }
 
-void KFuncOptionsPage::ReadControls() {
-  if (!m_hWnd) return;
+bool KFuncOptionsPage::ReadControls() {
+  if (!m_hWnd) return true;
   KFunctionPlotObj& m = *m_pModel;
   std::string parameters = Text(1397);
   // A last line typed without its line end still counts.
@@ -406,6 +424,7 @@ void KFuncOptionsPage::ReadControls() {
     if (rows >= 3) m.YColumn = code(1);
     m.ZColumn = code(rows - 1);
   }
+  return true;
 }
 
 void KFuncOptionsPage::OnPlotted() {
@@ -798,8 +817,9 @@ void CFuncPropSheet::UpdateTitle() {
   SetTitle(("Plot Equation - " + m_pModel->GetEquationName()).c_str());
 }
 
-void CFuncPropSheet::ReadActivePage() {
-  if (auto* page = dynamic_cast<KFunctionPlotPage*>(GetActivePage())) page->ReadControls();
+bool CFuncPropSheet::ReadActivePage() {
+  auto* page = dynamic_cast<KFunctionPlotPage*>(GetActivePage());
+  return !page || page->ReadControls();
 }
 
 BOOL CFuncPropSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -825,7 +845,7 @@ BOOL CFuncPropSheet::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CFuncPropSheet::OnPlot() {
-  ReadActivePage();
+  if (!ReadActivePage()) return;
   KFunctionPlotObj& m = *m_pModel;
   switch (m.Plot()) {
     case 0:
@@ -849,7 +869,7 @@ void CFuncPropSheet::OnPlot() {
 }
 
 void CFuncPropSheet::OnAddAs() {
-  ReadActivePage();
+  if (!ReadActivePage()) return;
   const int result = m_pModel->SaveEquation(1);
   if (result == 1) Tell("Could not save equation data.\nCheck settings and syntax.");
   if (result != 0) return;

@@ -22,8 +22,9 @@ class KFunctionPlotPage : public CPropertyPage {
  public:
   KFunctionPlotPage(UINT templateId, KFunctionPlotObj* model) : CPropertyPage(templateId), m_pModel(model) {}
   // The page's values into the model (before Plot and Add As, and when
-  // the page is left).
-  virtual void ReadControls() {}
+  // the page is left); false, with the reason told, when a value cannot be
+  // read.
+  virtual bool ReadControls() { return true; }
   // After a plot that succeeded.
   virtual void OnPlotted() {}
   BOOL OnKillActive() override;
@@ -41,7 +42,7 @@ class KFunctionPlotDlg : public KFunctionPlotPage {
   KFunctionPlotDlg(KFunctionPlotObj* model, CFuncPropSheet* sheet) : KFunctionPlotPage(IDD, model), m_pSheet(sheet) {}
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
-  void ReadControls() override;
+  bool ReadControls() override;
   void FillControls();
   // The recent equations ("PlotEquations", keys "FP_%d.1" name, ".2"
   // section, ".3" library path): the model's equation goes first.
@@ -72,7 +73,7 @@ class KFuncOptionsPage : public KFunctionPlotPage {
   explicit KFuncOptionsPage(KFunctionPlotObj* model) : KFunctionPlotPage(IDD, model) {}
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
-  void ReadControls() override;
+  bool ReadControls() override;
   void OnPlotted() override;
   // The columns combo opens: "First Empty" and the columns the rows name.
   void OnColumnsDropDown();
@@ -168,7 +169,7 @@ class CFuncPropSheet : public CPropertySheet {
  private:
   explicit CFuncPropSheet(KPickeeView* view);
   ~CFuncPropSheet() override;
-  void ReadActivePage();
+  bool ReadActivePage();
 
   std::unique_ptr<KFunctionPlotObj> m_pModel;
   KFunctionPlotDlg m_equation;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "foundation/KDataTable.h"
 #include "foundation/MessageBox.h"
@@ -38,14 +39,29 @@ bool PumpMessages() {
 
 bool Cancelled(const int* cancel) { return cancel && *cancel; }
 
-// Reads a number as typed, with the user's decimal separator (the ranges are
-// shown with it) as well as a point.
-double ReadNumber(const CString& text) {
+// A number as typed, with the user's decimal separator (the ranges are
+// shown with it) as well as a point, its separator made a point.
+std::string WithDecimalPoint(const CString& text) {
   std::string s = text.GetString();
   char separator[8] = {};
   const char decimal = GetDecimalSeparator(separator, sizeof separator);
   if (decimal && decimal != '.') std::replace(s.begin(), s.end(), decimal, '.');
-  return std::strtod(s.c_str(), nullptr);
+  return s;
+}
+
+double ReadNumber(const CString& text) { return std::strtod(WithDecimalPoint(text).c_str(), nullptr); }
+
+// Whether ReadNumber reads the whole text (blanks around it aside); an empty
+// text reads as 0.
+bool ReadsWhole(const CString& text) {
+  const std::string s = WithDecimalPoint(text);
+  const char* start = s.c_str();
+  while (*start == ' ' || *start == '\t') ++start;
+  if (!*start) return true;
+  char* end = nullptr;
+  std::strtod(start, &end);
+  while (*end == ' ' || *end == '\t') ++end;
+  return end != start && !*end;
 }
 
 CString NumberText(double value) {
@@ -249,6 +265,17 @@ void InterpMesh::EnableInputs(BOOL enable) {
 void InterpMesh::OnOK() {
   if (m_bRunning) return;  // a key reaching the dialog while the mesh is computed
   if (!UpdateData(TRUE)) return;
+  // A range or weight that is not a number is refused rather than read up
+  // to its first stray character ("2,5" is not 2).
+  const std::pair<int, const CString*> numbers[] = {{kXMinimum, &m_strXMinimum}, {kXMaximum, &m_strXMaximum},
+                                                    {kYMinimum, &m_strYMinimum}, {kYMaximum, &m_strYMaximum},
+                                                    {kWeight, &m_strWeight}};
+  for (const auto& [id, text] : numbers)
+    if (!ReadsWhole(*text)) {
+      AfxMessageBox("Enter a number.", MB_OK | MB_ICONEXCLAMATION);
+      GotoDlgCtrl(GetDlgItem(id));
+      return;
+    }
   EnableInputs(FALSE);
   SetFocus();
   if (RunInterpolation()) {

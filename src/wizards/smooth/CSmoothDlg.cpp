@@ -459,17 +459,29 @@ void CSmoothOptions::Spin(NMHDR* header, LRESULT* result, int edit, int upper) {
 void CSmoothOptions::OnXSpin(NMHDR* header, LRESULT* result) { Spin(header, result, kXIntervals, xUpper); }
 void CSmoothOptions::OnYSpin(NMHDR* header, LRESULT* result) { Spin(header, result, kYIntervals, yUpper); }
 
-double CSmoothOptions::Number(int id) {
+bool CSmoothOptions::Number(int id, double& value) {
   CString text;
   GetDlgItemText(id, text);
-  return std::atof(text);
+  const char* start = text;
+  while (*start && std::isspace(static_cast<unsigned char>(*start))) ++start;
+  char* end = const_cast<char*>(start);
+  value = *start ? std::strtod(start, &end) : 0.0;
+  while (*end && std::isspace(static_cast<unsigned char>(*end))) ++end;
+  // "2,5" is not 2.
+  if (*start && (end == start || *end)) {
+    AfxMessageBox("Enter a number.", MB_OK | MB_ICONEXCLAMATION);
+    GotoDlgCtrl(GetDlgItem(id));
+    return false;
+  }
+  return true;
 }
 
 void CSmoothOptions::OnOK() {
   SmootherSettings& s = *smoother->settings;
   const char* rangeMessage = "The range minimum must be less than the range maximum.";
   const char* intervalMessage = "The number of grid intervals must be greater than or equal to one.";
-  const double xMin = Number(kXMin), xMax = Number(kXMax);
+  double xMin = 0, xMax = 0;
+  if (!Number(kXMin, xMin) || !Number(kXMax, xMax)) return;
   if (!(xMax > xMin)) {
     AfxMessageBox(rangeMessage, MB_OK | MB_ICONEXCLAMATION);
     GotoDlgCtrl(GetDlgItem(kXMin));
@@ -477,7 +489,8 @@ void CSmoothOptions::OnOK() {
   }
   s.XGridMin = xMin;
   s.XGridMax = xMax;
-  const double yMin = Number(kYMin), yMax = Number(kYMax);
+  double yMin = 0, yMax = 0;
+  if (!Number(kYMin, yMin) || !Number(kYMax, yMax)) return;
   if (dimension == 3 && !(yMax > yMin)) {
     AfxMessageBox(rangeMessage, MB_OK | MB_ICONEXCLAMATION);
     GotoDlgCtrl(GetDlgItem(kYMin));
@@ -485,11 +498,14 @@ void CSmoothOptions::OnOK() {
   }
   s.YGridMin = yMin;
   s.YGridMax = yMax;
+  // -1: not a number (already told).
   auto count = [this](int id) {
-    const double v = Number(id);
+    double v = 0;
+    if (!Number(id, v)) return -1;
     return v >= 1 && v < 2147483647.0 ? static_cast<int32_t>(v) : 0;
   };
   const int32_t xCount = count(kXIntervals);
+  if (xCount < 0) return;
   if (xCount < 1) {
     AfxMessageBox(intervalMessage, MB_OK | MB_ICONEXCLAMATION);
     GotoDlgCtrl(GetDlgItem(kXIntervals));
@@ -498,6 +514,7 @@ void CSmoothOptions::OnOK() {
   if (dimension == 3) {
     s.SurfaceXIntervals = xCount;
     const int32_t yCount = count(kYIntervals);
+    if (yCount < 0) return;
     if (yCount < 1) {
       AfxMessageBox(intervalMessage, MB_OK | MB_ICONEXCLAMATION);
       GotoDlgCtrl(GetDlgItem(kYIntervals));

@@ -155,7 +155,9 @@ class CSmoothOptions : public CDialog {
   void OnYSpin(NMHDR* header, LRESULT* result);
   void OnHelp();
   void Spin(NMHDR* header, LRESULT* result, int edit, int upper);
-  double Number(int id);
+  // The edit's number; an empty edit is 0. Text that is not a number is
+  // refused with a message, the edit taking the focus.
+  bool Number(int id, double& value);
 
   CSmoother* smoother = nullptr;
   int xUpper = 1, yUpper = 1;
