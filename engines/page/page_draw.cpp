@@ -2555,7 +2555,9 @@ void DrawLegend(Ctx& ctx, Object& text, Object& graph) {
     LONG gtype = IntOf(graph, 513);
     if (IsBar(type) || gtype == 3 || type == 4) {
       c.SetPen(PenStyle{0, 7, 1});
-      c.SetFill(SolidOf(p, e.curve));
+      FillStyle fill = SolidOf(p, e.curve);
+      if (gtype == 3) fill.color = SliceColorOf(p, e.curve);  // a pie's: its first slice's
+      c.SetFill(fill);
       c.Rect(x + sample * 0.25, my - lineH * 0.3, x + sample * 0.75, my + lineH * 0.3);
     } else {
       PenStyle line = LineOf(p, e.curve);
