@@ -100,9 +100,16 @@ Frame FrameOf(const Ctx& ctx, const RECT& r) {
 
 // --- plot looks ---------------------------------------------------------------
 
+// A colour under its repeat (line 1555, symbol 1805, fill 2056): 0 gives
+// every curve the colour itself; otherwise the first curve keeps it and the
+// next ones step through the stock colours, on from the colour itself when
+// it is one of them, so that no later curve takes it again.
 COLORREF Repeated(COLORREF base, LONG repeat, int index) {
   if (repeat == 0 || index == 0) return base;
-  COLORREF c = PageGetSchemeColor(0x80001, index % 16);
+  int from = 0;
+  for (int k = 1; k < 16; ++k)
+    if (PageGetSchemeColor(0x80001, k) == base) from = k;
+  COLORREF c = PageGetSchemeColor(0x80001, (from + index) % 16);
   return NoColor(c) ? base : c;
 }
 
@@ -164,19 +171,39 @@ double BarWidthPercent(const Object& plot, double automatic) {
   return IntOf(plot, 793) > 0 ? std::clamp<LONG>(IntOf(plot, 793), 1, 100) : automatic;
 }
 
+// The fill colour of a plot's curve (or of an object, index 0) under its
+// repeat (2056). It steps as a line's or a symbol's colour does; a colour
+// scheme's id gives each curve its colour of that scheme. A fill colour of
+// none has nothing to step from: it stays none, unless a stepping or colour
+// scheme gives the colours, the stock colours from the first after black.
+COLORREF FillColorOf(COLORREF base, LONG repeat, int index) {
+  if (repeat >= 0x80000 && PageGetStockScheme(static_cast<DWORD>(repeat)) != 0) {
+    const COLORREF c = PageGetSchemeColor(static_cast<DWORD>(repeat), index % 16);
+    return NoColor(c) ? base : c;
+  }
+  if (NoColor(base)) return IsIncrementScheme(repeat) ? PageGetSchemeColor(0x80001, 1 + index % 15) : base;
+  return Repeated(base, repeat, index);
+}
+
 FillStyle SolidOf(const Object& o, int index, LONG colorId = 2051) {
   FillStyle f;
   f.pattern = IntOf(o, 2049);
-  f.color = static_cast<COLORREF>(IntOf(o, colorId));
-  LONG repeat = IntOf(o, 2056);
-  if (repeat != 0) {
-    COLORREF c = PageGetSchemeColor(repeat >= 0x80000 ? static_cast<DWORD>(repeat) : 0x80001,
-                                    (index + (repeat >= 0x80000 ? 0 : 1)) % 16);
-    if (!NoColor(c)) f.color = c;
-  }
+  f.color = FillColorOf(static_cast<COLORREF>(IntOf(o, colorId)), IntOf(o, 2056), index);
   f.patternColor = static_cast<COLORREF>(IntOf(o, 2053));
   if (IntOf(o, 2055) == 1 && f.pattern >= 2) f.pattern = 2 + (f.pattern - 2 + index) % 6;
   return f;
+}
+
+// A pie's slices differ whatever the fill colour: each row takes a colour
+// of the scheme its fill colour's repeat names, else of the stock colours
+// from the first after black.
+COLORREF SliceColorOf(const Object& plot, int row) {
+  const LONG repeat = IntOf(plot, 2056);
+  if (repeat >= 0x80000) {
+    const COLORREF c = PageGetSchemeColor(static_cast<DWORD>(repeat), row % 16);
+    return NoColor(c) ? static_cast<COLORREF>(IntOf(plot, 2051)) : c;
+  }
+  return PageGetSchemeColor(0x80001, repeat == 0 ? 1 + row % 15 : (row + 1) % 16);
 }
 
 // One symbol; the canvas keeps its pen and fill.
@@ -1758,7 +1785,7 @@ void DrawPie(Ctx& ctx, Object& g, const Frame& f) {
     if (!std::isfinite(d) || d <= 0) continue;
     if (marked) rims[row] = Pt{cx + r * std::cos(a - M_PI * d / total), cy - r * std::sin(a - M_PI * d / total)};
     FillStyle fill = SolidOf(plot, index);
-    if (IntOf(plot, 2056) == 0) fill.color = PageGetSchemeColor(0x80001, 1 + index % 15);
+    fill.color = SliceColorOf(plot, index);
     c.SetFill(fill);
     double sweep = 2 * M_PI * d / total;
     // A slice of the whole pie is the disc: its outline is the circle alone,
@@ -2158,7 +2185,7 @@ class Graph3D {
       // and a fitted surface), type 8 a mesh of its own graph type.
       const DWORD tuple = d.tuple->handle();
       if (type == 6 || type == 8 || d.zColumns > 1) Mesh(*d.plot, tuple, d.x, d.y, d.z, d.zColumns > 1);
-      else if (type == 11) Bars(*d.plot, tuple, d.x, d.y, d.z);
+      else if (type == 11) Bars(*d.plot, tuple, d.index, d.x, d.y, d.z);
       else Scatter(*d.plot, tuple, d.index, d.x, d.y, d.z);
     }
   }
@@ -2392,7 +2419,7 @@ class Graph3D {
     }
   }
 
-  void Bars(Object& plot, DWORD tuple, const std::vector<double>& x, const std::vector<double>& y,
+  void Bars(Object& plot, DWORD tuple, int index, const std::vector<double>& x, const std::vector<double>& y,
             const std::vector<double>& z) {
     size_t n = std::min({x.size(), y.size(), z.size()});
     struct Bar {
@@ -2412,12 +2439,9 @@ class Graph3D {
     }
     std::sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.depth > b.depth; });
     // Bars whose fill colour is none stand unfilled, as outlines in their
-    // line, unless a stepping scheme or a colour scheme gives them colours:
-    // repeat 0, 1 (the "none" scheme) and 2 (one colour for all) leave the
-    // colour as it is.
-    FillStyle fill = SolidOf(plot, 0);
-    const bool unfilled =
-        fill.pattern == 0 || (NoColor(static_cast<COLORREF>(IntOf(plot, 2051))) && !SchemeColors(IntOf(plot, 2056)));
+    // line, unless a stepping scheme or a colour scheme gives them colours.
+    FillStyle fill = SolidOf(plot, index);
+    const bool unfilled = fill.pattern == 0 || NoColor(fill.color);
     if (unfilled) fill = FillStyle{kNone, 0, 0};
     else if (fill.color == 0xFFFFFF) fill.color = RGB(80, 140, 220);
     PenStyle line = LineOf(plot, 0);
@@ -2532,7 +2556,9 @@ void DrawLegend(Ctx& ctx, Object& text, Object& graph) {
     LONG gtype = IntOf(graph, 513);
     if (IsBar(type) || gtype == 3 || type == 4) {
       c.SetPen(PenStyle{0, 7, 1});
-      c.SetFill(SolidOf(p, e.curve));
+      FillStyle fill = SolidOf(p, e.curve);
+      if (gtype == 3) fill.color = SliceColorOf(p, e.curve);  // a pie's: its first slice's
+      c.SetFill(fill);
       c.Rect(x + sample * 0.25, my - lineH * 0.3, x + sample * 0.75, my + lineH * 0.3);
     } else {
       PenStyle line = LineOf(p, e.curve);

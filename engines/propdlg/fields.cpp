@@ -106,15 +106,27 @@ RECT PaperOf(PAGEHANDLE object) {
   return paper;
 }
 
+bool IsSteppingScheme(LONG repeat) { return repeat >= 0xF000 && repeat <= 0xFFFF; }
+
+// The stepping scheme "Incrementing" gives a fill colour: the one the graph
+// builder gives the bars of several curves. It colours the curves even when
+// the plot has no fill colour to step from.
+constexpr LONG kFillStepping = 0xF101;
+
 // The repeat scheme that overrides a plot's style or colour: a style repeat
-// of 1 draws none, 0xF000 to 0xFFFF steps; any nonzero colour repeat steps.
-LONG ShownOfRepeat(LONG repeatId, LONG repeat) {
+// of 1 draws none, 0xF000 to 0xFFFF steps; any nonzero colour repeat steps,
+// but a fill colour of none steps only under a stepping or colour scheme
+// (else nothing is filled, and the colour shows as None).
+LONG ShownOfRepeat(LONG repeatId, LONG repeat, LONG color) {
   const bool style = repeatId == 1554 || repeatId == 1796;
   if (style) {
     if (repeat == 1) return kShowNone;
-    if (repeat >= 0xF000 && repeat <= 0xFFFF) return kShowStepping;
+    if (IsSteppingScheme(repeat)) return kShowStepping;
     return 0;
   }
+  if (repeatId == 2056 && (static_cast<DWORD>(color) & 0xFF000000) != 0 && !IsSteppingScheme(repeat) &&
+      !(repeat >= 0x80000 && PageGetStockScheme(static_cast<DWORD>(repeat)) != 0))
+    return 0;
   return repeat != 0 && repeat != 4 ? kShowStepping : 0;
 }
 
@@ -175,7 +187,7 @@ Value ReadField(PAGEHANDLE object, const Field& f) {
     case Kind::kLength:
       v.i = static_cast<LONG>(get(f.attribute, 0));
       if (f.repeat) {
-        const LONG shown = ShownOfRepeat(f.repeat, static_cast<LONG>(get(f.repeat, 0)));
+        const LONG shown = ShownOfRepeat(f.repeat, static_cast<LONG>(get(f.repeat, 0)), v.i);
         if (shown) v.i = shown;
       }
       break;
@@ -256,9 +268,14 @@ void WriteField(PAGEHANDLE object, const Field& f, const Value& from, const Valu
         SetInt(object, f.repeat, 1, out);
       } else if (f.repeat && to.i == kShowStepping) {
         // Back to the scheme the object had when the dialog opened.
-        SetInt(object, f.repeat, f.repeat == 1554 ? 0xF100 : f.repeat == 1796 ? 0xF200 : 1, out);
+        SetInt(object, f.repeat,
+               f.repeat == 1554 ? 0xF100 : f.repeat == 1796 ? 0xF200 : f.repeat == 2056 ? kFillStepping : 1, out);
       } else {
-        if (f.repeat && from.i < 0 && (from.i == kShowNone || from.i == kShowStepping)) SetInt(object, f.repeat, 0, out);
+        // A colour chosen stands for every curve: the repeat goes, and so
+        // does one a fill colour of none had without showing it.
+        const bool hidden = f.repeat == 2056 && from.i == static_cast<LONG>(PAGE_COLOR_NONE) &&
+                            PageGetObjectAttribute(object, f.repeat, 0) != 0;
+        if (f.repeat && (from.i == kShowNone || from.i == kShowStepping || hidden)) SetInt(object, f.repeat, 0, out);
         SetInt(object, f.attribute, to.i, out);
       }
       break;

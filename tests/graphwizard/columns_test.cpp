@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "engines/page/page_canvas.h"
 #include "engines/page/page_draw.h"
@@ -237,17 +238,21 @@ TEST_F(ColumnsTest, DatesOnXMakeADateAxis) {
   }
 }
 
-// What a page draws, in page units: the bars (filled rectangles of a plot)
-// and the texts; painted on a cairo surface as well.
+// What a page draws, in page units: the bars (filled rectangles of a plot,
+// with their fill colour) and the texts; painted on a cairo surface as well.
 class BarsAndTexts : public pageengine::Canvas {
  public:
   explicit BarsAndTexts(cairo_t* cr) : inner_(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
   void SetPen(const pageengine::PenStyle& pen) override { inner_->SetPen(pen); }
-  void SetFill(const pageengine::FillStyle& fill) override { inner_->SetFill(fill); }
+  void SetFill(const pageengine::FillStyle& fill) override {
+    fill_ = fill.color;
+    inner_->SetFill(fill);
+  }
   void Polyline(const pageengine::Pt* p, size_t n) override { inner_->Polyline(p, n); }
   void Polygon(const pageengine::Pt* p, size_t n) override { inner_->Polygon(p, n); }
   void Rect(double x0, double y0, double x1, double y1) override {
-    if (part_ == 2310) bars.push_back({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+    if (part_ == 2310)
+      bars.push_back({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), fill_});
     inner_->Rect(x0, y0, x1, y1);
   }
   void Ellipse(double cx, double cy, double rx, double ry) override { inner_->Ellipse(cx, cy, rx, ry); }
@@ -265,6 +270,7 @@ class BarsAndTexts : public pageengine::Canvas {
 
   struct Box {
     double x0, y0, x1, y1;
+    COLORREF fill;
   };
   std::vector<Box> bars;
   std::vector<std::pair<std::string, double>> texts;  // and where each stands across
@@ -272,6 +278,7 @@ class BarsAndTexts : public pageengine::Canvas {
  private:
   std::unique_ptr<pageengine::Canvas> inner_;
   LONG part_ = 0;
+  COLORREF fill_ = 0;
 };
 
 // The texts a page draws.
@@ -362,6 +369,27 @@ TEST_F(ColumnsTest, BarsOfTextsAgainstNumbersStandAtTheirPlaces) {
     EXPECT_NEAR(label->second, (bar.x0 + bar.x1) / 2, 5) << "labelled under its bar";
   }
   cairo_surface_destroy(s);
+}
+
+// A bar chart's bars are drawn in the bar colour of Graph Defaults: one
+// curve in the single-curve colour (grey unless set), several curves
+// stepping on from the multi-curve colour, each its own.
+TEST_F(ColumnsTest, BarsTakeTheBarColourOfGraphDefaults) {
+  FillColumns(4, 3);
+  auto fills = [&](LONG style, LONG format, const std::vector<LONG>& picks) {
+    EXPECT_NE(Build(style, format, picks), 0u);
+    std::vector<COLORREF> colors;
+    for (const auto& bar : drawfixture::DrawWatched(lastPage_, &BarsAndTexts::bars)) colors.push_back(bar.fill);
+    return colors;
+  };
+  EXPECT_EQ(fills(601, 3, {0, 1}), std::vector<COLORREF>(3, 0xC0C0C0));
+  const std::vector<COLORREF> three = fills(602, 5, {0, 1, 2, 3});
+  ASSERT_EQ(three.size(), 9u);
+  const std::set<COLORREF> curves(three.begin(), three.end());
+  EXPECT_EQ(curves.size(), 3u);
+  EXPECT_EQ(three[0], 0u) << "the first curve in the multi-curve colour, black";
+  WriteIniInt("Graph Defaults", "Single Curve Bar Color", 0xFF0000, 0);
+  EXPECT_EQ(fills(601, 3, {0, 1}), std::vector<COLORREF>(3, 0xFF0000));
 }
 
 // A stray text among the numbers of y makes a category axis, never a date

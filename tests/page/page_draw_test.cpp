@@ -2768,21 +2768,88 @@ TEST_F(PageDrawTest, ThreeDimensionalBarsAndMeshesWithoutFillColourStandUnfilled
     PageSetPlotAttribute(plot, 2051, c.color);
     PageSetPlotAttribute(plot, 2056, c.repeat);
     cairo_surface_t* s = drawfixture::Render(t.page, 50);
-    // Coloured pixels, and dark ones in a block of four by four alike,
-    // wider than an outline (a face filled in black or grey).
+    // Coloured pixels, and grey or dark ones in a block of four by four
+    // alike, wider than an outline (a face filled in black or grey).
     long coloured = 0, shaded = 0;
     for (int py = 36; py < 210; ++py)
       for (int px = 52; px < 278; ++px) {
         const uint32_t p = PixelAt(s, px, py);
         const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
         coloured += std::max({r, g, b}) - std::min({r, g, b}) > 48;
-        bool block = r + g + b < 3 * 160;
+        bool block = r + g + b < 3 * 224;
         for (int k = 0; block && k < 16; ++k) block = PixelAt(s, px + k % 4, py + k / 4) == p;
         shaded += block;
       }
     cairo_surface_destroy(s);
     if (c.filled) EXPECT_GT(coloured + shaded, 200);
     else EXPECT_EQ(coloured + shaded, 0) << coloured << " coloured, " << shaded << " in filled faces";
+  }
+}
+
+// The fill colour each curve of a plot is drawn in: the first one set for
+// each tuple's fill.
+class CurveFills : public drawfixture::ForwardingCanvas {
+ public:
+  explicit CurveFills(cairo_t* cr) : ForwardingCanvas(pageengine::NewCairoCanvas(cr, 0.1, 0, 0)) {}
+  void Tag(DWORD object, LONG part) override { object_ = part == pageengine::kPartFill ? object : 0; }
+  void SetFill(const pageengine::FillStyle& fill) override {
+    if (object_ && std::find(seen_.begin(), seen_.end(), object_) == seen_.end())
+      seen_.push_back(object_), colors.push_back(fill.color);
+    ForwardingCanvas::SetFill(fill);
+  }
+  std::vector<COLORREF> colors;
+
+ private:
+  DWORD object_ = 0;
+  std::vector<DWORD> seen_;
+};
+
+// A fill colour's repeat (2056) reads as a line's or a symbol's colour
+// repeat: the first curve keeps its own colour, the next ones step on from
+// it; 0 keeps it on every curve. The graph builder's single-curve bars are
+// grey with repeat 2, its several curves black with repeat 0xF101.
+TEST_F(PageDrawTest, BarsAndAreasTakeTheirFillColourAndStepFromIt) {
+  constexpr COLORREF kGrey = 0xC0C0C0, kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0);
+  struct Case {
+    const char* what;
+    LONG plotType;
+    int curves;
+    LONG color, repeat;
+    std::vector<COLORREF> drawn;  // empty: three colours, all different
+  } cases[] = {
+      {"bars, one curve, as the builder's", 2, 1, kGrey, 2, {kGrey}},
+      {"3-D bars, one curve, as the builder's", 11, 1, kGrey, 2, {kGrey}},
+      {"area, one curve, as the builder's", 1, 1, kGrey, 2, {kGrey}},
+      {"bars, three curves, as the builder's", 2, 3, 0, 0xF101, {}},
+      {"3-D bars, three curves, as the builder's", 11, 3, 0, 0xF101, {}},
+      {"areas, three curves, as the builder's", 1, 3, 0, 0xF101, {}},
+      {"bars, three curves, stepping on from red", 2, 3, kRed, 0xF101, {kRed, kGreen, 0xFFFF00}},
+      {"bars, three curves, one colour", 2, 3, kGrey, 0, {kGrey, kGrey, kGrey}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestPage t;
+    const bool bars3d = c.plotType == 11;
+    t.Column(0, {1, 1, 2, 2}), t.Column(1, {1, 2, 1, 2});
+    for (int k = 0; k < c.curves; ++k) t.Column(2 + k, {2.0 + k, 3.0 + k, 4.0 + k, 5.0 + k});
+    t.NewGraph(bars3d ? 2 : 1, c.plotType);
+    PAGEHANDLE plot = t.Plot();
+    for (int k = 0; k < c.curves; ++k) {
+      if (k) t.NewTuple(plot);
+      if (bars3d) t.Bind(plot, 1, 0), t.Bind(plot, 2, 1), t.Bind(plot, 3, 2 + k);
+      else t.Bind(plot, 1, 1), t.Bind(plot, 2, 2 + k);
+    }
+    if (c.plotType == 1) PageSetPlotAttribute(plot, 771, 1025);  // filled to zero
+    PageSetPlotAttribute(plot, 2051, static_cast<LONG>(c.color));
+    PageSetPlotAttribute(plot, 2056, c.repeat);
+    const std::vector<COLORREF> drawn = drawfixture::DrawWatched(t.page, &CurveFills::colors);
+    if (!c.drawn.empty()) {
+      EXPECT_EQ(drawn, c.drawn);
+      continue;
+    }
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0], c.color) << "the first curve keeps its own colour";
+    EXPECT_EQ(std::set<COLORREF>(drawn.begin(), drawn.end()).size(), 3u) << std::hex << drawn[1] << " " << drawn[2];
   }
 }
 

@@ -226,6 +226,43 @@ TEST_F(PropDialogs, ApplyWritesAtOnceForEachPlotChanged) {
   EXPECT_EQ(Attr(second, 1542), 0xFF00FF);
 }
 
+// The plot's fill colour shows "Incrementing" when its curves are drawn in
+// stepping colours, and the colour when they are drawn in it: a fill of
+// none steps only under a stepping or colour scheme. "Incrementing" writes
+// the stepping scheme, a colour writes the colour with no repeat.
+TEST_F(PropDialogs, FillColourShowsAndWritesWhatIsDrawn) {
+  constexpr LONG kNone = static_cast<LONG>(PAGE_COLOR_NONE);
+  struct Case {
+    LONG color, repeat;
+    const char* shown;
+    const char* chosen;
+    LONG colorAfter, repeatAfter;
+  } cases[] = {
+      {0xC0C0C0, 2, "Incrementing", "Blue", 0xFF0000, 0},
+      {0, 0xF101, "Incrementing", nullptr, 0, 0xF101},
+      {kNone, 1, "None", "Incrementing", kNone, 0xF101},
+      {kNone, 2, "None", "Red", 0x0000FF, 0},
+      {kNone, 0x80001, "Incrementing", nullptr, kNone, 0x80001},
+      {0x00FF00, 0, "Green", "Incrementing", 0x00FF00, 0xF101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + " " + std::to_string(c.repeat));
+    PageSetObjectAttribute(plot_, 2051, c.color);
+    PageSetObjectAttribute(plot_, 2056, c.repeat);
+    std::string shown;
+    auto& dialog = ui_.Dialog("Graph Properties").Call([&](HWND sheet) {
+      HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, WM_USER + 118, 0, 0));
+      shown = ComboText(page, 4619);
+    });
+    if (c.chosen) dialog.Set(4619, c.chosen);
+    dialog.Press(IDOK);
+    PropGraphProperties(nullptr, window_, 0x8005, 0, nullptr);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(Attr(plot_, 2051), c.colorAfter);
+    EXPECT_EQ(Attr(plot_, 2056), c.repeatAfter);
+  }
+}
+
 // The Graph Wizard button answers 100 after what was changed is applied.
 TEST_F(PropDialogs, WizardButtonAsksForTheGraphWizard) {
   ui_.Dialog("Graph Properties").Set(4615, "Diamond").Call([](HWND sheet) {
