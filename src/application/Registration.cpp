@@ -92,10 +92,14 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
 std::string MimePackagePath() { return XdgDataHome() + "/mime/packages/vennora.xml"; }
 std::string DesktopFilePath() { return XdgDataHome() + "/applications/vennora.desktop"; }
 
-void RefreshMimeDatabase() {
-  std::string mime = XdgDataHome() + "/mime";
+// The desktop's caches: the file types by name (mime.cache) and the programs
+// by file type (mimeinfo.cache, without which file managers and "gio open" do
+// not find this program for a notebook).
+void RefreshDesktopDatabases() {
   struct stat st{};
+  const std::string mime = XdgDataHome() + "/mime", applications = XdgDataHome() + "/applications";
   if (stat(mime.c_str(), &st) == 0) LaunchProgram("update-mime-database", {mime}, true);
+  if (stat(applications.c_str(), &st) == 0) LaunchProgram("update-desktop-database", {applications}, true);
 }
 
 constexpr const char* kMimePackage = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -163,7 +167,7 @@ int InstallDesktopFiles(const std::string& programPath) {
       "application/x-vennora-gallery;application/x-vennora-equation-library;\n";
   if (!WriteWholeFile(MimePackagePath(), kMimePackage) || !WriteWholeFile(DesktopFilePath(), desktop))
     return 0;
-  RefreshMimeDatabase();
+  RefreshDesktopDatabases();
   return 1;
 }
 
@@ -171,7 +175,7 @@ int RemoveDesktopFiles() {
   bool ok = true;
   for (const std::string& path : {MimePackagePath(), DesktopFilePath()})
     if (std::remove(path.c_str()) != 0 && errno != ENOENT) ok = false;
-  RefreshMimeDatabase();
+  RefreshDesktopDatabases();
   return ok ? 1 : 0;
 }
 

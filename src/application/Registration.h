@@ -26,7 +26,8 @@ int ApplyScriptFile(BOOL unregister, const std::string& moduleDirectory, const R
 // The user's XDG data folder (made on demand by the writers).
 std::string XdgDataHome();
 // Writes (or removes) vennora.desktop and the mime package, and refreshes
-// the mime database when update-mime-database is there. 1 on success.
+// the mime and desktop databases when update-mime-database and
+// update-desktop-database are there. 1 on success.
 int InstallDesktopFiles(const std::string& programPath);
 int RemoveDesktopFiles();
 // Quotes a path for a desktop file's Exec key.

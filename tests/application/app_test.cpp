@@ -3,6 +3,7 @@
 // recording, the refused shut-down and auto-saved files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "application/EngineModules.h"
 #include "application/FitGuruHost.h"
+#include "application/HelpRouting.h"
 #include "application/PropertyDialogs.h"
 #include "application/Registration.h"
 #include "application/TextOptions.h"
@@ -1077,6 +1079,37 @@ TEST(DesktopFiles, RewritesKeepPermissionsAndLinks) {
   std::ifstream in(target);
   const std::string mime((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(mime.find("application/x-vennora-notebook"), std::string::npos);
+  if (saved)
+    setenv("XDG_DATA_HOME", before.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+}
+
+static std::vector<std::vector<std::string>> g_desktopLaunches;
+
+// Installing and removing the desktop files brings the desktop's caches up
+// to date: the file types by name, and the programs by file type (without
+// which a notebook double-clicked in a file manager finds no program).
+TEST(DesktopFiles, RefreshTheDesktopDatabases) {
+  const std::string dir = Scratch("DesktopDatabases");
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string before = saved ? saved : "";
+  setenv("XDG_DATA_HOME", dir.c_str(), 1);
+  SetLaunchHookForTesting([](const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> call{program};
+    call.insert(call.end(), arguments.begin(), arguments.end());
+    g_desktopLaunches.push_back(call);
+    return true;
+  });
+  const std::vector<std::vector<std::string>> expected{{"update-mime-database", dir + "/mime"},
+                                                       {"update-desktop-database", dir + "/applications"}};
+  g_desktopLaunches.clear();
+  EXPECT_EQ(InstallDesktopFiles("/opt/vennora/vennora"), 1);
+  EXPECT_EQ(g_desktopLaunches, expected);
+  g_desktopLaunches.clear();
+  EXPECT_EQ(RemoveDesktopFiles(), 1);
+  EXPECT_EQ(g_desktopLaunches, expected);
+  SetLaunchHookForTesting(nullptr);
   if (saved)
     setenv("XDG_DATA_HOME", before.c_str(), 1);
   else

@@ -292,11 +292,24 @@ if os.path.isfile(desktop):
 if os.path.isfile(mime):
     text = open(mime).read()
     check(all("*." + e in text for e in ("knb", "knt", "kgg", "kfl")), "the four notebook extensions are known")
+# File managers find the program for a notebook through the desktop's cache.
+cache = os.path.join(data, "applications", "mimeinfo.cache")
+refreshes = shutil.which("update-desktop-database") is not None
+
+
+def cached_for_notebooks():
+    return os.path.isfile(cache) and "application/x-vennora-notebook=vennora.desktop;" in open(cache).read()
+
+
+if refreshes:
+    check(cached_for_notebooks(), "the desktop's cache names the program for notebooks")
 registry = open(os.path.join(folder, "config", "registry.txt"), encoding="utf-8", errors="replace").read()
 check("TreatAs" in registry and "Vennora.Notebook" in registry, "the scripts and stand-ins are in the registry store")
 r = run(folder, "-unregserver")
 check(r.returncode == 0, "unregistration ends with 0 (%s)" % r.stderr)
 check(not os.path.exists(desktop) and not os.path.exists(mime), "unregistration removes the desktop files")
+if refreshes:
+    check(not cached_for_notebooks(), "unregistration takes the program out of the desktop's cache")
 
 # --- Bad input -----------------------------------------------------------------------------------
 folder = fresh("bad_input")
