@@ -1,5 +1,6 @@
 #include "application/Registration.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,7 +134,13 @@ std::string XdgDataHome() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data && *data == '/') return data;
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.local/share";
+  if (home && *home == '/') return std::string(home) + "/.local/share";
+  // Without $HOME (a script's bare environment) the user's home from the
+  // password file; never a shared folder such as /tmp, where another user
+  // could have put the files' places first.
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+    return std::string(pw->pw_dir) + "/.local/share";
+  return std::string();
 }
 
 std::string QuoteDesktopExec(const std::string& path) {
@@ -153,6 +160,7 @@ std::string QuoteDesktopExec(const std::string& path) {
 }
 
 int InstallDesktopFiles(const std::string& programPath) {
+  if (XdgDataHome().empty()) return 0;
   std::string desktop =
       "[Desktop Entry]\n"
       "Type=Application\n"
@@ -172,6 +180,7 @@ int InstallDesktopFiles(const std::string& programPath) {
 }
 
 int RemoveDesktopFiles() {
+  if (XdgDataHome().empty()) return 0;
   bool ok = true;
   for (const std::string& path : {MimePackagePath(), DesktopFilePath()})
     if (std::remove(path.c_str()) != 0 && errno != ENOENT) ok = false;

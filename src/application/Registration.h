@@ -23,7 +23,9 @@ extern const RegistryScriptFile kRegistryScripts[8];
 int RegisterServers(BOOL unregister);
 int ApplyScriptFile(BOOL unregister, const std::string& moduleDirectory, const RegistryScriptFile& script);
 
-// The user's XDG data folder (made on demand by the writers).
+// The user's XDG data folder (made on demand by the writers): $XDG_DATA_HOME,
+// else ~/.local/share of $HOME or of the user's home in the password file;
+// empty when there is none (the desktop files are then not written).
 std::string XdgDataHome();
 // Writes (or removes) vennora.desktop and the mime package, and refreshes
 // the mime and desktop databases when update-mime-database and

@@ -2,6 +2,7 @@
 // help ids, the engine version check, templates, idle work and the timer,
 // recording, the refused shut-down and auto-saved files.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1083,6 +1084,20 @@ TEST(DesktopFiles, RewritesKeepPermissionsAndLinks) {
     setenv("XDG_DATA_HOME", before.c_str(), 1);
   else
     unsetenv("XDG_DATA_HOME");
+}
+
+// Without $XDG_DATA_HOME and $HOME (a script's bare environment) the
+// desktop files go to the user's own home, never to a shared folder.
+TEST(DesktopFiles, WithoutHomeGoToTheUsersOwn) {
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"XDG_DATA_HOME", "HOME"})
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  const passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(XdgDataHome(), std::string(pw->pw_dir) + "/.local/share");
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
 }
 
 static std::vector<std::vector<std::string>> g_desktopLaunches;
