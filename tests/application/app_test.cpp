@@ -494,6 +494,28 @@ TEST_F(AppFixture, AutoSavedFilesAreRecoveredAndDeleted) {
   EXPECT_TRUE(lines.empty());
 }
 
+// A run without a display (a batch job) neither takes the work an auto-save
+// kept for the user (it would save it under a made-up name where the job
+// runs, or lose it when that name is taken) nor deletes it at its end: the
+// next run on a display offers it.
+TEST_F(AppFixture, AHeadlessRunLeavesAutoSavedWorkListed) {
+  ASSERT_TRUE(Start());
+  std::string copy = dir_ + "/$RQVASF_Notebook2.KNB";
+  fs::copy_file(dir_ + "/gallery.KGG", copy);
+  WriteIniString("AutoSavedFiles", "Notebook2", copy.c_str());
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    if (!app_->PreTranslateMessage(&msg)) DispatchMessageA(&msg);
+  for (KNotebookDoc* doc : app_->GetNotebooks())
+    EXPECT_EQ(std::string(doc->GetTitle()).find("(recovered)"), std::string::npos) << doc->GetTitle();
+  ui_.Answer(IDNO);
+  app_->OnAppExit();
+  EXPECT_TRUE(fs::exists(copy));
+  std::vector<std::string> lines;
+  KNotebookApp::ReadAutoSavedFiles(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Notebook2=" + copy}));
+}
+
 TEST_F(AppFixture, SplitProfileLine) {
   std::string name, path;
   KNotebookApp::SplitProfileLine("Notebook1=/a/b=c.knb", name, path);

@@ -112,8 +112,9 @@ check(r.returncode == 0 and "opened " + notebook in r.stdout, "a named notebook 
 ini = read_ini(folder)
 check(ini.get("Recent File List", "File1", fallback="") == notebook, "the opened notebook heads the recent-file list")
 
-# The first help topic when HaveIRunYet says so (no help is installed here),
-# and a left-over auto-saved file, recovered and deleted with its line on close.
+# The first help topic when HaveIRunYet says so (no help is installed here);
+# a left-over auto-saved file is not this run's to take: without a display it
+# stays with its line for the next run on a display.
 ini.set("Application", "HaveIRunYet", "0")
 with open(ini_path(folder), "w") as f:
     ini.write(f, space_around_delimiters=False)
@@ -122,11 +123,11 @@ shutil.copy(notebook, autosaved)
 with open(ini_path(folder), "a") as f:
     f.write("[AutoSavedFiles]\nNotebook1=%s\n" % autosaved)
 r = run(folder)
-check(r.returncode == 0 and "Unable to open" not in r.stderr, "the auto-saved notebook is recovered (%s)" % r.stderr)
+check(r.returncode == 0 and "Unable to open" not in r.stderr, "a start beside an auto-saved notebook (%s)" % r.stderr)
 check("Please reinstall help file." in r.stderr, "the first help topic is asked for")
 check(read_ini(folder).get("Application", "HaveIRunYet") == "1", "HaveIRunYet is 1 again")
-check(not os.path.exists(autosaved), "the auto-saved file is deleted by the normal close")
-check(not read_ini(folder).has_option("AutoSavedFiles", "Notebook1"), "its line is deleted too")
+check(os.path.exists(autosaved), "a run without a display leaves the auto-saved file")
+check(read_ini(folder).get("AutoSavedFiles", "Notebook1", fallback="") == autosaved, "and its line")
 gallery_made = os.path.join(folder, "gallery.KGG")
 
 # --- Two copies at once ------------------------------------------------------------------

@@ -13,7 +13,7 @@
    the next start.
 3. The X server is killed under a running program with a changed notebook,
    or the program is sent SIGTERM or SIGHUP: the program says so, keeps an
-   auto-save copy and ends.
+   auto-save copy and ends; the next start offers the copy.
 
 The example notebook holds a macro and no worksheet, so the values go into
 the worksheet of the notebook the program starts with; the example is
@@ -300,7 +300,7 @@ def tip_at_start():
 def end_from_outside():
     """The X server killed, or the program asked to end by SIGTERM (the
     session ending) or SIGHUP (its terminal closed), with a changed notebook:
-    it says so, keeps an auto-save copy and ends."""
+    it says so, keeps an auto-save copy and ends; the next start offers it."""
     for how, said_text, ended in (("lost", "the display went away", 1),
                                   ("sigterm", "asked to end", -signal.SIGTERM),
                                   ("sighup", "asked to end", -signal.SIGHUP)):
@@ -326,6 +326,17 @@ def end_from_outside():
         autosave = os.path.join(folder, "state", "vennora", "autosave")
         files = [os.path.join(autosave, f) for f in os.listdir(autosave)] if os.path.isdir(autosave) else []
         assert any(stream_holding(f, [4.25]) for f in files), f"{how}: no auto-save copy holds the change: {files}\n{said}"
+    # The next start on the display offers the kept work.
+    server = Xvfb()
+    try:
+        program, err = start_program(server.display, os.path.join(SCRATCH, "sigterm"))
+        window = wait_for_window(server.display, "^Vennora", program=program)
+        wait_for_title(server.display, window, "Vennora - Notebook1 - (recovered)*")
+        program.kill()
+        program.wait(timeout=60)
+        err.close()
+    finally:
+        server.kill()
 
 
 def main():
