@@ -170,7 +170,7 @@ int InstallDesktopFiles(const std::string& programPath) {
       QuoteDesktopExec(programPath) +
       " %f\n"
       "Terminal=false\n"
-      "Categories=Science;Education;Math;\n"
+      "Categories=Science;Math;DataVisualization;\n"
       "MimeType=application/x-vennora-notebook;application/x-vennora-template;"
       "application/x-vennora-gallery;application/x-vennora-equation-library;\n";
   if (!WriteWholeFile(MimePackagePath(), kMimePackage) || !WriteWholeFile(DesktopFilePath(), desktop))

@@ -290,6 +290,9 @@ if os.path.isfile(desktop):
     entry.read(desktop)
     check(entry.get("Desktop Entry", "Exec").endswith(" %f"), "the desktop file opens one file")
     check("application/x-vennora-notebook" in entry.get("Desktop Entry", "MimeType"), "it names the notebook type")
+    if shutil.which("desktop-file-validate"):
+        v = subprocess.run(["desktop-file-validate", desktop], capture_output=True, text=True)
+        check(v.returncode == 0 and not v.stdout.strip(), "the desktop file is valid, without hints (%s)" % v.stdout)
 if os.path.isfile(mime):
     text = open(mime).read()
     check(all("*." + e in text for e in ("knb", "knt", "kgg", "kfl")), "the four notebook extensions are known")
