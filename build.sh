@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 RUN_PACKAGES=(g++ cmake ninja-build ccache pkg-config libcairo2-dev libpango1.0-dev libfontconfig-dev
   libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-imdkit-dev
-  fonts-liberation2 libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libsodium-dev libcups2-dev libsystemd-dev xdg-utils)
+  fonts-liberation2 libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libsodium-dev libcups2-dev libsystemd-dev xdg-utils desktop-file-utils)
 TEST_PACKAGES=("${RUN_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-olefile python3-xlrd libgsf-bin libboost-math-dev r-mathlib libgsl-dev libmuparser-dev
   imagemagick python3-pil libwmf-bin poppler-utils libtiff-tools ghostscript libreoffice-writer-nogui xvfb xdotool x11-utils xclip dbus python3-dbus)

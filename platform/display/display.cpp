@@ -28,6 +28,7 @@
 
 #include "platform/core/lineends.h"
 #include "platform/core/present.h"
+#include "platform/core/termination.h"
 #include "platform/core/winbase.h"
 #include "platform/display/damage.h"
 #include "platform/display/input_method.h"
@@ -1585,7 +1586,8 @@ bool Pump(DWORD timeoutMs) {
   if (!g_display || g_display->peeking) return g_display != nullptr;
   auto& d = *g_display;
   Present();
-  if (xcb_connection_has_error(d.conn)) return false;
+  // Asked to end from outside: the loops end as when the display goes away.
+  if (xcb_connection_has_error(d.conn) || TerminationSignal()) return false;
   // A key pressed goes to the window that has the keyboard when its turn
   // comes, as taken from the queue: while the program has keyboard messages
   // still to take, the next key (and every event behind it) waits (a Tab
@@ -1619,8 +1621,11 @@ bool Pump(DWORD timeoutMs) {
   xcb_generic_event_t* ev = xcb_poll_for_event(d.conn);
   if (!ev && timeoutMs) {
     Present();  // whatever the held events drew, before the wait
-    pollfd p{xcb_get_file_descriptor(d.conn), POLLIN, 0};
-    poll(&p, 1, timeoutMs == kDisplayNoTimeout ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)));
+    // A signal asking the program to end wakes the wait too.
+    pollfd p[2] = {{xcb_get_file_descriptor(d.conn), POLLIN, 0}, {TerminationWakeFd(), POLLIN, 0}};
+    poll(p, p[1].fd >= 0 ? 2 : 1,
+         timeoutMs == kDisplayNoTimeout ? -1 : static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)));
+    if (TerminationSignal()) return false;
     ev = xcb_poll_for_event(d.conn);
   }
   while (ev && g_display) {

@@ -118,6 +118,24 @@ struct FileCtx {
   bool dirty = false;  // direct root: changed since it was last written
   std::shared_ptr<ScratchFile> scratch;
   bool scratchTried = false;
+  // The file under `path` as this root last read or wrote it (none known for
+  // a new root): a commit that asks to be current (STGC_ONLYIFCURRENT) is
+  // refused when another program has since written into that file or put
+  // another file under its name, so that its work is not saved over.
+  bool known = false;
+  struct stat seen {};
+
+  void Remember(const struct stat& st) {
+    seen = st;
+    known = true;
+  }
+  bool Current() const {
+    struct stat st;
+    // A file since removed holds nothing to lose.
+    if (!known || ::stat(path.c_str(), &st) != 0) return true;
+    return st.st_dev == seen.st_dev && st.st_ino == seen.st_ino && st.st_size == seen.st_size &&
+           st.st_mtim.tv_sec == seen.st_mtim.tv_sec && st.st_mtim.tv_nsec == seen.st_mtim.tv_nsec;
+  }
 
   // Saves the tree under `path`, through the scratch file when it can. A
   // file made read-only since it was opened is not replaced (the rename
@@ -125,6 +143,16 @@ struct FileCtx {
   HRESULT Save(const Node& root) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && platform::IsReadOnlyFile(path.c_str(), st)) return STG_E_ACCESSDENIED;
+    HRESULT hr = SaveOnce(root);
+    if (SUCCEEDED(hr)) {
+      if (::stat(path.c_str(), &st) == 0)
+        Remember(st);
+      else
+        known = false;
+    }
+    return hr;
+  }
+  HRESULT SaveOnce(const Node& root) {
     if (scratch && scratch->adoptable && !scratch->sealed) {
       HRESULT hr = SaveIntoScratch(root, path, *scratch);
       if (FAILED(hr) && scratch->adoptable) return hr;
@@ -608,11 +636,12 @@ class StorageImpl final : public platform::ComObject<IStorage, IID_IStorage> {
     if (flags == STGMOVE_MOVE) return DestroyElement(pwcsName);
     return S_OK;
   }
-  HRESULT Commit(DWORD) override {
+  HRESULT Commit(DWORD flags) override {
     if (!writable_) return transacted_ ? STG_E_ACCESSDENIED : S_OK;
     if (root_) {
       if (ctx_->unsaved) return STG_E_ACCESSDENIED;
       if (!ctx_->path.empty()) {
+        if ((flags & STGC_ONLYIFCURRENT) && !ctx_->Current()) return STG_E_NOTCURRENT;
         HRESULT hr = ctx_->Save(*node_);
         if (FAILED(hr)) return hr;
       }
@@ -985,6 +1014,7 @@ HRESULT OpenFileRoot(const std::shared_ptr<FileCtx>& ctx, bool write, DWORD grfM
   std::shared_ptr<Source> src;
   HRESULT hr = OpenSource(ctx->path, write, src);
   if (FAILED(hr)) return hr;
+  if (struct stat st; ::fstat(src->fd, &st) == 0) ctx->Remember(st);
   std::shared_ptr<Node> root;
   try {
     hr = ReadCompoundFile(src, root);

@@ -1,8 +1,8 @@
 // Auto-saved files: the notebooks an auto-save left in the settings section
 // "AutoSavedFiles" (notebook = path of its auto-save copy; the notebook
 // keeps the bookkeeping, notebook/KAutoSave.h) are opened again as recovered
-// copies after start-up, and deleted with their lines when the program
-// closes normally. The auto-save command goes to the modified notebooks at
+// copies after start-up on a display, and deleted with their lines when the
+// program closes normally (only those this run recovered). The auto-save command goes to the modified notebooks at
 // the period the settings ask for.
 #include <vector>
 
@@ -33,6 +33,7 @@ void KNotebookApp::RecoverAutoSavedFiles() {
     std::string name, path;
     SplitProfileLine(line, name, path);
     if (path.empty()) continue;
+    m_recoveredAutoSaveKeys.push_back(name);
     // The copy goes at the next normal close: it is no recent file.
     const int addToRecent = m_bAddToRecentFiles;
     m_bAddToRecentFiles = 0;
@@ -48,13 +49,9 @@ void KNotebookApp::RecoverAutoSavedFiles() {
 }
 
 void KNotebookApp::DeleteAutoSavedFiles() {
-  std::vector<std::string> lines;
-  ReadAutoSavedFiles(lines);
-  for (const std::string& line : lines) {
-    std::string name, path;
-    SplitProfileLine(line, name, path);
+  for (const std::string& name : m_recoveredAutoSaveKeys)
     if (!name.empty()) notebook_autosave::ForgetAutoSavedFile(name);
-  }
+  m_recoveredAutoSaveKeys.clear();
 }
 
 void KNotebookApp::AutoSaveNotebooks() {

@@ -1,5 +1,5 @@
 // Opening the program's windows on the X server and ending safely when the
-// server goes away.
+// server goes away or the program is asked to end by a signal.
 #include "application/KDisplayRun.h"
 
 #include <cairo.h>
@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "application/KRQVNotebookApp.h"
 #include "notebook/KAutoSave.h"
 #include "notebook/KNotebookDoc.h"
+#include "platform/core/termination.h"
 #include "platform/core/uidriver.h"
 #include "platform/display/display.h"
 
@@ -90,6 +92,9 @@ bool Open(const RQVCommandLineInfo& command) {
     platform::display::SetFileDropHandler([](HWND window, const std::vector<std::string>& paths) {
       ::PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(AfxMakeDropFiles(paths)), 0);
     });
+    // The session ending or the terminal closing keeps the unsaved work as
+    // the display going away does.
+    platform::WatchTerminationSignals();
     return true;
   }
   std::fprintf(stderr, "vennora: %s; running without windows\n", why.c_str());
@@ -97,8 +102,12 @@ bool Open(const RQVCommandLineInfo& command) {
 }
 
 void EndIfDisplayLost(KRQVNotebookApp& app) {
-  if (!platform::display::Lost()) return;
-  std::fprintf(stderr, "vennora: the display went away\n");
+  const int signal = platform::TerminationSignal();
+  if (!platform::display::Lost() && !signal) return;
+  if (signal)
+    std::fprintf(stderr, "vennora: asked to end (%s)\n", strsignal(signal));
+  else
+    std::fprintf(stderr, "vennora: the display went away\n");
   for (KNotebookDoc* doc : app.GetNotebooks()) {
     if (!doc->IsModified()) continue;
     const std::string name = doc->GetPathName().IsEmpty() ? doc->GetTitle().GetString() : doc->GetPathName().GetString();
@@ -112,6 +121,7 @@ void EndIfDisplayLost(KRQVNotebookApp& app) {
   // auto-save copy: the program ends here, its notebooks' files as last
   // saved, and the next start offers the auto-saved copies.
   std::fflush(nullptr);
+  if (signal) platform::EndByTerminationSignal();
   std::_Exit(1);
 }
 

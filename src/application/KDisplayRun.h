@@ -17,10 +17,12 @@ namespace display_run {
 bool WantsDisplay(const RQVCommandLineInfo& command);
 bool Open(const RQVCommandLineInfo& command);
 
-// After the message loop: when the display went away, every modified
-// notebook gets its auto-save copy, the user is told on standard error, and
-// the program ends at once with code 1 (the notebooks' own files are left as
-// last saved). Returns when the display is still there.
+// After the message loop: when the display went away, or a signal asked the
+// program to end (SIGTERM, SIGHUP or SIGINT, watched from Open on), every
+// modified notebook gets its auto-save copy, the user is told on standard
+// error, and the program ends at once: with code 1 for the display, by the
+// signal itself for a signal (the notebooks' own files are left as last
+// saved). Returns when neither happened.
 void EndIfDisplayLost(KRQVNotebookApp& app);
 
 // Closes the connection (the windows stay as objects).

@@ -185,6 +185,9 @@ class KNotebookApp : public CWinApp {
   // --- Auto-saved files ----------------------------------------------------
   static void ReadAutoSavedFiles(std::vector<std::string>& lines);
   static void SplitProfileLine(const std::string& line, std::string& name, std::string& path);
+  // Opens the listed files as recovered copies; a normal close then deletes
+  // those files and lines (DeleteAutoSavedFiles), and only those: files
+  // listed that this run did not take stay for the next.
   void RecoverAutoSavedFiles();
   void DeleteAutoSavedFiles();
   // Writes the auto-save copy of every modified notebook the user works in.
@@ -268,6 +271,8 @@ class KNotebookApp : public CWinApp {
   // The last auto-save (tick count); the first comes one period after start.
   DWORD m_dwLastAutoSave = 0;
   int m_nRecoveredNotebooks = 0;
+  // The "AutoSavedFiles" keys this run took for recovery.
+  std::vector<std::string> m_recoveredAutoSaveKeys;
 
   // Runs a stored macro in place of the macro item's view until the macro
   // items come: FALSE when the run failed (its message has been shown).

@@ -332,7 +332,11 @@ BOOL KRQVNotebookApp::InitInstance() {
   CFrameWnd* frame = CreateMainFrame();
   if (!frame) return FALSE;
   m_pMainWnd = frame;
-  ::PostMessageA(nullptr, kRecoverAutoSavedMessage, 0, 0);
+  // The work an auto-save kept comes back where the user sees it: a run
+  // without a display, or hidden for automation clients, leaves it listed
+  // for the next run on a display (it could neither show it nor save it
+  // where the user would find it).
+  if (m_bOnDisplay && !m_bKeepMainWindowHidden) ::PostMessageA(nullptr, kRecoverAutoSavedMessage, 0, 0);
 
   // The logo while the program comes up, when asked for (not with
   // /nologo, /Embedding or /Automation) and there is a screen to show it on.

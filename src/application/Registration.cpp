@@ -1,5 +1,6 @@
 #include "application/Registration.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,10 +93,14 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
 std::string MimePackagePath() { return XdgDataHome() + "/mime/packages/vennora.xml"; }
 std::string DesktopFilePath() { return XdgDataHome() + "/applications/vennora.desktop"; }
 
-void RefreshMimeDatabase() {
-  std::string mime = XdgDataHome() + "/mime";
+// The desktop's caches: the file types by name (mime.cache) and the programs
+// by file type (mimeinfo.cache, without which file managers and "gio open" do
+// not find this program for a notebook).
+void RefreshDesktopDatabases() {
   struct stat st{};
+  const std::string mime = XdgDataHome() + "/mime", applications = XdgDataHome() + "/applications";
   if (stat(mime.c_str(), &st) == 0) LaunchProgram("update-mime-database", {mime}, true);
+  if (stat(applications.c_str(), &st) == 0) LaunchProgram("update-desktop-database", {applications}, true);
 }
 
 constexpr const char* kMimePackage = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -129,7 +134,13 @@ std::string XdgDataHome() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data && *data == '/') return data;
   const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.local/share";
+  if (home && *home == '/') return std::string(home) + "/.local/share";
+  // Without $HOME (a script's bare environment) the user's home from the
+  // password file; never a shared folder such as /tmp, where another user
+  // could have put the files' places first.
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+    return std::string(pw->pw_dir) + "/.local/share";
+  return std::string();
 }
 
 std::string QuoteDesktopExec(const std::string& path) {
@@ -149,6 +160,7 @@ std::string QuoteDesktopExec(const std::string& path) {
 }
 
 int InstallDesktopFiles(const std::string& programPath) {
+  if (XdgDataHome().empty()) return 0;
   std::string desktop =
       "[Desktop Entry]\n"
       "Type=Application\n"
@@ -158,20 +170,21 @@ int InstallDesktopFiles(const std::string& programPath) {
       QuoteDesktopExec(programPath) +
       " %f\n"
       "Terminal=false\n"
-      "Categories=Science;Education;Math;\n"
+      "Categories=Science;Math;DataVisualization;\n"
       "MimeType=application/x-vennora-notebook;application/x-vennora-template;"
       "application/x-vennora-gallery;application/x-vennora-equation-library;\n";
   if (!WriteWholeFile(MimePackagePath(), kMimePackage) || !WriteWholeFile(DesktopFilePath(), desktop))
     return 0;
-  RefreshMimeDatabase();
+  RefreshDesktopDatabases();
   return 1;
 }
 
 int RemoveDesktopFiles() {
+  if (XdgDataHome().empty()) return 0;
   bool ok = true;
   for (const std::string& path : {MimePackagePath(), DesktopFilePath()})
     if (std::remove(path.c_str()) != 0 && errno != ENOENT) ok = false;
-  RefreshMimeDatabase();
+  RefreshDesktopDatabases();
   return ok ? 1 : 0;
 }
 

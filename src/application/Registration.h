@@ -23,10 +23,13 @@ extern const RegistryScriptFile kRegistryScripts[8];
 int RegisterServers(BOOL unregister);
 int ApplyScriptFile(BOOL unregister, const std::string& moduleDirectory, const RegistryScriptFile& script);
 
-// The user's XDG data folder (made on demand by the writers).
+// The user's XDG data folder (made on demand by the writers): $XDG_DATA_HOME,
+// else ~/.local/share of $HOME or of the user's home in the password file;
+// empty when there is none (the desktop files are then not written).
 std::string XdgDataHome();
 // Writes (or removes) vennora.desktop and the mime package, and refreshes
-// the mime database when update-mime-database is there. 1 on success.
+// the mime and desktop databases when update-mime-database and
+// update-desktop-database are there. 1 on success.
 int InstallDesktopFiles(const std::string& programPath);
 int RemoveDesktopFiles();
 // Quotes a path for a desktop file's Exec key.

@@ -42,6 +42,7 @@ int FileCauseOfStorageError(SCODE sc, BOOL saving) {
     case STG_E_DISKISWRITEPROTECTED: return CFileException::accessDenied;
     case STG_E_TOOMANYOPENFILES: return CFileException::tooManyOpenFiles;
     case STG_E_SHAREVIOLATION:
+    case STG_E_NOTCURRENT:
     case STG_E_INUSE: return CFileException::sharingViolation;
     case STG_E_LOCKVIOLATION: return CFileException::lockViolation;
     case STG_E_MEDIUMFULL: return CFileException::diskFull;

@@ -2,7 +2,9 @@
 // help ids, the engine version check, templates, idle work and the timer,
 // recording, the refused shut-down and auto-saved files.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 
 #include "application/EngineModules.h"
 #include "application/FitGuruHost.h"
+#include "application/HelpRouting.h"
 #include "application/PropertyDialogs.h"
 #include "application/Registration.h"
 #include "application/TextOptions.h"
@@ -489,6 +492,28 @@ TEST_F(AppFixture, AutoSavedFilesAreRecoveredAndDeleted) {
   EXPECT_FALSE(fs::exists(copy));
   KNotebookApp::ReadAutoSavedFiles(lines);
   EXPECT_TRUE(lines.empty());
+}
+
+// A run without a display (a batch job) neither takes the work an auto-save
+// kept for the user (it would save it under a made-up name where the job
+// runs, or lose it when that name is taken) nor deletes it at its end: the
+// next run on a display offers it.
+TEST_F(AppFixture, AHeadlessRunLeavesAutoSavedWorkListed) {
+  ASSERT_TRUE(Start());
+  std::string copy = dir_ + "/$RQVASF_Notebook2.KNB";
+  fs::copy_file(dir_ + "/gallery.KGG", copy);
+  WriteIniString("AutoSavedFiles", "Notebook2", copy.c_str());
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    if (!app_->PreTranslateMessage(&msg)) DispatchMessageA(&msg);
+  for (KNotebookDoc* doc : app_->GetNotebooks())
+    EXPECT_EQ(std::string(doc->GetTitle()).find("(recovered)"), std::string::npos) << doc->GetTitle();
+  ui_.Answer(IDNO);
+  app_->OnAppExit();
+  EXPECT_TRUE(fs::exists(copy));
+  std::vector<std::string> lines;
+  KNotebookApp::ReadAutoSavedFiles(lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Notebook2=" + copy}));
 }
 
 TEST_F(AppFixture, SplitProfileLine) {
@@ -1077,6 +1102,51 @@ TEST(DesktopFiles, RewritesKeepPermissionsAndLinks) {
   std::ifstream in(target);
   const std::string mime((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(mime.find("application/x-vennora-notebook"), std::string::npos);
+  if (saved)
+    setenv("XDG_DATA_HOME", before.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+}
+
+// Without $XDG_DATA_HOME and $HOME (a script's bare environment) the
+// desktop files go to the user's own home, never to a shared folder.
+TEST(DesktopFiles, WithoutHomeGoToTheUsersOwn) {
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : {"XDG_DATA_HOME", "HOME"})
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  const passwd* pw = getpwuid(getuid());
+  ASSERT_NE(pw, nullptr);
+  EXPECT_EQ(XdgDataHome(), std::string(pw->pw_dir) + "/.local/share");
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+}
+
+static std::vector<std::vector<std::string>> g_desktopLaunches;
+
+// Installing and removing the desktop files brings the desktop's caches up
+// to date: the file types by name, and the programs by file type (without
+// which a notebook double-clicked in a file manager finds no program).
+TEST(DesktopFiles, RefreshTheDesktopDatabases) {
+  const std::string dir = Scratch("DesktopDatabases");
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string before = saved ? saved : "";
+  setenv("XDG_DATA_HOME", dir.c_str(), 1);
+  SetLaunchHookForTesting([](const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> call{program};
+    call.insert(call.end(), arguments.begin(), arguments.end());
+    g_desktopLaunches.push_back(call);
+    return true;
+  });
+  const std::vector<std::vector<std::string>> expected{{"update-mime-database", dir + "/mime"},
+                                                       {"update-desktop-database", dir + "/applications"}};
+  g_desktopLaunches.clear();
+  EXPECT_EQ(InstallDesktopFiles("/opt/vennora/vennora"), 1);
+  EXPECT_EQ(g_desktopLaunches, expected);
+  g_desktopLaunches.clear();
+  EXPECT_EQ(RemoveDesktopFiles(), 1);
+  EXPECT_EQ(g_desktopLaunches, expected);
+  SetLaunchHookForTesting(nullptr);
   if (saved)
     setenv("XDG_DATA_HOME", before.c_str(), 1);
   else

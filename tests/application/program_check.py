@@ -112,8 +112,9 @@ check(r.returncode == 0 and "opened " + notebook in r.stdout, "a named notebook 
 ini = read_ini(folder)
 check(ini.get("Recent File List", "File1", fallback="") == notebook, "the opened notebook heads the recent-file list")
 
-# The first help topic when HaveIRunYet says so (no help is installed here),
-# and a left-over auto-saved file, recovered and deleted with its line on close.
+# The first help topic when HaveIRunYet says so (no help is installed here);
+# a left-over auto-saved file is not this run's to take: without a display it
+# stays with its line for the next run on a display.
 ini.set("Application", "HaveIRunYet", "0")
 with open(ini_path(folder), "w") as f:
     ini.write(f, space_around_delimiters=False)
@@ -122,11 +123,11 @@ shutil.copy(notebook, autosaved)
 with open(ini_path(folder), "a") as f:
     f.write("[AutoSavedFiles]\nNotebook1=%s\n" % autosaved)
 r = run(folder)
-check(r.returncode == 0 and "Unable to open" not in r.stderr, "the auto-saved notebook is recovered (%s)" % r.stderr)
+check(r.returncode == 0 and "Unable to open" not in r.stderr, "a start beside an auto-saved notebook (%s)" % r.stderr)
 check("Please reinstall help file." in r.stderr, "the first help topic is asked for")
 check(read_ini(folder).get("Application", "HaveIRunYet") == "1", "HaveIRunYet is 1 again")
-check(not os.path.exists(autosaved), "the auto-saved file is deleted by the normal close")
-check(not read_ini(folder).has_option("AutoSavedFiles", "Notebook1"), "its line is deleted too")
+check(os.path.exists(autosaved), "a run without a display leaves the auto-saved file")
+check(read_ini(folder).get("AutoSavedFiles", "Notebook1", fallback="") == autosaved, "and its line")
 gallery_made = os.path.join(folder, "gallery.KGG")
 
 # --- Two copies at once ------------------------------------------------------------------
@@ -289,14 +290,30 @@ if os.path.isfile(desktop):
     entry.read(desktop)
     check(entry.get("Desktop Entry", "Exec").endswith(" %f"), "the desktop file opens one file")
     check("application/x-vennora-notebook" in entry.get("Desktop Entry", "MimeType"), "it names the notebook type")
+    if shutil.which("desktop-file-validate"):
+        v = subprocess.run(["desktop-file-validate", desktop], capture_output=True, text=True)
+        check(v.returncode == 0 and not v.stdout.strip(), "the desktop file is valid, without hints (%s)" % v.stdout)
 if os.path.isfile(mime):
     text = open(mime).read()
     check(all("*." + e in text for e in ("knb", "knt", "kgg", "kfl")), "the four notebook extensions are known")
+# File managers find the program for a notebook through the desktop's cache.
+cache = os.path.join(data, "applications", "mimeinfo.cache")
+refreshes = shutil.which("update-desktop-database") is not None
+
+
+def cached_for_notebooks():
+    return os.path.isfile(cache) and "application/x-vennora-notebook=vennora.desktop;" in open(cache).read()
+
+
+if refreshes:
+    check(cached_for_notebooks(), "the desktop's cache names the program for notebooks")
 registry = open(os.path.join(folder, "config", "registry.txt"), encoding="utf-8", errors="replace").read()
 check("TreatAs" in registry and "Vennora.Notebook" in registry, "the scripts and stand-ins are in the registry store")
 r = run(folder, "-unregserver")
 check(r.returncode == 0, "unregistration ends with 0 (%s)" % r.stderr)
 check(not os.path.exists(desktop) and not os.path.exists(mime), "unregistration removes the desktop files")
+if refreshes:
+    check(not cached_for_notebooks(), "unregistration takes the program out of the desktop's cache")
 
 # --- Bad input -----------------------------------------------------------------------------------
 folder = fresh("bad_input")

@@ -11,8 +11,9 @@
    the saved notebook (read with olefile) holds every value.
 2. A first start shows the tip of the day; turned off, it stays away at
    the next start.
-3. The X server is killed under a running program with a changed notebook:
-   the program says so, keeps an auto-save copy and ends.
+3. The X server is killed under a running program with a changed notebook,
+   or the program is sent SIGTERM or SIGHUP: the program says so, keeps an
+   auto-save copy and ends; the next start offers the copy.
 
 The example notebook holds a macro and no worksheet, so the values go into
 the worksheet of the notebook the program starts with; the example is
@@ -296,26 +297,46 @@ def tip_at_start():
         server.kill()
 
 
-def lose_the_display():
-    folder = os.path.join(SCRATCH, "lost")
+def end_from_outside():
+    """The X server killed, or the program asked to end by SIGTERM (the
+    session ending) or SIGHUP (its terminal closed), with a changed notebook:
+    it says so, keeps an auto-save copy and ends; the next start offers it."""
+    for how, said_text, ended in (("lost", "the display went away", 1),
+                                  ("sigterm", "asked to end", -signal.SIGTERM),
+                                  ("sighup", "asked to end", -signal.SIGHUP)):
+        folder = os.path.join(SCRATCH, how)
+        server = Xvfb()
+        try:
+            program, err = start_program(server.display, folder)
+            window = wait_for_window(server.display, "^Vennora", program=program)
+            type_into_worksheet(server.display, window, ["4.25"], twice=False)
+            # The typing is taken once the notebook shows itself changed; a busy
+            # machine may take longer than the typing's own pause.
+            wait_for_title(server.display, window, "Vennora - Notebook1*")
+            if how != "lost":
+                program.send_signal(-ended)
+                program.wait(timeout=60)
+        finally:
+            server.kill()
+        code = program.wait(timeout=60)
+        err.close()
+        said = open(err.name).read()
+        assert said_text in said, (how, said)
+        assert code == ended, f"{how}: vennora ended with {code}"
+        autosave = os.path.join(folder, "state", "vennora", "autosave")
+        files = [os.path.join(autosave, f) for f in os.listdir(autosave)] if os.path.isdir(autosave) else []
+        assert any(stream_holding(f, [4.25]) for f in files), f"{how}: no auto-save copy holds the change: {files}\n{said}"
+    # The next start on the display offers the kept work.
     server = Xvfb()
     try:
-        program, err = start_program(server.display, folder)
+        program, err = start_program(server.display, os.path.join(SCRATCH, "sigterm"))
         window = wait_for_window(server.display, "^Vennora", program=program)
-        type_into_worksheet(server.display, window, ["4.25"], twice=False)
-        # The typing is taken once the notebook shows itself changed; a busy
-        # machine may take longer than the typing's own pause.
-        wait_for_title(server.display, window, "Vennora - Notebook1*")
+        wait_for_title(server.display, window, "Vennora - Notebook1 - (recovered)*")
+        program.kill()
+        program.wait(timeout=60)
+        err.close()
     finally:
         server.kill()
-    code = program.wait(timeout=60)
-    err.close()
-    said = open(err.name).read()
-    assert "the display went away" in said, said
-    assert code == 1, f"vennora ended with {code}"
-    autosave = os.path.join(folder, "state", "vennora", "autosave")
-    files = [os.path.join(autosave, f) for f in os.listdir(autosave)] if os.path.isdir(autosave) else []
-    assert any(stream_holding(f, [4.25]) for f in files), f"no auto-save copy holds the change: {files}\n{said}"
 
 
 def main():
@@ -324,7 +345,7 @@ def main():
     os.makedirs(SCRATCH)
     work_and_save()
     tip_at_start()
-    lose_the_display()
+    end_from_outside()
     print("ok")
 
 

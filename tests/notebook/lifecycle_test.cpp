@@ -150,6 +150,33 @@ TEST_F(LifecycleTest, CreateSaveReopenRenameSaveAs) {
   }
 }
 
+// Two copies of the program with the same notebook open: the one that saves
+// second does not write over the other's saved work; it says so, keeps its
+// changes, and Save As puts them in a file of their own.
+TEST_F(LifecycleTest, ASaveAfterAnotherCopySavedTheFileIsRefused) {
+  const std::string path = Path("shared.KNB"), mine = Path("shared-mine.KNB");
+  MakeNotebook(path);
+  KNotebookDoc first, second;
+  for (KNotebookDoc* doc : {&first, &second}) {
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    doc->SetPathName(path.c_str(), FALSE);
+  }
+  ASSERT_TRUE(first.RenameEntry(first.FindEntry("Section 2"), "First's"));
+  ASSERT_TRUE(first.OnFileSave());
+  ASSERT_TRUE(second.RenameEntry(second.FindEntry("Section 2"), "Second's"));
+  ui_.Clear();
+  EXPECT_FALSE(second.OnFileSave());
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].text, path + "\nThe file is in use by another process.");
+  EXPECT_TRUE(second.IsModified());
+  ASSERT_TRUE(second.SaveAs(mine.c_str()));
+  for (const auto& [file, name] : {std::pair{path, "First's"}, std::pair{mine, "Second's"}}) {
+    KNotebookDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(file.c_str())) << file;
+    EXPECT_NE(back.FindEntry(name), nullptr) << file;
+  }
+}
+
 TEST_F(LifecycleTest, NewerNotebookIsRefusedWithItsMessage) {
   const std::string path = Path("newer.KNB");
   MakeNotebook(path);

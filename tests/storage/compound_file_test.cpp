@@ -626,6 +626,43 @@ TEST_F(CompoundFileTest, BytesWrittenOverTheOpenFileByAnotherProgramAreNotTaken)
   }
 }
 
+// A commit asked to be current is refused once another program has put a
+// file of its own under the name (a save of its own, renamed into place) or
+// written into the file: its work stays. The root's own commits, and a file
+// since removed, do not count.
+TEST_F(CompoundFileTest, ACommitOnlyIfCurrentLeavesAnotherProgramsFile) {
+  const std::string path = Path("current.cfb");
+  const std::vector<std::pair<const char*, std::function<void()>>> others = {
+      {"renamed over", [&] {
+         WriteFile(path + ".other", "another program's file");
+         fs::rename(path + ".other", path);
+       }},
+      {"written into", [&] { WriteFile(path, "another program's file"); }},
+  };
+  for (const auto& [what, otherSaves] : others) {
+    {
+      Ptr<IStorage> root;
+      ASSERT_EQ(StgCreateDocfile(W(path).c_str(), STGM_CREATE | kRW, 0, &root.p), S_OK);
+      WriteStream(root.p, "A", "a");
+    }
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    Ptr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kRW | STGM_TRANSACTED, nullptr, 0, &root.p), S_OK);
+    WriteStream(root.p, "B", "b");
+    ASSERT_EQ(root.p->Commit(STGC_ONLYIFCURRENT), S_OK) << what;
+    WriteStream(root.p, "C", "c");
+    ASSERT_EQ(root.p->Commit(STGC_ONLYIFCURRENT), S_OK) << what;
+    otherSaves();
+    WriteStream(root.p, "D", "d");
+    EXPECT_EQ(root.p->Commit(STGC_ONLYIFCURRENT), STG_E_NOTCURRENT) << what;
+    EXPECT_EQ(ReadFile(path), "another program's file") << what;
+    fs::remove(path);
+    EXPECT_EQ(root.p->Commit(STGC_ONLYIFCURRENT), S_OK) << what;
+    EXPECT_EQ(ReadStream(root.p, "D"), "d") << what;
+  }
+}
+
 TEST_F(CompoundFileTest, FreedSectorsAreNotKept) {
   const std::string path = Path("shrink.cfb");
   Ptr<IStorage> root;
