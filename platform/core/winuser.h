@@ -957,6 +957,7 @@ constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_F2 = 0x71;
+constexpr int VK_F4 = 0x73;
 constexpr int VK_ADD = 0x6B;
 constexpr int VK_SUBTRACT = 0x6D;
 // Mouse-message key flags (wParam).
