@@ -786,6 +786,10 @@ bool DialogHasEnded(HWND dialog, INT_PTR* result = nullptr);
 // Where the keyboard lands on a tab stop: the stop itself, or for a radio
 // button the checked button of its group.
 HWND DialogStopOf(HWND control);
+// When the keyboard is on a control of the dialog that is now hidden or
+// disabled (a page of controls laid out anew), it goes on to the dialog's
+// next control that takes it; otherwise nothing changes.
+void KeepDialogFocusUsable(HWND dialog);
 // Sent to the dialog by IsDialogMessageA before it handles a key (lParam: the
 // MSG); non-zero takes the key (a property sheet turns its pages so).
 UINT DialogKeyMessage();
