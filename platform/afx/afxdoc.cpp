@@ -336,6 +336,17 @@ BOOL CFormView::Create(LPCSTR, LPCSTR, DWORD style, const RECT& rect, CWnd* pare
   return TRUE;
 }
 
+BOOL CFormView::PreTranslateMessage(MSG* msg) {
+  if (msg->message < WM_KEYDOWN || msg->message > WM_SYSCHAR || !m_hWnd ||
+      (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd)))
+    return CScrollView::PreTranslateMessage(msg);
+  // The dialog keys would take every key, the frames' accelerators among
+  // them, so the frames come first.
+  for (CFrameWnd* frame = GetParentFrame(); frame; frame = frame->GetParentFrame())
+    if (frame->PreTranslateMessage(msg)) return TRUE;
+  return ::IsDialogMessageA(m_hWnd, msg);
+}
+
 void CFormView::OnInitialUpdate() {
   UpdateData(FALSE);
   // The form scrolls when its window is smaller than the form.

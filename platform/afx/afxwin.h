@@ -709,6 +709,9 @@ class CFormView : public CScrollView {
   BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
               void* context = nullptr) override;
   void OnInitialUpdate() override;
+  // Keys for the form's controls: the frames' keys first, then Tab, Return,
+  // Esc, arrows and mnemonics as in a dialog.
+  BOOL PreTranslateMessage(MSG* msg) override;
   LPCSTR m_lpszTemplateName;
   CSize m_sizeForm;  // the form's size as its resource gives it
 };

@@ -1482,6 +1482,12 @@ void PaintListBox(HWND hwnd, ListState* s) {
     int h = ItemHeightOf(s);
     bool owner = OwnerDrawn(hwnd, false) && !s->checkStyle;
     bool focused = GetFocus() == hwnd;
+    // With nothing chosen the ring stands on the first row, so that the
+    // keyboard shows where it is (an empty list rings its first row's place).
+    const LRESULT ring = s->cur >= 0 ? s->cur : 0;
+    if (focused && s->items.empty() && !owner)
+      DrawRowFocus(dc, RECT{r.left + 2, r.top + 2, r.right - 2, std::min<LONG>(r.top + 2 + h, r.bottom - 2)},
+                   GetSysColor(COLOR_WINDOWTEXT));
     int y = r.top + 2;
     for (size_t i = static_cast<size_t>(std::max<LRESULT>(0, s->top)); i < s->items.size() && y < r.bottom - 2;
          ++i, y += h) {
@@ -1490,7 +1496,7 @@ void PaintListBox(HWND hwnd, ListState* s) {
       bool on = item.selected || (!MultiSelect(hwnd) && static_cast<LRESULT>(i) == s->cur);
       if (owner) {
         DrawOwnerItem(hwnd, dc, s, static_cast<LRESULT>(i), line,
-                      (on ? ODS_SELECTED : 0) | (focused && static_cast<LRESULT>(i) == s->cur ? ODS_FOCUS : 0), false);
+                      (on ? ODS_SELECTED : 0) | (focused && static_cast<LRESULT>(i) == ring ? ODS_FOCUS : 0), false);
         continue;
       }
       if (s->checkStyle) {
@@ -1508,7 +1514,7 @@ void PaintListBox(HWND hwnd, ListState* s) {
       }
       RECT text{line.left + 2 - s->scrollX, line.top, line.right, line.bottom};
       DrawTextA(dc, item.text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      if (focused && static_cast<LRESULT>(i) == s->cur)
+      if (focused && static_cast<LRESULT>(i) == ring)
         DrawRowFocus(dc, line, GetSysColor(on ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     }
   });

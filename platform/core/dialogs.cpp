@@ -422,6 +422,14 @@ UINT DialogTemplateId(HWND dialog) {
 
 HWND DialogStopOf(HWND control) { return StopOf(control); }
 
+void KeepDialogFocusUsable(HWND dialog) {
+  HWND focus = GetFocus();
+  if (!focus || !IsWindow(dialog) || !IsChild(dialog, focus)) return;
+  HWND control = ControlOf(dialog, focus);
+  if (control && Usable(control)) return;
+  if (HWND next = GetNextDlgTabItem(dialog, control, FALSE)) FocusControl(next);
+}
+
 bool DialogHasEnded(HWND dialog, INT_PTR* result) {
   DialogState* st = StateOf(dialog);
   if (!st || !st->ended) return false;

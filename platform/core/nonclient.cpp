@@ -706,6 +706,12 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
         return true;
       }
       g_altAlone = false;
+      // Alt+F4 closes the top-level window, as its window menu says.
+      if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (1L << 29))) {
+        if (HWND top = GetAncestor(hwnd, GA_ROOT); top && IsWindowEnabled(top))
+          PostMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+      }
       if (wParam != static_cast<WPARAM>(VK_F10)) return false;
       SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return true;

@@ -786,6 +786,10 @@ bool DialogHasEnded(HWND dialog, INT_PTR* result = nullptr);
 // Where the keyboard lands on a tab stop: the stop itself, or for a radio
 // button the checked button of its group.
 HWND DialogStopOf(HWND control);
+// When the keyboard is on a control of the dialog that is now hidden or
+// disabled (a page of controls laid out anew), it goes on to the dialog's
+// next control that takes it; otherwise nothing changes.
+void KeepDialogFocusUsable(HWND dialog);
 // Sent to the dialog by IsDialogMessageA before it handles a key (lParam: the
 // MSG); non-zero takes the key (a property sheet turns its pages so).
 UINT DialogKeyMessage();
@@ -957,6 +961,7 @@ constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_F2 = 0x71;
+constexpr int VK_F4 = 0x73;
 constexpr int VK_ADD = 0x6B;
 constexpr int VK_SUBTRACT = 0x6D;
 // Mouse-message key flags (wParam).

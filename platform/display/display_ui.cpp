@@ -620,6 +620,17 @@ int RunBox(HWND owner, const std::string& caption, const std::string& text, cons
                 if (HWND next = GetNextDlgTabItem(hwnd, focus, GetKeyState(VK_SHIFT) < 0)) SetFocus(next);
                 return true;
               }
+              if (m.wParam == VK_LEFT || m.wParam == VK_RIGHT || m.wParam == VK_UP || m.wParam == VK_DOWN) {
+                // The arrows go round the buttons, as in a group of them.
+                HWND focus = GetFocus();
+                const int id = focus && GetParent(focus) == hwnd ? GetDlgCtrlID(focus) : 0;
+                auto at = std::find_if(buttons.begin(), buttons.end(), [&](const ButtonSpec& b) { return b.id == id; });
+                if (at == buttons.end()) return false;
+                const size_t n = buttons.size(), i = static_cast<size_t>(at - buttons.begin());
+                const bool back = m.wParam == VK_LEFT || m.wParam == VK_UP;
+                if (HWND to = GetDlgItem(hwnd, buttons[back ? (i + n - 1) % n : (i + 1) % n].id)) SetFocus(to);
+                return true;
+              }
               if (m.wParam == VK_ESCAPE && cancelId) {
                 box.answer = cancelId;
                 return true;

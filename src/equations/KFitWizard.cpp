@@ -135,6 +135,8 @@ void KFitWizard::ShowPage(int page) {
   const LRESULT row = SendDlgItemMessageA(m_hWnd, kColumnList, LB_GETCURSEL, 0, 0);
   m_nPictureIndex = row < 0 ? 0 : static_cast<int>(row) + 1;
   RefreshPage();
+  // The keyboard does not stay on a control the new page hid or greyed.
+  platform::KeepDialogFocusUsable(m_hWnd);
 }
 
 void KFitWizard::GoToPage(int page) {

@@ -563,6 +563,13 @@ void KNBKBrowser::OnReturn(NMHDR*, LRESULT* result) {
   *result = 1;
 }
 
+BOOL KNBKBrowser::PreTranslateMessage(MSG* msg) {
+  const bool enter = (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+                     (msg->wParam == VK_RETURN || msg->wParam == '\r');
+  if (enter && m_tree.GetSafeHwnd() && msg->hwnd == m_tree.GetSafeHwnd()) return FALSE;
+  return CFormView::PreTranslateMessage(msg);
+}
+
 LRESULT KNBKBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NOTIFY && lParam) {
     auto* nm = reinterpret_cast<NMHDR*>(lParam);

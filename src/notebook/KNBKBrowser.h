@@ -80,6 +80,9 @@ class KNBKBrowser : public CFormView, public KNBBrowserLink {
   void OnActivateView(BOOL activate, CView* activated, CView* deactivated) override;
   void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Enter in the tree is the tree's (it opens an item, not a section); the
+  // other keys move and press as in a dialog.
+  BOOL PreTranslateMessage(MSG* msg) override;
   void DoDataExchange(CDataExchange* dx) override;
 
   // --- What the document asks of its browser ---------------------------------

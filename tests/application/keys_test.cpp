@@ -17,6 +17,7 @@
 #include "engines/richtext/richtext.h"
 #include "notebook/KItem.h"
 #include "notebook/KNBDirectoryEntry.h"
+#include "notebook/KNBKBrowser.h"
 #include "notebook/KNotebookDoc.h"
 #include "platform/controls/controls.h"
 #include "platform/core/winuser.h"
@@ -280,6 +281,41 @@ TEST_F(KeysTest, DataKeyInANotebookWindowShowsThatNotebooksWorksheet) {
   EXPECT_EQ(main->MDIGetActive(), worksheet);
   EXPECT_TRUE(worksheet->IsWindowVisible());
   EXPECT_EQ(app_->m_pActiveNotebook, notebook_);
+}
+
+// The notebook window is a form: Tab goes from the tree to its buttons and
+// back, Alt and a button's letter presses it (Alt+S is "Summary...", not the
+// Statistics menu), and Enter on a section leaves it to the tree.
+TEST_F(KeysTest, NotebookWindowTabsToItsButtonsAndTakesTheirLetters) {
+  auto* main = dynamic_cast<CMDIFrameWnd*>(app_->m_pMainWnd);
+  ASSERT_NE(main, nullptr);
+  auto* browser = dynamic_cast<KNBKBrowser*>(notebook_->GetBrowserView());
+  ASSERT_NE(browser, nullptr);
+  main->MDIActivate(browser->GetParentFrame());
+  HWND tree = ::GetDlgItem(browser->m_hWnd, IDC_BROWSER_TREE);
+  // The worksheet's section: opening it would bring the worksheet forward.
+  KNBDirectoryEntry* section = notebook_->GetCurrentSection();
+  ASSERT_NE(section, nullptr);
+  browser->SelectEntry(section);
+  ::SetFocus(tree);
+
+  Press(tree, Key{VK_TAB, false, false, '\t'});
+  EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), static_cast<int>(IDC_BROWSER_OPEN));
+  Press(::GetFocus(), Key{VK_TAB, false, false, '\t'});
+  EXPECT_EQ(::GetDlgCtrlID(::GetFocus()), static_cast<int>(IDC_BROWSER_SUMMARY));
+  Press(::GetFocus(), Key{VK_TAB, false, true, '\t'});
+  Press(::GetFocus(), Key{VK_TAB, false, true, '\t'});
+  EXPECT_EQ(::GetFocus(), tree);
+
+  // Enter on a section opens none of its items.
+  Press(tree, Key{VK_RETURN, false, false, '\r'});
+  EXPECT_EQ(main->MDIGetActive(), browser->GetParentFrame());
+
+  ui_.Clear();
+  PostMessageA(tree, WM_SYSCHAR, 's', 1 | (LPARAM{1} << 29));
+  Press(tree, Key{});
+  ASSERT_EQ(ui_.dialogs().size(), 1u);
+  EXPECT_EQ(ui_.dialogs()[0].templateId, 262u);  // the Summary dialog
 }
 
 // F6 opens the worksheet's statistics, F4 there brings the worksheet back

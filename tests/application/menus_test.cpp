@@ -173,7 +173,7 @@ TEST_F(MenusTest, EachWindowKindPutsItsMenuOnTheBarAndEveryCommandReachesAHandle
       {"notebook", notebook_->GetBrowserView(), app_->m_pNotebookTemplate,
        with({"&File", "&Edit", "&View", "&Graph", "&Statistics"})},
       {"worksheet", worksheet_, app_->m_pWorksheetTemplate,
-       with({"&File", "&Edit", "&View", "F&ormat", "&Graph", "T&ransforms", "&Statistics"})},
+       with({"&File", "&Edit", "&View", "F&ormat", "&Graph", "Transfor&ms", "&Statistics"})},
       {"page", page, app_->m_pPageTemplate, with({"&File", "&Edit", "&View", "F&ormat", "&Graph", "&Statistics"})},
       {"report", report, app_->m_pReportTemplate, with({"&File", "&Edit", "&View", "&Insert", "F&ormat"})},
       {"column statistics", statistics, app_->m_pColStatsTemplate, with({"&File", "&Edit", "&View"})},

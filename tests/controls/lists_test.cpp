@@ -872,4 +872,32 @@ TEST(ListBox, TheFocusRingStandsOutFromTheRow) {
   platform::SetDisplayScale(1);
 }
 
+// A focused list with nothing chosen, or with nothing in it, still shows
+// where the keyboard is: the ring stands on its first row.
+TEST(ListBox, AFocusedListWithNothingChosenRingsItsFirstRow) {
+  for (int items : {3, 0}) {
+    SCOPED_TRACE(items);
+    Host host(300, 200);
+    HWND list = host.Make("ListBox", "", WS_BORDER | LBS_NOTIFY | WS_TABSTOP, 10, 10, 150, 120, 5);
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Item"));
+    RECT row{};
+    SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < items; ++i) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Item"));
+    auto corner = [&] {
+      UpdateWindow(list);
+      cairo_surface_t* s = platform::WindowSurface(list);
+      cairo_surface_flush(s);
+      const unsigned char* p =
+          cairo_image_surface_get_data(s) + row.top * cairo_image_surface_get_stride(s) + row.left * 4;
+      return RGB(p[2], p[1], p[0]);
+    };
+    SetFocus(host.hwnd());
+    EXPECT_EQ(corner(), GetSysColor(COLOR_WINDOW)) << "no ring without the focus";
+    SetFocus(list);
+    EXPECT_EQ(corner(), GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR) << "the ring chooses nothing";
+  }
+}
+
 }  // namespace

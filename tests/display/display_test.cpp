@@ -1352,6 +1352,12 @@ TEST_F(DisplayTest, MenusAndMessageBoxesAreAnsweredAtTheScreen) {
     EXPECT_EQ(MessageBoxA(hwnd, "Save the changes?", "Book", MB_YESNOCANCEL), IDNO);
     PumpUntil([&] { return keys.Done(); });
   }
+  // The arrows go round the buttons from the default one.
+  for (const auto& [keys, answer] : {std::pair{"Right Return", IDNO}, std::pair{"Left Return", IDCANCEL}}) {
+    Background press("sleep 0.5; DISPLAY=" + display_ + " xdotool key " + keys);
+    EXPECT_EQ(MessageBoxA(hwnd, "Save the changes?", "Book", MB_YESNOCANCEL), answer) << keys;
+    PumpUntil([&] { return press.Done(); });
+  }
   // A button's letter alone, or with Alt, answers.
   for (const char* letter : {"n", "alt+n"}) {
     Background keys("sleep 0.5; DISPLAY=" + display_ + " xdotool key " + letter);

@@ -229,9 +229,14 @@ TEST_F(Wizard, WalkThePagesToFinish) {
   EXPECT_EQ(Items(KFitWizard::kColumnList, false).front(), "x : Column 1");
   EXPECT_TRUE(Enabled(KFitWizard::kNext));
 
+  // The keyboard, left on the variables list, goes on to a control the fit
+  // page shows rather than staying on the hidden list.
+  ASSERT_TRUE(IsWindowVisible(wizard_.m_hWnd));
+  ::SetFocus(GetDlgItem(wizard_.m_hWnd, KFitWizard::kColumnList));
   Command(KFitWizard::kNext, BN_CLICKED);
   ASSERT_EQ(g.GetPage(), KFitGuru::kPageFit);
   EXPECT_EQ(wizard_.GetLayout(), 9);
+  EXPECT_TRUE(IsChild(wizard_.m_hWnd, ::GetFocus()) && IsWindowVisible(::GetFocus()) && IsWindowEnabled(::GetFocus()));
   EXPECT_EQ(Text(KFitWizard::kTitle), "Converged, tolerance satisfied.");
   EXPECT_EQ(Text(KFitWizard::kInstruction), "Rsqr = 0.999741238\tNorm = 0.251508541");
   EXPECT_EQ(Text(KFitWizard::kResultsEdit).substr(0, 9), "Parameter");

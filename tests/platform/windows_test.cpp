@@ -71,6 +71,34 @@ TEST_F(WindowsTest, CreateSendAndDestroy) {
   DestroyWindow(again);
 }
 
+// Alt+F4 on any window of a top-level window closes that window, as its
+// window menu says; F4 alone, or a disabled window, is left open.
+TEST_F(WindowsTest, AltF4ClosesTheTopLevelWindow) {
+  struct Case {
+    const char* name;
+    UINT message;
+    LPARAM alt;
+    bool disabled;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"Alt+F4", WM_SYSKEYDOWN, LPARAM{1} << 29, false, true},
+      {"F4 alone", WM_KEYDOWN, 0, false, false},
+      {"Alt+F4 on a disabled window", WM_SYSKEYDOWN, LPARAM{1} << 29, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = Make();
+    HWND child = Make(top, 7);
+    if (c.disabled) EnableWindow(top, FALSE);
+    SendMessageA(child, c.message, VK_F4, 1 | c.alt);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(!IsWindow(top), c.closes);
+    if (IsWindow(top)) DestroyWindow(top);
+  }
+}
+
 TEST_F(WindowsTest, AWindowMadeDisabledIsDisabled) {
   HWND w = CreateWindowExA(0, "testwindow", "", WS_OVERLAPPED | WS_DISABLED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                            nullptr);

@@ -234,6 +234,8 @@ void KBaseWizardDialog::ChangePage(int step) {
   FillPage();
   RefreshPage();
   ShowTexts();
+  // The keyboard does not stay on a control the new page hid or greyed.
+  platform::KeepDialogFocusUsable(m_hWnd);
   const int page = m_pGuru->GetPage();
   if (page == kGuruPageColumns &&
       (m_bInitialPickPending || (m_pGuru->TakesInitialSelection() && page != oldPage)))

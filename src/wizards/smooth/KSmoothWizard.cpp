@@ -210,6 +210,7 @@ void KSmoothWizard::ChangePage(int step) {
   LayoutPage();
   FillPage();
   RefreshPage();
+  platform::KeepDialogFocusUsable(m_hWnd);
   if (m_pGuru->GetPage() == kGuruPageSmooth3) TakeInitialSelection();
 }
 
