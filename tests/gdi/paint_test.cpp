@@ -442,7 +442,9 @@ TEST_F(Paint, AFocusRectanglesDotsAreWholePixelsEvenlyApart) {
     for (int y = box.top; y < box.bottom; ++y)
       for (int x = box.left; x < box.right; ++x) {
         const bool side = x < box.left + d || x >= box.right - d || y < box.top + d || y >= box.bottom - d;
-        if (!side) EXPECT_NE(png.At(x, y), RGB(0, 0, 0)) << x << "," << y << " inside the ring";
+        if (!side) {
+          EXPECT_NE(png.At(x, y), RGB(0, 0, 0)) << x << "," << y << " inside the ring";
+        }
       }
     const std::vector<std::vector<int>> sides = {
         runs(true, box.top, box.left, box.right), runs(true, box.bottom - 1, box.left, box.right),

@@ -506,7 +506,9 @@ TEST_F(MacroDialogsTest, AMenuNameIsRefusedOnceEachTimeTheFieldIsLeft) {
     dlg.m_strSavedIn = "First";
     dlg.DoModal();
     EXPECT_EQ(ui_.boxes().size(), c.boxes);
-    if (c.boxes) EXPECT_EQ(focus, focusAfterBox);
+    if (c.boxes) {
+      EXPECT_EQ(focus, focusAfterBox);
+    }
   }
   // Enter in the field: OK refuses the name and the dialog stays.
   ui_.Clear();

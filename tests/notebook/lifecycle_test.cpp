@@ -583,11 +583,15 @@ TEST_F(LifecycleTest, ReadOnlyFileIsSavedUnderANewName) {
       std::string path;
       ~Writable() { chmod(path.c_str(), 0644); }
     } writable{path};
-    if (!whileOpen) ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    if (!whileOpen) {
+      ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    }
     KRQVNotebookDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
     doc.SetPathName(path.c_str(), FALSE);
-    if (whileOpen) ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    if (whileOpen) {
+      ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    }
     const std::string before = FileBytes(path);
     doc.NewSection("Changed");
     const struct {

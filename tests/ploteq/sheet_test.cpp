@@ -385,7 +385,9 @@ TEST_F(Sheet, LibraryPageDrawsTheStandardPicturesAgainAtScale2) {
     const CDIB* sharp = library->GetSharpPreview();
     ASSERT_NE(preview, nullptr) << name;
     ASSERT_EQ(sharp != nullptr, std::string(name) == "Linear") << name;
-    if (sharp) EXPECT_EQ(sharp->GetInfo()->bmiHeader.biWidth, 2 * preview->GetInfo()->bmiHeader.biWidth);
+    if (sharp) {
+      EXPECT_EQ(sharp->GetInfo()->bmiHeader.biWidth, 2 * preview->GetInfo()->bmiHeader.biWidth);
+    }
   }
 }
 
