@@ -332,11 +332,6 @@ BOOL KRQVNotebookApp::InitInstance() {
   CFrameWnd* frame = CreateMainFrame();
   if (!frame) return FALSE;
   m_pMainWnd = frame;
-  // The work an auto-save kept comes back where the user sees it: a run
-  // without a display, or hidden for automation clients, leaves it listed
-  // for the next run on a display (it could neither show it nor save it
-  // where the user would find it).
-  if (m_bOnDisplay && !m_bKeepMainWindowHidden) ::PostMessageA(nullptr, kRecoverAutoSavedMessage, 0, 0);
 
   // The logo while the program comes up, when asked for (not with
   // /nologo, /Embedding or /Automation) and there is a screen to show it on.
@@ -455,6 +450,13 @@ BOOL KRQVNotebookApp::InitInstance() {
   // The macro named on the command line.
   if (!m_cmdInfo.m_strMacroName.IsEmpty()) RunMacroByName(m_cmdInfo.m_strMacroName);
 
+  // The work an auto-save kept comes back where the user sees it: a run
+  // without a display, or hidden for automation clients, leaves it listed
+  // for the next run on a display (it could neither show it nor save it
+  // where the user would find it). It is asked for once the tip of the day
+  // and the command line's macro are done: a dialog's own message loop
+  // would let a request for the program as a whole go by unheard.
+  if (m_bOnDisplay && !m_bKeepMainWindowHidden) ::PostMessageA(nullptr, kRecoverAutoSavedMessage, 0, 0);
   if (!m_bOnDisplay) ::PostMessageA(nullptr, kBatchDoneMessage, 0, 0);
   return TRUE;
 }

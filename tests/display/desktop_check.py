@@ -337,6 +337,28 @@ def end_from_outside():
         err.close()
     finally:
         server.kill()
+    # So it does when the tip of the day shows first (as it does until it is
+    # turned off): the kept work comes once the tip is closed.
+    folder = os.path.join(SCRATCH, "sighup")
+    settings = os.path.join(folder, "config", "vennora.INI")
+    with open(settings) as f:
+        kept = [line for line in f.read().splitlines() if not line.startswith("StartUp=")]
+    with open(settings, "w") as f:
+        f.write("\n".join(kept) + "\n")
+    server = Xvfb()
+    try:
+        program, err = start_program(server.display, folder, tips=True)
+        tip = wait_for_window(server.display, "^Tip of the Day$", program=program)
+        xdotool(server.display, "windowfocus", "--sync", tip)
+        xdotool(server.display, "key", "Escape")
+        wait_for_no_window(server.display, "^Tip of the Day$")
+        window = wait_for_window(server.display, "^Vennora", program=program)
+        wait_for_title(server.display, window, "Vennora - Notebook1 - (recovered)*")
+        program.kill()
+        program.wait(timeout=60)
+        err.close()
+    finally:
+        server.kill()
 
 
 def main():
