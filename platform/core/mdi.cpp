@@ -104,7 +104,9 @@ void RefreshWindowList(HWND client, Client& c) {
   for (size_t i = 0; i < kids.size() && i < kMaxListed; ++i) {
     char title[256] = {};
     GetWindowTextA(kids[i], title, sizeof title);
-    std::string text = "&" + std::to_string(i + 1) + " " + title;
+    // A title's own "&" is shown as typed, not taken for a mnemonic.
+    std::string text = "&" + std::to_string(i + 1) + " ";
+    for (const char* t = title; *t; ++t) text += *t == '&' ? "&&" : std::string(1, *t);
     AppendMenuA(m, MF_STRING | (kids[i] == c.active ? MF_CHECKED : 0), c.idFirst + i, text.c_str());
   }
   if (kids.size() > kMaxListed) AppendMenuA(m, MF_STRING, c.idFirst + kMaxListed, kMoreWindows);

@@ -149,7 +149,22 @@ Answer WaitForAnswer(int fd) {
   return value == kAnswer ? Answer::kTaken : Answer::kDropped;
 }
 
+std::string g_fallbackBase = "/tmp";
+
+// Makes the folder (mode 0700) when missing; empty when it is a real folder
+// of this user that nobody else can reach, else what is wrong with it.
+std::string MakePrivate(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return "cannot make " + folder + ": " + std::strerror(errno);
+  struct stat st{};
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0)
+    return folder + " is not a private folder of this user";
+  return std::string();
+}
+
 }  // namespace
+
+void SetFallbackBaseForTesting(const std::string& base) { g_fallbackBase = base.empty() ? "/tmp" : base; }
 
 void SetAnswerWaitForTesting(long milliseconds) { g_answerWaitMs = milliseconds > 0 ? milliseconds : 60000; }
 
@@ -188,20 +203,19 @@ bool Decode(const std::string& message, std::vector<Request>& requests) {
 }
 
 std::string PrivateFolder() {
+  const std::string fallback = g_fallbackBase + "/vennora-" + std::to_string(static_cast<unsigned long>(getuid()));
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder = runtime && *runtime ? std::string(runtime) + "/vennora"
-                                           : "/tmp/vennora-" + std::to_string(static_cast<unsigned long>(getuid()));
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "vennora: cannot make %s: %s\n", folder.c_str(), std::strerror(errno));
-    return std::string();
+  if (runtime && *runtime) {
+    // A relative one would depend on where each copy was started.
+    const std::string folder = std::string(runtime) + "/vennora";
+    const std::string problem = *runtime == '/' ? MakePrivate(folder) : "$XDG_RUNTIME_DIR is not an absolute path";
+    if (problem.empty()) return folder;
+    std::fprintf(stderr, "vennora: %s; using %s\n", problem.c_str(), fallback.c_str());
   }
-  struct stat st{};
-  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-      (st.st_mode & 077) != 0) {
-    std::fprintf(stderr, "vennora: %s is not a private folder of this user; running alone\n", folder.c_str());
-    return std::string();
-  }
-  return folder;
+  const std::string problem = MakePrivate(fallback);
+  if (problem.empty()) return fallback;
+  std::fprintf(stderr, "vennora: %s; running alone\n", problem.c_str());
+  return std::string();
 }
 
 std::string KeyFor(const std::string& settingsFolder, const std::string& display) {

@@ -5,12 +5,13 @@
 // to it, takes the running copy's answer 0x87654321 and ends. Copies of
 // other settings folders or other displays never reach each other.
 //
-// The folder ($XDG_RUNTIME_DIR/vennora, else /tmp/vennora-<uid>) is made
-// with mode 0700 and used only when it is a real folder owned by the user
-// with no access for others; the socket in it is "instance-<key>" (mode
-// 0600), its lock file "instance-<key>.lock". A socket there that belongs to
-// someone else is never connected to. A socket left by a copy that crashed (nobody listens)
-// is replaced. The decision who runs and the running copy's last look at
+// The folder is $XDG_RUNTIME_DIR/vennora, or /tmp/vennora-<uid> when that
+// variable is unset or not absolute or its folder cannot be had or is not
+// private. Either is made with mode 0700 and used only when it is a real
+// folder owned by the user with no access for others; the socket in it is
+// "instance-<key>" (mode 0600), its lock file "instance-<key>.lock". A
+// socket there that belongs to someone else is never connected to. A socket
+// left by a copy that crashed (nobody listens) is replaced. The decision who runs and the running copy's last look at
 // its socket both hold a lock file beside it, so two copies started at once
 // end with exactly one running and every hand-over answered.
 #pragma once
@@ -34,8 +35,13 @@ std::string Encode(const std::vector<Request>& requests);
 bool Decode(const std::string& message, std::vector<Request>& requests);
 
 // The private folder (made when missing); empty after a message on stderr
-// when it cannot be had or is not safe to use.
+// when neither the runtime one nor the one in /tmp can be had or is safe to
+// use.
 std::string PrivateFolder();
+
+// Where the folder used without a runtime one is made ("/tmp"; empty puts
+// that back).
+void SetFallbackBaseForTesting(const std::string& base);
 
 // The key of a settings folder (its real path when it exists) and a display
 // (the $DISPLAY text): sixteen hexadecimal digits of a hash of both.

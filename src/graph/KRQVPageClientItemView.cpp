@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "engines/page/page_draw.h"
 #include "foundation/MessageBox.h"
@@ -1477,9 +1478,10 @@ void KRQVPageClientItemView::RebuildGraphMenuLists(CMenu* menu) {
     for (size_t i = 0; i < n && i < 9; ++i) {
       char name[PAGE_TEXT_CHARS] = {};
       PageGetObjectAttribute(l.items[i], l.nameId, P(name));
-      char text[PAGE_TEXT_CHARS + 16];
-      std::snprintf(text, sizeof text, "&%d. %s", static_cast<int>(i + 1), name);
-      popup.AppendMenu(MF_STRING | (l.items[i] == l.current ? MF_CHECKED : 0), l.first + i, text);
+      // A name's own "&" is shown as typed, not taken for a mnemonic.
+      std::string text = "&" + std::to_string(i + 1) + ". ";
+      for (const char* c = name; *c; ++c) text += *c == '&' ? "&&" : std::string(1, *c);
+      popup.AppendMenu(MF_STRING | (l.items[i] == l.current ? MF_CHECKED : 0), l.first + i, text.c_str());
     }
     if (n > 9) {
       popup.AppendMenu(MF_SEPARATOR);

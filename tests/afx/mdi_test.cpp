@@ -389,6 +389,8 @@ TEST_F(Mdi, WindowMenuListsNineAndOffersTheRestInAList) {
   std::vector<HWND> kids;
   for (int i = 0; i < 12; ++i) kids.push_back(NewChild(i % 3, 2 * i, 2 * i, 10, 10));
   for (int i = 0; i < 12; ++i) SetWindowTextA(kids[i], ("Data " + std::to_string(i + 1)).c_str());
+  // A title's "&" is shown as typed, not as a mnemonic.
+  SetWindowTextA(kids[4], "M\xC3\xBCller & S\xC3\xB6hne.KNB");
   auto entries = [&] {
     std::vector<std::string> out;
     for (int i = 0; i < GetMenuItemCount(windowMenu); ++i) {
@@ -399,7 +401,7 @@ TEST_F(Mdi, WindowMenuListsNineAndOffersTheRestInAList) {
     }
     return out;
   };
-  std::vector<std::string> want = {"&Cascade", "", "&1 Data 1", "&2 Data 2", "&3 Data 3", "&4 Data 4", "&5 Data 5",
+  std::vector<std::string> want = {"&Cascade", "", "&1 Data 1", "&2 Data 2", "&3 Data 3", "&4 Data 4", "&5 M\xC3\xBCller && S\xC3\xB6hne.KNB",
                                    "&6 Data 6", "&7 Data 7", "&8 Data 8", "*&9 Data 12", "&More Windows..."};
   EXPECT_EQ(entries(), want);
   SendMessageA(g_client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(kids[2]), 0);

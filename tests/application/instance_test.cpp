@@ -1,5 +1,6 @@
 // One running copy per user, settings folder and display: the hand-over
-// message, the key, the probe, stale and foreign sockets and the folder check.
+// message, the key, the probe, stale and foreign sockets, the folder check
+// and the folder in /tmp used when the runtime one is unusable.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -131,15 +134,89 @@ TEST(Instance, StaleSocketIsReplaced) {
   EXPECT_FALSE(fs::exists(SocketIn(folder)));
 }
 
-TEST(Instance, FolderOthersCanReachIsNotUsed) {
-  std::string folder = RuntimeDir("open_folder");
-  fs::create_directories(folder);
-  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
-                  fs::perm_options::replace);
-  instance::Server* server = nullptr;
-  EXPECT_EQ(instance::ProbeOrListen(kKey, {}, server), ProbeResult::kAlone);
-  EXPECT_EQ(server, nullptr);
-  EXPECT_FALSE(fs::exists(SocketIn(folder)));
+// A runtime folder that cannot be had or is not the user's private one is
+// not used: the copies meet in a private folder in /tmp instead, held to the
+// same checks; when that one fails them too, each copy runs alone.
+TEST(Instance, UnusableRuntimeFolderFallsBackToAPrivateOneInTmp) {
+  const fs::path run = fs::path(RuntimeDir("fallback")).parent_path();
+  const fs::path tmp = run.parent_path() / "fallback_tmp";
+  const fs::path fallback = tmp / ("vennora-" + std::to_string(getuid()));
+  fs::remove_all(tmp);
+  fs::create_directories(tmp);
+  instance::SetFallbackBaseForTesting(tmp);
+  instance::SetAnswerWaitForTesting(300);
+  const bool root = geteuid() == 0;  // only root can give a folder to another user
+  auto privateFolder = [](const fs::path& p) {
+    fs::create_directories(p);
+    fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace);
+  };
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"unset", [] { unsetenv("XDG_RUNTIME_DIR"); }},
+      {"relative", [] { setenv("XDG_RUNTIME_DIR", "run_relative", 1); }},
+      {"missing", [&] { setenv("XDG_RUNTIME_DIR", (run / "missing").c_str(), 1); }},
+      {"others can reach it",
+       [&] {
+         fs::create_directories(run / "vennora");
+         fs::permissions(run / "vennora", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                         fs::perm_options::replace);
+       }},
+      {"a file", [&] { std::ofstream(run / "vennora") << "x"; }},
+      {"a link to a private folder",
+       [&] {
+         privateFolder(run / "elsewhere");
+         fs::create_directory_symlink(run / "elsewhere", run / "vennora");
+       }},
+      {"another user's",
+       [&] {
+         privateFolder(run / "vennora");
+         if (root) {
+           ASSERT_EQ(chown((run / "vennora").c_str(), 65534, 65534), 0);
+         }
+       }},
+  };
+  for (const auto& [name, setup] : cases) {
+    if (std::string(name) == "another user's" && !root) continue;
+    SCOPED_TRACE(name);
+    RuntimeDir("fallback");
+    fs::remove_all(fallback);
+    setup();
+    instance::Server* raw = nullptr;
+    ASSERT_EQ(instance::ProbeOrListen(kKey, {}, raw), ProbeResult::kFirst);
+    std::unique_ptr<instance::Server> server(raw);
+    EXPECT_TRUE(fs::exists(SocketIn(fallback)));
+    EXPECT_EQ(fs::status(fallback).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(SocketIn(run / "vennora")));
+    EXPECT_FALSE(fs::exists(SocketIn(run / "elsewhere")));
+    // A second copy reaches the first there (which is busy and answers late).
+    instance::Server* none = nullptr;
+    EXPECT_EQ(instance::ProbeOrListen(kKey, {{Request::kOpen, "/data/x.knb"}}, none), ProbeResult::kNoAnswer);
+    EXPECT_EQ(server->Poll().size(), 1u);
+  }
+
+  // The folder in /tmp open to others, or another user's, is never used.
+  const std::pair<const char*, std::function<void()>> unusable[] = {
+      {"open",
+       [&] { fs::permissions(fallback, fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace); }},
+      {"another user's", [&] { ASSERT_EQ(chown(fallback.c_str(), 65534, 65534), 0); }},
+  };
+  for (const auto& [name, setup] : unusable) {
+    if (std::string(name) == "another user's" && !root) continue;
+    SCOPED_TRACE(name);
+    const std::string folder = RuntimeDir("fallback");
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                    fs::perm_options::replace);
+    fs::remove_all(fallback);
+    privateFolder(fallback);
+    setup();
+    instance::Server* server = nullptr;
+    EXPECT_EQ(instance::ProbeOrListen(kKey, {}, server), ProbeResult::kAlone);
+    EXPECT_EQ(server, nullptr);
+    EXPECT_FALSE(fs::exists(SocketIn(folder)));
+    EXPECT_FALSE(fs::exists(SocketIn(fallback)));
+  }
+  instance::SetFallbackBaseForTesting("");
+  instance::SetAnswerWaitForTesting(0);
 }
 
 TEST(Instance, SocketOfAnotherUserIsRefused) {

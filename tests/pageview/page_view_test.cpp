@@ -484,12 +484,16 @@ TEST(ProductPageView, GraphMenuListsNineGraphsThenMoreAndSelectsByIndex) {
     std::string name = "Graph " + std::to_string(i + 1);
     PageSetGraphAttribute(graphs.back(), 512, P(name.c_str()));
   }
+  // A name's "&" is shown as typed, not as a mnemonic.
+  PageSetGraphAttribute(graphs[1], 512, P("Temp & Pressure"));
   f.view->RebuildGraphMenuLists(&menu);
   CMenu* list = menu.GetSubMenu(2);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetMenuItemCount(), 11);
   list->GetMenuString(0, text, MF_BYPOSITION);
   EXPECT_EQ(std::string(text.GetString()), "&1. Graph 1");
+  list->GetMenuString(1, text, MF_BYPOSITION);
+  EXPECT_EQ(std::string(text.GetString()), "&2. Temp && Pressure");
   EXPECT_EQ(list->GetMenuItemID(8), 34019u);
   EXPECT_EQ(list->GetMenuItemID(10), 34010u);
   menu.GetMenuString(4, text, MF_BYPOSITION);
