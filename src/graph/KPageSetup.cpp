@@ -45,17 +45,7 @@ char DecimalSeparator() {
   return std::strlen(buffer) == 1 ? buffer[0] : '.';
 }
 
-// A number as the user writes it (the user's decimal separator), its
-// separator made a point.
-std::string WithDecimalPoint(const char* text) {
-  std::string s = text ? text : "";
-  char sep = DecimalSeparator();
-  if (sep != '.')
-    for (char& c : s)
-      if (c == sep) c = '.';
-  return s;
-}
-
+// A number as the user writes it (the user's decimal separator).
 double ParseNumber(const char* text) { return std::strtod(WithDecimalPoint(text).c_str(), nullptr); }
 
 // The unit the page shows lengths in, as the dialogs know them: a page in
@@ -66,31 +56,12 @@ int DialogUnitOf(HWND pageWindow) {
   return unit >= 1 && unit <= 3 ? static_cast<int>(unit) : UnitsSpinEditManager::kInches;
 }
 
-// Whether the text reads whole as a length: blanks, a number with the user's
-// decimal separator, and a unit as the dialog writes it ("in", "mm", "pt").
-// An empty text reads as 0.
-bool ReadsAsLength(const char* text) {
-  const std::string s = WithDecimalPoint(text);
-  const char* start = s.c_str();
-  while (*start == ' ' || *start == '\t') ++start;
-  if (!*start) return true;
-  char* end = nullptr;
-  std::strtod(start, &end);
-  if (end == start) return false;
-  while (*end == ' ' || *end == '\t') ++end;
-  for (const char* unit : {"in", "mm", "pt"})
-    if (std::strncmp(end, unit, 2) == 0) {
-      end += 2;
-      break;
-    }
-  while (*end == ' ' || *end == '\t') ++end;
-  return !*end;
-}
-
+// Whether the edit reads whole as a length: a number and a unit as the
+// dialog writes it ("in", "mm", "pt"), or nothing.
 bool ReadsAsLength(const CWnd* dialog, UINT id) {
   CString text;
   if (CWnd* edit = dialog->GetDlgItem(id)) edit->GetWindowText(text);
-  return ReadsAsLength(text.GetString());
+  return ReadsAsNumber(text.GetString(), {"in", "mm", "pt"});
 }
 
 double ReadValue(const CWnd* dialog, UINT id) {
