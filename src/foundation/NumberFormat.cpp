@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -326,4 +327,29 @@ char GetDecimalSeparator(char* buffer, int size) {
   std::string s = Separator("sDecimal", 7);
   CopyOut(s, buffer, size);
   return s.size() == 1 ? s[0] : 0;
+}
+
+std::string WithDecimalPoint(const char* text) {
+  std::string s = text ? text : "";
+  const char decimal = GetDecimalSeparator(nullptr, 0);
+  if (decimal && decimal != '.') std::replace(s.begin(), s.end(), decimal, '.');
+  return s;
+}
+
+bool ReadsAsNumber(const char* text, std::initializer_list<const char*> units) {
+  const std::string s = WithDecimalPoint(text);
+  const char* start = s.c_str();
+  while (*start == ' ' || *start == '\t') ++start;
+  if (!*start) return true;
+  char* end = nullptr;
+  std::strtod(start, &end);
+  if (end == start) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  for (const char* unit : units)
+    if (const size_t n = std::strlen(unit); std::strncmp(end, unit, n) == 0) {
+      end += n;
+      break;
+    }
+  while (*end == ' ' || *end == '\t') ++end;
+  return !*end;
 }

@@ -1,5 +1,5 @@
-// Number texts for reports, statistics tables and wizards, and the user's
-// list and decimal separators.
+// Number texts for reports, statistics tables and wizards, the user's list
+// and decimal separators, and numbers typed with that separator.
 //
 // The formatters work on the decimal digits of the value themselves, so that
 // rounding (half up), the decimal separator and the leading zero follow the
@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 
 // Flags.
@@ -41,3 +43,11 @@ int FormatSpecialDouble(double value, char* buffer, int size);
 // The settings are read on every call, so a change of the locale is followed.
 char GetListSeparator(char* buffer, int size);
 char GetDecimalSeparator(char* buffer, int size);
+
+// The text as typed with the user's decimal separator (or a point), its
+// separator made a point, for strtod.
+std::string WithDecimalPoint(const char* text);
+// Whether strtod reads the whole of WithDecimalPoint's text: blanks around
+// the number and, after it, at most one of the units given. An empty text
+// counts (it reads as 0).
+bool ReadsAsNumber(const char* text, std::initializer_list<const char*> units = {});

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engines/page/page.h"
 #include "foundation/MessageBox.h"
@@ -44,15 +45,8 @@ char DecimalSeparator() {
   return std::strlen(buffer) == 1 ? buffer[0] : '.';
 }
 
-// A number as the user writes it (the user's decimal separator) and back.
-double ParseNumber(const char* text) {
-  std::string s = text ? text : "";
-  char sep = DecimalSeparator();
-  if (sep != '.')
-    for (char& c : s)
-      if (c == sep) c = '.';
-  return std::strtod(s.c_str(), nullptr);
-}
+// A number as the user writes it (the user's decimal separator).
+double ParseNumber(const char* text) { return std::strtod(WithDecimalPoint(text).c_str(), nullptr); }
 
 // The unit the page shows lengths in, as the dialogs know them: a page in
 // centimetres is edited in millimetres.
@@ -60,6 +54,14 @@ int DialogUnitOf(HWND pageWindow) {
   const LRESULT unit = pageWindow ? ::SendMessageA(pageWindow, kMsgUnit, 0, 0) : LRESULT{PAGE_UNIT_INCH};
   if (unit == PAGE_UNIT_CM) return UnitsSpinEditManager::kMillimetres;
   return unit >= 1 && unit <= 3 ? static_cast<int>(unit) : UnitsSpinEditManager::kInches;
+}
+
+// Whether the edit reads whole as a length: a number and a unit as the
+// dialog writes it ("in", "mm", "pt"), or nothing.
+bool ReadsAsLength(const CWnd* dialog, UINT id) {
+  CString text;
+  if (CWnd* edit = dialog->GetDlgItem(id)) edit->GetWindowText(text);
+  return ReadsAsNumber(text.GetString(), {"in", "mm", "pt"});
 }
 
 double ReadValue(const CWnd* dialog, UINT id) {
@@ -231,6 +233,8 @@ void CMargins::OnEditChange(UINT id) {
 
 void CMargins::OnEditKillFocus(UINT id) {
   SetModified(TRUE);
+  // Text that is not a length stays as typed, for OK to refuse.
+  if (!ReadsAsLength(this, id)) return;
   double v = ClampMargin(ReadValue(this, id), static_cast<int>(OppositeOf(id)), IsVertical(id));
   SetDlgItemText(id, FormatWithUnits(v).c_str());
 }
@@ -416,6 +420,7 @@ void CPageSize::OnEditChange(UINT id) {
 
 void CPageSize::OnEditKillFocus(UINT id) {
   SetModified(TRUE);
+  if (!ReadsAsLength(this, id)) return;
   double v = ReadEdit(static_cast<int>(id));
   if (v > kMaxLength) v = kMaxLength;
   WriteEdit(static_cast<int>(id), v);
@@ -729,7 +734,31 @@ BOOL CPageSetup::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CPropertySheet::OnCommand(wParam, lParam);
 }
 
+// A margin or page size that is not a length is refused rather than read up
+// to its first stray character ("2,5" is not 2): its page comes up with the
+// edit focused.
+bool CPageSetup::CheckLengths() {
+  struct Edits {
+    CPropertyPage* page;
+    bool shown;
+    UINT ids[4];
+  } const pages[] = {{&m_margins, m_margins.m_hWnd != nullptr, {kTop, kBottom, kLeft, kRight}},
+                     {&m_size, m_size.m_bInitialised && m_size.m_hWnd, {kWidth, kHeight}}};
+  for (const Edits& e : pages) {
+    if (!e.shown) continue;
+    for (UINT id : e.ids) {
+      if (id == 0 || ReadsAsLength(e.page, id)) continue;
+      SetActivePage(e.page);
+      AfxMessageBox("Enter a number.", MB_OK | MB_ICONEXCLAMATION);
+      ::SetFocus(::GetDlgItem(e.page->m_hWnd, static_cast<int>(id)));
+      return false;
+    }
+  }
+  return true;
+}
+
 void CPageSetup::OnOK() {
+  if (!CheckLengths()) return;
   m_margins.ApplyMargins();
   if (m_size.m_bInitialised) m_size.ApplyPageSize();
   if (m_layout.m_bInitialised) m_layout.ApplyLayout();
@@ -742,6 +771,7 @@ void CPageSetup::OnOK() {
 }
 
 void CPageSetup::OnApplyNow() {
+  if (!CheckLengths()) return;
   m_margins.ApplyMargins();
   if (m_size.m_bInitialised) m_size.ApplyPageSize();
   if (m_layout.m_bInitialised) m_layout.ApplyLayout();

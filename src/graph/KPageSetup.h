@@ -146,6 +146,9 @@ class CPageSetup : public CPropertySheet {
 
   void OnOK();
   void OnApplyNow();
+  // False, with "Enter a number." told and the edit focused, when a shown
+  // margin or page size is not a length.
+  bool CheckLengths();
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // The page width or height in the page's unit: the Page Size page's edit
   // once it was shown, else the page's own value.

@@ -235,6 +235,46 @@ TEST_F(PageSetupTest, ApplyWritesAtOnceAndOkBecomesClose) {
   EXPECT_EQ(Attr(260), 2000);
 }
 
+TEST_F(PageSetupTest, AMarginOrSizeThatIsNotANumberIsRefused) {
+  // "2,5" would otherwise be read as 2 inches, shown so only as the sheet
+  // closes. Leaving the edit keeps the text; OK and Apply refuse it.
+  CPageSetup sheet(&v_.view, "Page Setup");
+  const LONG top = Attr(260), width = Attr(257);
+  std::string kept;
+  LONG topAfterApply = 0;
+  HWND focus = nullptr, edit = nullptr;
+  ui_.Dialog()
+      .Set(1237, "2,5")
+      .Call([&](HWND d) {
+        sheet.m_margins.OnEditKillFocus(1237);
+        kept = Text(d, sheet.m_margins, 1237);
+      })
+      .Press(ID_APPLY_NOW)
+      .Call([&](HWND) { topAfterApply = Attr(260); })
+      .Press(IDOK)
+      .Call([&](HWND) {
+        focus = ::GetFocus();
+        edit = sheet.m_margins.GetDlgItem(1237)->m_hWnd;
+      })
+      .Set(1237, " 2.5in ")
+      .Call([&](HWND) { sheet.SetActivePage(1); })
+      .Set(1247, "9,5")
+      .Call([&](HWND) { sheet.SetActivePage(0); })
+      .Press(IDOK)
+      .Call([&](HWND) { EXPECT_EQ(sheet.GetActiveIndex(), 1); })
+      .Set(1247, "9.5")
+      .Press(IDOK);
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(kept, "2,5");
+  ASSERT_EQ(ui_.boxes().size(), 3u);
+  for (const auto& box : ui_.boxes()) EXPECT_EQ(box.text, "Enter a number.");
+  EXPECT_EQ(topAfterApply, top);
+  EXPECT_EQ(focus, edit);
+  EXPECT_EQ(Attr(260), 2500);
+  EXPECT_NE(width, 9500);
+  EXPECT_EQ(Attr(257), 9500);
+}
+
 TEST_F(PageSetupTest, OrientationSwapsWidthAndHeight) {
   CPageSetup sheet(&v_.view, "Page Setup");
   std::string w, h;

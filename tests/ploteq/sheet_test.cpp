@@ -1,6 +1,6 @@
 // The Plot Equation sheet over a worksheet: Plot writes the equation's
 // points, an empty right-hand side is refused with its message alone, so is
-// a range that is not a number, and
+// a range or interval count that is not a number, and
 // the Solve page evaluates and solves the equation typed on the Equation
 // page.
 #include "equations/KFitGuru.h"
@@ -111,6 +111,38 @@ TEST_F(Sheet, ARangeThatIsNotANumberIsRefused) {
   EXPECT_DOUBLE_EQ(Cell(0, 0), 0.5);
   EXPECT_DOUBLE_EQ(Cell(4, 0), 2.5);
   EXPECT_EQ(Pages(), 1);
+}
+
+TEST_F(Sheet, AnIntervalCountThatIsNotAWholeNumberIsRefused) {
+  // Each would otherwise be read as 4 (the last wrapping round a LONG).
+  struct Case {
+    const char* text;
+    const char* message;
+  } const cases[] = {
+      {"4,5", "Enter a number."},
+      {"4x", "Enter a number."},
+      {"4.5", "The number of sampling intervals must be a positive integer."},
+      {"4294967300", "Could not generate output data.\nCheck settings and syntax."},
+  };
+  Type(1383, "x");
+  Type(1407, "2");
+  for (const Case& c : cases) {
+    Type(1215, c.text);
+    ::SetFocus(::GetDlgItem(Page(), 1383));
+    const size_t before = driver_.boxes().size();
+    Press(IDOK);
+    ASSERT_EQ(driver_.boxes().size(), before + 1) << c.text;
+    EXPECT_EQ(driver_.boxes().back().text, c.message) << c.text;
+    EXPECT_TRUE(std::isnan(Cell(0, 0))) << c.text;
+  }
+  EXPECT_EQ(Pages(), 0);
+  Type(1215, "4,5");
+  EXPECT_FALSE(sheet_->SetActivePage(3));
+  EXPECT_EQ(::GetFocus(), ::GetDlgItem(Page(), 1215));
+  Type(1215, " 4 ");
+  Press(IDOK);
+  EXPECT_DOUBLE_EQ(Cell(4, 0), 2.0);
+  EXPECT_TRUE(std::isnan(Cell(5, 0)));
 }
 
 TEST_F(Sheet, LibraryPageLoadsTheChosenEquation) {

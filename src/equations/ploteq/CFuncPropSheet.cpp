@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "equations/KFitDocItem.h"
 #include "equations/KFitGuru.h"
@@ -250,30 +251,41 @@ void KFunctionPlotDlg::OnPalette() {
 bool KFunctionPlotDlg::ReadControls() {
   if (!m_hWnd) return true;
   KFunctionPlotObj& m = *m_pModel;
-  // A range that is not a number is refused rather than read up to its
-  // first stray character ("2,5" is not 2); an empty one is 0.
+  // A range or interval count that is not a number is refused rather than
+  // read up to its first stray character ("2,5" is not 2, "100,5" not 100);
+  // an empty one is 0. A count must be whole.
   const bool surface = m.Dimension == 2;
-  double range[4] = {};
-  const int ids[4] = {1406, 1407, 1216, 1217};
-  for (int i = 0; i < (surface ? 4 : 2); ++i) {
+  // x minimum, maximum and intervals, then y's.
+  const int ids[6] = {1406, 1407, 1215, 1216, 1217, 1218};
+  double values[6] = {};
+  for (int i = 0; i < (surface ? 6 : 3); ++i) {
     std::string text = Text(ids[i]);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     size_t start = 0;
     while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-    if (start < text.size() && !Number(text.substr(start), range[i])) {
-      Tell("Enter a number.");
+    const char* fault = nullptr;
+    if (start < text.size() && !Number(text.substr(start), values[i]))
+      fault = "Enter a number.";
+    else if (i % 3 == 2 && values[i] != std::trunc(values[i]))
+      fault = kBadIntervals;
+    if (fault) {
+      Tell(fault);
       ::SetFocus(::GetDlgItem(m_hWnd, ids[i]));
       return false;
     }
   }
+  // A count beyond a LONG is held at its end, not wrapped round.
+  auto count = [](double v) {
+    return static_cast<LONG>(std::clamp<double>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+  };
   m.EquationRHS = Text(1383);
   m.XVarName = Text(1385);
   if (surface) m.YVarName = Text(1386);
-  m.SetXRange(range[0], range[1]);
-  m.SetXIntervals(std::atol(Text(1215).c_str()));
+  m.SetXRange(values[0], values[1]);
+  m.SetXIntervals(count(values[2]));
   if (surface) {
-    m.SetYRange(range[2], range[3]);
-    m.SetYIntervals(std::atol(Text(1218).c_str()));
+    m.SetYRange(values[3], values[4]);
+    m.SetYIntervals(count(values[5]));
   }
   return true;
 }

@@ -35,7 +35,6 @@ constexpr const char* kNoRightHandSide = "The equation has no right hand side";
 constexpr const char* kNoFirstVariable = "The first independent variable is missing.";
 constexpr const char* kNoSecondVariable = "The second independent variable is missing.";
 constexpr const char* kBadRange = "The range minimum cannot be greater than the range maximum.";
-constexpr const char* kBadIntervals = "The number of sampling intervals must be a positive integer.";
 constexpr const char* kTooManyIntervals = "The number of sampling intervals cannot exceed 256 for each variable.";
 constexpr const char* kSameNames = "The independent variables must have distinct names.";
 constexpr const char* kXColumnTitle = "x column";

@@ -12,6 +12,9 @@
 
 namespace plot_text {
 
+// Told where an interval count is below one or not whole.
+inline constexpr const char* kBadIntervals = "The number of sampling intervals must be a positive integer.";
+
 // A number as "%f" writes it, with all its digits (the largest doubles
 // take 317 characters). Where six decimals would make another number of it
 // (1e-8 would read back as 0, 1.23456789 as 1.234568), it is written with

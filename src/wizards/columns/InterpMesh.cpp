@@ -40,29 +40,8 @@ bool PumpMessages() {
 bool Cancelled(const int* cancel) { return cancel && *cancel; }
 
 // A number as typed, with the user's decimal separator (the ranges are
-// shown with it) as well as a point, its separator made a point.
-std::string WithDecimalPoint(const CString& text) {
-  std::string s = text.GetString();
-  char separator[8] = {};
-  const char decimal = GetDecimalSeparator(separator, sizeof separator);
-  if (decimal && decimal != '.') std::replace(s.begin(), s.end(), decimal, '.');
-  return s;
-}
-
-double ReadNumber(const CString& text) { return std::strtod(WithDecimalPoint(text).c_str(), nullptr); }
-
-// Whether ReadNumber reads the whole text (blanks around it aside); an empty
-// text reads as 0.
-bool ReadsWhole(const CString& text) {
-  const std::string s = WithDecimalPoint(text);
-  const char* start = s.c_str();
-  while (*start == ' ' || *start == '\t') ++start;
-  if (!*start) return true;
-  char* end = nullptr;
-  std::strtod(start, &end);
-  while (*end == ' ' || *end == '\t') ++end;
-  return end != start && !*end;
-}
+// shown with it) as well as a point.
+double ReadNumber(const CString& text) { return std::strtod(WithDecimalPoint(text.GetString()).c_str(), nullptr); }
 
 CString NumberText(double value) {
   char text[32] = {};
@@ -271,7 +250,7 @@ void InterpMesh::OnOK() {
                                                     {kYMinimum, &m_strYMinimum}, {kYMaximum, &m_strYMaximum},
                                                     {kWeight, &m_strWeight}};
   for (const auto& [id, text] : numbers)
-    if (!ReadsWhole(*text)) {
+    if (!ReadsAsNumber(text->GetString())) {
       AfxMessageBox("Enter a number.", MB_OK | MB_ICONEXCLAMATION);
       GotoDlgCtrl(GetDlgItem(id));
       return;
