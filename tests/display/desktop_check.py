@@ -326,32 +326,28 @@ def end_from_outside():
         autosave = os.path.join(folder, "state", "vennora", "autosave")
         files = [os.path.join(autosave, f) for f in os.listdir(autosave)] if os.path.isdir(autosave) else []
         assert any(stream_holding(f, [4.25]) for f in files), f"{how}: no auto-save copy holds the change: {files}\n{said}"
-    # The next start on the display offers the kept work.
-    server = Xvfb()
-    try:
-        program, err = start_program(server.display, os.path.join(SCRATCH, "sigterm"))
-        window = wait_for_window(server.display, "^Vennora", program=program)
-        wait_for_title(server.display, window, "Vennora - Notebook1 - (recovered)*")
-        program.kill()
-        program.wait(timeout=60)
-        err.close()
-    finally:
-        server.kill()
-    # So it does when the tip of the day shows first (as it does until it is
-    # turned off): the kept work comes once the tip is closed.
+    # The next start on the display offers the kept work; so it does when
+    # the tip of the day shows first (as it does until it is turned off),
+    # once the tip is closed.
+    offers_kept_work(os.path.join(SCRATCH, "sigterm"), tip=False)
     folder = os.path.join(SCRATCH, "sighup")
     settings = os.path.join(folder, "config", "vennora.INI")
     with open(settings) as f:
         kept = [line for line in f.read().splitlines() if not line.startswith("StartUp=")]
     with open(settings, "w") as f:
         f.write("\n".join(kept) + "\n")
+    offers_kept_work(folder, tip=True)
+
+
+def offers_kept_work(folder, tip):
     server = Xvfb()
     try:
-        program, err = start_program(server.display, folder, tips=True)
-        tip = wait_for_window(server.display, "^Tip of the Day$", program=program)
-        xdotool(server.display, "windowfocus", "--sync", tip)
-        xdotool(server.display, "key", "Escape")
-        wait_for_no_window(server.display, "^Tip of the Day$")
+        program, err = start_program(server.display, folder, tips=tip)
+        if tip:
+            shown = wait_for_window(server.display, "^Tip of the Day$", program=program)
+            xdotool(server.display, "windowfocus", "--sync", shown)
+            xdotool(server.display, "key", "Escape")
+            wait_for_no_window(server.display, "^Tip of the Day$")
         window = wait_for_window(server.display, "^Vennora", program=program)
         wait_for_title(server.display, window, "Vennora - Notebook1 - (recovered)*")
         program.kill()
@@ -359,7 +355,6 @@ def end_from_outside():
         err.close()
     finally:
         server.kill()
-
 
 def main():
     need_tools()
