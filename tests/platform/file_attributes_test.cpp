@@ -19,13 +19,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// An empty folder of its own for a test, under the tests' scratch folder.
+fs::path FreshFolder(const char* name) {
+  const char* tmp = std::getenv("VENNORA_TEST_TMP");
+  const fs::path dir = fs::path(tmp ? tmp : "/tmp/vennora-test") / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 // A file no one may write reads as read-only, whoever asks (the superuser
 // too, whom the system lets write it all the same); a writable one does not.
 TEST(FileAttributes, ReadOnlyFollowsThePermissionBits) {
-  const char* tmp = std::getenv("VENNORA_TEST_TMP");
-  const fs::path dir = fs::path(tmp ? tmp : "/tmp/vennora-test") / "file_attributes";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = FreshFolder("file_attributes");
   const std::string file = (dir / "data.knb").string();
   std::ofstream(file) << "x";
   struct Case {
@@ -47,14 +58,7 @@ TEST(FileAttributes, ReadOnlyFollowsThePermissionBits) {
 // permissions and a symbolic link stays, its target replaced (or made, when
 // the link points at a file not there yet).
 TEST(FileAttributes, ReplacedContentsKeepWhatCannotBeReplaced) {
-  const char* tmp = std::getenv("VENNORA_TEST_TMP");
-  const fs::path dir = fs::path(tmp ? tmp : "/tmp/vennora-test") / "replace_contents";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  auto read = [](const fs::path& p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
+  const fs::path dir = FreshFolder("replace_contents");
   const fs::path kept = dir / "kept.txt", readOnly = dir / "read-only.txt", fifo = dir / "fifo";
   std::ofstream(kept) << "old";
   std::ofstream(readOnly) << "old";
@@ -69,13 +73,13 @@ TEST(FileAttributes, ReplacedContentsKeepWhatCannotBeReplaced) {
   } cases[] = {{readOnly, EACCES}, {dir, EISDIR}, {fifo, EACCES}, {dir / "missing" / "x.txt", ENOENT},
                {dir / "link.txt", 0}, {dir / "dangling.txt", 0}, {dir / "new.txt", 0}};
   for (const Case& c : cases) EXPECT_EQ(platform::ReplaceFileContents(c.path.c_str(), "new", 3), c.error) << c.path;
-  EXPECT_EQ(read(readOnly), "old");
-  EXPECT_EQ(read(kept), "new");
+  EXPECT_EQ(ReadAll(readOnly), "old");
+  EXPECT_EQ(ReadAll(kept), "new");
   EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
   EXPECT_TRUE(fs::is_symlink(dir / "dangling.txt"));
-  EXPECT_EQ(read(dir / "made.txt"), "new");
+  EXPECT_EQ(ReadAll(dir / "made.txt"), "new");
   EXPECT_EQ(fs::status(kept).permissions(), fs::perms(0640));
-  EXPECT_EQ(read(dir / "new.txt"), "new");
+  EXPECT_EQ(ReadAll(dir / "new.txt"), "new");
   // Nothing else was left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 7);
   fs::remove_all(dir);
@@ -85,19 +89,12 @@ TEST(FileAttributes, ReplacedContentsKeepWhatCannotBeReplaced) {
 // program killed part way leaves the old file and nothing beside it. One put
 // in place replaces the old file whole.
 TEST(FileAttributes, APendingFileLeavesNothingWhenTheProgramIsKilled) {
-  const char* tmp = std::getenv("VENNORA_TEST_TMP");
-  const fs::path dir = fs::path(tmp ? tmp : "/tmp/vennora-test") / "pending_file";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = FreshFolder("pending_file");
   const int probe = open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
   if (probe < 0) GTEST_SKIP() << "the file system here has no files without a name";
   close(probe);
   const std::string target = (dir / "notebook.knb").string(), pattern = target + ".XXXXXX";
   std::ofstream(target) << "old";
-  auto read = [&] {
-    std::ifstream in(target);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   auto entries = [&] { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); };
   const pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -109,7 +106,7 @@ TEST(FileAttributes, APendingFileLeavesNothingWhenTheProgramIsKilled) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  EXPECT_EQ(read(), "old");
+  EXPECT_EQ(ReadAll(target), "old");
   EXPECT_EQ(entries(), 1);
   {
     platform::PendingFile file(target, pattern);
@@ -118,7 +115,7 @@ TEST(FileAttributes, APendingFileLeavesNothingWhenTheProgramIsKilled) {
     EXPECT_EQ(entries(), 1);
     EXPECT_EQ(file.PutInPlace(), 0);
   }
-  EXPECT_EQ(read(), "new");
+  EXPECT_EQ(ReadAll(target), "new");
   EXPECT_EQ(entries(), 1);
   fs::remove_all(dir);
 }
