@@ -161,15 +161,18 @@ GridCell FieldCell(const std::string& field, bool quoted) {
   return cell;
 }
 
-}  // namespace
+// Whether a file's name says it holds comma-separated values (".csv", in
+// any case).
+bool IsCsvName(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string ext(path.substr(path.size() - 4));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".csv";
+}
 
-char WksTextSeparatorFor(std::string_view path, std::string_view text) {
-  bool csvName = false;
-  if (path.size() >= 4) {
-    std::string ext(path.substr(path.size() - 4));
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    csvName = ext == ".csv";
-  }
+// The separator of a text (WksTextSeparatorFor); `csvName`: it comes from
+// a file named as comma-separated values.
+char SeparatorOf(std::string_view text, bool csvName) {
   // A tab outside quotes anywhere makes the text tab-separated (unless the
   // name says comma-separated values): tab-separated text may start with a
   // title holding commas, and its commas may be decimal commas.
@@ -210,8 +213,6 @@ char WksTextSeparatorFor(std::string_view path, std::string_view text) {
   return anySemicolon && !commaAlone ? ';' : ',';
 }
 
-namespace {
-
 // The reading of WksImportTextBytes; `csvName`: the text comes from a file
 // named as comma-separated values, so that a tab does not choose the
 // separator.
@@ -240,7 +241,7 @@ LONG ImportText(GRIDDATA data, LONG column, LONG row, std::string_view text, cha
   text = decoded;
   if (!CheckText(text, message, &status)) return status;
   if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) text.remove_prefix(3);
-  if (!separator) separator = WksTextSeparatorFor(csvName ? ".csv" : "", text);
+  if (!separator) separator = SeparatorOf(text, csvName);
   if (used) *used = separator;
 
   const LONG roomColumns = GRID_MAX_COLUMNS - column, roomRows = GRID_MAX_ROWS - row;
@@ -400,6 +401,8 @@ LONG ImportText(GRIDDATA data, LONG column, LONG row, std::string_view text, cha
 
 }  // namespace
 
+char WksTextSeparatorFor(std::string_view path, std::string_view text) { return SeparatorOf(text, IsCsvName(path)); }
+
 LONG WksImportTextBytes(GRIDDATA data, LONG column, LONG row, std::string_view text, char separator,
                         std::string* message, RECT* filled, BOOL insert, char* used) {
   return ImportText(data, column, row, text, separator, message, filled, insert, used, false);
@@ -430,8 +433,7 @@ LONG WksImportTextFile(GRIDDATA data, LONG column, LONG row, const char* path, c
   }
   // The text gives the separator, once read as characters; a ".csv" name
   // leaves out the tab.
-  const bool csvName = WksTextSeparatorFor(path, "\t") == ',';
-  return ImportText(data, column, row, text, separator, message, filled, insert, used, csvName);
+  return ImportText(data, column, row, text, separator, message, filled, insert, used, IsCsvName(path));
 }
 
 namespace {
